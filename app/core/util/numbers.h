@@ -1,0 +1,57 @@
+#pragma once
+
+// The number texts of the application: one writer and one reader per kind.
+// Each screen picks the reader its field needs; none of them throws.
+
+#include "core/util/json.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace tindrel {
+
+// Plain decimal form: the shortest text that reads back as the same double,
+// always with a decimal point and a digit after it, no grouping
+// (1500 -> "1500.0", 1250.5 -> "1250.5", 0 -> "0.0"). From 1e21 up and below
+// 1e-6 the exponent form is used ("1e+21", "1.5e-7"); "NaN", "Infinity".
+QString plainDecimalText(double value);
+
+// Whole-number reading: a text of one or more ASCII digits and nothing else
+// gives its value; anything else (sign, point, blank, empty, "null", a value
+// too large for 64 bits) gives 0.
+qint64 readWholeNumber(QStringView text);
+
+// Decimal reading: plain decimal notation with an optional sign, fraction and
+// exponent, blanks around it allowed; a comma is no decimal point. None when
+// the text is not such a number (callers choose between 0 and a refusal).
+std::optional<double> readDecimal(QStringView text);
+double readDecimalOrZero(QStringView text);
+
+// The number reading of stored records: as readDecimal, and also the words
+// "NaN" and "Infinity" (with an optional sign). None when the text holds no
+// number.
+std::optional<double> parseNumberText(QStringView text);
+
+// A whole decimal integer with an optional sign and blanks around it; none
+// otherwise (and when it does not fit in 64 bits).
+std::optional<qint64> parseIntegerText(QStringView text);
+
+// The lenient reader of the screens: none is 0, a number is its value, any
+// other value is taken as text, its U+0020 blanks removed and its commas read
+// as points, then parsed as above; what does not parse is 0.
+double toNum(const Json& value);
+double toNum(const Json* value);
+double toNum(QStringView text);
+double toNum(const QString& text);
+double toNum(const char* text) = delete; // say which kind of text is meant
+inline double toNum(double value) { return value; }
+double toNum(const std::optional<QString>& text);
+double toNum(const std::optional<double>& value);
+double toNum(const std::optional<Json>& value);
+
+// Rounds half away from zero (2.5 -> 3, -2.5 -> -3).
+double roundHalfAwayFromZero(double value);
+
+} // namespace tindrel
