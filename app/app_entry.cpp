@@ -1,0 +1,23 @@
+// The App library's one entry, called by the host once its window exists.
+#include "core/platform/platform.h"
+#include "core/startup.h"
+#include "shell/root_view.h"
+
+#include <tindrel/channels/app_entry.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+extern "C" Q_DECL_EXPORT int tindrelAppMain(const TindrelAppHost* host)
+{
+    if (!host || host->abiVersion != kTindrelAppAbiVersion || !host->messenger || !host->view)
+        return 1;
+    tindrel::Platform::setMessenger(host->messenger);
+    // App frees what it made before the host takes the window and the pipe down.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        tindrel::tearDownRootView();
+        tindrel::Platform::setMessenger(nullptr);
+    });
+    tindrel::appMain(host->view);
+    return 0;
+}

@@ -1,0 +1,11 @@
+#include "dependency_registry.h"
+
+namespace tindrel {
+
+DependencyRegistry& DependencyRegistry::instance()
+{
+    static DependencyRegistry registry;
+    return registry;
+}
+
+} // namespace tindrel
