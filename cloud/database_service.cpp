@@ -1,0 +1,401 @@
+// The realtime database's REST interface: any path ending in ".json", five verbs,
+// queries, ETags and the hosted error texts.
+#include "context.h"
+#include "http_util.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace tcloud {
+
+namespace {
+
+const char* kBadJson = "Invalid data; couldn't parse JSON object, array, or value.";
+const char* kBadPath = "Invalid path: Invalid token in path";
+
+struct BadRequest {
+    int status;
+    std::string message;
+};
+
+// "/a/b%20c/.json" -> {"a", "b c"}; segments are checked, empty ones skipped.
+Path parsePath(const httplib::Request& req)
+{
+    std::string raw = rawPath(req);
+    if (raw.size() < 5 || raw.compare(raw.size() - 5, 5, ".json") != 0)
+        throw BadRequest{404, "Not found: database paths end in .json"};
+    raw.resize(raw.size() - 5);
+    Path path;
+    size_t start = 0;
+    while (start <= raw.size()) {
+        size_t p = raw.find('/', start);
+        std::string seg = raw.substr(start, p == std::string::npos ? std::string::npos : p - start);
+        if (!seg.empty()) {
+            std::string decoded;
+            if (!percentDecode(seg, decoded) || !validKey(decoded))
+                throw BadRequest{400, kBadPath};
+            path.push_back(std::move(decoded));
+        }
+        if (p == std::string::npos)
+            break;
+        start = p + 1;
+    }
+    return path;
+}
+
+json parseQueryValue(const std::string& text, const char* name)
+{
+    json v = json::parse(text, nullptr, false);
+    if (v.is_discarded() || v.is_object() || v.is_array())
+        throw BadRequest{400, std::string(name) + " must be a valid JSON value (string, number, boolean or null)"};
+    return v;
+}
+
+int64_t parseLimit(const std::string& text, const char* name)
+{
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end || v <= 0)
+        throw BadRequest{400, std::string(name) + " must be a positive integer"};
+    return v;
+}
+
+QuerySpec parseQuery(const httplib::Request& req)
+{
+    QuerySpec q;
+    bool any = false;
+    if (req.has_param("orderBy")) {
+        json v = json::parse(req.get_param_value("orderBy"), nullptr, false);
+        if (!v.is_string() || v.get<std::string>().empty())
+            throw BadRequest{400, "orderBy must be a valid JSON encoded path"};
+        q.orderBy = v.get<std::string>();
+        q.active = true;
+    }
+    if (req.has_param("startAt"))
+        q.startAt = parseQueryValue(req.get_param_value("startAt"), "startAt"), any = true;
+    if (req.has_param("endAt"))
+        q.endAt = parseQueryValue(req.get_param_value("endAt"), "endAt"), any = true;
+    if (req.has_param("equalTo"))
+        q.equalTo = parseQueryValue(req.get_param_value("equalTo"), "equalTo"), any = true;
+    if (req.has_param("limitToFirst"))
+        q.limitToFirst = parseLimit(req.get_param_value("limitToFirst"), "limitToFirst"), any = true;
+    if (req.has_param("limitToLast"))
+        q.limitToLast = parseLimit(req.get_param_value("limitToLast"), "limitToLast"), any = true;
+    if (any && !q.active)
+        throw BadRequest{400, "orderBy must be defined when other query parameters are defined"};
+    if (q.limitToFirst && q.limitToLast)
+        throw BadRequest{400, "Only one of limitToFirst and limitToLast may be specified"};
+    if (q.equalTo && (q.startAt || q.endAt))
+        throw BadRequest{400, "equalTo cannot be combined with startAt or endAt"};
+    if (q.orderBy == "$key") {
+        for (const auto* bound : {&q.startAt, &q.endAt, &q.equalTo})
+            if (*bound && !(*bound)->is_string())
+                throw BadRequest{400, "Key ordering requires string bounds"};
+    }
+    return q;
+}
+
+Path splitChildPath(const std::string& text)
+{
+    Path out;
+    std::stringstream ss(text);
+    std::string seg;
+    while (std::getline(ss, seg, '/'))
+        if (!seg.empty())
+            out.push_back(seg);
+    return out;
+}
+
+std::string runQuery(const Store& store, const Path& path, const QuerySpec& q)
+{
+    auto kids = store.children(path);
+    struct Item {
+        const std::string* key;
+        const std::string* text;
+        json sortValue;
+    };
+    std::vector<Item> items;
+    items.reserve(kids.size());
+    bool byKey = q.orderBy == "$key";
+    Path child = (byKey || q.orderBy == "$value" || q.orderBy == "$priority") ? Path() : splitChildPath(q.orderBy);
+    for (const auto& [k, text] : kids) {
+        Item it{&k, &text, json()};
+        if (!byKey && q.orderBy != "$priority") {
+            json v = json::parse(text);
+            const json* cur = &v;
+            for (const auto& seg : child) {
+                if (cur->is_object() && cur->contains(seg))
+                    cur = &(*cur)[seg];
+                else if (cur->is_array()) {
+                    int64_t idx;
+                    if (integerKey(seg, &idx) && idx >= 0 && size_t(idx) < cur->size())
+                        cur = &(*cur)[size_t(idx)];
+                    else {
+                        cur = nullptr;
+                        break;
+                    }
+                } else {
+                    cur = nullptr;
+                    break;
+                }
+            }
+            if (cur && !cur->is_object() && !cur->is_array())
+                it.sortValue = *cur;
+            else if (cur)
+                it.sortValue = json::object();
+        }
+        items.push_back(std::move(it));
+    }
+    auto compareItem = [&](const Item& a, const Item& b) {
+        if (!byKey) {
+            int c = compareValues(a.sortValue, b.sortValue);
+            if (c)
+                return c < 0;
+        }
+        return KeyLess()(*a.key, *b.key);
+    };
+    if (!byKey)
+        std::stable_sort(items.begin(), items.end(), compareItem);
+    auto keyCompare = [](const std::string& k, const json& bound) {
+        const std::string& b = bound.get_ref<const std::string&>();
+        return KeyLess()(k, b) ? -1 : (KeyLess()(b, k) ? 1 : 0);
+    };
+    auto cmp = [&](const Item& it, const json& bound) {
+        return byKey ? keyCompare(*it.key, bound) : compareValues(it.sortValue, bound);
+    };
+    std::vector<const Item*> picked;
+    for (const auto& it : items) {
+        if (q.equalTo && cmp(it, *q.equalTo) != 0)
+            continue;
+        if (q.startAt && cmp(it, *q.startAt) < 0)
+            continue;
+        if (q.endAt && cmp(it, *q.endAt) > 0)
+            continue;
+        picked.push_back(&it);
+    }
+    if (q.limitToFirst && picked.size() > size_t(*q.limitToFirst))
+        picked.resize(size_t(*q.limitToFirst));
+    if (q.limitToLast && picked.size() > size_t(*q.limitToLast))
+        picked.erase(picked.begin(), picked.end() - long(*q.limitToLast));
+    // The answer is an object: keys in database order, whatever the query order was.
+    std::sort(picked.begin(), picked.end(), [](const Item* a, const Item* b) { return KeyLess()(*a->key, *b->key); });
+    std::string out = "{";
+    for (size_t i = 0; i < picked.size(); ++i) {
+        if (i)
+            out += ',';
+        out += json(*picked[i]->key).dump(-1, ' ', false, json::error_handler_t::replace);
+        out += ':';
+        out += *picked[i]->text;
+    }
+    out += '}';
+    return out;
+}
+
+std::string shallowText(const Store& store, const Path& path)
+{
+    auto text = store.readText(path);
+    if (!text)
+        return "null";
+    if (!store.hasChildren(path))
+        return *text;
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [k, childText] : store.children(path)) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += json(k).dump(-1, ' ', false, json::error_handler_t::replace);
+        out += ':';
+        char c = childText.empty() ? ' ' : childText[0];
+        out += (c == '{' || c == '[') ? std::string("true") : childText;
+    }
+    out += '}';
+    return out;
+}
+
+std::string present(const std::string& text, const std::string& print)
+{
+    if (print == "pretty") {
+        auto v = nlohmann::ordered_json::parse(text, nullptr, false);
+        if (!v.is_discarded())
+            return v.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    }
+    return text;
+}
+
+void answer(httplib::Response& res, const std::string& print, int status, const std::string& text)
+{
+    if (print == "silent" && status == 200) {
+        res.status = 204;
+        return;
+    }
+    sendJson(res, status, present(text, print));
+}
+
+std::string effectiveMethod(const httplib::Request& req)
+{
+    if (req.method == "POST") {
+        std::string o = req.get_header_value("X-HTTP-Method-Override");
+        if (o.empty())
+            o = req.get_param_value("x-http-method-override");
+        for (char& c : o)
+            c = char(toupper((unsigned char)c));
+        if (o == "PUT" || o == "PATCH" || o == "DELETE" || o == "GET")
+            return o;
+    }
+    return req.method;
+}
+
+void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
+{
+    std::string print = req.get_param_value("print");
+    try {
+        Path path = parsePath(req);
+        std::string method = effectiveMethod(req);
+        TokenCheck check = TokenCheck::Invalid;
+        std::string token = req.get_param_value("auth");
+        Caller caller = ctx.caller(token, check);
+        if (!token.empty() && check != TokenCheck::Valid)
+            throw BadRequest{401, "Permission denied"};
+        bool wantEtag = req.get_header_value("X-Firebase-ETag") == "true";
+
+        if (method == "GET") {
+            QuerySpec q = parseQuery(req);
+            bool shallow = req.get_param_value("shallow") == "true";
+            if (shallow && q.active)
+                throw BadRequest{400, "Mixing 'shallow' and querying parameters is not supported"};
+            std::shared_lock lock(ctx.store.lock());
+            if (!ctx.rules.canRead(ctx.store, path, q, caller))
+                throw BadRequest{401, "Permission denied"};
+            if (q.active && q.orderBy != "$key") {
+                std::string index = q.orderBy == "$value" ? ".value" : q.orderBy;
+                if (q.orderBy != "$priority" && !ctx.rules.indexed(path, index))
+                    throw BadRequest{400, "Index not defined, add \".indexOn\": \"" + index + "\", for path \"" +
+                                              (path.empty() ? std::string("/") : joinPath(path)) +
+                                              "\", to the rules"};
+            }
+            std::string text;
+            if (shallow)
+                text = shallowText(ctx.store, path);
+            else if (q.active)
+                text = runQuery(ctx.store, path, q);
+            else
+                text = ctx.store.readText(path).value_or("null");
+            if (wantEtag)
+                res.set_header("ETag", etagOf(ctx.store.readText(path)));
+            answer(res, print, 200, text);
+            return;
+        }
+
+        if (method != "PUT" && method != "PATCH" && method != "POST" && method != "DELETE")
+            throw BadRequest{405, "Method not allowed"};
+        if (bodySize(req) > ctx.options.maxBody)
+            throw BadRequest{413, "Payload too large"};
+
+        json body;
+        if (method != "DELETE") {
+            body = json::parse(req.body, nullptr, false);
+            if (body.is_discarded())
+                throw BadRequest{400, kBadJson};
+            if (auto bad = findInvalidKey(body, method == "PATCH"))
+                throw BadRequest{400, "Invalid data; couldn't parse key beginning at " + keyPosition(req.body, *bad) +
+                                          ". Key value can't be empty or contain $ # [ ] / or ."};
+            if (method == "PATCH" && !body.is_object())
+                throw BadRequest{400, "Invalid data; couldn't parse JSON object. Data must be an object for PATCH."};
+        }
+        int64_t now = ctx.clock.nowMs();
+        std::vector<std::pair<Path, json>> writes;
+        std::string reply;
+        if (method == "PUT") {
+            json v = normalize(body, now);
+            reply = canonical(v);
+            writes.emplace_back(path, std::move(v));
+        } else if (method == "DELETE") {
+            reply = "null";
+            writes.emplace_back(path, json());
+        } else if (method == "POST") {
+            std::string key = ctx.pushIds.next(now);
+            Path p = path;
+            p.push_back(key);
+            writes.emplace_back(std::move(p), normalize(body, now));
+            reply = "{\"name\":\"" + key + "\"}";
+        } else {
+            for (auto it = body.begin(); it != body.end(); ++it) {
+                Path p = path;
+                for (auto& seg : splitChildPath(it.key()))
+                    p.push_back(seg);
+                writes.emplace_back(std::move(p), normalize(it.value(), now));
+            }
+            for (size_t i = 0; i < writes.size(); ++i)
+                for (size_t j = 0; j < writes.size(); ++j)
+                    if (i != j && isPrefix(writes[i].first, writes[j].first))
+                        throw BadRequest{400, "Invalid data; path " + joinPath(writes[i].first) +
+                                                  " is an ancestor of " + joinPath(writes[j].first) +
+                                                  " in the same update"};
+            json echo = json::object();
+            for (auto it = body.begin(); it != body.end(); ++it)
+                echo[it.key()] = normalize(it.value(), now);
+            reply = canonical(echo);
+            if (reply == "null")
+                reply = "{}";
+        }
+
+        std::unique_lock lock(ctx.store.lock());
+        for (const auto& [p, v] : writes)
+            if (!ctx.rules.canWrite(ctx.store, p, v, caller))
+                throw BadRequest{401, "Permission denied"};
+        if (req.has_header("if-match")) {
+            auto current = ctx.store.readText(path);
+            std::string etag = etagOf(current);
+            if (req.get_header_value("if-match") != etag) {
+                res.set_header("ETag", etag);
+                sendJson(res, 412, present(current.value_or("null"), print));
+                return;
+            }
+        }
+        ctx.store.apply(writes);
+        if (wantEtag || req.has_header("if-match"))
+            res.set_header("ETag", etagOf(ctx.store.readText(path)));
+        lock.unlock();
+        answer(res, print, 200, reply);
+    } catch (const BadRequest& e) {
+        sendJson(res, e.status, databaseError(e.message));
+    } catch (const std::exception& e) {
+        sendJson(res, 500, databaseError("Internal server error."));
+    }
+}
+
+} // namespace
+
+void addDatabaseRoutes(httplib::Server& server, Context& ctx)
+{
+    auto h = [&ctx](const httplib::Request& req, httplib::Response& res) { handle(ctx, req, res); };
+    server.Get(".*", h);
+    server.Put(".*", h);
+    server.Patch(".*", h);
+    server.Post(".*", h);
+    server.Delete(".*", h);
+}
+
+void seedDatabase(Context& ctx, const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read seed file " + file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    json tree = json::parse(ss.str(), nullptr, false);
+    if (tree.is_discarded() || !tree.is_object())
+        throw std::runtime_error("seed file is not a JSON object: " + file);
+    if (auto bad = findInvalidKey(tree, false))
+        throw std::runtime_error("seed file holds an invalid key: " + *bad);
+    std::unique_lock lock(ctx.store.lock());
+    std::vector<std::pair<Path, json>> writes;
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+        if (!ctx.store.readText({it.key()}))
+            writes.emplace_back(Path{it.key()}, normalize(it.value(), ctx.clock.nowMs()));
+    }
+    ctx.store.apply(writes);
+}
+
+} // namespace tcloud

@@ -1,0 +1,157 @@
+#include "http_util.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+namespace tcloud {
+
+namespace {
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+bool percentDecode(std::string_view in, std::string& out)
+{
+    out.clear();
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            out.push_back(in[i]);
+            continue;
+        }
+        if (i + 2 >= in.size())
+            return false;
+        int hi = hexValue(in[i + 1]), lo = hexValue(in[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(char(hi * 16 + lo));
+        i += 2;
+    }
+    return true;
+}
+
+std::string percentEncode(std::string_view in)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : in) {
+        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string rawPath(const httplib::Request& req)
+{
+    const std::string& t = req.target.empty() ? req.path : req.target;
+    return t.substr(0, t.find('?'));
+}
+
+std::string redactedTarget(const httplib::Request& req)
+{
+    std::string t = req.target.empty() ? req.path : req.target;
+    size_t q = t.find('?');
+    if (q == std::string::npos)
+        return t;
+    std::string out = t.substr(0, q + 1);
+    size_t start = q + 1;
+    bool first = true;
+    while (start <= t.size()) {
+        size_t amp = t.find('&', start);
+        std::string part = t.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        size_t eq = part.find('=');
+        std::string name = part.substr(0, eq);
+        if (eq != std::string::npos && (name == "auth" || name == "token" || name == "access_token"))
+            part = name + "=REDACTED";
+        if (!first)
+            out += '&';
+        out += part;
+        first = false;
+        if (amp == std::string::npos)
+            break;
+        start = amp + 1;
+    }
+    return out;
+}
+
+std::string bearerToken(const httplib::Request& req, std::string_view scheme)
+{
+    std::string h = req.get_header_value("Authorization");
+    if (h.size() <= scheme.size() + 1)
+        return {};
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (tolower((unsigned char)h[i]) != tolower((unsigned char)scheme[i]))
+            return {};
+    if (h[scheme.size()] != ' ')
+        return {};
+    size_t start = h.find_first_not_of(' ', scheme.size());
+    return start == std::string::npos ? std::string() : h.substr(start);
+}
+
+size_t bodySize(const httplib::Request& req)
+{
+    size_t n = req.body.size();
+    for (const auto& [_, file] : req.files)
+        n += file.content.size();
+    return n;
+}
+
+void sendJson(httplib::Response& res, int status, const std::string& body)
+{
+    res.status = status;
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(body, "application/json; charset=utf-8");
+}
+
+std::string databaseError(const std::string& message)
+{
+    return "{\n  \"error\" : " + nlohmann::json(message).dump() + "\n}\n";
+}
+
+std::string googleError(int code, const std::string& message, const std::string& reason)
+{
+    nlohmann::ordered_json body;
+    body["error"]["code"] = code;
+    body["error"]["message"] = message;
+    body["error"]["errors"] = nlohmann::ordered_json::array(
+        {nlohmann::ordered_json{{"message", message}, {"domain", "global"}, {"reason", reason}}});
+    return body.dump(2);
+}
+
+std::string httpDate(int64_t seconds)
+{
+    time_t t = time_t(seconds);
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    char buf[64];
+    strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buf;
+}
+
+std::string rfc3339(int64_t ms)
+{
+    time_t t = time_t(ms / 1000);
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    char buf[64];
+    strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    char out[80];
+    snprintf(out, sizeof out, "%s.%03dZ", buf, int(ms % 1000));
+    return out;
+}
+
+} // namespace tcloud

@@ -1,0 +1,30 @@
+#pragma once
+#include <httplib.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tcloud {
+
+// %XX decoding of a path segment; '+' stays '+'. False on a broken escape.
+bool percentDecode(std::string_view in, std::string& out);
+std::string percentEncode(std::string_view in);
+// The request target's path part, still encoded.
+std::string rawPath(const httplib::Request& req);
+// The target with secret query values (auth, token) replaced, for logs.
+std::string redactedTarget(const httplib::Request& req);
+std::string bearerToken(const httplib::Request& req, std::string_view scheme);
+size_t bodySize(const httplib::Request& req);
+
+void sendJson(httplib::Response& res, int status, const std::string& body);
+// {"error" : "..."} as the realtime database writes it.
+std::string databaseError(const std::string& message);
+// {"error":{"code":N,"message":"...","errors":[...]}} as the Google APIs write it.
+std::string googleError(int code, const std::string& message, const std::string& reason = "invalid");
+
+std::string httpDate(int64_t seconds);
+std::string rfc3339(int64_t ms);
+
+} // namespace tcloud

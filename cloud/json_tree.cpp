@@ -1,0 +1,321 @@
+#include "json_tree.h"
+
+#include "crypto.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace tcloud {
+
+bool integerKey(std::string_view key, int64_t* value)
+{
+    if (key.empty() || key.size() > 11)
+        return false;
+    size_t i = 0;
+    bool negative = false;
+    if (key[0] == '-') {
+        negative = true;
+        i = 1;
+        if (key.size() == 1)
+            return false;
+    }
+    if (key[i] == '0' && (key.size() > i + 1 || negative))
+        return false; // "0" only, never "-0" or "007"
+    int64_t v = 0;
+    for (; i < key.size(); ++i) {
+        if (key[i] < '0' || key[i] > '9')
+            return false;
+        v = v * 10 + (key[i] - '0');
+    }
+    if (negative)
+        v = -v;
+    if (v < INT32_MIN || v > INT32_MAX)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool KeyLess::operator()(const std::string& a, const std::string& b) const
+{
+    int64_t ia, ib;
+    bool na = integerKey(a, &ia), nb = integerKey(b, &ib);
+    if (na && nb)
+        return ia < ib;
+    if (na != nb)
+        return na;
+    return a < b;
+}
+
+bool validKey(std::string_view key)
+{
+    if (key.empty() || key.size() > 768)
+        return false;
+    for (unsigned char c : key) {
+        if (c < 0x20 || c == 0x7f || c == '.' || c == '$' || c == '#' || c == '[' || c == ']' || c == '/')
+            return false;
+    }
+    return true;
+}
+
+json normalize(const json& value, int64_t nowMs)
+{
+    if (value.is_object()) {
+        if (value.size() == 1 && value.contains(".sv")) {
+            if (value[".sv"] == "timestamp")
+                return nowMs;
+        }
+        json out = json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            json child = normalize(it.value(), nowMs);
+            if (!child.is_null())
+                out[it.key()] = std::move(child);
+        }
+        return out.empty() ? json() : out;
+    }
+    if (value.is_array()) {
+        json out = json::object();
+        for (size_t i = 0; i < value.size(); ++i) {
+            json child = normalize(value[i], nowMs);
+            if (!child.is_null())
+                out[std::to_string(i)] = std::move(child);
+        }
+        return out.empty() ? json() : out;
+    }
+    return value;
+}
+
+namespace {
+void writeScalar(const json& v, std::string& out)
+{
+    out += v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void writeString(const std::string& s, std::string& out)
+{
+    out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+} // namespace
+
+void writeCanonical(const json& v, std::string& out)
+{
+    if (!v.is_object()) {
+        if (v.is_null())
+            out += "null";
+        else
+            writeScalar(v, out);
+        return;
+    }
+    std::vector<const std::string*> keys;
+    keys.reserve(v.size());
+    bool allIndex = true;
+    int64_t maxIndex = -1;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        keys.push_back(&it.key());
+        int64_t n;
+        if (allIndex && integerKey(it.key(), &n) && n >= 0)
+            maxIndex = std::max(maxIndex, n);
+        else
+            allIndex = false;
+    }
+    if (allIndex && !keys.empty() && maxIndex < 2 * int64_t(keys.size())) {
+        // Dense integer keys read back as an array, as the hosted database answers.
+        out += '[';
+        for (int64_t i = 0; i <= maxIndex; ++i) {
+            if (i)
+                out += ',';
+            auto it = v.find(std::to_string(i));
+            if (it == v.end())
+                out += "null";
+            else
+                writeCanonical(*it, out);
+        }
+        out += ']';
+        return;
+    }
+    std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return KeyLess()(*a, *b); });
+    out += '{';
+    bool first = true;
+    for (const std::string* k : keys) {
+        if (!first)
+            out += ',';
+        first = false;
+        writeString(*k, out);
+        out += ':';
+        writeCanonical(v.at(*k), out);
+    }
+    out += '}';
+}
+
+std::string canonical(const json& v)
+{
+    std::string out;
+    writeCanonical(v, out);
+    return out;
+}
+
+std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTop)
+{
+    if (value.is_object()) {
+        if (value.size() == 1 && value.contains(".sv") && value[".sv"] == "timestamp")
+            return std::nullopt;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const std::string& k = it.key();
+            bool ok;
+            if (allowSlashAtTop) {
+                ok = !k.empty();
+                size_t start = 0;
+                bool any = false;
+                while (ok && start <= k.size()) {
+                    size_t p = k.find('/', start);
+                    std::string seg = k.substr(start, p == std::string::npos ? std::string::npos : p - start);
+                    if (!seg.empty()) {
+                        ok = validKey(seg);
+                        any = true;
+                    }
+                    if (p == std::string::npos)
+                        break;
+                    start = p + 1;
+                }
+                ok = ok && any;
+            } else {
+                ok = validKey(k);
+            }
+            if (!ok)
+                return k;
+            if (auto bad = findInvalidKey(it.value(), false))
+                return bad;
+        }
+    } else if (value.is_array()) {
+        for (const auto& child : value) {
+            if (auto bad = findInvalidKey(child, false))
+                return bad;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string keyPosition(const std::string& body, const std::string& key)
+{
+    std::string quoted = json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+    size_t pos = 0;
+    for (;;) {
+        size_t found = body.find(quoted, pos);
+        if (found == std::string::npos) {
+            found = 0;
+        } else {
+            size_t after = found + quoted.size();
+            while (after < body.size() && (body[after] == ' ' || body[after] == '\t' || body[after] == '\r' ||
+                                           body[after] == '\n'))
+                ++after;
+            if (after >= body.size() || body[after] != ':') {
+                pos = found + 1;
+                continue;
+            }
+        }
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i < found; ++i) {
+            if (body[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        return std::to_string(line) + ":" + std::to_string(col + 1);
+    }
+}
+
+namespace {
+int typeRank(const json& v)
+{
+    if (v.is_null())
+        return 0;
+    if (v.is_boolean())
+        return v.get<bool>() ? 2 : 1;
+    if (v.is_number())
+        return 3;
+    if (v.is_string())
+        return 4;
+    return 5;
+}
+} // namespace
+
+int compareValues(const json& a, const json& b)
+{
+    int ra = typeRank(a), rb = typeRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 3) {
+        if (a.is_number_integer() && b.is_number_integer()) {
+            auto x = a.get<int64_t>(), y = b.get<int64_t>();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        double x = a.get<double>(), y = b.get<double>();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ra == 4) {
+        int c = a.get_ref<const std::string&>().compare(b.get_ref<const std::string&>());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return 0; // objects tie and fall back to key order
+}
+
+std::string etagOf(const std::optional<std::string>& text)
+{
+    if (!text)
+        return "null_etag";
+    return base64(sha1(*text));
+}
+
+std::string PushIdGenerator::next(int64_t nowMs)
+{
+    static const char kChars[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    std::lock_guard lock(mutex_);
+    if (nowMs < lastTime_)
+        nowMs = lastTime_; // never go back, or keys would sort before older ones
+    bool sameMs = nowMs == lastTime_;
+    lastTime_ = nowMs;
+    if (!sameMs) {
+        std::string r = randomBytes(12);
+        for (int i = 0; i < 12; ++i)
+            lastRandom_[i] = (unsigned char)r[i] % 64;
+        // Leave room to count up within the millisecond.
+        lastRandom_[0] &= 31;
+    } else {
+        int i = 11;
+        for (; i >= 0 && lastRandom_[i] == 63; --i)
+            lastRandom_[i] = 0;
+        if (i >= 0)
+            ++lastRandom_[i];
+    }
+    char id[21];
+    int64_t t = nowMs;
+    for (int i = 7; i >= 0; --i) {
+        id[i] = kChars[t % 64];
+        t /= 64;
+    }
+    for (int i = 0; i < 12; ++i)
+        id[8 + i] = kChars[lastRandom_[i]];
+    id[20] = 0;
+    return id;
+}
+
+std::string joinPath(const Path& path, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count && i < path.size(); ++i) {
+        out += '/';
+        out += path[i];
+    }
+    return out;
+}
+
+std::string joinPath(const Path& path) { return joinPath(path, path.size()); }
+
+bool isPrefix(const Path& prefix, const Path& path)
+{
+    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+} // namespace tcloud

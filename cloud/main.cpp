@@ -1,0 +1,178 @@
+// tindrel-cloud: the local stand-in for the hosted database, authentication,
+// storage and account server. One process, four loopback ports, one data folder.
+#include "context.h"
+#include "http_util.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+void printHelp()
+{
+    std::puts("Usage: tindrel-cloud --data DIR [--host 127.0.0.1] [--db-port 9000] [--auth-port 9099]\n"
+              "                     [--storage-port 9199] [--account-port 9300] [--seed FILE]\n"
+              "                     [--test-mode] [--max-body BYTES]\n"
+              "\n"
+              "Local stand-in for Tindrel's hosted database, authentication, storage and\n"
+              "account server, all on loopback by default, with its data kept in DIR.\n"
+              "A port of 0 picks a free one. On start one line per service gives its address\n"
+              "(\"database http://HOST:PORT\", then auth, storage, accounts) and then \"ready\".\n"
+              "\n"
+              "  --seed FILE      write the top-level nodes of this JSON file that the database lacks\n"
+              "  --test-mode      enable fault injection and the request log under /__control/\n"
+              "                   on the database port (never in normal use)\n"
+              "  --max-body N     largest request body accepted, in bytes (default 268435456)\n"
+              "  --help           show this text");
+}
+
+bool parsePort(const char* text, int& port)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < 0 || v > 65535)
+        return false;
+    port = int(v);
+    return true;
+}
+
+int usage(const std::string& message)
+{
+    std::cerr << "tindrel-cloud: " << message << "\n(try --help)\n";
+    return 2;
+}
+
+struct Service {
+    const char* name;
+    int* port;
+    void (*routes)(httplib::Server&, tcloud::Context&);
+    std::unique_ptr<httplib::Server> server;
+    int boundPort = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tcloud::Options opts;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc)
+                return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            printHelp();
+            return 0;
+        }
+        if (a == "--test-mode") {
+            opts.testMode = true;
+            continue;
+        }
+        const char* v = value(a.c_str());
+        if (!v)
+            return usage("missing value after " + a);
+        if (a == "--data")
+            opts.dataDir = v;
+        else if (a == "--host")
+            opts.host = v;
+        else if (a == "--seed")
+            opts.seedFile = v;
+        else if (a == "--db-port" ? !parsePort(v, opts.databasePort)
+                 : a == "--auth-port" ? !parsePort(v, opts.authPort)
+                 : a == "--storage-port" ? !parsePort(v, opts.storagePort)
+                 : a == "--account-port" ? !parsePort(v, opts.accountPort)
+                                         : false)
+            return usage("bad port for " + a + ": " + v);
+        else if (a == "--max-body") {
+            char* end = nullptr;
+            unsigned long long n = std::strtoull(v, &end, 10);
+            if (!*v || *end || n == 0)
+                return usage(std::string("bad --max-body: ") + v);
+            opts.maxBody = size_t(n);
+        } else if (a != "--db-port" && a != "--auth-port" && a != "--storage-port" && a != "--account-port")
+            return usage("unknown option " + a);
+    }
+    if (opts.dataDir.empty())
+        return usage("--data DIR is required");
+    ::mkdir(opts.dataDir.c_str(), 0700);
+    struct stat st{};
+    if (::stat(opts.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return usage("cannot use data folder " + opts.dataDir);
+
+    // Signals go to the main thread only, which then stops the servers in order.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<tcloud::Context> ctx;
+    try {
+        ctx = std::make_unique<tcloud::Context>(opts);
+        if (!opts.seedFile.empty())
+            tcloud::seedDatabase(*ctx, opts.seedFile);
+    } catch (const std::exception& e) {
+        std::cerr << "tindrel-cloud: " << e.what() << "\n";
+        return 1;
+    }
+
+    Service services[] = {
+        {"database", &opts.databasePort, tcloud::addDatabaseRoutes, nullptr},
+        {"auth", &opts.authPort, tcloud::addAuthRoutes, nullptr},
+        {"storage", &opts.storagePort, tcloud::addStorageRoutes, nullptr},
+        {"accounts", &opts.accountPort, tcloud::addAccountRoutes, nullptr},
+    };
+    for (auto& s : services) {
+        s.server = std::make_unique<httplib::Server>();
+        auto& server = *s.server;
+        // Room above the cap so an oversized body is read and refused with a clear 413.
+        server.set_payload_max_length(opts.maxBody + 64 * 1024);
+        server.set_read_timeout(60, 0);
+        server.set_write_timeout(60, 0);
+        std::string name = s.name;
+        server.set_error_handler([name](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty())
+                return;
+            std::string message = res.status == 413 ? "Payload too large" : res.status == 404 ? "Not found" : "Error";
+            if (name == "database")
+                tcloud::sendJson(res, res.status, tcloud::databaseError(message));
+            else
+                tcloud::sendJson(res, res.status, tcloud::googleError(res.status, message));
+        });
+        ctx->control.install(server, s.name);
+        if (std::string(s.name) == "database")
+            ctx->control.addRoutes(server, ctx->clock, ctx->users);
+        s.routes(server, *ctx);
+        s.boundPort = *s.port == 0 ? server.bind_to_any_port(opts.host) : (server.bind_to_port(opts.host, *s.port) ? *s.port : -1);
+        if (s.boundPort <= 0) {
+            std::cerr << "tindrel-cloud: cannot listen on " << opts.host << ":" << *s.port << " (" << s.name << ")\n";
+            return 1;
+        }
+    }
+
+    std::vector<std::thread> threads;
+    for (auto& s : services)
+        threads.emplace_back([&s] { s.server->listen_after_bind(); });
+    std::string shownHost = opts.host.find(':') != std::string::npos ? "[" + opts.host + "]" : opts.host;
+    for (auto& s : services)
+        std::cout << s.name << " http://" << shownHost << ":" << s.boundPort << "\n";
+    std::cout << "ready" << std::endl;
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    for (auto& s : services)
+        s.server->stop();
+    for (auto& t : threads)
+        t.join();
+    return 0;
+}

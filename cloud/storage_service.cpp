@@ -1,0 +1,474 @@
+// Object storage REST interface: multipart upload to /v0/b/<bucket>/o, metadata,
+// and downloads that need the object's download token.
+#include "context.h"
+#include "crypto.h"
+#include "http_util.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace tcloud {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+struct StorageError {
+    int status;
+    std::string message;
+};
+
+struct ObjectMeta {
+    std::string bucket, name, owner, contentType, md5, token, file;
+    int64_t size = 0, generation = 0, created = 0, updated = 0;
+};
+
+class ObjectIndex {
+public:
+    ObjectIndex(const std::string& dataDir) : dir_(dataDir + "/objects")
+    {
+        ::mkdir(dir_.c_str(), 0700);
+        if (sqlite3_open_v2((dataDir + "/database.sqlite").c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open storage index");
+        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_exec(db_,
+                     "PRAGMA synchronous=FULL;"
+                     "CREATE TABLE IF NOT EXISTS objects (bucket TEXT NOT NULL, name TEXT NOT NULL,"
+                     " owner TEXT NOT NULL, content_type TEXT NOT NULL, size INTEGER NOT NULL, md5 TEXT NOT NULL,"
+                     " token TEXT NOT NULL, file TEXT NOT NULL, generation INTEGER NOT NULL,"
+                     " created INTEGER NOT NULL, updated INTEGER NOT NULL, PRIMARY KEY(bucket, name))",
+                     nullptr, nullptr, nullptr);
+    }
+    ~ObjectIndex() { sqlite3_close(db_); }
+
+    std::optional<ObjectMeta> find(const std::string& bucket, const std::string& name)
+    {
+        std::lock_guard lock(mutex_);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "SELECT owner, content_type, size, md5, token, file, generation, created, updated"
+                           " FROM objects WHERE bucket = ?1 AND name = ?2",
+                           -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, bucket.data(), int(bucket.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
+        std::optional<ObjectMeta> out;
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            auto col = [&](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))); };
+            ObjectMeta m;
+            m.bucket = bucket;
+            m.name = name;
+            m.owner = col(0);
+            m.contentType = col(1);
+            m.size = sqlite3_column_int64(stmt, 2);
+            m.md5 = col(3);
+            m.token = col(4);
+            m.file = col(5);
+            m.generation = sqlite3_column_int64(stmt, 6);
+            m.created = sqlite3_column_int64(stmt, 7);
+            m.updated = sqlite3_column_int64(stmt, 8);
+            out = m;
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+    // Writes the bytes to a fresh file, syncs it, then records the object.
+    ObjectMeta put(ObjectMeta m, const std::string& bytes, int64_t now)
+    {
+        std::string fileName = toHex(randomBytes(16));
+        std::string full = dir_ + "/" + fileName;
+        int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw std::runtime_error("cannot create object file");
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) {
+                ::close(fd);
+                ::unlink(full.c_str());
+                throw std::runtime_error("cannot write object file");
+            }
+            done += size_t(n);
+        }
+        ::fsync(fd);
+        ::close(fd);
+
+        std::lock_guard lock(mutex_);
+        auto old = findUnlocked(m.bucket, m.name);
+        m.file = fileName;
+        m.size = int64_t(bytes.size());
+        m.md5 = base64(md5(bytes));
+        m.generation = now * 1000;
+        m.updated = now;
+        m.created = old ? old.value().second : now;
+        if (m.token.empty())
+            m.token = randomUuid();
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "INSERT OR REPLACE INTO objects(bucket, name, owner, content_type, size, md5, token, file,"
+                           " generation, created, updated) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                           -1, &stmt, nullptr);
+        const std::string* texts[] = {&m.bucket, &m.name, &m.owner, &m.contentType};
+        for (int i = 0; i < 4; ++i)
+            sqlite3_bind_text(stmt, i + 1, texts[i]->data(), int(texts[i]->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 5, m.size);
+        sqlite3_bind_text(stmt, 6, m.md5.data(), int(m.md5.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 7, m.token.data(), int(m.token.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 8, m.file.data(), int(m.file.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 9, m.generation);
+        sqlite3_bind_int64(stmt, 10, m.created);
+        sqlite3_bind_int64(stmt, 11, m.updated);
+        int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) {
+            ::unlink(full.c_str());
+            throw std::runtime_error("cannot record object");
+        }
+        if (old)
+            ::unlink((dir_ + "/" + old.value().first).c_str());
+        return m;
+    }
+
+    bool remove(const ObjectMeta& m)
+    {
+        std::lock_guard lock(mutex_);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_, "DELETE FROM objects WHERE bucket = ?1 AND name = ?2", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, m.bucket.data(), int(m.bucket.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, m.name.data(), int(m.name.size()), SQLITE_TRANSIENT);
+        bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+        if (ok)
+            ::unlink((dir_ + "/" + m.file).c_str());
+        return ok;
+    }
+
+    bool readBytes(const ObjectMeta& m, std::string& out)
+    {
+        std::ifstream in(dir_ + "/" + m.file, std::ios::binary);
+        if (!in)
+            return false;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        out = ss.str();
+        return true;
+    }
+
+private:
+    // (file, created) of an existing object; caller holds mutex_.
+    std::optional<std::pair<std::string, int64_t>> findUnlocked(const std::string& bucket, const std::string& name)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT file, created FROM objects WHERE bucket = ?1 AND name = ?2", -1, &stmt,
+                           nullptr);
+        sqlite3_bind_text(stmt, 1, bucket.data(), int(bucket.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, name.data(), int(name.size()), SQLITE_TRANSIENT);
+        std::optional<std::pair<std::string, int64_t>> out;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            out = std::make_pair(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                                 sqlite3_column_int64(stmt, 1));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+    std::string dir_;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+// Object names: 1..1024 bytes, no control characters, no "." or ".." segment.
+bool validObjectName(const std::string& name)
+{
+    if (name.empty() || name.size() > 1024 || name[0] == '/')
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    std::stringstream ss(name);
+    std::string seg;
+    while (std::getline(ss, seg, '/'))
+        if (seg == "." || seg == "..")
+            return false;
+    return true;
+}
+
+bool validBucket(const std::string& bucket)
+{
+    if (bucket.empty() || bucket.size() > 222)
+        return false;
+    for (unsigned char c : bucket)
+        if (!(isalnum(c) || c == '-' || c == '_' || c == '.'))
+            return false;
+    return bucket.find("..") == std::string::npos;
+}
+
+ojson metadata(const ObjectMeta& m)
+{
+    ojson out;
+    out["name"] = m.name;
+    out["bucket"] = m.bucket;
+    out["generation"] = std::to_string(m.generation);
+    out["metageneration"] = "1";
+    out["contentType"] = m.contentType;
+    out["timeCreated"] = rfc3339(m.created);
+    out["updated"] = rfc3339(m.updated);
+    out["storageClass"] = "STANDARD";
+    out["size"] = std::to_string(m.size);
+    out["md5Hash"] = m.md5;
+    out["contentEncoding"] = "identity";
+    std::string last = m.name.substr(m.name.rfind('/') + 1);
+    out["contentDisposition"] = "inline; filename*=utf-8''" + percentEncode(last);
+    out["etag"] = base64(sha1(m.name + std::to_string(m.generation))).substr(0, 27);
+    out["downloadTokens"] = m.token;
+    return out;
+}
+
+std::string headerParam(const std::string& header, const std::string& name)
+{
+    size_t p = header.find(name + "=");
+    if (p == std::string::npos)
+        return {};
+    p += name.size() + 1;
+    if (p < header.size() && header[p] == '"') {
+        size_t e = header.find('"', p + 1);
+        return header.substr(p + 1, e == std::string::npos ? std::string::npos : e - p - 1);
+    }
+    size_t e = header.find(';', p);
+    return header.substr(p, e == std::string::npos ? std::string::npos : e - p);
+}
+
+// multipart/related: a JSON metadata part, then the bytes.
+bool parseRelated(const std::string& body, const std::string& boundary, json& meta, std::string& contentType,
+                  std::string& bytes)
+{
+    std::string delim = "--" + boundary;
+    std::vector<std::pair<std::string, std::string>> parts; // headers, content
+    size_t pos = body.find(delim);
+    while (pos != std::string::npos) {
+        pos += delim.size();
+        if (body.compare(pos, 2, "--") == 0)
+            break;
+        size_t headerEnd = body.find("\r\n\r\n", pos);
+        if (headerEnd == std::string::npos)
+            return false;
+        size_t next = body.find("\r\n" + delim, headerEnd + 4);
+        if (next == std::string::npos)
+            return false;
+        parts.emplace_back(body.substr(pos, headerEnd - pos), body.substr(headerEnd + 4, next - headerEnd - 4));
+        pos = next + 2;
+    }
+    if (parts.size() != 2)
+        return false;
+    meta = json::parse(parts[0].second, nullptr, false);
+    if (meta.is_discarded() || !meta.is_object())
+        return false;
+    std::string h = parts[1].first;
+    std::string lower = h;
+    for (char& c : lower)
+        c = char(tolower((unsigned char)c));
+    size_t ct = lower.find("content-type:");
+    if (ct != std::string::npos) {
+        size_t s = h.find_first_not_of(' ', ct + 13);
+        size_t e = h.find("\r\n", s);
+        contentType = h.substr(s, e == std::string::npos ? std::string::npos : e - s);
+    }
+    bytes = std::move(parts[1].second);
+    return true;
+}
+
+class StorageService {
+public:
+    StorageService(Context& ctx) : ctx_(ctx), index_(ctx.options.dataDir) {}
+
+    void handle(const httplib::Request& req, httplib::Response& res)
+    {
+        try {
+            route(req, res);
+        } catch (const StorageError& e) {
+            sendJson(res, e.status, errorBody(e.status, e.message));
+        } catch (const std::exception&) {
+            sendJson(res, 500, errorBody(500, "Internal error."));
+        }
+    }
+
+private:
+    static std::string errorBody(int code, const std::string& message)
+    {
+        ojson out;
+        out["error"]["code"] = code;
+        out["error"]["message"] = message;
+        return out.dump(2);
+    }
+
+    Caller caller(const httplib::Request& req)
+    {
+        TokenCheck check;
+        std::string token = bearerToken(req, "Firebase");
+        if (token.empty())
+            token = bearerToken(req, "Bearer");
+        Caller c = ctx_.caller(token, check);
+        if (!token.empty() && check != TokenCheck::Valid)
+            throw StorageError{401, "Invalid Credentials"};
+        return c;
+    }
+
+    void route(const httplib::Request& req, httplib::Response& res)
+    {
+        // /v0/b/<bucket>/o[/<encoded name>]
+        std::string raw = rawPath(req);
+        const std::string prefix = "/v0/b/";
+        if (raw.rfind(prefix, 0) != 0)
+            throw StorageError{404, "Not Found."};
+        size_t slash = raw.find('/', prefix.size());
+        if (slash == std::string::npos)
+            throw StorageError{404, "Not Found."};
+        std::string bucket;
+        if (!percentDecode(raw.substr(prefix.size(), slash - prefix.size()), bucket) || !validBucket(bucket))
+            throw StorageError{400, "Invalid bucket name."};
+        std::string rest = raw.substr(slash);
+        std::string name;
+        if (rest == "/o" || rest == "/o/") {
+            name = req.get_param_value("name");
+        } else if (rest.rfind("/o/", 0) == 0) {
+            // One encoded segment: a plain '/' here is not part of the name.
+            std::string encoded = rest.substr(3);
+            if (encoded.find('/') != std::string::npos || !percentDecode(encoded, name))
+                throw StorageError{400, "Invalid object name."};
+        } else {
+            throw StorageError{404, "Not Found."};
+        }
+        if (req.method == "POST") {
+            upload(req, res, bucket, name);
+            return;
+        }
+        if (name.empty())
+            throw StorageError{400, "Object name is required."};
+        if (!validObjectName(name))
+            throw StorageError{400, "Invalid object name."};
+        if (req.method == "GET")
+            download(req, res, bucket, name);
+        else if (req.method == "DELETE")
+            remove(req, res, bucket, name);
+        else
+            throw StorageError{405, "Method not allowed."};
+    }
+
+    void upload(const httplib::Request& req, httplib::Response& res, const std::string& bucket, std::string name)
+    {
+        if (bodySize(req) > ctx_.options.maxBody)
+            throw StorageError{413, "Payload too large."};
+        Caller who = caller(req);
+        if (!who.signedIn)
+            throw StorageError{403, "Permission denied."};
+        std::string contentType = "application/octet-stream";
+        std::string bytes;
+        std::string reqType = req.get_header_value("Content-Type");
+        if (req.is_multipart_form_data()) {
+            if (!req.has_file("file"))
+                throw StorageError{400, "Multipart body must hold a part named \"file\"."};
+            const auto& part = req.get_file_value("file");
+            bytes = part.content;
+            if (!part.content_type.empty())
+                contentType = part.content_type;
+        } else if (reqType.rfind("multipart/related", 0) == 0) {
+            json meta;
+            std::string boundary = headerParam(reqType, "boundary");
+            if (boundary.empty() || !parseRelated(req.body, boundary, meta, contentType, bytes))
+                throw StorageError{400, "Invalid multipart request."};
+            if (meta.contains("name") && meta["name"].is_string() && name.empty())
+                name = meta["name"].get<std::string>();
+            if (meta.contains("contentType") && meta["contentType"].is_string())
+                contentType = meta["contentType"].get<std::string>();
+        } else {
+            bytes = req.body;
+            if (!reqType.empty())
+                contentType = reqType;
+        }
+        if (!validObjectName(name))
+            throw StorageError{400, "Invalid object name."};
+        auto existing = index_.find(bucket, name);
+        if (existing && existing->owner != who.uid)
+            throw StorageError{403, "Permission denied."}; // only the uploader may replace an object
+        ObjectMeta m;
+        m.bucket = bucket;
+        m.name = name;
+        m.owner = who.uid;
+        m.contentType = contentType;
+        m = index_.put(m, bytes, ctx_.clock.nowMs());
+        sendJson(res, 200, metadata(m).dump(2));
+    }
+
+    void download(const httplib::Request& req, httplib::Response& res, const std::string& bucket,
+                  const std::string& name)
+    {
+        bool media = req.get_param_value("alt") == "media";
+        std::string token = req.get_param_value("token");
+        auto m = index_.find(bucket, name);
+        if (media) {
+            // The bytes need the object's download token, whoever asks.
+            if (token.empty() || !m || !constantTimeEqual(token, m->token)) {
+                if (!m && !token.empty())
+                    throw StorageError{404, "Not Found."};
+                throw StorageError{403, "Permission denied."};
+            }
+            std::string bytes;
+            if (!index_.readBytes(*m, bytes))
+                throw StorageError{500, "Object data missing."};
+            res.status = 200;
+            res.set_header("Cache-Control", "private, max-age=0");
+            res.set_content(std::move(bytes), m->contentType.c_str());
+            return;
+        }
+        Caller who = caller(req);
+        bool tokenOk = m && !token.empty() && constantTimeEqual(token, m->token);
+        if (!who.signedIn && !tokenOk)
+            throw StorageError{403, "Permission denied."};
+        if (!m)
+            throw StorageError{404, "Not Found."};
+        sendJson(res, 200, metadata(*m).dump(2));
+    }
+
+    void remove(const httplib::Request& req, httplib::Response& res, const std::string& bucket,
+                const std::string& name)
+    {
+        Caller who = caller(req);
+        if (!who.signedIn)
+            throw StorageError{403, "Permission denied."};
+        auto m = index_.find(bucket, name);
+        if (!m)
+            throw StorageError{404, "Not Found."};
+        if (m->owner != who.uid)
+            throw StorageError{403, "Permission denied."};
+        index_.remove(*m);
+        res.status = 204;
+    }
+
+    Context& ctx_;
+    ObjectIndex index_;
+};
+
+} // namespace
+
+void addStorageRoutes(httplib::Server& server, Context& ctx)
+{
+    // Lives as long as the process: the server keeps the handlers.
+    static std::unique_ptr<StorageService> service;
+    service = std::make_unique<StorageService>(ctx);
+    auto h = [](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); };
+    server.Get(".*", h);
+    server.Post(".*", h);
+    server.Delete(".*", h);
+    server.Put(".*", h);
+    server.Patch(".*", h);
+}
+
+} // namespace tcloud

@@ -1,0 +1,376 @@
+#include "store.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace tcloud {
+
+namespace {
+[[noreturn]] void fail(sqlite3* db, const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+} // namespace
+
+Store::Store(const std::string& file)
+{
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK)
+        fail(db_, "open database");
+    sqlite3_busy_timeout(db_, 10000);
+    exec("PRAGMA journal_mode=WAL");
+    // Every acknowledged write must survive a crash: sync the WAL at each commit.
+    exec("PRAGMA synchronous=FULL");
+    exec("CREATE TABLE IF NOT EXISTS units (path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID");
+    if (sqlite3_prepare_v2(db_,
+                           "INSERT INTO units(path, value) VALUES(?1, ?2) "
+                           "ON CONFLICT(path) DO UPDATE SET value = excluded.value",
+                           -1, &upsert_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "DELETE FROM units WHERE path = ?1", -1, &deleteOne_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "DELETE FROM units WHERE path = ?1 OR (path >= ?2 AND path < ?3)", -1, &deleteRange_,
+                           nullptr) != SQLITE_OK)
+        fail(db_, "prepare");
+    load();
+}
+
+Store::~Store()
+{
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(deleteOne_);
+    sqlite3_finalize(deleteRange_);
+    sqlite3_close(db_);
+}
+
+void Store::exec(const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error(std::string("sqlite: ") + msg);
+    }
+}
+
+void Store::step(sqlite3_stmt* stmt)
+{
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE)
+        fail(db_, "write");
+}
+
+static Path splitStored(const std::string& path)
+{
+    Path out;
+    size_t start = 1;
+    while (start <= path.size() && !path.empty()) {
+        size_t p = path.find('/', start);
+        out.push_back(path.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos)
+            break;
+        start = p + 1;
+    }
+    return out;
+}
+
+void Store::load()
+{
+    root_ = Node();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT path, value FROM units", -1, &stmt, nullptr) != SQLITE_OK)
+        fail(db_, "load");
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string path(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+        std::string value(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), sqlite3_column_bytes(stmt, 1));
+        Path p = splitStored(path);
+        Node* n = nodeAt(p, p.size(), true);
+        n->unit = true;
+        n->text = std::move(value);
+    }
+    sqlite3_finalize(stmt);
+}
+
+Store::Node* Store::nodeAt(const Path& path, size_t count, bool create)
+{
+    Node* cur = &root_;
+    for (size_t i = 0; i < count; ++i) {
+        auto it = cur->kids.find(path[i]);
+        if (it == cur->kids.end()) {
+            if (!create)
+                return nullptr;
+            it = cur->kids.emplace(path[i], std::make_unique<Node>()).first;
+        }
+        cur = it->second.get();
+    }
+    return cur;
+}
+
+const Store::Node* Store::walk(const Path& path, size_t& depth) const
+{
+    const Node* cur = &root_;
+    depth = 0;
+    while (depth < path.size() && !cur->unit) {
+        auto it = cur->kids.find(path[depth]);
+        if (it == cur->kids.end())
+            return nullptr;
+        cur = it->second.get();
+        ++depth;
+    }
+    return cur;
+}
+
+void Store::writeNode(const Node& node, std::string& out) const
+{
+    if (node.unit) {
+        out += node.text;
+        return;
+    }
+    bool allIndex = true;
+    int64_t maxIndex = -1;
+    for (const auto& [k, _] : node.kids) {
+        int64_t n;
+        if (integerKey(k, &n) && n >= 0)
+            maxIndex = std::max(maxIndex, n);
+        else {
+            allIndex = false;
+            break;
+        }
+    }
+    if (allIndex && !node.kids.empty() && maxIndex < 2 * int64_t(node.kids.size())) {
+        out += '[';
+        int64_t next = 0;
+        for (const auto& [k, child] : node.kids) {
+            int64_t n;
+            integerKey(k, &n);
+            for (; next < n; ++next)
+                out += next ? ",null" : "null";
+            if (next)
+                out += ',';
+            writeNode(*child, out);
+            next = n + 1;
+        }
+        out += ']';
+        return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [k, child] : node.kids) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += json(k).dump(-1, ' ', false, json::error_handler_t::replace);
+        out += ':';
+        writeNode(*child, out);
+    }
+    out += '}';
+}
+
+std::optional<std::string> Store::readText(const Path& path) const
+{
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n)
+        return std::nullopt;
+    if (n->unit && depth < path.size()) {
+        json v = normalize(json::parse(n->text), 0);
+        const json* cur = &v;
+        for (size_t i = depth; i < path.size(); ++i) {
+            if (!cur->is_object())
+                return std::nullopt;
+            auto it = cur->find(path[i]);
+            if (it == cur->end())
+                return std::nullopt;
+            cur = &*it;
+        }
+        return canonical(*cur);
+    }
+    if (!n->unit && n->kids.empty())
+        return std::nullopt;
+    std::string out;
+    writeNode(*n, out);
+    return out;
+}
+
+json Store::readJson(const Path& path) const
+{
+    auto text = readText(path);
+    if (!text)
+        return json();
+    return normalize(json::parse(*text), 0);
+}
+
+std::vector<std::pair<std::string, std::string>> Store::children(const Path& path) const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n)
+        return out;
+    if (!n->unit) {
+        out.reserve(n->kids.size());
+        for (const auto& [k, child] : n->kids) {
+            std::string text;
+            writeNode(*child, text);
+            out.emplace_back(k, std::move(text));
+        }
+        return out;
+    }
+    json v = readJson(path);
+    if (!v.is_object())
+        return out;
+    std::vector<std::string> keys;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end(), KeyLess());
+    for (const auto& k : keys)
+        out.emplace_back(k, canonical(v[k]));
+    return out;
+}
+
+bool Store::hasChildren(const Path& path) const
+{
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n)
+        return false;
+    if (!n->unit)
+        return !n->kids.empty();
+    return readJson(path).is_object();
+}
+
+void Store::apply(const std::vector<std::pair<Path, json>>& writes)
+{
+    exec("BEGIN IMMEDIATE");
+    try {
+        for (const auto& [path, value] : writes)
+            set(path, value);
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        load(); // memory may hold part of the batch: take it back from disk
+        throw;
+    }
+}
+
+void Store::putUnit(const Path& path, std::string text)
+{
+    std::string key = joinPath(path);
+    sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(upsert_, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    step(upsert_);
+    Node* n = nodeAt(path, path.size(), true);
+    n->kids.clear();
+    n->unit = true;
+    n->text = std::move(text);
+}
+
+void Store::eraseSubtree(const Path& path)
+{
+    std::string key = joinPath(path);
+    if (path.empty()) {
+        exec("DELETE FROM units");
+        root_ = Node();
+        return;
+    }
+    std::string lo = key + "/", hi = key + "0"; // '0' follows '/': the range holds exactly the descendants
+    sqlite3_bind_text(deleteRange_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(deleteRange_, 2, lo.data(), int(lo.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(deleteRange_, 3, hi.data(), int(hi.size()), SQLITE_TRANSIENT);
+    step(deleteRange_);
+    Node* parent = nodeAt(path, path.size() - 1, false);
+    if (parent)
+        parent->kids.erase(path.back());
+}
+
+void Store::dropUnitAncestors(const Path& path)
+{
+    // A plain value above the written path is replaced by the object that now holds it.
+    Node* cur = &root_;
+    for (size_t i = 0; i < path.size() && i < kUnitDepth; ++i) {
+        if (cur->unit) {
+            Path prefix(path.begin(), path.begin() + long(i));
+            std::string key = joinPath(prefix);
+            sqlite3_bind_text(deleteOne_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+            step(deleteOne_);
+            cur->unit = false;
+            cur->text.clear();
+            return;
+        }
+        auto it = cur->kids.find(path[i]);
+        if (it == cur->kids.end())
+            return;
+        cur = it->second.get();
+    }
+}
+
+void Store::prune(const Path& path)
+{
+    for (size_t len = std::min(path.size(), kUnitDepth); len > 0; --len) {
+        Node* parent = nodeAt(path, len - 1, false);
+        if (!parent)
+            continue;
+        auto it = parent->kids.find(path[len - 1]);
+        if (it != parent->kids.end() && !it->second->unit && it->second->kids.empty())
+            parent->kids.erase(it);
+    }
+}
+
+void Store::insertValue(Path& path, const json& value)
+{
+    if (path.size() >= kUnitDepth || !value.is_object()) {
+        putUnit(path, canonical(value));
+        return;
+    }
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        path.push_back(it.key());
+        insertValue(path, it.value());
+        path.pop_back();
+    }
+}
+
+void Store::set(const Path& path, const json& value)
+{
+    dropUnitAncestors(path);
+    if (path.size() <= kUnitDepth) {
+        eraseSubtree(path);
+        if (!value.is_null()) {
+            Path p = path;
+            insertValue(p, value);
+        }
+        prune(path);
+        return;
+    }
+    Path unitPath(path.begin(), path.begin() + long(kUnitDepth));
+    json unit = readJson(unitPath);
+    if (!unit.is_object())
+        unit = json::object();
+    // Walk down, creating objects, then set or remove the leaf.
+    std::vector<json*> chain{&unit};
+    json* cur = &unit;
+    for (size_t i = kUnitDepth; i + 1 < path.size(); ++i) {
+        json& next = (*cur)[path[i]];
+        if (!next.is_object())
+            next = json::object();
+        cur = &next;
+        chain.push_back(cur);
+    }
+    if (value.is_null())
+        cur->erase(path.back());
+    else
+        (*cur)[path.back()] = value;
+    // Remove objects the removal left empty, deepest first.
+    for (size_t i = chain.size(); i-- > 1;) {
+        if (chain[i]->empty())
+            chain[i - 1]->erase(path[kUnitDepth + i - 1]);
+    }
+    if (unit.empty()) {
+        eraseSubtree(unitPath);
+        prune(unitPath);
+    } else {
+        putUnit(unitPath, canonical(unit));
+    }
+}
+
+} // namespace tcloud

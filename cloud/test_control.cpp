@@ -1,0 +1,225 @@
+#include "test_control.h"
+
+#include "clock.h"
+#include "http_util.h"
+#include "user_store.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tcloud {
+
+namespace {
+
+constexpr size_t kMaxLogEntries = 10000;
+const char* kDroppedHeader = "X-Tindrel-Dropped";
+
+int portOf(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return -1;
+}
+
+// httplib gives handlers no socket, so find the one with this request's ports and
+// reset it: the client sees the connection drop without any answer.
+void dropConnection(const httplib::Request& req)
+{
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    int maxFd = int(std::min<rlim_t>(lim.rlim_cur, 65536));
+    for (int fd = 0; fd < maxFd; ++fd) {
+        sockaddr_storage local{}, peer{};
+        socklen_t ll = sizeof local, pl = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0)
+            continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0)
+            continue;
+        if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
+            linger lg{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+            shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
+std::string decodedPath(const httplib::Request& req)
+{
+    std::string out;
+    if (!percentDecode(rawPath(req), out))
+        out = rawPath(req);
+    return out;
+}
+
+} // namespace
+
+bool TestControl::isControl(const httplib::Request& req) { return rawPath(req).rfind("/__control/", 0) == 0; }
+
+TestControl::Decision TestControl::decide(const std::string& service, const std::string& method,
+                                          const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    Decision d;
+    for (auto& f : faults_) {
+        if ((!f.service.empty() && f.service != service) || (!f.method.empty() && f.method != method) ||
+            path.find(f.match) == std::string::npos)
+            continue;
+        int n = ++f.seen;
+        if (n < f.nth || (f.times > 0 && n >= f.nth + f.times))
+            continue;
+        if (f.action == "delay") {
+            d.delayMs += f.delayMs;
+            continue;
+        }
+        if (d.fired)
+            continue;
+        d.fired = true;
+        d.action = f.action;
+        d.status = f.status;
+        d.body = f.body;
+        d.delayMs += f.delayMs;
+    }
+    return d;
+}
+
+void TestControl::record(const std::string& service, const std::string& method, const std::string& path, int status)
+{
+    std::lock_guard lock(mutex_);
+    log_.push_back({nextSeq_++, service, method, path, status});
+    while (log_.size() > kMaxLogEntries)
+        log_.pop_front();
+}
+
+void TestControl::install(httplib::Server& server, const std::string& service)
+{
+    if (!enabled_)
+        return;
+    server.set_pre_routing_handler([this, service](const httplib::Request& req, httplib::Response& res) {
+        if (isControl(req))
+            return httplib::Server::HandlerResponse::Unhandled;
+        Decision d = decide(service, req.method, decodedPath(req));
+        if (d.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(d.delayMs));
+        if (!d.fired)
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (d.action == "drop") {
+            record(service, req.method, redactedTarget(req), 0);
+            res.set_header(kDroppedHeader, "1");
+            dropConnection(req);
+            res.status = 500;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        std::string body = d.body;
+        if (body.empty())
+            body = service == "database" ? databaseError("Injected fault")
+                                         : googleError(d.status, "INJECTED_FAULT", "backendError");
+        sendJson(res, d.status, body);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_logger([this, service](const httplib::Request& req, const httplib::Response& res) {
+        if (isControl(req) || res.has_header(kDroppedHeader))
+            return;
+        record(service, req.method, redactedTarget(req), res.status);
+    });
+}
+
+void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& users)
+{
+    if (!enabled_)
+        return;
+    auto bad = [](httplib::Response& res, const std::string& why) {
+        sendJson(res, 400, json{{"error", why}}.dump());
+    };
+    server.Post("/__control/faults", [this, bad](const httplib::Request& req, httplib::Response& res) {
+        json b = json::parse(req.body, nullptr, false);
+        if (!b.is_object())
+            return bad(res, "body must be a JSON object");
+        Fault f;
+        f.service = b.value("service", "");
+        f.method = b.value("method", "");
+        f.match = b.value("match", "");
+        f.nth = b.value("nth", 1);
+        f.times = b.value("times", 1);
+        f.action = b.value("action", "status");
+        f.status = b.value("status", 503);
+        f.body = b.value("body", "");
+        f.delayMs = b.value("delayMs", 0);
+        if (f.action != "status" && f.action != "delay" && f.action != "drop")
+            return bad(res, "action must be status, delay or drop");
+        if (!f.service.empty() && f.service != "database" && f.service != "auth" && f.service != "storage" &&
+            f.service != "accounts")
+            return bad(res, "service must be database, auth, storage or accounts");
+        if (f.nth < 1 || f.times < 0 || f.delayMs < 0 || f.delayMs > 600000 || f.status < 100 || f.status > 599)
+            return bad(res, "nth >= 1, times >= 0, 0 <= delayMs <= 600000, 100 <= status <= 599");
+        std::lock_guard lock(mutex_);
+        f.id = nextId_++;
+        faults_.push_back(f);
+        sendJson(res, 200, json{{"id", f.id}}.dump());
+    });
+    server.Get("/__control/faults", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        json out = json::array();
+        for (const auto& f : faults_)
+            out.push_back({{"id", f.id}, {"service", f.service}, {"method", f.method}, {"match", f.match},
+                           {"nth", f.nth}, {"times", f.times}, {"action", f.action}, {"status", f.status},
+                           {"delayMs", f.delayMs}, {"seen", f.seen}});
+        sendJson(res, 200, json{{"faults", out}}.dump());
+    });
+    server.Delete("/__control/faults", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+        sendJson(res, 200, "{}");
+    });
+    server.Get("/__control/log", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        json out = json::array();
+        for (const auto& e : log_)
+            out.push_back({{"seq", e.seq}, {"service", e.service}, {"method", e.method}, {"path", e.path},
+                           {"status", e.status}});
+        sendJson(res, 200, json{{"requests", out}}.dump());
+    });
+    server.Delete("/__control/log", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        log_.clear();
+        sendJson(res, 200, "{}");
+    });
+    server.Post("/__control/reset", [this, &clock](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+        log_.clear();
+        clock.setOffsetMs(0);
+        sendJson(res, 200, "{}");
+    });
+    server.Post("/__control/clock", [&clock, bad](const httplib::Request& req, httplib::Response& res) {
+        json b = json::parse(req.body, nullptr, false);
+        if (!b.is_object() || !b["offsetMs"].is_number_integer())
+            return bad(res, "body must be {\"offsetMs\": <integer>}");
+        clock.setOffsetMs(b["offsetMs"].get<int64_t>());
+        sendJson(res, 200, json{{"offsetMs", clock.offsetMs()}}.dump());
+    });
+    server.Post("/__control/users/disable", [&users, bad](const httplib::Request& req, httplib::Response& res) {
+        json b = json::parse(req.body, nullptr, false);
+        if (!b.is_object())
+            return bad(res, "body must be a JSON object");
+        std::string uid = b.value("uid", "");
+        if (uid.empty() && b.contains("email")) {
+            if (auto u = users.byEmail(b.value("email", "")))
+                uid = u->uid;
+        }
+        if (uid.empty() || !users.setDisabled(uid, b.value("disabled", true))) {
+            sendJson(res, 404, json{{"error", "no such user"}}.dump());
+            return;
+        }
+        sendJson(res, 200, json{{"uid", uid}}.dump());
+    });
+}
+
+} // namespace tcloud

@@ -1,0 +1,39 @@
+#pragma once
+// ID tokens: JWTs signed with HMAC-SHA256 under a key made for each data folder.
+#include "clock.h"
+#include "json_tree.h"
+
+#include <optional>
+#include <string>
+
+namespace tcloud {
+
+struct TokenClaims {
+    std::string uid;
+    std::string email;
+    std::string shopKey; // set for accounts made by a shop owner through the account server
+    int64_t issuedAt = 0;
+    int64_t expiresAt = 0;
+};
+
+enum class TokenCheck { Valid, Invalid, Expired };
+
+class TokenSigner {
+public:
+    static constexpr int64_t kLifetimeSeconds = 3600;
+    static constexpr const char* kProjectId = "tindrel-local";
+
+    // Reads DIR/signing.key, creating it (owner-only) with fresh random bytes if absent.
+    TokenSigner(const std::string& dataDir, const Clock& clock);
+
+    std::string issue(const std::string& uid, const std::string& email, const std::string& shopKey,
+                      int64_t authTime) const;
+    TokenCheck verify(const std::string& token, TokenClaims& claims) const;
+
+private:
+    std::string key_;
+    std::string keyId_;
+    const Clock& clock_;
+};
+
+} // namespace tcloud
