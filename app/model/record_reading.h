@@ -1,0 +1,101 @@
+#pragma once
+
+// Field readers shared by the record types. A reader that meets a value it
+// cannot take throws RecordReadError; a list reader catches it and skips that
+// one entry. The error names the key only, never the stored value.
+
+#include "core/util/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tindrel {
+
+class RecordReadError : public std::runtime_error
+{
+public:
+    explicit RecordReadError(const std::string& key);
+    const std::string& key() const { return m_key; }
+
+private:
+    std::string m_key;
+};
+
+// Reads a record, answering none instead of throwing when the entry is bad.
+template <typename Record>
+std::optional<Record> tryReadRecord(const Json& value)
+{
+    try {
+        return Record::fromJson(value);
+    } catch (const RecordReadError&) {
+        return std::nullopt;
+    }
+}
+
+namespace fields {
+
+// The entry itself must be a JSON object.
+const Json& object(const Json& value);
+
+// Text that must be there.
+QString requiredText(const Json& object, const char* key);
+// Text; `fallback` when missing or null; any other kind fails.
+QString textOr(const Json& object, const char* key, const QString& fallback);
+// Text or none; any other kind fails.
+std::optional<QString> optionalText(const Json& object, const char* key);
+// The value's textual form; "null" when missing.
+QString textual(const Json& object, const char* key);
+// The value's textual form; `fallback` when missing or null.
+QString textualOr(const Json& object, const char* key, const QString& fallback);
+
+bool requiredFlag(const Json& object, const char* key);
+// A flag; `fallback` when missing or null; any other kind fails.
+bool flagOr(const Json& object, const char* key, bool fallback);
+std::optional<bool> optionalFlag(const Json& object, const char* key);
+
+// A JSON integer or none (missing or null); a decimal or text fails.
+std::optional<qint64> optionalInteger(const Json& object, const char* key);
+qint64 integerOr(const Json& object, const char* key, qint64 fallback);
+qint64 requiredInteger(const Json& object, const char* key);
+// Checks that the key, when present and not null, holds an integer ("time").
+void integerOrAbsent(const Json& object, const char* key);
+
+// Lenient amount: missing, null, "null" and "Null" give 0; otherwise the
+// textual form must read as a number.
+double lenientAmount(const Json& object, const char* key);
+// Plain amount: missing and null give 0; otherwise as above.
+double plainAmount(const Json& object, const char* key);
+// Strict amount: the textual form must read as a number; missing fails.
+double strictAmount(const Json& object, const char* key);
+
+// Any JSON value, none when missing or null.
+std::optional<Json> anyValue(const Json& object, const char* key);
+
+} // namespace fields
+
+namespace write {
+
+// The "time" stamp: the clock's current moment in whole milliseconds.
+Json timeStamp();
+
+template <typename T>
+Json orNull(const std::optional<T>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+inline Json orNull(const std::optional<QString>& value)
+{
+    return jsonString(value);
+}
+inline Json orNull(const std::optional<Json>& value)
+{
+    return value ? *value : Json(nullptr);
+}
+Json stringArray(const QStringList& texts);
+
+} // namespace write
+
+} // namespace tindrel

@@ -1,0 +1,164 @@
+#include "model/shop_models.h"
+
+#include "core/util/numbers.h"
+#include "model/record_reading.h"
+
+#include <cmath>
+
+namespace tindrel {
+
+namespace {
+
+// The balance may have been written as a decimal or as text; it is kept as a
+// whole number, halves away from zero.
+qint64 readBalance(const Json& object, const char* key)
+{
+    const Json* value = findMember(object, key);
+    if (!value || value->is_null())
+        return 0;
+    const auto number = parseNumberText(textualForm(*value));
+    // A balance that is no finite number, or beyond 64 bits, cannot be kept.
+    if (!number || !std::isfinite(*number))
+        throw RecordReadError(key);
+    const double rounded = roundHalfAwayFromZero(*number);
+    if (rounded < -9.2e18 || rounded > 9.2e18)
+        throw RecordReadError(key);
+    return qint64(rounded);
+}
+
+} // namespace
+
+QString PersonalInformationModel::phoneNumberText() const
+{
+    return textualForm(phoneNumber);
+}
+
+PersonalInformationModel PersonalInformationModel::fromJson(const Json& json)
+{
+    const Json& o = fields::object(json);
+    PersonalInformationModel p;
+    const Json* phone = findMember(o, "phoneNumber");
+    p.phoneNumber = (phone && !phone->is_null()) ? *phone : Json(std::string());
+    p.companyName = fields::textOr(o, "companyName", QString());
+    p.pictureUrl = fields::textOr(o, "pictureUrl", QString());
+    p.businessCategory = fields::textOr(o, "businessCategory", QString());
+    p.language = fields::textOr(o, "language", QString());
+    p.countryName = fields::textOr(o, "countryName", QString());
+    p.saleInvoiceCounter = fields::integerOr(o, "invoiceCounter", 1);
+    p.purchaseInvoiceCounter = fields::integerOr(o, "purchaseInvoiceCounter", 1);
+    p.purchaseArticleInvoiceCounter = fields::integerOr(o, "purchaseArticleInvoiceCounter", 1);
+    p.dueInvoiceCounter = fields::integerOr(o, "dueInvoiceCounter", 0);
+    p.shopOpeningBalance = fields::integerOr(o, "shopOpeningBalance", 0);
+    p.remainingShopBalance = readBalance(o, "remainingShopBalance");
+    fields::integerOrAbsent(o, "time");
+    return p;
+}
+
+Json PersonalInformationModel::toJson() const
+{
+    Json j = Json::object();
+    j["phoneNumber"] = phoneNumber;
+    j["companyName"] = jsonString(companyName);
+    j["pictureUrl"] = jsonString(pictureUrl);
+    j["businessCategory"] = jsonString(businessCategory);
+    j["language"] = jsonString(language);
+    j["countryName"] = jsonString(countryName);
+    j["invoiceCounter"] = std::int64_t(saleInvoiceCounter);
+    j["purchaseInvoiceCounter"] = std::int64_t(purchaseInvoiceCounter);
+    j["purchaseArticleInvoiceCounter"] = std::int64_t(purchaseArticleInvoiceCounter);
+    j["dueInvoiceCounter"] = std::int64_t(dueInvoiceCounter);
+    j["shopOpeningBalance"] = std::int64_t(shopOpeningBalance);
+    j["remainingShopBalance"] = std::int64_t(remainingShopBalance);
+    j["time"] = write::timeStamp();
+    return j;
+}
+
+UserRoleModel UserRoleModel::ownerRole()
+{
+    UserRoleModel r;
+    r.salePermission = r.partiesPermission = r.purchasePermission = r.purchaseArticlePermission = true;
+    r.purchaseArticleListPermission = r.productPermission = r.articlePermission = r.profileEditPermission = true;
+    r.addExpensePermission = r.lossProfitPermission = r.dueListPermission = r.stockPermission = true;
+    r.reportsPermission = r.salesListPermission = r.purchaseListPermission = true;
+    r.dailyTransActionPermission = r.incomePermission = r.ledgerPermission = true;
+    return r;
+}
+
+UserRoleModel UserRoleModel::fromJson(const Json& json)
+{
+    const Json& o = fields::object(json);
+    UserRoleModel r;
+    r.email = fields::requiredText(o, "email");
+    r.userUid = fields::optionalText(o, "userUid");
+    r.userTitle = fields::requiredText(o, "userTitle");
+    r.databaseId = fields::requiredText(o, "databaseId");
+    r.salePermission = fields::requiredFlag(o, "salePermission");
+    r.partiesPermission = fields::requiredFlag(o, "partiesPermission");
+    r.purchasePermission = fields::requiredFlag(o, "purchasePermission");
+    // Flags added after the first roles were stored read as false when absent.
+    r.purchaseArticlePermission = fields::flagOr(o, "purchaseArticlePermission", false);
+    r.purchaseArticleListPermission = fields::flagOr(o, "purchaseArticleListPermission", false);
+    r.productPermission = fields::requiredFlag(o, "productPermission");
+    r.articlePermission = fields::flagOr(o, "articlePermission", false);
+    r.profileEditPermission = fields::requiredFlag(o, "profileEditPermission");
+    r.addExpensePermission = fields::flagOr(o, "addExpensePermission", false);
+    r.lossProfitPermission = fields::requiredFlag(o, "lossProfitPermission");
+    r.dueListPermission = fields::requiredFlag(o, "dueListPermission");
+    r.stockPermission = fields::requiredFlag(o, "stockPermission");
+    r.reportsPermission = fields::requiredFlag(o, "reportsPermission");
+    r.salesListPermission = fields::requiredFlag(o, "salesListPermission");
+    r.purchaseListPermission = fields::requiredFlag(o, "purchaseListPermission");
+    r.dailyTransActionPermission = fields::flagOr(o, "dailyTransActionPermission", false);
+    r.incomePermission = fields::flagOr(o, "incomePermission", false);
+    r.ledgerPermission = fields::flagOr(o, "ledgerPermission", false);
+    r.userRoleName = fields::optionalText(o, "userRoleName");
+    fields::integerOrAbsent(o, "time");
+    return r;
+}
+
+Json UserRoleModel::toJson() const
+{
+    Json j = Json::object();
+    j["email"] = jsonString(email);
+    j["userUid"] = write::orNull(userUid);
+    j["userTitle"] = jsonString(userTitle);
+    j["databaseId"] = jsonString(databaseId);
+    j["salePermission"] = salePermission;
+    j["partiesPermission"] = partiesPermission;
+    j["purchasePermission"] = purchasePermission;
+    j["purchaseArticlePermission"] = purchaseArticlePermission;
+    j["purchaseArticleListPermission"] = purchaseArticleListPermission;
+    j["productPermission"] = productPermission;
+    j["articlePermission"] = articlePermission;
+    j["profileEditPermission"] = profileEditPermission;
+    j["addExpensePermission"] = addExpensePermission;
+    j["lossProfitPermission"] = lossProfitPermission;
+    j["dueListPermission"] = dueListPermission;
+    j["stockPermission"] = stockPermission;
+    j["reportsPermission"] = reportsPermission;
+    j["salesListPermission"] = salesListPermission;
+    j["purchaseListPermission"] = purchaseListPermission;
+    j["userRoleName"] = write::orNull(userRoleName);
+    j["dailyTransActionPermission"] = dailyTransActionPermission;
+    j["incomePermission"] = incomePermission;
+    j["ledgerPermission"] = ledgerPermission;
+    j["time"] = write::timeStamp();
+    return j;
+}
+
+Json SellerInfoModel::toJson() const
+{
+    Json j = Json::object();
+    j["phoneNumber"] = jsonString(phoneNumber);
+    j["companyName"] = jsonString(companyName);
+    j["pictureUrl"] = jsonString(pictureUrl);
+    j["businessCategory"] = jsonString(businessCategory);
+    j["language"] = jsonString(language);
+    j["countryName"] = jsonString(countryName);
+    j["userId"] = jsonString(userId);
+    j["email"] = jsonString(email);
+    j["time"] = write::timeStamp();
+    return j;
+}
+
+} // namespace tindrel
