@@ -2,6 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <ctime>
 
 namespace tcloud {
@@ -130,6 +135,35 @@ std::string googleError(int code, const std::string& message, const std::string&
     body["error"]["errors"] = nlohmann::ordered_json::array(
         {nlohmann::ordered_json{{"message", message}, {"domain", "global"}, {"reason", reason}}});
     return body.dump(2);
+}
+
+namespace {
+int portOf(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    return -1;
+}
+} // namespace
+
+void forEachConnectedSocket(const std::function<void(int, int, int)>& f)
+{
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    int maxFd = int(std::min<rlim_t>(lim.rlim_cur, 65536));
+    for (int fd = 0; fd < maxFd; ++fd) {
+        sockaddr_storage local{}, peer{};
+        socklen_t ll = sizeof local, pl = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0)
+            continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0)
+            continue;
+        int lp = portOf(local), pp = portOf(peer);
+        if (lp > 0 && pp > 0)
+            f(fd, lp, pp);
+    }
 }
 
 std::string httpDate(int64_t seconds)

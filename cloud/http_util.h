@@ -1,6 +1,7 @@
 #pragma once
 #include <httplib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ void sendJson(httplib::Response& res, int status, const std::string& body);
 std::string databaseError(const std::string& message);
 // {"error":{"code":N,"message":"...","errors":[...]}} as the Google APIs write it.
 std::string googleError(int code, const std::string& message, const std::string& reason = "invalid");
+
+// Calls f(fd, localPort, peerPort) for each connected TCP socket of this process.
+// httplib hands out no sockets, so connection-level actions find them this way.
+void forEachConnectedSocket(const std::function<void(int fd, int localPort, int peerPort)>& f);
 
 std::string httpDate(int64_t seconds);
 std::string rfc3339(int64_t ms);

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <memory>
 #include <pthread.h>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -137,6 +139,7 @@ int main(int argc, char** argv)
         auto& server = *s.server;
         // Room above the cap so an oversized body is read and refused with a clear 413.
         server.set_payload_max_length(opts.maxBody + 64 * 1024);
+        server.set_tcp_nodelay(true); // small answers must not wait for delayed ACKs
         server.set_read_timeout(60, 0);
         server.set_write_timeout(60, 0);
         std::string name = s.name;
@@ -172,6 +175,15 @@ int main(int argc, char** argv)
     sigwait(&stopSignals, &sig);
     for (auto& s : services)
         s.server->stop();
+    // Idle keep-alive connections would hold the workers for seconds: end their reading
+    // side (answers being written still go out).
+    std::set<int> ports;
+    for (auto& s : services)
+        ports.insert(s.boundPort);
+    tcloud::forEachConnectedSocket([&](int fd, int localPort, int) {
+        if (ports.count(localPort))
+            ::shutdown(fd, SHUT_RD);
+    });
     for (auto& t : threads)
         t.join();
     return 0;

@@ -19,36 +19,16 @@ namespace {
 constexpr size_t kMaxLogEntries = 10000;
 const char* kDroppedHeader = "X-Tindrel-Dropped";
 
-int portOf(const sockaddr_storage& a)
-{
-    if (a.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-    if (a.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-    return -1;
-}
-
-// httplib gives handlers no socket, so find the one with this request's ports and
-// reset it: the client sees the connection drop without any answer.
+// Resets this request's connection: the client sees it drop without any answer.
 void dropConnection(const httplib::Request& req)
 {
-    rlimit lim{};
-    getrlimit(RLIMIT_NOFILE, &lim);
-    int maxFd = int(std::min<rlim_t>(lim.rlim_cur, 65536));
-    for (int fd = 0; fd < maxFd; ++fd) {
-        sockaddr_storage local{}, peer{};
-        socklen_t ll = sizeof local, pl = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0)
-            continue;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0)
-            continue;
-        if (portOf(local) == req.local_port && portOf(peer) == req.remote_port) {
+    forEachConnectedSocket([&](int fd, int localPort, int peerPort) {
+        if (localPort == req.local_port && peerPort == req.remote_port) {
             linger lg{1, 0};
             setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
             shutdown(fd, SHUT_RDWR);
-            return;
         }
-    }
+    });
 }
 
 std::string decodedPath(const httplib::Request& req)
