@@ -191,7 +191,8 @@ void UserStore::setPassword(const std::string& uid, const std::string& password)
 void UserStore::signInFailed(const std::string& uid)
 {
     run("UPDATE users SET failed_sign_ins = failed_sign_ins + 1,"
-        " locked_until = CASE WHEN failed_sign_ins + 1 >= ?2 THEN ?3 ELSE locked_until END WHERE uid = ?1",
+        " locked_until = CASE WHEN failed_sign_ins + 1 >= CAST(?2 AS INTEGER) THEN CAST(?3 AS INTEGER)"
+        " ELSE locked_until END WHERE uid = ?1",
         {uid, std::to_string(kMaxFailedSignIns), std::to_string(clock_.nowMs() + kLockMs)});
 }
 

@@ -133,7 +133,7 @@ QUrl CloudFixture::dbUrl(const QString& path, const QString& idToken, const QUrl
     for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         encoded += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
     QUrl url = database_;
-    url.setPath(encoded + QStringLiteral(".json"), QUrl::TolerantMode);
+    url.setPath((encoded.isEmpty() ? QStringLiteral("/") : encoded) + QStringLiteral(".json"), QUrl::TolerantMode);
     QUrlQuery q = query;
     if (!idToken.isEmpty())
         q.addQueryItem(QStringLiteral("auth"), idToken); // base64url and dots: nothing to encode
