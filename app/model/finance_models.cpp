@@ -6,9 +6,7 @@ namespace tindrel {
 
 namespace {
 
-template <typename Category>
-Category readCategory(const Json& json)
-{
+template <typename Category> Category readCategory(const Json& json) {
     const Json& o = fields::object(json);
     Category c;
     c.categoryName = fields::requiredText(o, "categoryName");
@@ -17,8 +15,7 @@ Category readCategory(const Json& json)
     return c;
 }
 
-Json writeCategory(const QString& name, const QString& description)
-{
+Json writeCategory(const QString& name, const QString& description) {
     Json j = Json::object();
     j["categoryName"] = jsonString(name);
     j["categoryDescription"] = jsonString(description);
@@ -28,8 +25,7 @@ Json writeCategory(const QString& name, const QString& description)
 
 } // namespace
 
-ExpenseModel ExpenseModel::fromJson(const Json& json)
-{
+ExpenseModel ExpenseModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     ExpenseModel e;
     e.expenseDate = fields::textual(o, "expenseDate");
@@ -44,8 +40,7 @@ ExpenseModel ExpenseModel::fromJson(const Json& json)
     return e;
 }
 
-Json ExpenseModel::toJson() const
-{
+Json ExpenseModel::toJson() const {
     Json j = Json::object();
     j["expenseDate"] = jsonString(expenseDate);
     j["category"] = jsonString(category);
@@ -59,8 +54,7 @@ Json ExpenseModel::toJson() const
     return j;
 }
 
-IncomeModel IncomeModel::fromJson(const Json& json)
-{
+IncomeModel IncomeModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     IncomeModel i;
     i.incomeDate = fields::textual(o, "incomeDate");
@@ -75,8 +69,7 @@ IncomeModel IncomeModel::fromJson(const Json& json)
     return i;
 }
 
-Json IncomeModel::toJson() const
-{
+Json IncomeModel::toJson() const {
     Json j = Json::object();
     j["incomeDate"] = jsonString(incomeDate);
     j["category"] = jsonString(category);
@@ -90,23 +83,19 @@ Json IncomeModel::toJson() const
     return j;
 }
 
-ExpenseCategoryModel ExpenseCategoryModel::fromJson(const Json& json)
-{
+ExpenseCategoryModel ExpenseCategoryModel::fromJson(const Json& json) {
     return readCategory<ExpenseCategoryModel>(json);
 }
 
-Json ExpenseCategoryModel::toJson() const
-{
+Json ExpenseCategoryModel::toJson() const {
     return writeCategory(categoryName, categoryDescription);
 }
 
-IncomeCategoryModel IncomeCategoryModel::fromJson(const Json& json)
-{
+IncomeCategoryModel IncomeCategoryModel::fromJson(const Json& json) {
     return readCategory<IncomeCategoryModel>(json);
 }
 
-Json IncomeCategoryModel::toJson() const
-{
+Json IncomeCategoryModel::toJson() const {
     return writeCategory(categoryName, categoryDescription);
 }
 

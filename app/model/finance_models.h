@@ -10,8 +10,7 @@
 
 namespace tindrel {
 
-struct ExpenseModel
-{
+struct ExpenseModel {
     QString expenseDate;
     QString category;
     QString expanseFor; // what the expense is for
@@ -25,8 +24,7 @@ struct ExpenseModel
     Json toJson() const;
 };
 
-struct IncomeModel
-{
+struct IncomeModel {
     QString incomeDate;
     QString category;
     QString incomeFor; // where the income comes from
@@ -40,8 +38,7 @@ struct IncomeModel
     Json toJson() const;
 };
 
-struct ExpenseCategoryModel
-{
+struct ExpenseCategoryModel {
     QString categoryName;
     QString categoryDescription;
 
@@ -49,8 +46,7 @@ struct ExpenseCategoryModel
     Json toJson() const;
 };
 
-struct IncomeCategoryModel
-{
+struct IncomeCategoryModel {
     QString categoryName;
     QString categoryDescription;
 

@@ -6,9 +6,7 @@ namespace tindrel {
 
 namespace {
 
-template <typename Record>
-std::optional<Record> readEmbedded(const Json& object, const char* key)
-{
+template <typename Record> std::optional<Record> readEmbedded(const Json& object, const char* key) {
     const Json* value = findMember(object, key);
     if (!value || value->is_null())
         return std::nullopt;
@@ -17,16 +15,13 @@ std::optional<Record> readEmbedded(const Json& object, const char* key)
     return Record::fromJson(*value);
 }
 
-template <typename Record>
-Json writeEmbedded(const std::optional<Record>& record)
-{
+template <typename Record> Json writeEmbedded(const std::optional<Record>& record) {
     return record ? record->toJson() : Json(nullptr);
 }
 
 } // namespace
 
-DailyTransactionModel DailyTransactionModel::fromJson(const Json& json)
-{
+DailyTransactionModel DailyTransactionModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     DailyTransactionModel d;
     d.name = fields::textual(o, "name");
@@ -48,8 +43,7 @@ DailyTransactionModel DailyTransactionModel::fromJson(const Json& json)
     return d;
 }
 
-Json DailyTransactionModel::toJson() const
-{
+Json DailyTransactionModel::toJson() const {
     Json j = Json::object();
     j["name"] = jsonString(name);
     j["date"] = jsonString(date);

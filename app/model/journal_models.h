@@ -9,13 +9,11 @@
 #include "model/trade_models.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace tindrel {
 
-struct DailyTransactionModel
-{
+struct DailyTransactionModel {
     QString name; // party or entry name
     QString date; // local date-time text
     QString type; // "Vente", "Encaissement", "Revenu" (in); "Achat", "Article", "Paiement dû", "Dépense" (out)

@@ -4,8 +4,7 @@
 
 namespace tindrel {
 
-CustomerModel CustomerModel::fromJson(const Json& json)
-{
+CustomerModel CustomerModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     CustomerModel c;
     c.customerName = fields::textualOr(o, "customerName", QString());
@@ -21,8 +20,7 @@ CustomerModel CustomerModel::fromJson(const Json& json)
     return c;
 }
 
-Json CustomerModel::toJson() const
-{
+Json CustomerModel::toJson() const {
     Json j = Json::object();
     j["customerName"] = jsonString(customerName);
     j["phoneNumber"] = jsonString(phoneNumber);
@@ -37,8 +35,7 @@ Json CustomerModel::toJson() const
     return j;
 }
 
-DueTransactionModel DueTransactionModel::fromJson(const Json& json)
-{
+DueTransactionModel DueTransactionModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     DueTransactionModel d;
     d.customerName = fields::requiredText(o, "customerName");
@@ -58,8 +55,7 @@ DueTransactionModel DueTransactionModel::fromJson(const Json& json)
     return d;
 }
 
-Json DueTransactionModel::toJson() const
-{
+Json DueTransactionModel::toJson() const {
     Json j = Json::object();
     j["customerName"] = jsonString(customerName);
     j["customerPhone"] = jsonString(customerPhone);

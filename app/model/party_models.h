@@ -6,15 +6,13 @@
 #include "core/util/json.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace tindrel {
 
 // A party; every field is text. Found again by its phone number, so it keeps
 // no database key. Reading never fails on field contents.
-struct CustomerModel
-{
+struct CustomerModel {
     QString customerName;
     QString phoneNumber;
     QString type; // "Fournisseur" marks a supplier
@@ -31,8 +29,7 @@ struct CustomerModel
     Json toJson() const;
 };
 
-struct DueTransactionModel
-{
+struct DueTransactionModel {
     QString customerName;
     QString customerPhone;
     QString customerType;

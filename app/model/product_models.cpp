@@ -7,8 +7,7 @@ namespace tindrel {
 
 namespace {
 
-QStringList readSerialNumbers(const Json& object)
-{
+QStringList readSerialNumbers(const Json& object) {
     QStringList serials;
     const Json* value = findMember(object, "serialNumber");
     if (!value || value->is_null())
@@ -24,8 +23,7 @@ QStringList readSerialNumbers(const Json& object)
 }
 
 // Products written by older screens may carry "time" as text.
-qint64 readProductTime(const Json& object)
-{
+qint64 readProductTime(const Json& object) {
     const Json* value = findMember(object, "time");
     if (!value || value->is_null())
         return 0;
@@ -70,12 +68,9 @@ ProductModel::ProductModel(QString productName, QString productCategory, QString
     , serialNumber(std::move(serialNumber))
     , productContext(productContext)
     , itemCode(std::move(itemCode))
-    , createAt(std::move(createAt))
-{
-}
+    , createAt(std::move(createAt)) {}
 
-ProductModel ProductModel::fromJson(const Json& json)
-{
+ProductModel ProductModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     ProductModel p;
     p.time = readProductTime(o);
@@ -105,8 +100,7 @@ ProductModel ProductModel::fromJson(const Json& json)
     return p;
 }
 
-Json ProductModel::toJson() const
-{
+Json ProductModel::toJson() const {
     Json j = Json::object();
     j["productName"] = jsonString(productName);
     j["productContext"] = write::orNull(productContext);
@@ -160,12 +154,9 @@ ArticleModel::ArticleModel(QString productName, QString productCategory, QString
     , productDealerPrice(std::move(productDealerPrice))
     , productManufacturer(std::move(productManufacturer))
     , productPicture(std::move(productPicture))
-    , serialNumber(std::move(serialNumber))
-{
-}
+    , serialNumber(std::move(serialNumber)) {}
 
-ArticleModel ArticleModel::fromJson(const Json& json)
-{
+ArticleModel ArticleModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     ArticleModel a;
     fields::integerOrAbsent(o, "time");
@@ -193,8 +184,7 @@ ArticleModel ArticleModel::fromJson(const Json& json)
     return a;
 }
 
-Json ArticleModel::toJson() const
-{
+Json ArticleModel::toJson() const {
     Json j = Json::object();
     j["productName"] = jsonString(productName);
     j["productCategory"] = jsonString(productCategory);
@@ -221,8 +211,7 @@ Json ArticleModel::toJson() const
     return j;
 }
 
-CategoryModel CategoryModel::fromJson(const Json& json)
-{
+CategoryModel CategoryModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     CategoryModel c;
     c.categoryName = fields::textOr(o, "categoryName", QString());
@@ -236,8 +225,7 @@ CategoryModel CategoryModel::fromJson(const Json& json)
     return c;
 }
 
-Json CategoryModel::toJson() const
-{
+Json CategoryModel::toJson() const {
     Json j = Json::object();
     j["categoryName"] = jsonString(categoryName);
     j["variationSize"] = size;
@@ -250,8 +238,7 @@ Json CategoryModel::toJson() const
     return j;
 }
 
-BrandsModel BrandsModel::fromJson(const Json& json)
-{
+BrandsModel BrandsModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     BrandsModel b;
     b.brandName = fields::requiredText(o, "brandName");
@@ -259,16 +246,14 @@ BrandsModel BrandsModel::fromJson(const Json& json)
     return b;
 }
 
-Json BrandsModel::toJson() const
-{
+Json BrandsModel::toJson() const {
     Json j = Json::object();
     j["brandName"] = jsonString(brandName);
     j["time"] = write::timeStamp();
     return j;
 }
 
-UnitModel UnitModel::fromJson(const Json& json)
-{
+UnitModel UnitModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     UnitModel u;
     u.unitName = fields::textual(o, "unitName");
@@ -276,8 +261,7 @@ UnitModel UnitModel::fromJson(const Json& json)
     return u;
 }
 
-Json UnitModel::toJson() const
-{
+Json UnitModel::toJson() const {
     Json j = Json::object();
     j["unitName"] = jsonString(unitName);
     j["time"] = write::timeStamp();

@@ -8,13 +8,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace tindrel {
 
-struct ProductModel
-{
+struct ProductModel {
     QString productName;
     QString productCategory; // "null" when the product has none
     QString size;
@@ -54,8 +52,7 @@ struct ProductModel
     Json toJson() const;
 };
 
-struct ArticleModel
-{
+struct ArticleModel {
     QString productName;
     QString productCategory;
     QString size;
@@ -90,8 +87,7 @@ struct ArticleModel
     Json toJson() const;
 };
 
-struct CategoryModel
-{
+struct CategoryModel {
     QString categoryName;
     bool size = false;
     bool color = false;
@@ -105,16 +101,14 @@ struct CategoryModel
     Json toJson() const;
 };
 
-struct BrandsModel
-{
+struct BrandsModel {
     QString brandName;
 
     static BrandsModel fromJson(const Json& json);
     Json toJson() const;
 };
 
-struct UnitModel
-{
+struct UnitModel {
     QString unitName;
 
     static UnitModel fromJson(const Json& json);

@@ -7,15 +7,13 @@
 #include "core/util/json.h"
 
 #include <QString>
-
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace tindrel {
 
-class RecordReadError : public std::runtime_error
-{
+class RecordReadError : public std::runtime_error {
 public:
     explicit RecordReadError(const std::string& key);
     const std::string& key() const { return m_key; }
@@ -25,9 +23,7 @@ private:
 };
 
 // Reads a record, answering none instead of throwing when the entry is bad.
-template <typename Record>
-std::optional<Record> tryReadRecord(const Json& value)
-{
+template <typename Record> std::optional<Record> tryReadRecord(const Json& value) {
     try {
         return Record::fromJson(value);
     } catch (const RecordReadError&) {
@@ -81,17 +77,13 @@ namespace write {
 // The "time" stamp: the clock's current moment in whole milliseconds.
 Json timeStamp();
 
-template <typename T>
-Json orNull(const std::optional<T>& value)
-{
+template <typename T> Json orNull(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
-inline Json orNull(const std::optional<QString>& value)
-{
+inline Json orNull(const std::optional<QString>& value) {
     return jsonString(value);
 }
-inline Json orNull(const std::optional<Json>& value)
-{
+inline Json orNull(const std::optional<Json>& value) {
     return value ? *value : Json(nullptr);
 }
 Json stringArray(const QStringList& texts);

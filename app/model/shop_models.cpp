@@ -11,8 +11,7 @@ namespace {
 
 // The balance may have been written as a decimal or as text; it is kept as a
 // whole number, halves away from zero.
-qint64 readBalance(const Json& object, const char* key)
-{
+qint64 readBalance(const Json& object, const char* key) {
     const Json* value = findMember(object, key);
     if (!value || value->is_null())
         return 0;
@@ -28,13 +27,11 @@ qint64 readBalance(const Json& object, const char* key)
 
 } // namespace
 
-QString PersonalInformationModel::phoneNumberText() const
-{
+QString PersonalInformationModel::phoneNumberText() const {
     return textualForm(phoneNumber);
 }
 
-PersonalInformationModel PersonalInformationModel::fromJson(const Json& json)
-{
+PersonalInformationModel PersonalInformationModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     PersonalInformationModel p;
     const Json* phone = findMember(o, "phoneNumber");
@@ -54,8 +51,7 @@ PersonalInformationModel PersonalInformationModel::fromJson(const Json& json)
     return p;
 }
 
-Json PersonalInformationModel::toJson() const
-{
+Json PersonalInformationModel::toJson() const {
     Json j = Json::object();
     j["phoneNumber"] = phoneNumber;
     j["companyName"] = jsonString(companyName);
@@ -73,8 +69,7 @@ Json PersonalInformationModel::toJson() const
     return j;
 }
 
-UserRoleModel UserRoleModel::ownerRole()
-{
+UserRoleModel UserRoleModel::ownerRole() {
     UserRoleModel r;
     r.salePermission = r.partiesPermission = r.purchasePermission = r.purchaseArticlePermission = true;
     r.purchaseArticleListPermission = r.productPermission = r.articlePermission = r.profileEditPermission = true;
@@ -84,8 +79,7 @@ UserRoleModel UserRoleModel::ownerRole()
     return r;
 }
 
-UserRoleModel UserRoleModel::fromJson(const Json& json)
-{
+UserRoleModel UserRoleModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     UserRoleModel r;
     r.email = fields::requiredText(o, "email");
@@ -116,8 +110,7 @@ UserRoleModel UserRoleModel::fromJson(const Json& json)
     return r;
 }
 
-Json UserRoleModel::toJson() const
-{
+Json UserRoleModel::toJson() const {
     Json j = Json::object();
     j["email"] = jsonString(email);
     j["userUid"] = write::orNull(userUid);
@@ -146,8 +139,7 @@ Json UserRoleModel::toJson() const
     return j;
 }
 
-Json SellerInfoModel::toJson() const
-{
+Json SellerInfoModel::toJson() const {
     Json j = Json::object();
     j["phoneNumber"] = jsonString(phoneNumber);
     j["companyName"] = jsonString(companyName);

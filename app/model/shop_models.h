@@ -8,13 +8,11 @@
 #include "core/util/json.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace tindrel {
 
-struct PersonalInformationModel
-{
+struct PersonalInformationModel {
     Json phoneNumber = std::string(); // text or number, written back as stored
     QString companyName;
     QString pictureUrl;
@@ -35,8 +33,7 @@ struct PersonalInformationModel
     Json toJson() const;
 };
 
-struct UserRoleModel
-{
+struct UserRoleModel {
     QString email;
     std::optional<QString> userUid;
     QString userTitle;
@@ -69,8 +66,7 @@ struct UserRoleModel
     Json toJson() const;
 };
 
-struct SellerInfoModel
-{
+struct SellerInfoModel {
     QString phoneNumber;
     QString companyName;
     QString pictureUrl;

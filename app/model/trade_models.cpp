@@ -6,9 +6,7 @@ namespace tindrel {
 
 namespace {
 
-template <typename Line>
-std::optional<QList<Line>> readLineObjects(const Json& object)
-{
+template <typename Line> std::optional<QList<Line>> readLineObjects(const Json& object) {
     const Json* value = findMember(object, "productList");
     if (!value || value->is_null())
         return std::nullopt;
@@ -24,9 +22,7 @@ std::optional<QList<Line>> readLineObjects(const Json& object)
     return lines;
 }
 
-template <typename Line>
-Json writeLineObjects(const std::optional<QList<Line>>& lines)
-{
+template <typename Line> Json writeLineObjects(const std::optional<QList<Line>>& lines) {
     if (!lines)
         return nullptr;
     Json array = Json::array();
@@ -39,8 +35,7 @@ Json writeLineObjects(const std::optional<QList<Line>>& lines)
 
 // ---- AddToCartModel
 
-QStringList AddToCartModel::serialNumbers() const
-{
+QStringList AddToCartModel::serialNumbers() const {
     QStringList serials;
     if (serialNumber && serialNumber->is_array()) {
         for (const Json& item : *serialNumber)
@@ -49,13 +44,11 @@ QStringList AddToCartModel::serialNumbers() const
     return serials;
 }
 
-void AddToCartModel::setSerialNumbers(const QStringList& serials)
-{
+void AddToCartModel::setSerialNumbers(const QStringList& serials) {
     serialNumber = write::stringArray(serials);
 }
 
-AddToCartModel AddToCartModel::fromMap(const Json& map)
-{
+AddToCartModel AddToCartModel::fromMap(const Json& map) {
     const Json& o = fields::object(map);
     AddToCartModel line;
     line.uuid = fields::anyValue(o, "uuid");
@@ -77,16 +70,14 @@ AddToCartModel AddToCartModel::fromMap(const Json& map)
     return line;
 }
 
-AddToCartModel AddToCartModel::fromJson(const QString& text)
-{
+AddToCartModel AddToCartModel::fromJson(const QString& text) {
     const auto map = parseJson(text);
     if (!map || !map->is_object())
         throw RecordReadError("productList");
     return fromMap(*map);
 }
 
-Json AddToCartModel::toMap() const
-{
+Json AddToCartModel::toMap() const {
     Json j = Json::object();
     j["uuid"] = write::orNull(uuid);
     j["product_id"] = write::orNull(productId);
@@ -105,15 +96,13 @@ Json AddToCartModel::toMap() const
     return j;
 }
 
-QString AddToCartModel::toJson() const
-{
+QString AddToCartModel::toJson() const {
     return dumpJsonText(toMap());
 }
 
 // ---- SaleTransactionModel
 
-SaleTransactionModel SaleTransactionModel::fromJson(const Json& json)
-{
+SaleTransactionModel SaleTransactionModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     SaleTransactionModel s;
     fields::integerOrAbsent(o, "time");
@@ -153,8 +142,7 @@ SaleTransactionModel SaleTransactionModel::fromJson(const Json& json)
     return s;
 }
 
-Json SaleTransactionModel::toJson() const
-{
+Json SaleTransactionModel::toJson() const {
     Json j = Json::object();
     j["customerName"] = write::orNull(customerName);
     j["customerPhone"] = write::orNull(customerPhone);
@@ -189,23 +177,17 @@ Json SaleTransactionModel::toJson() const
 
 // ---- PurchaseTransactionModel
 
-PurchaseTransactionModel::PurchaseTransactionModel(std::optional<QString> customerName,
-                                                   std::optional<QString> customerPhone,
-                                                   std::optional<QString> customerType,
-                                                   std::optional<double> discountAmount,
-                                                   std::optional<QString> invoiceNumber,
-                                                   std::optional<QString> purchaseDate)
+PurchaseTransactionModel::PurchaseTransactionModel(
+    std::optional<QString> customerName, std::optional<QString> customerPhone, std::optional<QString> customerType,
+    std::optional<double> discountAmount, std::optional<QString> invoiceNumber, std::optional<QString> purchaseDate)
     : customerName(std::move(customerName))
     , customerPhone(std::move(customerPhone))
     , customerType(std::move(customerType))
     , invoiceNumber(std::move(invoiceNumber))
     , purchaseDate(std::move(purchaseDate))
-    , discountAmount(discountAmount)
-{
-}
+    , discountAmount(discountAmount) {}
 
-PurchaseTransactionModel PurchaseTransactionModel::fromJson(const Json& json)
-{
+PurchaseTransactionModel PurchaseTransactionModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     PurchaseTransactionModel p;
     fields::integerOrAbsent(o, "time");
@@ -227,8 +209,7 @@ PurchaseTransactionModel PurchaseTransactionModel::fromJson(const Json& json)
     return p;
 }
 
-Json PurchaseTransactionModel::toJson() const
-{
+Json PurchaseTransactionModel::toJson() const {
     Json j = Json::object();
     j["customerName"] = write::orNull(customerName);
     j["customerPhone"] = write::orNull(customerPhone);
@@ -251,23 +232,17 @@ Json PurchaseTransactionModel::toJson() const
 
 // ---- PurchaseArticleTransactionModel
 
-PurchaseArticleTransactionModel::PurchaseArticleTransactionModel(std::optional<QString> customerName,
-                                                                 std::optional<QString> customerPhone,
-                                                                 std::optional<QString> customerType,
-                                                                 std::optional<double> discountAmount,
-                                                                 std::optional<QString> invoiceNumber,
-                                                                 std::optional<QString> purchaseDate)
+PurchaseArticleTransactionModel::PurchaseArticleTransactionModel(
+    std::optional<QString> customerName, std::optional<QString> customerPhone, std::optional<QString> customerType,
+    std::optional<double> discountAmount, std::optional<QString> invoiceNumber, std::optional<QString> purchaseDate)
     : customerName(std::move(customerName))
     , customerPhone(std::move(customerPhone))
     , customerType(std::move(customerType))
     , invoiceNumber(std::move(invoiceNumber))
     , purchaseDate(std::move(purchaseDate))
-    , discountAmount(discountAmount)
-{
-}
+    , discountAmount(discountAmount) {}
 
-PurchaseArticleTransactionModel PurchaseArticleTransactionModel::fromJson(const Json& json)
-{
+PurchaseArticleTransactionModel PurchaseArticleTransactionModel::fromJson(const Json& json) {
     const Json& o = fields::object(json);
     PurchaseArticleTransactionModel p;
     fields::integerOrAbsent(o, "time");
@@ -288,8 +263,7 @@ PurchaseArticleTransactionModel PurchaseArticleTransactionModel::fromJson(const 
     return p;
 }
 
-Json PurchaseArticleTransactionModel::toJson() const
-{
+Json PurchaseArticleTransactionModel::toJson() const {
     Json j = Json::object();
     j["customerName"] = write::orNull(customerName);
     j["customerPhone"] = write::orNull(customerPhone);

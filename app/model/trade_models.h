@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace tindrel {
@@ -18,8 +17,7 @@ namespace tindrel {
 // One cart line. Stored only inside sales and proformas, each line as its own
 // JSON text with snake_case keys. Values the system only carries keep their
 // JSON kind as read.
-struct AddToCartModel
-{
+struct AddToCartModel {
     std::optional<Json> uuid;
     std::optional<Json> productId; // the product's code
     std::optional<QString> productName;
@@ -47,8 +45,7 @@ struct AddToCartModel
     QString toJson() const;
 };
 
-struct SaleTransactionModel
-{
+struct SaleTransactionModel {
     std::optional<QString> customerName;
     std::optional<QString> customerPhone;
     std::optional<QString> customerType;
@@ -75,14 +72,13 @@ struct SaleTransactionModel
     Json toJson() const;
 };
 
-struct PurchaseTransactionModel
-{
+struct PurchaseTransactionModel {
     std::optional<QString> customerName; // the supplier
     std::optional<QString> customerPhone;
     std::optional<QString> customerType;
     std::optional<QString> invoiceNumber;
     std::optional<QString> purchaseDate;
-    std::optional<double> totalAmount; // payable after the discount
+    std::optional<double> totalAmount;   // payable after the discount
     std::optional<double> amountReceipt; // paid to the supplier
     std::optional<double> dueAmount;
     std::optional<double> returnAmount;
@@ -104,8 +100,7 @@ struct PurchaseTransactionModel
     Json toJson() const;
 };
 
-struct PurchaseArticleTransactionModel
-{
+struct PurchaseArticleTransactionModel {
     std::optional<QString> customerName;
     std::optional<QString> customerPhone;
     std::optional<QString> customerType;

@@ -4,13 +4,11 @@
 // records read it, so tests can pin it to a fixed moment.
 
 #include <QDateTime>
-
 #include <functional>
 
 namespace tindrel {
 
-class Clock
-{
+class Clock {
 public:
     // The current moment, in local time.
     static QDateTime now();
@@ -28,8 +26,7 @@ public:
 };
 
 // Pins the clock for the life of the object (a test's scope).
-class FixedClock
-{
+class FixedClock {
 public:
     explicit FixedClock(const QDateTime& moment) { Clock::setFixed(moment); }
     ~FixedClock() { Clock::reset(); }

@@ -2,20 +2,18 @@
 
 #include "core/util/clock.h"
 
-
 namespace tindrel {
 
 namespace {
 
-class Scanner
-{
+class Scanner {
 public:
-    explicit Scanner(QStringView text) : m_text(text) {}
+    explicit Scanner(QStringView text)
+        : m_text(text) {}
 
     bool atEnd() const { return m_pos >= m_text.size(); }
     QChar peek() const { return atEnd() ? QChar() : m_text[m_pos]; }
-    bool take(char16_t c)
-    {
+    bool take(char16_t c) {
         if (peek() == QChar(c)) {
             ++m_pos;
             return true;
@@ -23,8 +21,7 @@ public:
         return false;
     }
     // Exactly `count` ASCII digits.
-    bool digits(int count, int& value)
-    {
+    bool digits(int count, int& value) {
         value = 0;
         for (int i = 0; i < count; ++i) {
             if (atEnd() || !isDigit(m_text[m_pos]))
@@ -46,8 +43,7 @@ private:
 
 } // namespace
 
-QString storedDateText(const QDateTime& moment, int microseconds)
-{
+QString storedDateText(const QDateTime& moment, int microseconds) {
     const QDateTime local = moment.toLocalTime();
     const QDate d = local.date();
     const QTime t = local.time();
@@ -58,13 +54,11 @@ QString storedDateText(const QDateTime& moment, int microseconds)
     return text;
 }
 
-QString storedDateTextNow()
-{
+QString storedDateTextNow() {
     return storedDateText(Clock::now());
 }
 
-std::optional<QDateTime> parseDateTime(QStringView text)
-{
+std::optional<QDateTime> parseDateTime(QStringView text) {
     Scanner s(text.trimmed());
     int year = 0, month = 0, day = 0;
     if (!s.digits(4, year) || !s.take(u'-') || !s.digits(2, month) || !s.take(u'-') || !s.digits(2, day))

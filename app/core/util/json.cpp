@@ -6,74 +6,62 @@
 
 namespace tindrel {
 
-std::optional<Json> parseJson(QByteArrayView utf8)
-{
+std::optional<Json> parseJson(QByteArrayView utf8) {
     Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;
     return value;
 }
 
-std::optional<Json> parseJson(const QString& text)
-{
+std::optional<Json> parseJson(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return parseJson(QByteArrayView(utf8));
 }
 
-QByteArray dumpJson(const Json& value)
-{
+QByteArray dumpJson(const Json& value) {
     const std::string text = value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-QString dumpJsonText(const Json& value)
-{
+QString dumpJsonText(const Json& value) {
     return QString::fromUtf8(dumpJson(value));
 }
 
-std::string toStdString(const QString& text)
-{
+std::string toStdString(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return std::string(utf8.constData(), size_t(utf8.size()));
 }
 
-QString fromStdString(const std::string& text)
-{
+QString fromStdString(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-Json jsonString(const QString& text)
-{
+Json jsonString(const QString& text) {
     return Json(toStdString(text));
 }
 
-Json jsonString(const std::optional<QString>& text)
-{
+Json jsonString(const std::optional<QString>& text) {
     return text ? jsonString(*text) : Json(nullptr);
 }
 
-QString stringValue(const Json& value)
-{
+QString stringValue(const Json& value) {
     if (!value.is_string())
         return {};
     return fromStdString(value.get_ref<const std::string&>());
 }
 
-const Json* findMember(const Json& object, std::string_view key)
-{
+const Json* findMember(const Json& object, std::string_view key) {
     if (!object.is_object())
         return nullptr;
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
-QString textualForm(const Json* value)
-{
+QString textualForm(const Json* value) {
     return value ? textualForm(*value) : QStringLiteral("null");
 }
 
-QString textualForm(const Json& value)
-{
+QString textualForm(const Json& value) {
     switch (value.type()) {
     case Json::value_t::null:
         return QStringLiteral("null");
@@ -92,12 +80,11 @@ QString textualForm(const Json& value)
     }
 }
 
-bool isInteger(const Json& value)
-{
+bool isInteger(const Json& value) {
     if (value.is_number_integer() && !value.is_number_unsigned())
         return true;
-    return value.is_number_unsigned()
-        && value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    return value.is_number_unsigned() &&
+           value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max());
 }
 
 } // namespace tindrel

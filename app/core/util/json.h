@@ -6,9 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>

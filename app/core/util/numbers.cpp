@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -12,15 +12,13 @@ namespace tindrel {
 
 namespace {
 
-bool isAsciiDigit(QChar c)
-{
+bool isAsciiDigit(QChar c) {
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
 // Power of ten of the first significant digit of a checked plain-notation
 // number (sign stripped): enough to tell an overflow from an underflow.
-long decimalMagnitude(const char* first, const char* last)
-{
+long decimalMagnitude(const char* first, const char* last) {
     long integerDigits = 0; // significant digits before the point
     long zerosAfterPoint = 0;
     bool seenPoint = false;
@@ -49,8 +47,7 @@ long decimalMagnitude(const char* first, const char* last)
 
 // Checks the plain notation [sign] digits [. digits] [e [sign] digits] (at
 // least one mantissa digit) and parses it; the text holds no blanks here.
-std::optional<double> parsePlainNotation(QStringView text)
-{
+std::optional<double> parsePlainNotation(QStringView text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     if (i < n && (text[i] == u'+' || text[i] == u'-'))
@@ -100,9 +97,9 @@ std::optional<double> parsePlainNotation(QStringView text)
     if (ec == std::errc::result_out_of_range) {
         // Too large reads as infinity and too small as zero, as a double parse does.
         const bool negative = ascii.front() == '-';
-        return (decimalMagnitude(first, last) >= 0) ? (negative ? -std::numeric_limits<double>::infinity()
-                                                                : std::numeric_limits<double>::infinity())
-                                                    : (negative ? -0.0 : 0.0);
+        return (decimalMagnitude(first, last) >= 0)
+                   ? (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity())
+                   : (negative ? -0.0 : 0.0);
     }
     if (ec != std::errc())
         return std::nullopt;
@@ -111,8 +108,7 @@ std::optional<double> parsePlainNotation(QStringView text)
 
 } // namespace
 
-QString plainDecimalText(double value)
-{
+QString plainDecimalText(double value) {
     if (std::isnan(value))
         return QStringLiteral("NaN");
     if (std::isinf(value))
@@ -164,8 +160,7 @@ QString plainDecimalText(double value)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-qint64 readWholeNumber(QStringView text)
-{
+qint64 readWholeNumber(QStringView text) {
     if (text.isEmpty())
         return 0;
     qint64 value = 0;
@@ -180,18 +175,15 @@ qint64 readWholeNumber(QStringView text)
     return value;
 }
 
-std::optional<double> readDecimal(QStringView text)
-{
+std::optional<double> readDecimal(QStringView text) {
     return parsePlainNotation(text.trimmed());
 }
 
-double readDecimalOrZero(QStringView text)
-{
+double readDecimalOrZero(QStringView text) {
     return readDecimal(text).value_or(0.0);
 }
 
-std::optional<double> parseNumberText(QStringView text)
-{
+std::optional<double> parseNumberText(QStringView text) {
     const QStringView t = text.trimmed();
     QStringView word = t;
     bool negative = false;
@@ -206,8 +198,7 @@ std::optional<double> parseNumberText(QStringView text)
     return parsePlainNotation(t);
 }
 
-std::optional<qint64> parseIntegerText(QStringView text)
-{
+std::optional<qint64> parseIntegerText(QStringView text) {
     QStringView t = text.trimmed();
     bool negative = false;
     if (!t.isEmpty() && (t.front() == u'+' || t.front() == u'-')) {
@@ -217,8 +208,8 @@ std::optional<qint64> parseIntegerText(QStringView text)
     if (t.isEmpty())
         return std::nullopt;
     quint64 magnitude = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
+    const quint64 limit =
+        negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
     for (QChar c : t) {
         if (!isAsciiDigit(c))
             return std::nullopt;
@@ -229,25 +220,22 @@ std::optional<qint64> parseIntegerText(QStringView text)
     }
     if (negative)
         return magnitude == quint64(std::numeric_limits<qint64>::max()) + 1 ? std::numeric_limits<qint64>::min()
-                                                                             : -qint64(magnitude);
+                                                                            : -qint64(magnitude);
     return qint64(magnitude);
 }
 
-double toNum(QStringView text)
-{
+double toNum(QStringView text) {
     QString cleaned = text.toString();
     cleaned.remove(u' ');
     cleaned.replace(u',', u'.');
     return parseNumberText(cleaned).value_or(0.0);
 }
 
-double toNum(const QString& text)
-{
+double toNum(const QString& text) {
     return toNum(QStringView(text));
 }
 
-double toNum(const Json& value)
-{
+double toNum(const Json& value) {
     if (value.is_null())
         return 0.0;
     if (value.is_number())
@@ -255,28 +243,23 @@ double toNum(const Json& value)
     return toNum(QStringView(textualForm(value)));
 }
 
-double toNum(const Json* value)
-{
+double toNum(const Json* value) {
     return value ? toNum(*value) : 0.0;
 }
 
-double toNum(const std::optional<QString>& text)
-{
+double toNum(const std::optional<QString>& text) {
     return text ? toNum(QStringView(*text)) : 0.0;
 }
 
-double toNum(const std::optional<double>& value)
-{
+double toNum(const std::optional<double>& value) {
     return value.value_or(0.0);
 }
 
-double toNum(const std::optional<Json>& value)
-{
+double toNum(const std::optional<Json>& value) {
     return value ? toNum(*value) : 0.0;
 }
 
-double roundHalfAwayFromZero(double value)
-{
+double roundHalfAwayFromZero(double value) {
     return std::round(value);
 }
 

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 namespace tindrel {
@@ -46,7 +45,9 @@ double toNum(const Json* value);
 double toNum(QStringView text);
 double toNum(const QString& text);
 double toNum(const char* text) = delete; // say which kind of text is meant
-inline double toNum(double value) { return value; }
+inline double toNum(double value) {
+    return value;
+}
 double toNum(const std::optional<QString>& text);
 double toNum(const std::optional<double>& value);
 double toNum(const std::optional<Json>& value);

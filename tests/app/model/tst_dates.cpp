@@ -5,15 +5,13 @@
 
 using namespace tindrel;
 
-class TestDates : public QObject
-{
+class TestDates : public QObject {
     Q_OBJECT
 
 private slots:
     void cleanup() { Clock::reset(); }
 
-    void storedDateText_data()
-    {
+    void storedDateText_data() {
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<int>("micros");
         QTest::addColumn<QString>("expected");
@@ -23,30 +21,26 @@ private slots:
                                 << "2024-03-05 14:07:09.120517";
         QTest::newRow("midnight") << QDateTime(QDate(2025, 3, 1), QTime(0, 0)) << 0 << "2025-03-01 00:00:00.000";
     }
-    void storedDateText()
-    {
+    void storedDateText() {
         QFETCH(QDateTime, moment);
         QFETCH(int, micros);
         QFETCH(QString, expected);
         QCOMPARE(tindrel::storedDateText(moment, micros), expected);
     }
 
-    void storedDateTextIsLocalTime()
-    {
+    void storedDateTextIsLocalTime() {
         const QDateTime local(QDate(2025, 6, 1), QTime(10, 0));
         QCOMPARE(tindrel::storedDateText(local.toUTC()), QStringLiteral("2025-06-01 10:00:00.000"));
     }
 
-    void storedTextReadsBack()
-    {
+    void storedTextReadsBack() {
         const QDateTime moment(QDate(2025, 1, 5), QTime(14, 30, 12, 345));
         const auto back = parseDateTime(tindrel::storedDateText(moment));
         QVERIFY(back);
         QCOMPARE(*back, moment);
     }
 
-    void parsesLocalForms_data()
-    {
+    void parsesLocalForms_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected");
         const QDate d(2025, 1, 5);
@@ -59,8 +53,7 @@ private slots:
         QTest::newRow("comma fraction") << "2025-01-05 14:30:00,5" << QDateTime(d, QTime(14, 30, 0, 500));
         QTest::newRow("blanks around") << "  2025-01-05 14:30:00.000 " << QDateTime(d, QTime(14, 30));
     }
-    void parsesLocalForms()
-    {
+    void parsesLocalForms() {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
         const auto value = parseDateTime(text);
@@ -69,8 +62,7 @@ private slots:
         QCOMPARE(*value, expected);
     }
 
-    void parsesZones_data()
-    {
+    void parsesZones_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("utc");
         const QDate d(2025, 1, 5);
@@ -81,8 +73,7 @@ private slots:
         QTest::newRow("offset hours") << "2025-01-05T00:30:00+02" << QDateTime(d.addDays(-1), QTime(22, 30), Qt::UTC);
         QTest::newRow("blank before zone") << "2025-01-05 14:30:00 Z" << QDateTime(d, QTime(14, 30), Qt::UTC);
     }
-    void parsesZones()
-    {
+    void parsesZones() {
         QFETCH(QString, text);
         QFETCH(QDateTime, utc);
         const auto value = parseDateTime(text);
@@ -92,8 +83,7 @@ private slots:
         QCOMPARE(value->time(), utc.time()); // shown with its UTC fields
     }
 
-    void refusesNonDates_data()
-    {
+    void refusesNonDates_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << "";
         QTest::newRow("word") << "hier";
@@ -110,14 +100,12 @@ private slots:
         QTest::newRow("bad offset") << "2025-01-05T10:00+1";
         QTest::newRow("zone without time") << "2025-01-05Z";
     }
-    void refusesNonDates()
-    {
+    void refusesNonDates() {
         QFETCH(QString, text);
         QVERIFY(!parseDateTime(text));
     }
 
-    void fixedClockAnswersItsMoment()
-    {
+    void fixedClockAnswersItsMoment() {
         const QDateTime moment(QDate(2025, 3, 7), QTime(10, 15));
         {
             FixedClock clock(moment);
@@ -132,8 +120,7 @@ private slots:
         QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 3600);
     }
 
-    void clockSourceIsCalledEachTime()
-    {
+    void clockSourceIsCalledEachTime() {
         qint64 tick = 1'700'000'000'000;
         Clock::setSource([&tick] { return QDateTime::fromMSecsSinceEpoch(tick++); });
         QCOMPARE(Clock::currentMSecsSinceEpoch(), qint64(1'700'000'000'000));

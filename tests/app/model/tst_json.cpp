@@ -4,21 +4,18 @@
 
 using namespace tindrel;
 
-class TestJson : public QObject
-{
+class TestJson : public QObject {
     Q_OBJECT
 
 private slots:
-    void keepsKeyOrderThroughARoundTrip()
-    {
+    void keepsKeyOrderThroughARoundTrip() {
         const QByteArray text = R"({"zeta":1,"alpha":2,"mid":{"b":1,"a":2}})";
         const auto value = parseJson(QByteArrayView(text));
         QVERIFY(value);
         QCOMPARE(dumpJson(*value), text);
     }
 
-    void keepsIntegersApartFromDecimals()
-    {
+    void keepsIntegersApartFromDecimals() {
         const auto value = parseJson(QByteArrayView(R"({"i":1500,"d":1500.0,"n":-3,"f":12.5})"));
         QVERIFY(value);
         QVERIFY(isInteger((*value)["i"]));
@@ -28,29 +25,25 @@ private slots:
         QCOMPARE(dumpJson(*value), QByteArray(R"({"i":1500,"d":1500.0,"n":-3,"f":12.5})"));
     }
 
-    void hugeUnsignedIsNoInteger()
-    {
+    void hugeUnsignedIsNoInteger() {
         const auto value = parseJson(QByteArrayView("18446744073709551615"));
         QVERIFY(value);
         QVERIFY(!isInteger(*value));
     }
 
-    void malformedTextGivesNone_data()
-    {
+    void malformedTextGivesNone_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("truncated") << QByteArray(R"({"a":)");
         QTest::newRow("trailing garbage") << QByteArray(R"({"a":1}x)");
         QTest::newRow("single quotes") << QByteArray("{'a':1}");
     }
-    void malformedTextGivesNone()
-    {
+    void malformedTextGivesNone() {
         QFETCH(QByteArray, text);
         QVERIFY(!parseJson(QByteArrayView(text)));
     }
 
-    void keepsNonAsciiTextAsUtf8()
-    {
+    void keepsNonAsciiTextAsUtf8() {
         const QString name = QStringLiteral("Février – café ✓");
         Json object = Json::object();
         object["name"] = jsonString(name);
@@ -61,14 +54,12 @@ private slots:
         QCOMPARE(stringValue((*back)["name"]), name);
     }
 
-    void optionalTextIsNullWhenNone()
-    {
+    void optionalTextIsNullWhenNone() {
         QVERIFY(jsonString(std::optional<QString>()).is_null());
         QCOMPARE(stringValue(jsonString(std::optional<QString>(QStringLiteral("x")))), QStringLiteral("x"));
     }
 
-    void textualForm_data()
-    {
+    void textualForm_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("expected");
         QTest::newRow("text") << QByteArray(R"("abc")") << "abc";
@@ -82,8 +73,7 @@ private slots:
         QTest::newRow("null") << QByteArray("null") << "null";
         QTest::newRow("array") << QByteArray("[1, \"a\"]") << R"([1,"a"])";
     }
-    void textualForm()
-    {
+    void textualForm() {
         QFETCH(QByteArray, json);
         QFETCH(QString, expected);
         const auto value = parseJson(QByteArrayView(json));
@@ -91,8 +81,7 @@ private slots:
         QCOMPARE(tindrel::textualForm(*value), expected);
     }
 
-    void missingMemberReadsAsNullText()
-    {
+    void missingMemberReadsAsNullText() {
         const Json object = Json::parse(R"({"a":1})");
         QVERIFY(findMember(object, "a"));
         QVERIFY(!findMember(object, "b"));
@@ -100,8 +89,7 @@ private slots:
         QCOMPARE(tindrel::textualForm(findMember(object, "b")), QStringLiteral("null"));
     }
 
-    void dumpNeverThrowsOnBadUtf8()
-    {
+    void dumpNeverThrowsOnBadUtf8() {
         const Json value = std::string("\xff\xfe");
         QVERIFY(!dumpJson(value).isEmpty());
     }

@@ -1,7 +1,6 @@
 #include "core/util/numbers.h"
 
 #include <QTest>
-
 #include <cmath>
 #include <limits>
 
@@ -12,13 +11,11 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 } // namespace
 
-class TestNumbers : public QObject
-{
+class TestNumbers : public QObject {
     Q_OBJECT
 
 private slots:
-    void plainDecimalText_data()
-    {
+    void plainDecimalText_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("expected");
         QTest::newRow("whole") << 1500.0 << "1500.0";
@@ -39,16 +36,15 @@ private slots:
         QTest::newRow("inf") << kInf << "Infinity";
         QTest::newRow("-inf") << -kInf << "-Infinity";
     }
-    void plainDecimalText()
-    {
+    void plainDecimalText() {
         QFETCH(double, value);
         QFETCH(QString, expected);
         QCOMPARE(tindrel::plainDecimalText(value), expected);
     }
 
-    void plainDecimalTextReadsBack()
-    {
-        const double values[] = {0.1, 1.0 / 3.0, 123456789.123, 1e-5, 9007199254740993.0, 5e-324, 1.7976931348623157e308};
+    void plainDecimalTextReadsBack() {
+        const double values[] = {
+            0.1, 1.0 / 3.0, 123456789.123, 1e-5, 9007199254740993.0, 5e-324, 1.7976931348623157e308};
         for (double v : values) {
             const auto back = tindrel::readDecimal(tindrel::plainDecimalText(v));
             QVERIFY2(back.has_value(), qPrintable(tindrel::plainDecimalText(v)));
@@ -56,8 +52,7 @@ private slots:
         }
     }
 
-    void readWholeNumber_data()
-    {
+    void readWholeNumber_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("expected");
         QTest::newRow("digits") << "12" << qint64(12);
@@ -73,15 +68,13 @@ private slots:
         QTest::newRow("largest") << "9223372036854775807" << qint64(9223372036854775807LL);
         QTest::newRow("too large") << "9223372036854775808" << qint64(0);
     }
-    void readWholeNumber()
-    {
+    void readWholeNumber() {
         QFETCH(QString, text);
         QFETCH(qint64, expected);
         QCOMPARE(tindrel::readWholeNumber(text), expected);
     }
 
-    void readDecimal_data()
-    {
+    void readDecimal_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("reads");
         QTest::addColumn<double>("expected");
@@ -107,8 +100,7 @@ private slots:
         QTest::newRow("underflow") << "1e-400" << true << 0.0;
         QTest::newRow("long fraction underflow") << ("0." + QString(400, u'0') + "1") << true << 0.0;
     }
-    void readDecimal()
-    {
+    void readDecimal() {
         QFETCH(QString, text);
         QFETCH(bool, reads);
         QFETCH(double, expected);
@@ -119,8 +111,7 @@ private slots:
         QCOMPARE(readDecimalOrZero(text), reads ? expected : 0.0);
     }
 
-    void parseNumberTextAcceptsWords()
-    {
+    void parseNumberTextAcceptsWords() {
         QVERIFY(std::isnan(*parseNumberText(u"NaN")));
         QCOMPARE(*parseNumberText(u"Infinity"), kInf);
         QCOMPARE(*parseNumberText(u" -Infinity "), -kInf);
@@ -131,8 +122,7 @@ private slots:
         QVERIFY(!parseNumberText(u"1,5"));
     }
 
-    void parseIntegerText_data()
-    {
+    void parseIntegerText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("reads");
         QTest::addColumn<qint64>("expected");
@@ -146,8 +136,7 @@ private slots:
         QTest::newRow("min") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
         QTest::newRow("too large") << "9223372036854775808" << false << qint64(0);
     }
-    void parseIntegerText()
-    {
+    void parseIntegerText() {
         QFETCH(QString, text);
         QFETCH(bool, reads);
         QFETCH(qint64, expected);
@@ -157,8 +146,7 @@ private slots:
             QCOMPARE(*value, expected);
     }
 
-    void toNumOfText_data()
-    {
+    void toNumOfText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("expected");
         QTest::newRow("grouped with comma decimals") << "1 500,50" << 1500.5;
@@ -172,16 +160,14 @@ private slots:
         QTest::newRow("no-break space stays") << QString::fromUtf8("1\u00A0500") << 0.0;
         QTest::newRow("infinity") << "Infinity" << kInf;
     }
-    void toNumOfText()
-    {
+    void toNumOfText() {
         QFETCH(QString, text);
         QFETCH(double, expected);
         QCOMPARE(toNum(text), expected);
         QCOMPARE(toNum(jsonString(text)), expected);
     }
 
-    void toNumOfOtherValues()
-    {
+    void toNumOfOtherValues() {
         QCOMPARE(toNum(Json(7)), 7.0);
         QCOMPARE(toNum(Json(7.25)), 7.25);
         QCOMPARE(toNum(Json(nullptr)), 0.0);
@@ -192,8 +178,7 @@ private slots:
         QVERIFY(std::isnan(toNum(QStringLiteral("NaN"))));
     }
 
-    void roundsHalfAwayFromZero_data()
-    {
+    void roundsHalfAwayFromZero_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("expected");
         QTest::newRow("2.5") << 2.5 << 3.0;
@@ -201,8 +186,7 @@ private slots:
         QTest::newRow("1500.4") << 1500.4 << 1500.0;
         QTest::newRow("0.5") << 0.5 << 1.0;
     }
-    void roundsHalfAwayFromZero()
-    {
+    void roundsHalfAwayFromZero() {
         QFETCH(double, value);
         QFETCH(double, expected);
         QCOMPARE(roundHalfAwayFromZero(value), expected);

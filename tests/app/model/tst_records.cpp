@@ -8,7 +8,6 @@
 #include "model/trade_models.h"
 
 #include <QTest>
-
 #include <functional>
 #include <map>
 
@@ -19,18 +18,15 @@ namespace {
 const qint64 kStoredTime = 1700000000000;
 const qint64 kNow = 1736087400123; // the fixed clock of these tests
 
-Json parse(const char* text)
-{
+Json parse(const char* text) {
     return Json::parse(text);
 }
 
-QString dumped(const Json& value)
-{
+QString dumped(const Json& value) {
     return QString::fromStdString(value.dump());
 }
 
-QStringList keysOf(const Json& object)
-{
+QStringList keysOf(const Json& object) {
     QStringList keys;
     for (auto it = object.begin(); it != object.end(); ++it)
         keys.append(QString::fromStdString(it.key()));
@@ -39,14 +35,11 @@ QStringList keysOf(const Json& object)
 
 // Reads a stored entry of the named record type and writes it back.
 using RoundTrip = std::function<Json(const Json&)>;
-template <typename Record>
-RoundTrip roundTripOf()
-{
+template <typename Record> RoundTrip roundTripOf() {
     return [](const Json& stored) { return Record::fromJson(stored).toJson(); };
 }
 
-const std::map<QString, RoundTrip>& roundTrips()
-{
+const std::map<QString, RoundTrip>& roundTrips() {
     static const std::map<QString, RoundTrip> table = {
         {"ProductModel", roundTripOf<ProductModel>()},
         {"ArticleModel", roundTripOf<ArticleModel>()},
@@ -71,14 +64,11 @@ const std::map<QString, RoundTrip>& roundTrips()
 }
 
 using Reader = std::function<void(const Json&)>;
-template <typename Record>
-Reader readerOf()
-{
+template <typename Record> Reader readerOf() {
     return [](const Json& stored) { (void)Record::fromJson(stored); };
 }
 
-const std::map<QString, Reader>& readers()
-{
+const std::map<QString, Reader>& readers() {
     static const std::map<QString, Reader> table = {
         {"ProductModel", readerOf<ProductModel>()},
         {"ArticleModel", readerOf<ArticleModel>()},
@@ -104,42 +94,44 @@ const std::map<QString, Reader>& readers()
 
 // Entries as the database holds them, keys in written order, "time" last
 // where the record writes it.
-const char* const kProduct = "{\"productName\":\"Riz parfumé 5 kg\",\"productContext\":null,\"productCategory\":\"Épicerie\","
-                             "\"createAt\":\"2025-01-05 14:30:00.000\",\"size\":\"null\",\"color\":\"null\",\"weight\":\"5\","
-                             "\"capacity\":\"null\",\"type\":\"null\",\"warranty\":\"null\",\"brandName\":\"Mamy\",\"productCode\":\"RZ-5\","
-                             "\"productStock\":\"12\",\"productUnit\":\"sac\",\"productSalePrice\":\"4500\",\"productPurchasePrice\":\"3800\","
-                             "\"productDiscount\":\"\",\"productWholeSalePrice\":\"4200\",\"productDealerPrice\":\"4300\","
-                             "\"productManufacturer\":\"null\",\"productPicture\":\"https://img/rz.png\","
-                             "\"serialNumber\":[\"S1\",\"S2\"],\"time\":1700000000000,\"itemCode\":\"IC-9\"}";
+const char* const kProduct =
+    "{\"productName\":\"Riz parfumé 5 kg\",\"productContext\":null,\"productCategory\":\"Épicerie\","
+    "\"createAt\":\"2025-01-05 14:30:00.000\",\"size\":\"null\",\"color\":\"null\",\"weight\":\"5\","
+    "\"capacity\":\"null\",\"type\":\"null\",\"warranty\":\"null\",\"brandName\":\"Mamy\",\"productCode\":\"RZ-5\","
+    "\"productStock\":\"12\",\"productUnit\":\"sac\",\"productSalePrice\":\"4500\",\"productPurchasePrice\":\"3800\","
+    "\"productDiscount\":\"\",\"productWholeSalePrice\":\"4200\",\"productDealerPrice\":\"4300\","
+    "\"productManufacturer\":\"null\",\"productPicture\":\"https://img/rz.png\","
+    "\"serialNumber\":[\"S1\",\"S2\"],\"time\":1700000000000,\"itemCode\":\"IC-9\"}";
 
-const char* const kArticle = "{\"productName\":\"Carton\",\"productCategory\":\"Emballage\",\"size\":\"null\",\"color\":\"null\","
-                             "\"weight\":\"null\",\"capacity\":\"null\",\"type\":\"null\",\"warranty\":\"null\",\"brandName\":\"null\","
-                             "\"productCode\":\"A-1\",\"productStock\":\"1\",\"productUnit\":\"pièce\",\"productModel\":\"Article\","
-                             "\"productSalePrice\":\"0\",\"productPurchasePrice\":\"250\",\"productDiscount\":\"null\","
-                             "\"productWholeSalePrice\":\"0\",\"productDealerPrice\":\"0\",\"productManufacturer\":\"null\","
-                             "\"productPicture\":\"null\",\"serialNumber\":[],\"time\":1700000000000}";
+const char* const kArticle =
+    "{\"productName\":\"Carton\",\"productCategory\":\"Emballage\",\"size\":\"null\",\"color\":\"null\","
+    "\"weight\":\"null\",\"capacity\":\"null\",\"type\":\"null\",\"warranty\":\"null\",\"brandName\":\"null\","
+    "\"productCode\":\"A-1\",\"productStock\":\"1\",\"productUnit\":\"pièce\",\"productModel\":\"Article\","
+    "\"productSalePrice\":\"0\",\"productPurchasePrice\":\"250\",\"productDiscount\":\"null\","
+    "\"productWholeSalePrice\":\"0\",\"productDealerPrice\":\"0\",\"productManufacturer\":\"null\","
+    "\"productPicture\":\"null\",\"serialNumber\":[],\"time\":1700000000000}";
 
-const char* const kLine = "{\"uuid\":null,\"product_id\":\"RZ-5\",\"product_name\":\"Riz parfumé 5 kg\","
-                          "\"product_brand_name\":\"Mamy\",\"unit_price\":null,\"sub_total\":\"4500\",\"unique_check\":null,"
-                          "\"quantity\":2,\"item_cart_index\":-1,\"stock\":12,\"productPurchasePrice\":3800.0,"
-                          "\"productContext\":null,\"product_details\":null,\"serialNumber\":[\"S1\",\"S2\"]}";
+const char* const kLine =
+    "{\"uuid\":null,\"product_id\":\"RZ-5\",\"product_name\":\"Riz parfumé 5 kg\","
+    "\"product_brand_name\":\"Mamy\",\"unit_price\":null,\"sub_total\":\"4500\",\"unique_check\":null,"
+    "\"quantity\":2,\"item_cart_index\":-1,\"stock\":12,\"productPurchasePrice\":3800.0,"
+    "\"productContext\":null,\"product_details\":null,\"serialNumber\":[\"S1\",\"S2\"]}";
 
-QString saleJson()
-{
+QString saleJson() {
     const QString line = QString::fromStdString(Json(parse(kLine).dump()).dump());
-    return QStringLiteral("{\"customerName\":\"Awa Diop\",\"customerPhone\":\"770000001\",\"customerType\":\"Détaillant\","
-                          "\"invoiceNumber\":\"17\",\"purchaseDate\":\"2025-01-05 14:30:00.000\",\"discountAmount\":0.0,"
-                          "\"vat\":450.0,\"serviceCharge\":0.0,\"totalAmount\":9450.0,\"amountReceipt\":10000.0,"
-                          "\"dueAmount\":0.0,\"returnAmount\":550.0,\"lossProfit\":1400.0,\"totalQuantity\":2,"
-                          "\"sellerName\":\"Admin\",\"isPaid\":true,\"pending\":false,\"canceled\":false,"
-                          "\"paymentType\":\"Espèces\",\"productList\":[%1],\"time\":1700000000000}")
+    return QStringLiteral(
+               "{\"customerName\":\"Awa Diop\",\"customerPhone\":\"770000001\",\"customerType\":\"Détaillant\","
+               "\"invoiceNumber\":\"17\",\"purchaseDate\":\"2025-01-05 14:30:00.000\",\"discountAmount\":0.0,"
+               "\"vat\":450.0,\"serviceCharge\":0.0,\"totalAmount\":9450.0,\"amountReceipt\":10000.0,"
+               "\"dueAmount\":0.0,\"returnAmount\":550.0,\"lossProfit\":1400.0,\"totalQuantity\":2,"
+               "\"sellerName\":\"Admin\",\"isPaid\":true,\"pending\":false,\"canceled\":false,"
+               "\"paymentType\":\"Espèces\",\"productList\":[%1],\"time\":1700000000000}")
         .arg(line);
 }
 
 } // namespace
 
-class TestRecords : public QObject
-{
+class TestRecords : public QObject {
     Q_OBJECT
 
 private:
@@ -151,8 +143,7 @@ private slots:
 
     // ---- Round trips: same keys, same order, same kinds; only "time" re-stamped.
 
-    void storedEntryRoundTrips_data()
-    {
+    void storedEntryRoundTrips_data() {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("stored");
         QTest::newRow("product") << "ProductModel" << QString(kProduct);
@@ -161,35 +152,41 @@ private slots:
                                   << "{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,"
                                      "\"variationCapacity\":true,\"variationType\":false,\"variationWeight\":true,"
                                      "\"variationWarranty\":false,\"time\":1700000000000}";
-        QTest::newRow("brand") << "BrandsModel" << "{\"brandName\":\"Mamy\",\"time\":1700000000000}";
-        QTest::newRow("unit") << "UnitModel" << "{\"unitName\":\"sac\",\"time\":1700000000000}";
+        QTest::newRow("brand") << "BrandsModel"
+                               << "{\"brandName\":\"Mamy\",\"time\":1700000000000}";
+        QTest::newRow("unit") << "UnitModel"
+                              << "{\"unitName\":\"sac\",\"time\":1700000000000}";
         QTest::newRow("sale with lines") << "SaleTransactionModel" << saleJson();
         QTest::newRow("purchase")
             << "PurchaseTransactionModel"
-            << QStringLiteral("{\"customerName\":\"Sotiba\",\"customerPhone\":\"338000000\",\"customerType\":\"Fournisseur\","
-                              "\"invoiceNumber\":\"4\",\"purchaseDate\":\"2025-01-05 10:00:00.000\",\"discountAmount\":0.0,"
-                              "\"totalAmount\":38000.0,\"amountReceipt\":30000.0,\"dueAmount\":8000.0,\"returnAmount\":0.0,"
-                              "\"sellerName\":\"Admin\",\"isPaid\":false,\"canceled\":false,\"paymentType\":\"Espèces\","
-                              "\"productList\":[%1],\"time\":1700000000000}")
+            << QStringLiteral(
+                   "{\"customerName\":\"Sotiba\",\"customerPhone\":\"338000000\",\"customerType\":\"Fournisseur\","
+                   "\"invoiceNumber\":\"4\",\"purchaseDate\":\"2025-01-05 10:00:00.000\",\"discountAmount\":0.0,"
+                   "\"totalAmount\":38000.0,\"amountReceipt\":30000.0,\"dueAmount\":8000.0,\"returnAmount\":0.0,"
+                   "\"sellerName\":\"Admin\",\"isPaid\":false,\"canceled\":false,\"paymentType\":\"Espèces\","
+                   "\"productList\":[%1],\"time\":1700000000000}")
                    .arg(kProduct);
         QTest::newRow("article purchase")
             << "PurchaseArticleTransactionModel"
-            << QStringLiteral("{\"customerName\":\"Sotiba\",\"customerPhone\":\"338000000\",\"customerType\":\"Fournisseur\","
-                              "\"invoiceNumber\":\"2\",\"purchaseDate\":\"2025-01-05 10:00:00.000\",\"discountAmount\":0.0,"
-                              "\"totalAmount\":250.0,\"amountReceipt\":250.0,\"dueAmount\":0.0,\"returnAmount\":0.0,"
-                              "\"sellerName\":\"null\",\"isPaid\":true,\"paymentType\":\"Espèces\","
-                              "\"productList\":[%1],\"time\":1700000000000}")
+            << QStringLiteral(
+                   "{\"customerName\":\"Sotiba\",\"customerPhone\":\"338000000\",\"customerType\":\"Fournisseur\","
+                   "\"invoiceNumber\":\"2\",\"purchaseDate\":\"2025-01-05 10:00:00.000\",\"discountAmount\":0.0,"
+                   "\"totalAmount\":250.0,\"amountReceipt\":250.0,\"dueAmount\":0.0,\"returnAmount\":0.0,"
+                   "\"sellerName\":\"null\",\"isPaid\":true,\"paymentType\":\"Espèces\","
+                   "\"productList\":[%1],\"time\":1700000000000}")
                    .arg(kArticle);
-        QTest::newRow("customer") << "CustomerModel"
-                                  << "{\"customerName\":\"Awa Diop\",\"phoneNumber\":\"770000001\",\"type\":\"Détaillant\","
-                                     "\"profilePicture\":\"\",\"emailAddress\":\"awa@example.com\",\"customerAddress\":\"Dakar\","
-                                     "\"due\":\"1500\",\"openingBalance\":\"0\",\"remainedBalance\":\"0\",\"time\":1700000000000}";
-        QTest::newRow("due") << "DueTransactionModel"
-                             << "{\"customerName\":\"Awa Diop\",\"customerPhone\":\"770000001\",\"customerType\":\"Détaillant\","
-                                "\"invoiceNumber\":\"3\",\"purchaseDate\":\"2025-01-05 14:30:00.000\",\"totalDue\":1500.0,"
-                                "\"amountReceipt\":2000.0,\"returnAmount\":500.0,\"sellerName\":\"Admin\","
-                                "\"dueAmountAfterPay\":0.0,\"payDueAmount\":1500.0,\"isPaid\":true,"
-                                "\"paymentType\":\"Espèces\",\"time\":1700000000000}";
+        QTest::newRow("customer")
+            << "CustomerModel"
+            << "{\"customerName\":\"Awa Diop\",\"phoneNumber\":\"770000001\",\"type\":\"Détaillant\","
+               "\"profilePicture\":\"\",\"emailAddress\":\"awa@example.com\",\"customerAddress\":\"Dakar\","
+               "\"due\":\"1500\",\"openingBalance\":\"0\",\"remainedBalance\":\"0\",\"time\":1700000000000}";
+        QTest::newRow("due")
+            << "DueTransactionModel"
+            << "{\"customerName\":\"Awa Diop\",\"customerPhone\":\"770000001\",\"customerType\":\"Détaillant\","
+               "\"invoiceNumber\":\"3\",\"purchaseDate\":\"2025-01-05 14:30:00.000\",\"totalDue\":1500.0,"
+               "\"amountReceipt\":2000.0,\"returnAmount\":500.0,\"sellerName\":\"Admin\","
+               "\"dueAmountAfterPay\":0.0,\"payDueAmount\":1500.0,\"isPaid\":true,"
+               "\"paymentType\":\"Espèces\",\"time\":1700000000000}";
         QTest::newRow("journal with due")
             << "DailyTransactionModel"
             << "{\"name\":\"Awa Diop\",\"date\":\"2025-01-05 14:30:00.000\",\"type\":\"Encaissement\",\"total\":1500.0,"
@@ -203,34 +200,42 @@ private slots:
                "\"expenseModel\":null,\"time\":1700000000000}";
         QTest::newRow("journal with sale")
             << "DailyTransactionModel"
-            << QStringLiteral("{\"name\":\"Awa Diop\",\"date\":\"2025-01-05 14:30:00.000\",\"type\":\"Vente\",\"total\":9450.0,"
-                              "\"paymentIn\":9450.0,\"paymentOut\":0.0,\"remainingBalance\":109450.0,\"id\":\"17\","
-                              "\"saleTransactionModel\":%1,\"purchaseTransactionModel\":null,"
-                              "\"purchaseArticleTransactionModel\":null,\"dueTransactionModel\":null,"
-                              "\"incomeModel\":null,\"expenseModel\":null,\"time\":1700000000000}")
+            << QStringLiteral(
+                   "{\"name\":\"Awa Diop\",\"date\":\"2025-01-05 14:30:00.000\",\"type\":\"Vente\",\"total\":9450.0,"
+                   "\"paymentIn\":9450.0,\"paymentOut\":0.0,\"remainingBalance\":109450.0,\"id\":\"17\","
+                   "\"saleTransactionModel\":%1,\"purchaseTransactionModel\":null,"
+                   "\"purchaseArticleTransactionModel\":null,\"dueTransactionModel\":null,"
+                   "\"incomeModel\":null,\"expenseModel\":null,\"time\":1700000000000}")
                    .arg(saleJson());
-        QTest::newRow("expense") << "ExpenseModel"
-                                 << "{\"expenseDate\":\"2025-01-05 00:00:00.000\",\"category\":\"Loyer\",\"account\":\"Caisse\","
-                                    "\"amount\":\"50000\",\"expanseFor\":\"Janvier\",\"paymentType\":\"Espèces\","
-                                    "\"referenceNo\":\"\",\"note\":\"null\",\"time\":1700000000000}";
-        QTest::newRow("income") << "IncomeModel"
-                                << "{\"incomeDate\":\"2025-01-05 00:00:00.000\",\"category\":\"Divers\",\"account\":\"Caisse\","
-                                   "\"amount\":\"2000\",\"incomeFor\":\"Location\",\"paymentType\":\"Espèces\","
-                                   "\"referenceNo\":\"R1\",\"note\":\"\",\"time\":1700000000000}";
+        QTest::newRow("expense")
+            << "ExpenseModel"
+            << "{\"expenseDate\":\"2025-01-05 00:00:00.000\",\"category\":\"Loyer\",\"account\":\"Caisse\","
+               "\"amount\":\"50000\",\"expanseFor\":\"Janvier\",\"paymentType\":\"Espèces\","
+               "\"referenceNo\":\"\",\"note\":\"null\",\"time\":1700000000000}";
+        QTest::newRow("income")
+            << "IncomeModel"
+            << "{\"incomeDate\":\"2025-01-05 00:00:00.000\",\"category\":\"Divers\",\"account\":\"Caisse\","
+               "\"amount\":\"2000\",\"incomeFor\":\"Location\",\"paymentType\":\"Espèces\","
+               "\"referenceNo\":\"R1\",\"note\":\"\",\"time\":1700000000000}";
         QTest::newRow("expense category")
-            << "ExpenseCategoryModel" << "{\"categoryName\":\"Loyer\",\"categoryDescription\":\"\",\"time\":1700000000000}";
+            << "ExpenseCategoryModel"
+            << "{\"categoryName\":\"Loyer\",\"categoryDescription\":\"\",\"time\":1700000000000}";
         QTest::newRow("income category")
-            << "IncomeCategoryModel" << "{\"categoryName\":\"Divers\",\"categoryDescription\":\"x\",\"time\":1700000000000}";
-        QTest::newRow("profile") << "PersonalInformationModel"
-                                 << "{\"phoneNumber\":\"770000000\",\"companyName\":\"Boutique Awa\",\"pictureUrl\":\"\","
-                                    "\"businessCategory\":\"Épicerie\",\"language\":\"Français\",\"countryName\":\"Sénégal\","
-                                    "\"invoiceCounter\":18,\"purchaseInvoiceCounter\":5,"
-                                    "\"purchaseArticleInvoiceCounter\":3,\"dueInvoiceCounter\":4,"
-                                    "\"shopOpeningBalance\":100000,\"remainingShopBalance\":101500,\"time\":1700000000000}";
+            << "IncomeCategoryModel"
+            << "{\"categoryName\":\"Divers\",\"categoryDescription\":\"x\",\"time\":1700000000000}";
+        QTest::newRow("profile")
+            << "PersonalInformationModel"
+            << "{\"phoneNumber\":\"770000000\",\"companyName\":\"Boutique Awa\",\"pictureUrl\":\"\","
+               "\"businessCategory\":\"Épicerie\",\"language\":\"Français\",\"countryName\":\"Sénégal\","
+               "\"invoiceCounter\":18,\"purchaseInvoiceCounter\":5,"
+               "\"purchaseArticleInvoiceCounter\":3,\"dueInvoiceCounter\":4,"
+               "\"shopOpeningBalance\":100000,\"remainingShopBalance\":101500,\"time\":1700000000000}";
         QTest::newRow("profile with numeric phone")
             << "PersonalInformationModel"
-            << "{\"phoneNumber\":770000000,\"companyName\":\"B\",\"pictureUrl\":\"\",\"businessCategory\":\"\",\"language\":\"\","
-               "\"countryName\":\"\",\"invoiceCounter\":1,\"purchaseInvoiceCounter\":1,\"purchaseArticleInvoiceCounter\":1,"
+            << "{\"phoneNumber\":770000000,\"companyName\":\"B\",\"pictureUrl\":\"\",\"businessCategory\":\"\","
+               "\"language\":\"\","
+               "\"countryName\":\"\",\"invoiceCounter\":1,\"purchaseInvoiceCounter\":1,"
+               "\"purchaseArticleInvoiceCounter\":1,"
                "\"dueInvoiceCounter\":0,\"shopOpeningBalance\":0,\"remainingShopBalance\":-3,\"time\":1700000000000}";
         QTest::newRow("role") << "UserRoleModel"
                               << "{\"email\":\"vendeur@example.com\",\"userUid\":\"uid-1\",\"userTitle\":\"Vendeur\","
@@ -247,12 +252,12 @@ private slots:
         QTest::newRow("cart line from the sale edit screen")
             << "AddToCartModel"
             << "{\"uuid\":\"u-1\",\"product_id\":\"RZ-5\",\"product_name\":\"Riz\",\"product_brand_name\":\"Mamy\","
-               "\"unit_price\":\"4500\",\"sub_total\":\"4500\",\"unique_check\":\"RZ-5\",\"quantity\":1,\"item_cart_index\":0,"
+               "\"unit_price\":\"4500\",\"sub_total\":\"4500\",\"unique_check\":\"RZ-5\",\"quantity\":1,\"item_cart_"
+               "index\":0,"
                "\"stock\":null,\"productPurchasePrice\":\"3800\",\"productContext\":1,"
                "\"product_details\":{\"b\":1,\"a\":[2]},\"serialNumber\":null}";
     }
-    void storedEntryRoundTrips()
-    {
+    void storedEntryRoundTrips() {
         QFETCH(QString, record);
         QFETCH(QString, stored);
         const Json entry = Json::parse(stored.toStdString());
@@ -277,8 +282,7 @@ private slots:
         QCOMPARE(QString::fromStdString(written.dump()), QString::fromStdString(expected.dump()));
     }
 
-    void keyCounts_data()
-    {
+    void keyCounts_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("expected");
         QTest::newRow("product") << int(ProductModel().toJson().size()) << 24;
@@ -298,26 +302,24 @@ private slots:
         QTest::newRow("role") << int(UserRoleModel().toJson().size()) << 24;
         QTest::newRow("seller") << int(SellerInfoModel().toJson().size()) << 9;
     }
-    void keyCounts()
-    {
+    void keyCounts() {
         QFETCH(int, count);
         QFETCH(int, expected);
         QCOMPARE(count, expected);
     }
 
-    void sellerInfoKeyOrder()
-    {
+    void sellerInfoKeyOrder() {
         SellerInfoModel seller{"77", "Boutique", "", "Épicerie", "Français", "Sénégal", "uid-1", "a@b.c"};
-        QCOMPARE(QString::fromStdString(seller.toJson().dump()),
-                 QStringLiteral("{\"phoneNumber\":\"77\",\"companyName\":\"Boutique\",\"pictureUrl\":\"\","
-                                "\"businessCategory\":\"Épicerie\",\"language\":\"Français\",\"countryName\":\"Sénégal\","
-                                "\"userId\":\"uid-1\",\"email\":\"a@b.c\",\"time\":1736087400123}"));
+        QCOMPARE(
+            QString::fromStdString(seller.toJson().dump()),
+            QStringLiteral("{\"phoneNumber\":\"77\",\"companyName\":\"Boutique\",\"pictureUrl\":\"\","
+                           "\"businessCategory\":\"Épicerie\",\"language\":\"Français\",\"countryName\":\"Sénégal\","
+                           "\"userId\":\"uid-1\",\"email\":\"a@b.c\",\"time\":1736087400123}"));
     }
 
     // ---- "time" and keyId
 
-    void timeIsStampedAtEachSerialisation()
-    {
+    void timeIsStampedAtEachSerialisation() {
         BrandsModel brand{"Mamy"};
         const Json first = brand.toJson();
         m_clock->advance(5);
@@ -327,15 +329,13 @@ private slots:
         QVERIFY(first["time"].is_number_integer());
     }
 
-    void productKeepsTimeAsReadButWritesTheClock()
-    {
+    void productKeepsTimeAsReadButWritesTheClock() {
         const ProductModel p = ProductModel::fromJson(parse(kProduct));
         QCOMPARE(p.time, std::optional<qint64>(kStoredTime));
         QCOMPARE(p.toJson()["time"].get<qint64>(), kNow);
     }
 
-    void keyIdIsNeverWritten()
-    {
+    void keyIdIsNeverWritten() {
         ProductModel product = ProductModel::fromJson(parse(kProduct));
         product.keyId = QStringLiteral("-Nabc");
         ArticleModel article = ArticleModel::fromJson(parse(kArticle));
@@ -362,8 +362,7 @@ private slots:
 
     // ---- Products, articles, categories, brands, units
 
-    void productTime_data()
-    {
+    void productTime_data() {
         QTest::addColumn<QString>("time");
         QTest::addColumn<qint64>("expected");
         QTest::newRow("integer") << "1700000000000" << qint64(1700000000000);
@@ -373,8 +372,7 @@ private slots:
         QTest::newRow("decimal") << "12.5" << qint64(0);
         QTest::newRow("flag") << "true" << qint64(0);
     }
-    void productTime()
-    {
+    void productTime() {
         QFETCH(QString, time);
         QFETCH(qint64, expected);
         const QString json = time.isEmpty() ? QStringLiteral("{\"productName\":\"P\"}")
@@ -383,8 +381,7 @@ private slots:
         QCOMPARE(p.time, std::optional<qint64>(expected));
     }
 
-    void productWithMissingTextsReadsNullText()
-    {
+    void productWithMissingTextsReadsNullText() {
         const ProductModel p = ProductModel::fromJson(parse("{\"productName\":\"P\",\"productStock\":12}"));
         QCOMPARE(p.productPicture, QStringLiteral("null"));
         QCOMPARE(p.productCategory, QStringLiteral("null"));
@@ -401,10 +398,9 @@ private slots:
         QVERIFY(j["productContext"].is_null());
     }
 
-    void productConstructorSetsFieldsInOrder()
-    {
-        const ProductModel p("Nom", "Cat", "S", "C", "W", "Cap", "T", "G", "Marque", "CODE", "3", "u", "100", "80",
-                             "0", "90", "95", "Fab", "pic", {"A"}, 1, QStringLiteral("2025-01-05 14:30:00.000"));
+    void productConstructorSetsFieldsInOrder() {
+        const ProductModel p("Nom", "Cat", "S", "C", "W", "Cap", "T", "G", "Marque", "CODE", "3", "u", "100", "80", "0",
+                             "90", "95", "Fab", "pic", {"A"}, 1, QStringLiteral("2025-01-05 14:30:00.000"));
         const Json j = p.toJson();
         QCOMPARE(dumped(j["productName"]), dumped(Json("Nom")));
         QCOMPARE(dumped(j["productCode"]), dumped(Json("CODE")));
@@ -416,8 +412,7 @@ private slots:
         QVERIFY(!p.time && !p.keyId);
     }
 
-    void articleWithoutModelNameWritesNull()
-    {
+    void articleWithoutModelNameWritesNull() {
         // The add-article form posts a product map to "Articles".
         const ArticleModel a = ArticleModel::fromJson(parse(kProduct));
         QVERIFY(!a.productModel);
@@ -425,31 +420,25 @@ private slots:
         QCOMPARE(a.serialNumber, QStringList({"S1", "S2"}));
     }
 
-    void articleConstructorLeavesModelNameNone()
-    {
+    void articleConstructorLeavesModelNameNone() {
         const ArticleModel a("Carton", "Emballage", "null", "null", "null", "null", "null", "null", "null", "A-1", "1",
                              "pièce", "0", "250", "null", "0", "0", "null", "null", {});
         QVERIFY(!a.productModel && !a.keyId);
         QCOMPARE(dumped(a.toJson()["productStock"]), dumped(Json("1")));
     }
 
-    void categoryDefaults()
-    {
+    void categoryDefaults() {
         const CategoryModel c = CategoryModel::fromJson(parse("{\"variationSize\":true,\"variationWarranty\":null}"));
         QCOMPARE(c.categoryName, QString());
         QVERIFY(c.size);
         QVERIFY(!c.warranty && !c.color);
     }
 
-    void unitWithoutNameReadsNullText()
-    {
-        QCOMPARE(UnitModel::fromJson(parse("{}")).unitName, QStringLiteral("null"));
-    }
+    void unitWithoutNameReadsNullText() { QCOMPARE(UnitModel::fromJson(parse("{}")).unitName, QStringLiteral("null")); }
 
     // ---- Sales and cart lines
 
-    void saleWithCartLinesReads()
-    {
+    void saleWithCartLinesReads() {
         const SaleTransactionModel s = SaleTransactionModel::fromJson(Json::parse(saleJson().toStdString()));
         QCOMPARE(s.customerName, std::optional<QString>("Awa Diop"));
         QCOMPARE(s.totalAmount, std::optional<double>(9450.0));
@@ -476,8 +465,7 @@ private slots:
                  QString::fromStdString(parse(kLine).dump()));
     }
 
-    void lineMadeByThePointOfSale()
-    {
+    void lineMadeByThePointOfSale() {
         AddToCartModel line;
         line.productId = Json("RZ-5");
         line.productName = QStringLiteral("Riz");
@@ -497,36 +485,53 @@ private slots:
         QCOMPARE(back.toJson(), text);
     }
 
-    void saleAmounts_data()
-    {
+    void saleAmounts_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value"); // JSON text; empty: key absent
         QTest::addColumn<bool>("reads");
         QTest::addColumn<double>("expected");
         // lossProfit and the other lenient amounts
-        QTest::newRow("lossProfit Null") << "lossProfit" << "\"Null\"" << true << 0.0;
-        QTest::newRow("lossProfit null text") << "lossProfit" << "\"null\"" << true << 0.0;
-        QTest::newRow("lossProfit number") << "lossProfit" << "1500" << true << 1500.0;
-        QTest::newRow("lossProfit text") << "lossProfit" << "\"1500.5\"" << true << 1500.5;
-        QTest::newRow("lossProfit word") << "lossProfit" << "\"abc\"" << false << 0.0;
-        QTest::newRow("lossProfit absent") << "lossProfit" << "" << true << 0.0;
-        QTest::newRow("totalAmount null") << "totalAmount" << "null" << true << 0.0;
-        QTest::newRow("totalAmount text") << "totalAmount" << "\"9450\"" << true << 9450.0;
-        QTest::newRow("dueAmount whole text") << "dueAmount" << "\"1500\"" << true << 1500.0;
-        QTest::newRow("dueAmount Null") << "dueAmount" << "\"Null\"" << true << 0.0;
-        QTest::newRow("discountAmount absent") << "discountAmount" << "" << true << 0.0;
-        QTest::newRow("returnAmount negative") << "returnAmount" << "-2.5" << true << -2.5;
-        QTest::newRow("totalAmount flag") << "totalAmount" << "true" << false << 0.0;
+        QTest::newRow("lossProfit Null") << "lossProfit"
+                                         << "\"Null\"" << true << 0.0;
+        QTest::newRow("lossProfit null text") << "lossProfit"
+                                              << "\"null\"" << true << 0.0;
+        QTest::newRow("lossProfit number") << "lossProfit"
+                                           << "1500" << true << 1500.0;
+        QTest::newRow("lossProfit text") << "lossProfit"
+                                         << "\"1500.5\"" << true << 1500.5;
+        QTest::newRow("lossProfit word") << "lossProfit"
+                                         << "\"abc\"" << false << 0.0;
+        QTest::newRow("lossProfit absent") << "lossProfit"
+                                           << "" << true << 0.0;
+        QTest::newRow("totalAmount null") << "totalAmount"
+                                          << "null" << true << 0.0;
+        QTest::newRow("totalAmount text") << "totalAmount"
+                                          << "\"9450\"" << true << 9450.0;
+        QTest::newRow("dueAmount whole text") << "dueAmount"
+                                              << "\"1500\"" << true << 1500.0;
+        QTest::newRow("dueAmount Null") << "dueAmount"
+                                        << "\"Null\"" << true << 0.0;
+        QTest::newRow("discountAmount absent") << "discountAmount"
+                                               << "" << true << 0.0;
+        QTest::newRow("returnAmount negative") << "returnAmount"
+                                               << "-2.5" << true << -2.5;
+        QTest::newRow("totalAmount flag") << "totalAmount"
+                                          << "true" << false << 0.0;
         // plain amounts
-        QTest::newRow("amountReceipt absent") << "amountReceipt" << "" << true << 0.0;
-        QTest::newRow("amountReceipt null") << "amountReceipt" << "null" << true << 0.0;
-        QTest::newRow("amountReceipt text") << "amountReceipt" << "\"10000\"" << true << 10000.0;
-        QTest::newRow("amountReceipt null text") << "amountReceipt" << "\"null\"" << false << 0.0;
-        QTest::newRow("vat Null text") << "vat" << "\"Null\"" << false << 0.0;
-        QTest::newRow("serviceCharge number") << "serviceCharge" << "250" << true << 250.0;
+        QTest::newRow("amountReceipt absent") << "amountReceipt"
+                                              << "" << true << 0.0;
+        QTest::newRow("amountReceipt null") << "amountReceipt"
+                                            << "null" << true << 0.0;
+        QTest::newRow("amountReceipt text") << "amountReceipt"
+                                            << "\"10000\"" << true << 10000.0;
+        QTest::newRow("amountReceipt null text") << "amountReceipt"
+                                                 << "\"null\"" << false << 0.0;
+        QTest::newRow("vat Null text") << "vat"
+                                       << "\"Null\"" << false << 0.0;
+        QTest::newRow("serviceCharge number") << "serviceCharge"
+                                              << "250" << true << 250.0;
     }
-    void saleAmounts()
-    {
+    void saleAmounts() {
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(bool, reads);
@@ -538,16 +543,18 @@ private slots:
         QCOMPARE(sale.has_value(), reads);
         if (!reads)
             return;
-        const std::map<QString, std::optional<double>> amounts = {
-            {"lossProfit", sale->lossProfit},       {"totalAmount", sale->totalAmount},
-            {"dueAmount", sale->dueAmount},         {"discountAmount", sale->discountAmount},
-            {"returnAmount", sale->returnAmount},   {"amountReceipt", sale->amountReceipt},
-            {"vat", sale->vat},                     {"serviceCharge", sale->serviceCharge}};
+        const std::map<QString, std::optional<double>> amounts = {{"lossProfit", sale->lossProfit},
+                                                                  {"totalAmount", sale->totalAmount},
+                                                                  {"dueAmount", sale->dueAmount},
+                                                                  {"discountAmount", sale->discountAmount},
+                                                                  {"returnAmount", sale->returnAmount},
+                                                                  {"amountReceipt", sale->amountReceipt},
+                                                                  {"vat", sale->vat},
+                                                                  {"serviceCharge", sale->serviceCharge}};
         QCOMPARE(amounts.at(key), std::optional<double>(expected));
     }
 
-    void saleReadWithoutFlags()
-    {
+    void saleReadWithoutFlags() {
         const SaleTransactionModel s = SaleTransactionModel::fromJson(parse("{}"));
         QCOMPARE(s.pending, std::optional<bool>(false));
         QCOMPARE(s.isCanceled, std::optional<bool>(false));
@@ -561,8 +568,7 @@ private slots:
         QVERIFY(j["productList"].is_null());
     }
 
-    void saleBuiltInMemoryWritesNulls()
-    {
+    void saleBuiltInMemoryWritesNulls() {
         SaleTransactionModel s;
         s.productList = QList<AddToCartModel>();
         const Json j = s.toJson();
@@ -570,15 +576,15 @@ private slots:
         QVERIFY(j["canceled"].is_null());
         QVERIFY(j["totalAmount"].is_null());
         QCOMPARE(dumped(j["productList"]), dumped(Json::array()));
-        QCOMPARE(keysOf(j), QStringList({"customerName", "customerPhone", "customerType", "invoiceNumber",
-                                         "purchaseDate", "discountAmount", "vat", "serviceCharge", "totalAmount",
-                                         "amountReceipt", "dueAmount", "returnAmount", "lossProfit", "totalQuantity",
-                                         "sellerName", "isPaid", "pending", "canceled", "paymentType", "productList",
+        QCOMPARE(keysOf(j), QStringList({"customerName", "customerPhone",  "customerType", "invoiceNumber",
+                                         "purchaseDate", "discountAmount", "vat",          "serviceCharge",
+                                         "totalAmount",  "amountReceipt",  "dueAmount",    "returnAmount",
+                                         "lossProfit",   "totalQuantity",  "sellerName",   "isPaid",
+                                         "pending",      "canceled",       "paymentType",  "productList",
                                          "time"}));
     }
 
-    void amountsAreWrittenAsDecimals()
-    {
+    void amountsAreWrittenAsDecimals() {
         SaleTransactionModel s = SaleTransactionModel::fromJson(parse("{\"totalAmount\":1500,\"dueAmount\":\"700\"}"));
         const Json j = s.toJson();
         QVERIFY(j["totalAmount"].is_number_float());
@@ -588,8 +594,7 @@ private slots:
 
     // ---- Purchases
 
-    void purchaseDefaults()
-    {
+    void purchaseDefaults() {
         const Json entry = parse("{\"customerName\":\"S\",\"totalAmount\":100,\"discountAmount\":0,\"dueAmount\":\"0\","
                                  "\"returnAmount\":0}");
         const PurchaseTransactionModel p = PurchaseTransactionModel::fromJson(entry);
@@ -609,9 +614,9 @@ private slots:
 
     // ---- Parties, dues, journal, expenses
 
-    void customerTolerance()
-    {
-        const CustomerModel c = CustomerModel::fromJson(parse("{\"customerName\":\"A\",\"due\":1500,\"time\":\"abc\"}"));
+    void customerTolerance() {
+        const CustomerModel c =
+            CustomerModel::fromJson(parse("{\"customerName\":\"A\",\"due\":1500,\"time\":\"abc\"}"));
         QCOMPARE(c.dueAmount, QStringLiteral("1500"));
         QCOMPARE(c.emailAddress, QString());
         QCOMPARE(c.openingBalance, QStringLiteral("0"));
@@ -622,9 +627,9 @@ private slots:
                  QStringLiteral("770"));
     }
 
-    void dueAmounts()
-    {
-        const Json base = parse("{\"customerName\":\"A\",\"totalDue\":1500,\"dueAmountAfterPay\":0,\"payDueAmount\":\"1500\"}");
+    void dueAmounts() {
+        const Json base =
+            parse("{\"customerName\":\"A\",\"totalDue\":1500,\"dueAmountAfterPay\":0,\"payDueAmount\":\"1500\"}");
         const DueTransactionModel d = DueTransactionModel::fromJson(base);
         QCOMPARE(d.amountReceipt, 0.0);
         QCOMPARE(d.payDueAmount, 1500.0);
@@ -633,8 +638,7 @@ private slots:
         QVERIFY(d.toJson()["isPaid"].is_null());
     }
 
-    void journalEmbeddedRecords()
-    {
+    void journalEmbeddedRecords() {
         const Json entry = parse("{\"name\":\"x\",\"total\":\"250\",\"paymentIn\":0,\"paymentOut\":250,"
                                  "\"remainingBalance\":0,\"incomeModel\":null,"
                                  "\"expenseModel\":{\"amount\":\"250\",\"category\":\"Loyer\"}}");
@@ -652,8 +656,7 @@ private slots:
 
     // ---- Shop profile and roles
 
-    void profileDefaultsAndBalance_data()
-    {
+    void profileDefaultsAndBalance_data() {
         QTest::addColumn<QString>("balance"); // JSON text; empty: absent
         QTest::addColumn<qint64>("expected");
         QTest::newRow("absent") << "" << qint64(0);
@@ -662,8 +665,7 @@ private slots:
         QTest::newRow("-2.5") << "-2.5" << qint64(-3);
         QTest::newRow("integer") << "101500" << qint64(101500);
     }
-    void profileDefaultsAndBalance()
-    {
+    void profileDefaultsAndBalance() {
         QFETCH(QString, balance);
         QFETCH(qint64, expected);
         Json entry = parse("{}");
@@ -681,13 +683,13 @@ private slots:
         QCOMPARE(j["remainingShopBalance"].get<qint64>(), expected);
     }
 
-    void roleStoredBeforeLaterFlags()
-    {
-        const Json entry = parse("{\"email\":\"v@x.y\",\"userTitle\":\"V\",\"databaseId\":\"s\",\"salePermission\":true,"
-                                 "\"partiesPermission\":true,\"purchasePermission\":true,\"productPermission\":true,"
-                                 "\"profileEditPermission\":false,\"lossProfitPermission\":false,"
-                                 "\"dueListPermission\":true,\"stockPermission\":true,\"reportsPermission\":false,"
-                                 "\"salesListPermission\":true,\"purchaseListPermission\":true,\"password\":\"secret\"}");
+    void roleStoredBeforeLaterFlags() {
+        const Json entry =
+            parse("{\"email\":\"v@x.y\",\"userTitle\":\"V\",\"databaseId\":\"s\",\"salePermission\":true,"
+                  "\"partiesPermission\":true,\"purchasePermission\":true,\"productPermission\":true,"
+                  "\"profileEditPermission\":false,\"lossProfitPermission\":false,"
+                  "\"dueListPermission\":true,\"stockPermission\":true,\"reportsPermission\":false,"
+                  "\"salesListPermission\":true,\"purchaseListPermission\":true,\"password\":\"secret\"}");
         const UserRoleModel r = UserRoleModel::fromJson(entry);
         QVERIFY(!r.articlePermission && !r.ledgerPermission && !r.incomePermission && !r.addExpensePermission);
         QVERIFY(!r.userUid && !r.userRoleName);
@@ -700,8 +702,7 @@ private slots:
         QVERIFY(!tryReadRecord<UserRoleModel>(withoutSale));
     }
 
-    void ownerRoleGrantsEverything()
-    {
+    void ownerRoleGrantsEverything() {
         const Json j = UserRoleModel::ownerRole().toJson();
         int flags = 0;
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -715,36 +716,59 @@ private slots:
 
     // ---- Failures: one bad entry is refused cleanly, naming the key only
 
-    void badEntriesAreRefused_data()
-    {
+    void badEntriesAreRefused_data() {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("not an object") << "ProductModel" << "\"Riz\"";
-        QTest::newRow("array entry") << "CustomerModel" << "[1,2]";
-        QTest::newRow("product without name") << "ProductModel" << "{\"productStock\":\"1\"}";
-        QTest::newRow("product numeric name") << "ProductModel" << "{\"productName\":12}";
-        QTest::newRow("product word time") << "ProductModel" << "{\"productName\":\"P\",\"time\":\"hier\"}";
-        QTest::newRow("product decimal context") << "ProductModel" << "{\"productName\":\"P\",\"productContext\":1.5}";
-        QTest::newRow("product numeric itemCode") << "ProductModel" << "{\"productName\":\"P\",\"itemCode\":5}";
-        QTest::newRow("product numeric serial") << "ProductModel" << "{\"productName\":\"P\",\"serialNumber\":[5]}";
-        QTest::newRow("article decimal time") << "ArticleModel" << "{\"productName\":\"A\",\"time\":12.5}";
-        QTest::newRow("article numeric model") << "ArticleModel" << "{\"productName\":\"A\",\"productModel\":3}";
-        QTest::newRow("category numeric name") << "CategoryModel" << "{\"categoryName\":3}";
-        QTest::newRow("category text flag") << "CategoryModel" << "{\"variationSize\":\"true\"}";
-        QTest::newRow("brand without name") << "BrandsModel" << "{}";
-        QTest::newRow("unit text time") << "UnitModel" << "{\"unitName\":\"kg\",\"time\":\"1\"}";
-        QTest::newRow("sale text time") << "SaleTransactionModel" << "{\"time\":\"1700000000000\"}";
-        QTest::newRow("sale decimal quantity") << "SaleTransactionModel" << "{\"totalQuantity\":2.5}";
-        QTest::newRow("sale numeric customer") << "SaleTransactionModel" << "{\"customerName\":5}";
-        QTest::newRow("sale line not text") << "SaleTransactionModel" << "{\"productList\":[{\"quantity\":1}]}";
-        QTest::newRow("sale line not json") << "SaleTransactionModel" << "{\"productList\":[\"{oops\"]}";
-        QTest::newRow("sale line json array") << "SaleTransactionModel" << "{\"productList\":[\"[1]\"]}";
-        QTest::newRow("sale line without quantity")
-            << "SaleTransactionModel" << "{\"productList\":[\"{\\\"item_cart_index\\\":-1}\"]}";
-        QTest::newRow("sale list not array") << "SaleTransactionModel" << "{\"productList\":\"x\"}";
-        QTest::newRow("line decimal quantity") << "AddToCartModel" << "{\"quantity\":1.5,\"item_cart_index\":-1}";
-        QTest::newRow("line without index") << "AddToCartModel" << "{\"quantity\":1}";
-        QTest::newRow("line numeric name") << "AddToCartModel" << "{\"quantity\":1,\"item_cart_index\":0,\"product_name\":3}";
+        QTest::newRow("not an object") << "ProductModel"
+                                       << "\"Riz\"";
+        QTest::newRow("array entry") << "CustomerModel"
+                                     << "[1,2]";
+        QTest::newRow("product without name") << "ProductModel"
+                                              << "{\"productStock\":\"1\"}";
+        QTest::newRow("product numeric name") << "ProductModel"
+                                              << "{\"productName\":12}";
+        QTest::newRow("product word time") << "ProductModel"
+                                           << "{\"productName\":\"P\",\"time\":\"hier\"}";
+        QTest::newRow("product decimal context") << "ProductModel"
+                                                 << "{\"productName\":\"P\",\"productContext\":1.5}";
+        QTest::newRow("product numeric itemCode") << "ProductModel"
+                                                  << "{\"productName\":\"P\",\"itemCode\":5}";
+        QTest::newRow("product numeric serial") << "ProductModel"
+                                                << "{\"productName\":\"P\",\"serialNumber\":[5]}";
+        QTest::newRow("article decimal time") << "ArticleModel"
+                                              << "{\"productName\":\"A\",\"time\":12.5}";
+        QTest::newRow("article numeric model") << "ArticleModel"
+                                               << "{\"productName\":\"A\",\"productModel\":3}";
+        QTest::newRow("category numeric name") << "CategoryModel"
+                                               << "{\"categoryName\":3}";
+        QTest::newRow("category text flag") << "CategoryModel"
+                                            << "{\"variationSize\":\"true\"}";
+        QTest::newRow("brand without name") << "BrandsModel"
+                                            << "{}";
+        QTest::newRow("unit text time") << "UnitModel"
+                                        << "{\"unitName\":\"kg\",\"time\":\"1\"}";
+        QTest::newRow("sale text time") << "SaleTransactionModel"
+                                        << "{\"time\":\"1700000000000\"}";
+        QTest::newRow("sale decimal quantity") << "SaleTransactionModel"
+                                               << "{\"totalQuantity\":2.5}";
+        QTest::newRow("sale numeric customer") << "SaleTransactionModel"
+                                               << "{\"customerName\":5}";
+        QTest::newRow("sale line not text") << "SaleTransactionModel"
+                                            << "{\"productList\":[{\"quantity\":1}]}";
+        QTest::newRow("sale line not json") << "SaleTransactionModel"
+                                            << "{\"productList\":[\"{oops\"]}";
+        QTest::newRow("sale line json array") << "SaleTransactionModel"
+                                              << "{\"productList\":[\"[1]\"]}";
+        QTest::newRow("sale line without quantity") << "SaleTransactionModel"
+                                                    << "{\"productList\":[\"{\\\"item_cart_index\\\":-1}\"]}";
+        QTest::newRow("sale list not array") << "SaleTransactionModel"
+                                             << "{\"productList\":\"x\"}";
+        QTest::newRow("line decimal quantity") << "AddToCartModel"
+                                               << "{\"quantity\":1.5,\"item_cart_index\":-1}";
+        QTest::newRow("line without index") << "AddToCartModel"
+                                            << "{\"quantity\":1}";
+        QTest::newRow("line numeric name") << "AddToCartModel"
+                                           << "{\"quantity\":1,\"item_cart_index\":0,\"product_name\":3}";
         QTest::newRow("purchase without due")
             << "PurchaseTransactionModel"
             << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0}";
@@ -752,7 +776,8 @@ private slots:
             << "PurchaseTransactionModel"
             << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":null}";
         QTest::newRow("purchase without supplier")
-            << "PurchaseTransactionModel" << "{\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":0}";
+            << "PurchaseTransactionModel"
+            << "{\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":0}";
         QTest::newRow("purchase bad line")
             << "PurchaseTransactionModel"
             << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":0,"
@@ -761,36 +786,42 @@ private slots:
             << "PurchaseArticleTransactionModel"
             << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":0,"
                "\"productList\":[\"A\"]}";
-        QTest::newRow("due without payDueAmount")
-            << "DueTransactionModel" << "{\"customerName\":\"A\",\"totalDue\":1,\"dueAmountAfterPay\":0}";
+        QTest::newRow("due without payDueAmount") << "DueTransactionModel"
+                                                  << "{\"customerName\":\"A\",\"totalDue\":1,\"dueAmountAfterPay\":0}";
         QTest::newRow("due word amount")
             << "DueTransactionModel"
             << "{\"customerName\":\"A\",\"totalDue\":\"beaucoup\",\"dueAmountAfterPay\":0,\"payDueAmount\":0}";
-        QTest::newRow("journal without total")
-            << "DailyTransactionModel" << "{\"paymentIn\":0,\"paymentOut\":0,\"remainingBalance\":0}";
+        QTest::newRow("journal without total") << "DailyTransactionModel"
+                                               << "{\"paymentIn\":0,\"paymentOut\":0,\"remainingBalance\":0}";
         QTest::newRow("journal embedded text")
             << "DailyTransactionModel"
             << "{\"total\":0,\"paymentIn\":0,\"paymentOut\":0,\"remainingBalance\":0,\"incomeModel\":\"x\"}";
         QTest::newRow("journal embedded bad due")
             << "DailyTransactionModel"
             << "{\"total\":0,\"paymentIn\":0,\"paymentOut\":0,\"remainingBalance\":0,\"dueTransactionModel\":{}}";
-        QTest::newRow("expense decimal time") << "ExpenseModel" << "{\"time\":1.5}";
-        QTest::newRow("expense category without description")
-            << "ExpenseCategoryModel" << "{\"categoryName\":\"Loyer\"}";
-        QTest::newRow("income category numeric name")
-            << "IncomeCategoryModel" << "{\"categoryName\":1,\"categoryDescription\":\"\"}";
-        QTest::newRow("profile decimal counter") << "PersonalInformationModel" << "{\"invoiceCounter\":2.0}";
-        QTest::newRow("profile numeric name") << "PersonalInformationModel" << "{\"companyName\":5}";
-        QTest::newRow("profile word balance") << "PersonalInformationModel" << "{\"remainingShopBalance\":\"abc\"}";
-        QTest::newRow("profile nan balance") << "PersonalInformationModel" << "{\"remainingShopBalance\":\"NaN\"}";
-        QTest::newRow("profile huge balance") << "PersonalInformationModel" << "{\"remainingShopBalance\":1e30}";
-        QTest::newRow("role without email") << "UserRoleModel" << "{\"userTitle\":\"V\",\"databaseId\":\"s\"}";
+        QTest::newRow("expense decimal time") << "ExpenseModel"
+                                              << "{\"time\":1.5}";
+        QTest::newRow("expense category without description") << "ExpenseCategoryModel"
+                                                              << "{\"categoryName\":\"Loyer\"}";
+        QTest::newRow("income category numeric name") << "IncomeCategoryModel"
+                                                      << "{\"categoryName\":1,\"categoryDescription\":\"\"}";
+        QTest::newRow("profile decimal counter") << "PersonalInformationModel"
+                                                 << "{\"invoiceCounter\":2.0}";
+        QTest::newRow("profile numeric name") << "PersonalInformationModel"
+                                              << "{\"companyName\":5}";
+        QTest::newRow("profile word balance") << "PersonalInformationModel"
+                                              << "{\"remainingShopBalance\":\"abc\"}";
+        QTest::newRow("profile nan balance") << "PersonalInformationModel"
+                                             << "{\"remainingShopBalance\":\"NaN\"}";
+        QTest::newRow("profile huge balance") << "PersonalInformationModel"
+                                              << "{\"remainingShopBalance\":1e30}";
+        QTest::newRow("role without email") << "UserRoleModel"
+                                            << "{\"userTitle\":\"V\",\"databaseId\":\"s\"}";
         QTest::newRow("role text flag")
             << "UserRoleModel"
             << "{\"email\":\"v\",\"userTitle\":\"V\",\"databaseId\":\"s\",\"salePermission\":\"true\"}";
     }
-    void badEntriesAreRefused()
-    {
+    void badEntriesAreRefused() {
         QFETCH(QString, record);
         QFETCH(QString, entry);
         const Json value = Json::parse(entry.toStdString());
@@ -806,8 +837,7 @@ private slots:
         QVERIFY(refused);
     }
 
-    void partyNeverFailsOnFields()
-    {
+    void partyNeverFailsOnFields() {
         const Json entry = parse("{\"customerName\":5,\"phoneNumber\":true,\"due\":[1],\"time\":{\"a\":1}}");
         const CustomerModel c = CustomerModel::fromJson(entry);
         QCOMPARE(c.customerName, QStringLiteral("5"));

@@ -1,0 +1,66 @@
+#pragma once
+
+// Pure figures over the lists the providers deliver: stock valuation,
+// month-to-date sales and purchases, best sellers, the last 30 days of sales
+// and the stock alerts. Nothing is cached: the views call these on each
+// rebuild, one pass and at most one sort each.
+
+#include "core/util/numbers.h"
+#include "model/product_models.h"
+#include "model/trade_models.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace tindrel {
+
+struct StockValuation {
+    double units = 0;
+    double purchaseValue = 0;
+    double saleValue = 0;
+    qint64 references = 0;
+
+    static StockValuation of(const QList<ProductModel>& products);
+};
+
+struct PeriodStats {
+    double sales = 0;
+    double previousSales = 0;
+    double profit = 0;
+    double previousProfit = 0;
+    double purchases = 0;
+    double previousPurchases = 0;
+    qint64 saleCount = 0;
+
+    // Percentage change; none when `previous` is exactly 0.
+    static std::optional<double> change(double current, double previous);
+};
+
+struct TopProduct {
+    QString productName;
+    qint64 quantity = 0;
+    double amount = 0;
+};
+
+// This month from its first day up to now, against the same span of the
+// previous month (cut at the start of this month). Cancelled records count
+// nowhere; article purchases have no cancelled flag and always count.
+PeriodStats monthToDate(const QList<PurchaseTransactionModel>& purchases, const QList<SaleTransactionModel>& sales);
+PeriodStats monthToDate(const QList<PurchaseTransactionModel>& productPurchases,
+                        const QList<PurchaseArticleTransactionModel>& articlePurchases,
+                        const QList<SaleTransactionModel>& sales);
+
+// At most 5 products, most units sold first.
+QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales);
+
+// Sales totals of the last 30 days: entry 0 is 29 days ago, entry 29 today.
+std::array<double, 30> dailySales(const QList<SaleTransactionModel>& sales);
+
+// Products with 0 < stock <= threshold, lowest stock first.
+QList<ProductModel> lowStock(const QList<ProductModel>& products, qint64 threshold);
+// Products with stock <= 0, by name in lower case.
+QList<ProductModel> outOfStock(const QList<ProductModel>& products);
+
+} // namespace tindrel
