@@ -9,6 +9,9 @@
 
 namespace tcloud {
 
+// Route pattern for every path, line breaks included (httplib matches the decoded path).
+inline constexpr const char* kAnyPath = R"([\s\S]*)";
+
 // %XX decoding of a path segment; '+' stays '+'. False on a broken escape.
 bool percentDecode(std::string_view in, std::string& out);
 std::string percentEncode(std::string_view in);
