@@ -19,10 +19,11 @@ CloudFixture::~CloudFixture() { stop(); }
 
 QString CloudFixture::dataDir() const { return dir_ ? dir_->path() + QStringLiteral("/data") : QString(); }
 
-bool CloudFixture::start(const QStringList& extraArgs)
+bool CloudFixture::start(const QStringList& extraArgs, bool testMode)
 {
     stop();
     extraArgs_ = extraArgs;
+    testMode_ = testMode;
     dir_ = std::make_unique<QTemporaryDir>();
     if (!dir_->isValid()) {
         error_ = QStringLiteral("no temporary folder");
@@ -51,8 +52,9 @@ bool CloudFixture::launch()
     QStringList args{QStringLiteral("--data"),       dataDir(),           QStringLiteral("--host"),
                      QStringLiteral("127.0.0.1"),    QStringLiteral("--db-port"), QStringLiteral("0"),
                      QStringLiteral("--auth-port"),  QStringLiteral("0"), QStringLiteral("--storage-port"),
-                     QStringLiteral("0"),            QStringLiteral("--account-port"), QStringLiteral("0"),
-                     QStringLiteral("--test-mode")};
+                     QStringLiteral("0"),            QStringLiteral("--account-port"), QStringLiteral("0")};
+    if (testMode_)
+        args << QStringLiteral("--test-mode");
     args += extraArgs_;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);

@@ -71,8 +71,9 @@ public:
     CloudFixture(const CloudFixture&) = delete;
     CloudFixture& operator=(const CloudFixture&) = delete;
 
-    // extraArgs are added to the command line (e.g. {"--max-body", "1024"}).
-    bool start(const QStringList& extraArgs = {});
+    // extraArgs are added to the command line (e.g. {"--max-body", "1024"}); testMode
+    // false starts it as users run it, without the control endpoints.
+    bool start(const QStringList& extraArgs = {}, bool testMode = true);
     bool restart(); // same data folder and extra arguments
     void stop();    // SIGTERM, then SIGKILL if it lingers
     void kill();    // SIGKILL at once
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QStringList extraArgs_;
+    bool testMode_ = true;
     QUrl database_, auth_, storage_, accounts_;
     QString error_;
     int accountCounter_ = 0;
