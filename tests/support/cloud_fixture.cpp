@@ -8,6 +8,7 @@
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
 
 CloudFixture::CloudFixture() : network_(std::make_unique<QNetworkAccessManager>())
@@ -187,6 +188,46 @@ CloudFixture::Reply CloudFixture::request(const QByteArray& method, const QUrl& 
     for (const auto& pair : reply->rawHeaderPairs())
         out.headers.insert(pair.first.toLower(), pair.second);
     reply->deleteLater();
+    return out;
+}
+
+CloudFixture::Reply CloudFixture::rawRequest(const QUrl& base, const QByteArray& method, const QByteArray& target,
+                                             const QByteArray& body, int timeoutMs)
+{
+    Reply out;
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(base.host(), quint16(base.port()));
+    if (!socket.waitForConnected(timeoutMs)) {
+        out.error = QNetworkReply::ConnectionRefusedError;
+        return out;
+    }
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: " + base.host().toLatin1() +
+                         "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    socket.write(request);
+    QByteArray data;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(200, deadline.remainingTime()))));
+        data += socket.readAll();
+    }
+    data += socket.readAll();
+    out.timedOut = deadline.hasExpired();
+    const int headerEnd = data.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        out.error = QNetworkReply::RemoteHostClosedError;
+        return out;
+    }
+    const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+    out.status = statusLine.value(1).toInt();
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            out.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    out.body = data.mid(headerEnd + 4);
     return out;
 }
 

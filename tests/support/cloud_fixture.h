@@ -100,6 +100,10 @@ public:
     Reply patch(const QUrl& url, const QByteArray& body) { return request("PATCH", url, body); }
     Reply post(const QUrl& url, const QByteArray& body) { return request("POST", url, body); }
     Reply del(const QUrl& url) { return request("DELETE", url); }
+    // Sends the request target exactly as given (no URL normalisation), over a plain
+    // socket to the service at base; for path-trick tests.
+    Reply rawRequest(const QUrl& base, const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+                     int timeoutMs = 15000);
     Reply postJson(const QUrl& url, const QJsonObject& body, const QMap<QByteArray, QByteArray>& headers = {});
 
     Account signUp(const QString& email, const QString& password);
