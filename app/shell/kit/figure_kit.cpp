@@ -138,11 +138,17 @@ bool AnimatedNumber::isAnimating() const { return m_animation->state() == QAbstr
 
 void AnimatedNumber::runTo(double target)
 {
+    const double from = m_shown;
     m_animation->stop();
-    m_animation->setStartValue(m_shown);
-    m_animation->setEndValue(target);
-    if (m_shown == target)
+    if (from == target)
         return;
+    // Changing the bounds of a stopped animation re-emits its value; keep the
+    // number shown where it was.
+    const QSignalBlocker quiet(m_animation);
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(target);
+    m_animation->setCurrentTime(0);
+    m_shown = from;
     m_animation->start();
 }
 

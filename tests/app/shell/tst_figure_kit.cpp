@@ -1,0 +1,174 @@
+#include "shell/kit/figure_kit.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
+
+using namespace tindrel::shell;
+
+namespace {
+void waitUntilSettled(AnimatedNumber* n)
+{
+    QVERIFY(QTest::qWaitFor([n] { return !n->isAnimating() && n->shownValue() == n->value(); }, 5000));
+}
+} // namespace
+
+class TestFigureKit : public QObject {
+    Q_OBJECT
+private slots:
+    void changeBadgeText_data()
+    {
+        QTest::addColumn<double>("change");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "+0.0 %";
+        QTest::newRow("12.34") << 12.34 << "+12.3 %";
+        QTest::newRow("-3.25 tie away from zero") << -3.25 << "-3.3 %";
+        QTest::newRow("99.96 rounds up to 100.0") << 99.96 << "+100.0 %";
+        QTest::newRow("100") << 100.0 << "+100 %";
+        QTest::newRow("150.4") << 150.4 << "+150 %";
+        QTest::newRow("-250") << -250.0 << "-250 %";
+    }
+
+    void changeBadgeText()
+    {
+        QFETCH(double, change);
+        QFETCH(QString, text);
+        QCOMPARE(KpiCard::changeText(change), text);
+    }
+
+    void kpiBadgeColourFollowsSign()
+    {
+        KpiCard rise("Ventes", 1000, KitIcon::Money, 0xFF16A34A, 4.0, "ce mois");
+        QVERIFY(rise.badge());
+        QCOMPARE(rise.badge()->property("rise").toBool(), true);
+        KpiCard fall("Ventes", 1000, KitIcon::Money, 0xFF16A34A, -0.5, "ce mois");
+        QCOMPARE(fall.badge()->property("rise").toBool(), false);
+        QCOMPARE(fall.badge()->text(), QString("-0.5 %"));
+        KpiCard none("Ventes", 1000, KitIcon::Money, 0xFF16A34A, std::nullopt, "ce mois");
+        QVERIFY(!none.badge());
+        QVERIFY(!none.findChild<QLabel*>("changeBadge"));
+    }
+
+    void kpiFigureIsMoney()
+    {
+        KpiCard card("Chiffre d'affaires", 1234567.5, KitIcon::Money, 0xFF16A34A);
+        card.show();
+        waitUntilSettled(card.figure());
+        QCOMPARE(card.figure()->text(), QString("1 234 568 XOF"));
+    }
+
+    void miniStatFigure_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("money");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2.5 whole") << 2.5 << false << "3";
+        QTest::newRow("-2.5 whole") << -2.5 << false << "-3";
+        QTest::newRow("1234 grouped") << 1234.0 << false << "1 234";
+        QTest::newRow("money") << 2500.0 << true << "2 500 XOF";
+    }
+
+    void miniStatFigure()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, money);
+        QFETCH(QString, text);
+        MiniStat stat("Stock", value, KitIcon::Inventory, 0xFF2563EB, money);
+        stat.show();
+        waitUntilSettled(stat.figure());
+        QCOMPARE(stat.figure()->text(), text);
+    }
+
+    void animatedNumberCountsFromZeroAndFromWhereItIs()
+    {
+        AnimatedNumber n(-500, [](double v) { return QString::number(qRound(v)); }, QFont(), Qt::black);
+        QCOMPARE(n.shownValue(), 0.0);
+        n.show();
+        QVERIFY(n.isAnimating());
+        QVERIFY(QTest::qWaitFor([&n] { return n.shownValue() < 0; }, 2000)); // counts down
+        waitUntilSettled(&n);
+        QCOMPARE(n.text(), QString("-500"));
+        n.setValue(100);
+        QVERIFY(n.isAnimating());
+        QVERIFY(n.shownValue() <= -499); // starts from the number shown
+        waitUntilSettled(&n);
+        QCOMPARE(n.text(), QString("100"));
+    }
+
+    void fadeInUpProgress_data()
+    {
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<int>("elapsed");
+        QTest::addColumn<double>("progress");
+        QTest::newRow("no delay, start") << 0 << 0 << 0.0;
+        QTest::newRow("no delay, end") << 0 << 450 << 1.0;
+        QTest::newRow("delay 200, still waiting") << 200 << 200 << 0.0;
+        QTest::newRow("delay 200, halfway of 450") << 200 << 425 << 0.875;
+        QTest::newRow("delay 200, ends at 650") << 200 << 650 << 1.0;
+    }
+
+    void fadeInUpProgress()
+    {
+        QFETCH(int, delay);
+        QFETCH(int, elapsed);
+        QFETCH(double, progress);
+        QCOMPARE(FadeInUp::progressAt(elapsed, delay), progress);
+    }
+
+    void fadeInUpMovesWithZeroDelay()
+    {
+        QVERIFY(FadeInUp::progressAt(10, 0) > 0);
+        QWidget host;
+        auto* child = new QLabel("Section");
+        auto* fade = new FadeInUp(child, 0, 18, &host);
+        fade->resize(200, 40);
+        host.show();
+        QVERIFY(QTest::qWaitFor([fade] { return fade->progress() == 1.0; }, 3000));
+        QCOMPARE(child->geometry().top(), 0);
+    }
+
+    void hoverCard()
+    {
+        int taps = 0;
+        HoverCard tappable(new QLabel("A"), [&taps] { ++taps; });
+        HoverCard inert(new QLabel("B"));
+        for (HoverCard* card : {&tappable, &inert}) {
+            card->resize(200, 100);
+            card->show();
+            QCOMPARE(card->cursor().shape(), Qt::PointingHandCursor);
+            QVERIFY(!card->hovered());
+            QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50));
+            QCoreApplication::sendEvent(card, &enter);
+            QVERIFY(card->hovered());
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(card, &leave);
+            QVERIFY(!card->hovered());
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(50, 50));
+        }
+        QCOMPARE(taps, 1);
+    }
+
+    void skeletonRunsOnlyWhileShown()
+    {
+        SkeletonBox box(60);
+        QVERIFY(!box.isRunning());
+        box.show();
+        QVERIFY(box.isRunning());
+        QCOMPARE(box.height(), 60);
+        box.hide();
+        QVERIFY(!box.isRunning());
+    }
+
+    void pillAndEmptyState()
+    {
+        StatusPill pill("Payée", 0xFF16A34A);
+        QCOMPARE(pill.text(), QString("Payée"));
+        QVERIFY(pill.sizeHint().width() > 20);
+        EmptyState empty("<b>Aucun produit</b>");
+        QCOMPARE(empty.messageLabel()->text(), QString("<b>Aucun produit</b>"));
+        QCOMPARE(empty.messageLabel()->textFormat(), Qt::PlainText);
+    }
+};
+
+QTEST_MAIN(TestFigureKit)
+#include "tst_figure_kit.moc"
