@@ -71,6 +71,11 @@ AddToCartModel AddToCartModel::fromMap(const Json& map) {
 }
 
 AddToCartModel AddToCartModel::fromJson(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return fromUtf8(QByteArrayView(utf8));
+}
+
+AddToCartModel AddToCartModel::fromUtf8(QByteArrayView text) {
     const auto map = parseJson(text);
     if (!map || !map->is_object())
         throw RecordReadError("productList");
@@ -135,7 +140,8 @@ SaleTransactionModel SaleTransactionModel::fromJson(const Json& json) {
         for (const Json& item : *list) {
             if (!item.is_string())
                 throw RecordReadError("productList");
-            lines.append(AddToCartModel::fromJson(stringValue(item)));
+            const std::string& text = item.get_ref<const std::string&>();
+            lines.append(AddToCartModel::fromUtf8(QByteArrayView(text.data(), qsizetype(text.size()))));
         }
         s.productList = std::move(lines);
     }

@@ -40,6 +40,7 @@ struct AddToCartModel {
     static AddToCartModel fromMap(const Json& map);
     // From the stored JSON text of one line.
     static AddToCartModel fromJson(const QString& text);
+    static AddToCartModel fromUtf8(QByteArrayView text);
     Json toMap() const;
     // The JSON text stored for the line.
     QString toJson() const;

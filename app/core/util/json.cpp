@@ -18,6 +18,42 @@ std::optional<Json> parseJson(const QString& text) {
     return parseJson(QByteArrayView(utf8));
 }
 
+bool forEachMember(QByteArrayView utf8, const MemberVisitor& visit) {
+    std::string key;
+    qsizetype index = 0;
+    bool topIsArray = false;
+    bool topSeen = false;
+    const auto take = [&](Json& parsed) {
+        visit(topIsArray ? std::to_string(index++) : key, std::move(parsed));
+        return false; // the member is not kept in the (never used) top-level value
+    };
+    const Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        using Event = Json::parse_event_t;
+        if (depth == 0) {
+            if (event == Event::object_start || event == Event::array_start) {
+                topSeen = true;
+                topIsArray = event == Event::array_start;
+            }
+            return true;
+        }
+        if (depth != 1)
+            return true;
+        switch (event) {
+        case Event::key:
+            key = parsed.get<std::string>();
+            return true;
+        case Event::value:
+        case Event::object_end:
+        case Event::array_end:
+            return take(parsed);
+        default:
+            return true;
+        }
+    };
+    const Json top = Json::parse(utf8.begin(), utf8.end(), callback, /*allow_exceptions=*/false);
+    return topSeen && !top.is_discarded();
+}
+
 QByteArray dumpJson(const Json& value) {
     const std::string text = value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,6 +19,15 @@ using Json = nlohmann::ordered_json;
 // Parses UTF-8 JSON text; none when the text is not JSON.
 std::optional<Json> parseJson(QByteArrayView utf8);
 std::optional<Json> parseJson(const QString& text);
+
+// Walks the members of a JSON object text (or the items of an array, keyed
+// "0", "1", ...) in written order, handing each value over as soon as it is
+// read, without building the whole object: a node of many entries parses in
+// linear time (an ordered_json object checks every key on insertion). False
+// when the text is not JSON or is neither an object nor an array; members
+// read before a syntax error have been visited by then.
+using MemberVisitor = std::function<void(const std::string& key, Json&& value)>;
+bool forEachMember(QByteArrayView utf8, const MemberVisitor& visit);
 
 // Compact JSON text (no blanks, non-ASCII kept as UTF-8). Never throws: bytes
 // that are not UTF-8 are replaced.

@@ -89,6 +89,62 @@ private slots:
         QCOMPARE(tindrel::textualForm(findMember(object, "b")), QStringLiteral("null"));
     }
 
+    void forEachMemberVisitsInWrittenOrder() {
+        const QByteArray text = R"({"-Nb":{"z":1,"a":{"k":[1,2]}},"-Na":"texte","0":null,"-Nc":[{"x":1}],"-Nd":2.5})";
+        QStringList keys;
+        QStringList values;
+        const bool ok = forEachMember(QByteArrayView(text), [&](const std::string& key, Json&& value) {
+            keys.append(QString::fromStdString(key));
+            values.append(dumpJsonText(value));
+        });
+        QVERIFY(ok);
+        QCOMPARE(keys, QStringList({"-Nb", "-Na", "0", "-Nc", "-Nd"}));
+        QCOMPARE(values, QStringList({R"({"z":1,"a":{"k":[1,2]}})", R"("texte")", "null", R"([{"x":1}])", "2.5"}));
+    }
+
+    void forEachMemberKeysArrayItemsByIndex() {
+        QStringList keys;
+        QStringList values;
+        QVERIFY(forEachMember(QByteArrayView(R"([null,{"a":1},"b"])"), [&](const std::string& key, Json&& value) {
+            keys.append(QString::fromStdString(key));
+            values.append(dumpJsonText(value));
+        }));
+        QCOMPARE(keys, QStringList({"0", "1", "2"}));
+        QCOMPARE(values, QStringList({"null", R"({"a":1})", R"("b")"}));
+    }
+
+    void forEachMemberOfManyEntries() {
+        Json node = Json::object();
+        for (int i = 0; i < 20000; ++i)
+            node["k" + std::to_string(i)] = Json{{"n", i}};
+        const QByteArray text = dumpJson(node);
+        int expected = 0;
+        bool inOrder = true;
+        QVERIFY(forEachMember(QByteArrayView(text), [&](const std::string& key, Json&& value) {
+            inOrder = inOrder && key == "k" + std::to_string(expected) && value["n"] == expected;
+            ++expected;
+        }));
+        QVERIFY(inOrder);
+        QCOMPARE(expected, 20000);
+    }
+
+    void forEachMemberRefusesOtherTexts_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("visited");
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("number") << QByteArray("42") << 0;
+        QTest::newRow("text") << QByteArray(R"("abc")") << 0;
+        QTest::newRow("null") << QByteArray("null") << 0;
+        QTest::newRow("truncated after one entry") << QByteArray(R"({"a":{"x":1},"b":{"y")") << 1;
+    }
+    void forEachMemberRefusesOtherTexts() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, visited);
+        int count = 0;
+        QVERIFY(!forEachMember(QByteArrayView(text), [&](const std::string&, Json&&) { ++count; }));
+        QCOMPARE(count, visited);
+    }
+
     void dumpNeverThrowsOnBadUtf8() {
         const Json value = std::string("\xff\xfe");
         QVERIFY(!dumpJson(value).isEmpty());

@@ -18,8 +18,17 @@ namespace {
 const qint64 kStoredTime = 1700000000000;
 const qint64 kNow = 1736087400123; // the fixed clock of these tests
 
+// Fixtures write ' for " to stay readable; no fixture text holds an apostrophe.
+QString quoted(QString text) {
+    return text.replace(u'\'', u'"');
+}
+
+Json parse(const QString& text) {
+    return Json::parse(quoted(text).toStdString());
+}
+
 Json parse(const char* text) {
-    return Json::parse(text);
+    return parse(QString::fromUtf8(text));
 }
 
 QString dumped(const Json& value) {
@@ -95,37 +104,34 @@ const std::map<QString, Reader>& readers() {
 // Entries as the database holds them, keys in written order, "time" last
 // where the record writes it.
 const char* const kProduct =
-    "{\"productName\":\"Riz parfumé 5 kg\",\"productContext\":null,\"productCategory\":\"Épicerie\","
-    "\"createAt\":\"2025-01-05 14:30:00.000\",\"size\":\"null\",\"color\":\"null\",\"weight\":\"5\","
-    "\"capacity\":\"null\",\"type\":\"null\",\"warranty\":\"null\",\"brandName\":\"Mamy\",\"productCode\":\"RZ-5\","
-    "\"productStock\":\"12\",\"productUnit\":\"sac\",\"productSalePrice\":\"4500\",\"productPurchasePrice\":\"3800\","
-    "\"productDiscount\":\"\",\"productWholeSalePrice\":\"4200\",\"productDealerPrice\":\"4300\","
-    "\"productManufacturer\":\"null\",\"productPicture\":\"https://img/rz.png\","
-    "\"serialNumber\":[\"S1\",\"S2\"],\"time\":1700000000000,\"itemCode\":\"IC-9\"}";
+    "{'productName':'Riz parfumé 5 kg','productContext':null,'productCategory':'Épicerie',"
+    "'createAt':'2025-01-05 14:30:00.000','size':'null','color':'null','weight':'5',"
+    "'capacity':'null','type':'null','warranty':'null','brandName':'Mamy','productCode':'RZ-5',"
+    "'productStock':'12','productUnit':'sac','productSalePrice':'4500','productPurchasePrice':'3800',"
+    "'productDiscount':'','productWholeSalePrice':'4200','productDealerPrice':'4300',"
+    "'productManufacturer':'null','productPicture':'https://img/rz.png',"
+    "'serialNumber':['S1','S2'],'time':1700000000000,'itemCode':'IC-9'}";
 
-const char* const kArticle =
-    "{\"productName\":\"Carton\",\"productCategory\":\"Emballage\",\"size\":\"null\",\"color\":\"null\","
-    "\"weight\":\"null\",\"capacity\":\"null\",\"type\":\"null\",\"warranty\":\"null\",\"brandName\":\"null\","
-    "\"productCode\":\"A-1\",\"productStock\":\"1\",\"productUnit\":\"pièce\",\"productModel\":\"Article\","
-    "\"productSalePrice\":\"0\",\"productPurchasePrice\":\"250\",\"productDiscount\":\"null\","
-    "\"productWholeSalePrice\":\"0\",\"productDealerPrice\":\"0\",\"productManufacturer\":\"null\","
-    "\"productPicture\":\"null\",\"serialNumber\":[],\"time\":1700000000000}";
+const char* const kArticle = "{'productName':'Carton','productCategory':'Emballage','size':'null','color':'null',"
+                             "'weight':'null','capacity':'null','type':'null','warranty':'null','brandName':'null',"
+                             "'productCode':'A-1','productStock':'1','productUnit':'pièce','productModel':'Article',"
+                             "'productSalePrice':'0','productPurchasePrice':'250','productDiscount':'null',"
+                             "'productWholeSalePrice':'0','productDealerPrice':'0','productManufacturer':'null',"
+                             "'productPicture':'null','serialNumber':[],'time':1700000000000}";
 
-const char* const kLine =
-    "{\"uuid\":null,\"product_id\":\"RZ-5\",\"product_name\":\"Riz parfumé 5 kg\","
-    "\"product_brand_name\":\"Mamy\",\"unit_price\":null,\"sub_total\":\"4500\",\"unique_check\":null,"
-    "\"quantity\":2,\"item_cart_index\":-1,\"stock\":12,\"productPurchasePrice\":3800.0,"
-    "\"productContext\":null,\"product_details\":null,\"serialNumber\":[\"S1\",\"S2\"]}";
+const char* const kLine = "{'uuid':null,'product_id':'RZ-5','product_name':'Riz parfumé 5 kg',"
+                          "'product_brand_name':'Mamy','unit_price':null,'sub_total':'4500','unique_check':null,"
+                          "'quantity':2,'item_cart_index':-1,'stock':12,'productPurchasePrice':3800.0,"
+                          "'productContext':null,'product_details':null,'serialNumber':['S1','S2']}";
 
 QString saleJson() {
     const QString line = QString::fromStdString(Json(parse(kLine).dump()).dump());
-    return QStringLiteral(
-               "{\"customerName\":\"Awa Diop\",\"customerPhone\":\"770000001\",\"customerType\":\"Détaillant\","
-               "\"invoiceNumber\":\"17\",\"purchaseDate\":\"2025-01-05 14:30:00.000\",\"discountAmount\":0.0,"
-               "\"vat\":450.0,\"serviceCharge\":0.0,\"totalAmount\":9450.0,\"amountReceipt\":10000.0,"
-               "\"dueAmount\":0.0,\"returnAmount\":550.0,\"lossProfit\":1400.0,\"totalQuantity\":2,"
-               "\"sellerName\":\"Admin\",\"isPaid\":true,\"pending\":false,\"canceled\":false,"
-               "\"paymentType\":\"Espèces\",\"productList\":[%1],\"time\":1700000000000}")
+    return QStringLiteral("{'customerName':'Awa Diop','customerPhone':'770000001','customerType':'Détaillant',"
+                          "'invoiceNumber':'17','purchaseDate':'2025-01-05 14:30:00.000','discountAmount':0.0,"
+                          "'vat':450.0,'serviceCharge':0.0,'totalAmount':9450.0,'amountReceipt':10000.0,"
+                          "'dueAmount':0.0,'returnAmount':550.0,'lossProfit':1400.0,'totalQuantity':2,"
+                          "'sellerName':'Admin','isPaid':true,'pending':false,'canceled':false,"
+                          "'paymentType':'Espèces','productList':[%1],'time':1700000000000}")
         .arg(line);
 }
 
@@ -149,118 +155,108 @@ private slots:
         QTest::newRow("product") << "ProductModel" << QString(kProduct);
         QTest::newRow("article") << "ArticleModel" << QString(kArticle);
         QTest::newRow("category") << "CategoryModel"
-                                  << "{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,"
-                                     "\"variationCapacity\":true,\"variationType\":false,\"variationWeight\":true,"
-                                     "\"variationWarranty\":false,\"time\":1700000000000}";
+                                  << "{'categoryName':'Boissons','variationSize':true,'variationColor':false,"
+                                     "'variationCapacity':true,'variationType':false,'variationWeight':true,"
+                                     "'variationWarranty':false,'time':1700000000000}";
         QTest::newRow("brand") << "BrandsModel"
-                               << "{\"brandName\":\"Mamy\",\"time\":1700000000000}";
+                               << "{'brandName':'Mamy','time':1700000000000}";
         QTest::newRow("unit") << "UnitModel"
-                              << "{\"unitName\":\"sac\",\"time\":1700000000000}";
+                              << "{'unitName':'sac','time':1700000000000}";
         QTest::newRow("sale with lines") << "SaleTransactionModel" << saleJson();
         QTest::newRow("purchase")
             << "PurchaseTransactionModel"
-            << QStringLiteral(
-                   "{\"customerName\":\"Sotiba\",\"customerPhone\":\"338000000\",\"customerType\":\"Fournisseur\","
-                   "\"invoiceNumber\":\"4\",\"purchaseDate\":\"2025-01-05 10:00:00.000\",\"discountAmount\":0.0,"
-                   "\"totalAmount\":38000.0,\"amountReceipt\":30000.0,\"dueAmount\":8000.0,\"returnAmount\":0.0,"
-                   "\"sellerName\":\"Admin\",\"isPaid\":false,\"canceled\":false,\"paymentType\":\"Espèces\","
-                   "\"productList\":[%1],\"time\":1700000000000}")
+            << QStringLiteral("{'customerName':'Sotiba','customerPhone':'338000000','customerType':'Fournisseur',"
+                              "'invoiceNumber':'4','purchaseDate':'2025-01-05 10:00:00.000','discountAmount':0.0,"
+                              "'totalAmount':38000.0,'amountReceipt':30000.0,'dueAmount':8000.0,'returnAmount':0.0,"
+                              "'sellerName':'Admin','isPaid':false,'canceled':false,'paymentType':'Espèces',"
+                              "'productList':[%1],'time':1700000000000}")
                    .arg(kProduct);
         QTest::newRow("article purchase")
             << "PurchaseArticleTransactionModel"
-            << QStringLiteral(
-                   "{\"customerName\":\"Sotiba\",\"customerPhone\":\"338000000\",\"customerType\":\"Fournisseur\","
-                   "\"invoiceNumber\":\"2\",\"purchaseDate\":\"2025-01-05 10:00:00.000\",\"discountAmount\":0.0,"
-                   "\"totalAmount\":250.0,\"amountReceipt\":250.0,\"dueAmount\":0.0,\"returnAmount\":0.0,"
-                   "\"sellerName\":\"null\",\"isPaid\":true,\"paymentType\":\"Espèces\","
-                   "\"productList\":[%1],\"time\":1700000000000}")
+            << QStringLiteral("{'customerName':'Sotiba','customerPhone':'338000000','customerType':'Fournisseur',"
+                              "'invoiceNumber':'2','purchaseDate':'2025-01-05 10:00:00.000','discountAmount':0.0,"
+                              "'totalAmount':250.0,'amountReceipt':250.0,'dueAmount':0.0,'returnAmount':0.0,"
+                              "'sellerName':'null','isPaid':true,'paymentType':'Espèces',"
+                              "'productList':[%1],'time':1700000000000}")
                    .arg(kArticle);
-        QTest::newRow("customer")
-            << "CustomerModel"
-            << "{\"customerName\":\"Awa Diop\",\"phoneNumber\":\"770000001\",\"type\":\"Détaillant\","
-               "\"profilePicture\":\"\",\"emailAddress\":\"awa@example.com\",\"customerAddress\":\"Dakar\","
-               "\"due\":\"1500\",\"openingBalance\":\"0\",\"remainedBalance\":\"0\",\"time\":1700000000000}";
-        QTest::newRow("due")
-            << "DueTransactionModel"
-            << "{\"customerName\":\"Awa Diop\",\"customerPhone\":\"770000001\",\"customerType\":\"Détaillant\","
-               "\"invoiceNumber\":\"3\",\"purchaseDate\":\"2025-01-05 14:30:00.000\",\"totalDue\":1500.0,"
-               "\"amountReceipt\":2000.0,\"returnAmount\":500.0,\"sellerName\":\"Admin\","
-               "\"dueAmountAfterPay\":0.0,\"payDueAmount\":1500.0,\"isPaid\":true,"
-               "\"paymentType\":\"Espèces\",\"time\":1700000000000}";
+        QTest::newRow("customer") << "CustomerModel"
+                                  << "{'customerName':'Awa Diop','phoneNumber':'770000001','type':'Détaillant',"
+                                     "'profilePicture':'','emailAddress':'awa@example.com','customerAddress':'Dakar',"
+                                     "'due':'1500','openingBalance':'0','remainedBalance':'0','time':1700000000000}";
+        QTest::newRow("due") << "DueTransactionModel"
+                             << "{'customerName':'Awa Diop','customerPhone':'770000001','customerType':'Détaillant',"
+                                "'invoiceNumber':'3','purchaseDate':'2025-01-05 14:30:00.000','totalDue':1500.0,"
+                                "'amountReceipt':2000.0,'returnAmount':500.0,'sellerName':'Admin',"
+                                "'dueAmountAfterPay':0.0,'payDueAmount':1500.0,'isPaid':true,"
+                                "'paymentType':'Espèces','time':1700000000000}";
         QTest::newRow("journal with due")
             << "DailyTransactionModel"
-            << "{\"name\":\"Awa Diop\",\"date\":\"2025-01-05 14:30:00.000\",\"type\":\"Encaissement\",\"total\":1500.0,"
-               "\"paymentIn\":1500.0,\"paymentOut\":0.0,\"remainingBalance\":101500.0,\"id\":\"3\","
-               "\"saleTransactionModel\":null,\"purchaseTransactionModel\":null,"
-               "\"purchaseArticleTransactionModel\":null,\"dueTransactionModel\":{\"customerName\":\"Awa Diop\","
-               "\"customerPhone\":\"770000001\",\"customerType\":\"Détaillant\",\"invoiceNumber\":\"3\","
-               "\"purchaseDate\":\"2025-01-05 14:30:00.000\",\"totalDue\":1500.0,\"amountReceipt\":1500.0,"
-               "\"returnAmount\":0.0,\"sellerName\":\"Admin\",\"dueAmountAfterPay\":0.0,\"payDueAmount\":1500.0,"
-               "\"isPaid\":true,\"paymentType\":\"Espèces\",\"time\":1700000000000},\"incomeModel\":null,"
-               "\"expenseModel\":null,\"time\":1700000000000}";
+            << "{'name':'Awa Diop','date':'2025-01-05 14:30:00.000','type':'Encaissement','total':1500.0,"
+               "'paymentIn':1500.0,'paymentOut':0.0,'remainingBalance':101500.0,'id':'3',"
+               "'saleTransactionModel':null,'purchaseTransactionModel':null,"
+               "'purchaseArticleTransactionModel':null,'dueTransactionModel':{'customerName':'Awa Diop',"
+               "'customerPhone':'770000001','customerType':'Détaillant','invoiceNumber':'3',"
+               "'purchaseDate':'2025-01-05 14:30:00.000','totalDue':1500.0,'amountReceipt':1500.0,"
+               "'returnAmount':0.0,'sellerName':'Admin','dueAmountAfterPay':0.0,'payDueAmount':1500.0,"
+               "'isPaid':true,'paymentType':'Espèces','time':1700000000000},'incomeModel':null,"
+               "'expenseModel':null,'time':1700000000000}";
         QTest::newRow("journal with sale")
             << "DailyTransactionModel"
-            << QStringLiteral(
-                   "{\"name\":\"Awa Diop\",\"date\":\"2025-01-05 14:30:00.000\",\"type\":\"Vente\",\"total\":9450.0,"
-                   "\"paymentIn\":9450.0,\"paymentOut\":0.0,\"remainingBalance\":109450.0,\"id\":\"17\","
-                   "\"saleTransactionModel\":%1,\"purchaseTransactionModel\":null,"
-                   "\"purchaseArticleTransactionModel\":null,\"dueTransactionModel\":null,"
-                   "\"incomeModel\":null,\"expenseModel\":null,\"time\":1700000000000}")
+            << QStringLiteral("{'name':'Awa Diop','date':'2025-01-05 14:30:00.000','type':'Vente','total':9450.0,"
+                              "'paymentIn':9450.0,'paymentOut':0.0,'remainingBalance':109450.0,'id':'17',"
+                              "'saleTransactionModel':%1,'purchaseTransactionModel':null,"
+                              "'purchaseArticleTransactionModel':null,'dueTransactionModel':null,"
+                              "'incomeModel':null,'expenseModel':null,'time':1700000000000}")
                    .arg(saleJson());
-        QTest::newRow("expense")
-            << "ExpenseModel"
-            << "{\"expenseDate\":\"2025-01-05 00:00:00.000\",\"category\":\"Loyer\",\"account\":\"Caisse\","
-               "\"amount\":\"50000\",\"expanseFor\":\"Janvier\",\"paymentType\":\"Espèces\","
-               "\"referenceNo\":\"\",\"note\":\"null\",\"time\":1700000000000}";
-        QTest::newRow("income")
-            << "IncomeModel"
-            << "{\"incomeDate\":\"2025-01-05 00:00:00.000\",\"category\":\"Divers\",\"account\":\"Caisse\","
-               "\"amount\":\"2000\",\"incomeFor\":\"Location\",\"paymentType\":\"Espèces\","
-               "\"referenceNo\":\"R1\",\"note\":\"\",\"time\":1700000000000}";
-        QTest::newRow("expense category")
-            << "ExpenseCategoryModel"
-            << "{\"categoryName\":\"Loyer\",\"categoryDescription\":\"\",\"time\":1700000000000}";
-        QTest::newRow("income category")
-            << "IncomeCategoryModel"
-            << "{\"categoryName\":\"Divers\",\"categoryDescription\":\"x\",\"time\":1700000000000}";
-        QTest::newRow("profile")
-            << "PersonalInformationModel"
-            << "{\"phoneNumber\":\"770000000\",\"companyName\":\"Boutique Awa\",\"pictureUrl\":\"\","
-               "\"businessCategory\":\"Épicerie\",\"language\":\"Français\",\"countryName\":\"Sénégal\","
-               "\"invoiceCounter\":18,\"purchaseInvoiceCounter\":5,"
-               "\"purchaseArticleInvoiceCounter\":3,\"dueInvoiceCounter\":4,"
-               "\"shopOpeningBalance\":100000,\"remainingShopBalance\":101500,\"time\":1700000000000}";
+        QTest::newRow("expense") << "ExpenseModel"
+                                 << "{'expenseDate':'2025-01-05 00:00:00.000','category':'Loyer','account':'Caisse',"
+                                    "'amount':'50000','expanseFor':'Janvier','paymentType':'Espèces',"
+                                    "'referenceNo':'','note':'null','time':1700000000000}";
+        QTest::newRow("income") << "IncomeModel"
+                                << "{'incomeDate':'2025-01-05 00:00:00.000','category':'Divers','account':'Caisse',"
+                                   "'amount':'2000','incomeFor':'Location','paymentType':'Espèces',"
+                                   "'referenceNo':'R1','note':'','time':1700000000000}";
+        QTest::newRow("expense category") << "ExpenseCategoryModel"
+                                          << "{'categoryName':'Loyer','categoryDescription':'','time':1700000000000}";
+        QTest::newRow("income category") << "IncomeCategoryModel"
+                                         << "{'categoryName':'Divers','categoryDescription':'x','time':1700000000000}";
+        QTest::newRow("profile") << "PersonalInformationModel"
+                                 << "{'phoneNumber':'770000000','companyName':'Boutique Awa','pictureUrl':'',"
+                                    "'businessCategory':'Épicerie','language':'Français','countryName':'Sénégal',"
+                                    "'invoiceCounter':18,'purchaseInvoiceCounter':5,"
+                                    "'purchaseArticleInvoiceCounter':3,'dueInvoiceCounter':4,"
+                                    "'shopOpeningBalance':100000,'remainingShopBalance':101500,'time':1700000000000}";
         QTest::newRow("profile with numeric phone")
             << "PersonalInformationModel"
-            << "{\"phoneNumber\":770000000,\"companyName\":\"B\",\"pictureUrl\":\"\",\"businessCategory\":\"\","
-               "\"language\":\"\","
-               "\"countryName\":\"\",\"invoiceCounter\":1,\"purchaseInvoiceCounter\":1,"
-               "\"purchaseArticleInvoiceCounter\":1,"
-               "\"dueInvoiceCounter\":0,\"shopOpeningBalance\":0,\"remainingShopBalance\":-3,\"time\":1700000000000}";
+            << "{'phoneNumber':770000000,'companyName':'B','pictureUrl':'','businessCategory':'',"
+               "'language':'',"
+               "'countryName':'','invoiceCounter':1,'purchaseInvoiceCounter':1,"
+               "'purchaseArticleInvoiceCounter':1,"
+               "'dueInvoiceCounter':0,'shopOpeningBalance':0,'remainingShopBalance':-3,'time':1700000000000}";
         QTest::newRow("role") << "UserRoleModel"
-                              << "{\"email\":\"vendeur@example.com\",\"userUid\":\"uid-1\",\"userTitle\":\"Vendeur\","
-                                 "\"databaseId\":\"shop-1\",\"salePermission\":true,\"partiesPermission\":false,"
-                                 "\"purchasePermission\":true,\"purchaseArticlePermission\":false,"
-                                 "\"purchaseArticleListPermission\":true,\"productPermission\":false,"
-                                 "\"articlePermission\":true,\"profileEditPermission\":false,"
-                                 "\"addExpensePermission\":true,\"lossProfitPermission\":false,"
-                                 "\"dueListPermission\":true,\"stockPermission\":false,\"reportsPermission\":true,"
-                                 "\"salesListPermission\":false,\"purchaseListPermission\":true,"
-                                 "\"userRoleName\":\"Caisse\",\"dailyTransActionPermission\":false,"
-                                 "\"incomePermission\":true,\"ledgerPermission\":false,\"time\":1700000000000}";
+                              << "{'email':'vendeur@example.com','userUid':'uid-1','userTitle':'Vendeur',"
+                                 "'databaseId':'shop-1','salePermission':true,'partiesPermission':false,"
+                                 "'purchasePermission':true,'purchaseArticlePermission':false,"
+                                 "'purchaseArticleListPermission':true,'productPermission':false,"
+                                 "'articlePermission':true,'profileEditPermission':false,"
+                                 "'addExpensePermission':true,'lossProfitPermission':false,"
+                                 "'dueListPermission':true,'stockPermission':false,'reportsPermission':true,"
+                                 "'salesListPermission':false,'purchaseListPermission':true,"
+                                 "'userRoleName':'Caisse','dailyTransActionPermission':false,"
+                                 "'incomePermission':true,'ledgerPermission':false,'time':1700000000000}";
         QTest::newRow("cart line") << "AddToCartModel" << QString(kLine);
         QTest::newRow("cart line from the sale edit screen")
             << "AddToCartModel"
-            << "{\"uuid\":\"u-1\",\"product_id\":\"RZ-5\",\"product_name\":\"Riz\",\"product_brand_name\":\"Mamy\","
-               "\"unit_price\":\"4500\",\"sub_total\":\"4500\",\"unique_check\":\"RZ-5\",\"quantity\":1,\"item_cart_"
-               "index\":0,"
-               "\"stock\":null,\"productPurchasePrice\":\"3800\",\"productContext\":1,"
-               "\"product_details\":{\"b\":1,\"a\":[2]},\"serialNumber\":null}";
+            << "{'uuid':'u-1','product_id':'RZ-5','product_name':'Riz','product_brand_name':'Mamy',"
+               "'unit_price':'4500','sub_total':'4500','unique_check':'RZ-5','quantity':1,'item_cart_"
+               "index':0,"
+               "'stock':null,'productPurchasePrice':'3800','productContext':1,"
+               "'product_details':{'b':1,'a':[2]},'serialNumber':null}";
     }
     void storedEntryRoundTrips() {
         QFETCH(QString, record);
         QFETCH(QString, stored);
-        const Json entry = Json::parse(stored.toStdString());
+        const Json entry = parse(stored);
         Json expected = entry;
         // Every record but a cart line is re-stamped at serialisation, embedded ones too.
         std::function<void(Json&)> restamp = [&](Json& j) {
@@ -310,11 +306,10 @@ private slots:
 
     void sellerInfoKeyOrder() {
         SellerInfoModel seller{"77", "Boutique", "", "Épicerie", "Français", "Sénégal", "uid-1", "a@b.c"};
-        QCOMPARE(
-            QString::fromStdString(seller.toJson().dump()),
-            QStringLiteral("{\"phoneNumber\":\"77\",\"companyName\":\"Boutique\",\"pictureUrl\":\"\","
-                           "\"businessCategory\":\"Épicerie\",\"language\":\"Français\",\"countryName\":\"Sénégal\","
-                           "\"userId\":\"uid-1\",\"email\":\"a@b.c\",\"time\":1736087400123}"));
+        QCOMPARE(QString::fromStdString(seller.toJson().dump()),
+                 quoted("{'phoneNumber':'77','companyName':'Boutique','pictureUrl':'',"
+                        "'businessCategory':'Épicerie','language':'Français','countryName':'Sénégal',"
+                        "'userId':'uid-1','email':'a@b.c','time':1736087400123}"));
     }
 
     // ---- "time" and keyId
@@ -342,7 +337,7 @@ private slots:
         article.keyId = QStringLiteral("-Nabc");
         CategoryModel category;
         category.keyId = QStringLiteral("-Nabc");
-        SaleTransactionModel sale = SaleTransactionModel::fromJson(Json::parse(saleJson().toStdString()));
+        SaleTransactionModel sale = SaleTransactionModel::fromJson(parse(saleJson()));
         sale.keyId = QStringLiteral("-Nabc");
         PurchaseTransactionModel purchase;
         purchase.keyId = QStringLiteral("-Nabc");
@@ -366,7 +361,7 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<qint64>("expected");
         QTest::newRow("integer") << "1700000000000" << qint64(1700000000000);
-        QTest::newRow("whole number text") << "\"1700000000000\"" << qint64(1700000000000);
+        QTest::newRow("whole number text") << "'1700000000000'" << qint64(1700000000000);
         QTest::newRow("absent") << "" << qint64(0);
         QTest::newRow("null") << "null" << qint64(0);
         QTest::newRow("decimal") << "12.5" << qint64(0);
@@ -375,14 +370,14 @@ private slots:
     void productTime() {
         QFETCH(QString, time);
         QFETCH(qint64, expected);
-        const QString json = time.isEmpty() ? QStringLiteral("{\"productName\":\"P\"}")
-                                            : QStringLiteral("{\"productName\":\"P\",\"time\":%1}").arg(time);
-        const ProductModel p = ProductModel::fromJson(Json::parse(json.toStdString()));
+        const QString json = time.isEmpty() ? QStringLiteral("{'productName':'P'}")
+                                            : QStringLiteral("{'productName':'P','time':%1}").arg(time);
+        const ProductModel p = ProductModel::fromJson(parse(json));
         QCOMPARE(p.time, std::optional<qint64>(expected));
     }
 
     void productWithMissingTextsReadsNullText() {
-        const ProductModel p = ProductModel::fromJson(parse("{\"productName\":\"P\",\"productStock\":12}"));
+        const ProductModel p = ProductModel::fromJson(parse("{'productName':'P','productStock':12}"));
         QCOMPARE(p.productPicture, QStringLiteral("null"));
         QCOMPARE(p.productCategory, QStringLiteral("null"));
         QCOMPARE(p.productStock, QStringLiteral("12"));
@@ -428,7 +423,7 @@ private slots:
     }
 
     void categoryDefaults() {
-        const CategoryModel c = CategoryModel::fromJson(parse("{\"variationSize\":true,\"variationWarranty\":null}"));
+        const CategoryModel c = CategoryModel::fromJson(parse("{'variationSize':true,'variationWarranty':null}"));
         QCOMPARE(c.categoryName, QString());
         QVERIFY(c.size);
         QVERIFY(!c.warranty && !c.color);
@@ -439,7 +434,7 @@ private slots:
     // ---- Sales and cart lines
 
     void saleWithCartLinesReads() {
-        const SaleTransactionModel s = SaleTransactionModel::fromJson(Json::parse(saleJson().toStdString()));
+        const SaleTransactionModel s = SaleTransactionModel::fromJson(parse(saleJson()));
         QCOMPARE(s.customerName, std::optional<QString>("Awa Diop"));
         QCOMPARE(s.totalAmount, std::optional<double>(9450.0));
         QCOMPARE(s.totalQuantity, std::optional<qint64>(2));
@@ -475,11 +470,11 @@ private slots:
         line.stock = 12;
         line.productPurchasePrice = Json(3800.0);
         const QString text = line.toJson();
-        QCOMPARE(text, QStringLiteral("{\"uuid\":null,\"product_id\":\"RZ-5\",\"product_name\":\"Riz\","
-                                      "\"product_brand_name\":\"Mamy\",\"unit_price\":null,\"sub_total\":\"4500\","
-                                      "\"unique_check\":null,\"quantity\":0,\"item_cart_index\":-1,\"stock\":12,"
-                                      "\"productPurchasePrice\":3800.0,\"productContext\":null,"
-                                      "\"product_details\":null,\"serialNumber\":null}"));
+        QCOMPARE(text, quoted("{'uuid':null,'product_id':'RZ-5','product_name':'Riz',"
+                              "'product_brand_name':'Mamy','unit_price':null,'sub_total':'4500',"
+                              "'unique_check':null,'quantity':0,'item_cart_index':-1,'stock':12,"
+                              "'productPurchasePrice':3800.0,'productContext':null,"
+                              "'product_details':null,'serialNumber':null}"));
         const AddToCartModel back = AddToCartModel::fromJson(text);
         QCOMPARE(back.quantity, qint64(0));
         QCOMPARE(back.toJson(), text);
@@ -492,25 +487,25 @@ private slots:
         QTest::addColumn<double>("expected");
         // lossProfit and the other lenient amounts
         QTest::newRow("lossProfit Null") << "lossProfit"
-                                         << "\"Null\"" << true << 0.0;
+                                         << "'Null'" << true << 0.0;
         QTest::newRow("lossProfit null text") << "lossProfit"
-                                              << "\"null\"" << true << 0.0;
+                                              << "'null'" << true << 0.0;
         QTest::newRow("lossProfit number") << "lossProfit"
                                            << "1500" << true << 1500.0;
         QTest::newRow("lossProfit text") << "lossProfit"
-                                         << "\"1500.5\"" << true << 1500.5;
+                                         << "'1500.5'" << true << 1500.5;
         QTest::newRow("lossProfit word") << "lossProfit"
-                                         << "\"abc\"" << false << 0.0;
+                                         << "'abc'" << false << 0.0;
         QTest::newRow("lossProfit absent") << "lossProfit"
                                            << "" << true << 0.0;
         QTest::newRow("totalAmount null") << "totalAmount"
                                           << "null" << true << 0.0;
         QTest::newRow("totalAmount text") << "totalAmount"
-                                          << "\"9450\"" << true << 9450.0;
+                                          << "'9450'" << true << 9450.0;
         QTest::newRow("dueAmount whole text") << "dueAmount"
-                                              << "\"1500\"" << true << 1500.0;
+                                              << "'1500'" << true << 1500.0;
         QTest::newRow("dueAmount Null") << "dueAmount"
-                                        << "\"Null\"" << true << 0.0;
+                                        << "'Null'" << true << 0.0;
         QTest::newRow("discountAmount absent") << "discountAmount"
                                                << "" << true << 0.0;
         QTest::newRow("returnAmount negative") << "returnAmount"
@@ -523,11 +518,11 @@ private slots:
         QTest::newRow("amountReceipt null") << "amountReceipt"
                                             << "null" << true << 0.0;
         QTest::newRow("amountReceipt text") << "amountReceipt"
-                                            << "\"10000\"" << true << 10000.0;
+                                            << "'10000'" << true << 10000.0;
         QTest::newRow("amountReceipt null text") << "amountReceipt"
-                                                 << "\"null\"" << false << 0.0;
+                                                 << "'null'" << false << 0.0;
         QTest::newRow("vat Null text") << "vat"
-                                       << "\"Null\"" << false << 0.0;
+                                       << "'Null'" << false << 0.0;
         QTest::newRow("serviceCharge number") << "serviceCharge"
                                               << "250" << true << 250.0;
     }
@@ -536,9 +531,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, reads);
         QFETCH(double, expected);
-        Json entry = parse("{\"customerName\":\"A\"}");
+        Json entry = parse("{'customerName':'A'}");
         if (!value.isEmpty())
-            entry[key.toStdString()] = Json::parse(value.toStdString());
+            entry[key.toStdString()] = parse(value);
         const auto sale = tryReadRecord<SaleTransactionModel>(entry);
         QCOMPARE(sale.has_value(), reads);
         if (!reads)
@@ -585,7 +580,7 @@ private slots:
     }
 
     void amountsAreWrittenAsDecimals() {
-        SaleTransactionModel s = SaleTransactionModel::fromJson(parse("{\"totalAmount\":1500,\"dueAmount\":\"700\"}"));
+        SaleTransactionModel s = SaleTransactionModel::fromJson(parse("{'totalAmount':1500,'dueAmount':'700'}"));
         const Json j = s.toJson();
         QVERIFY(j["totalAmount"].is_number_float());
         QCOMPARE(QString::fromStdString(j["totalAmount"].dump()), QStringLiteral("1500.0"));
@@ -595,8 +590,8 @@ private slots:
     // ---- Purchases
 
     void purchaseDefaults() {
-        const Json entry = parse("{\"customerName\":\"S\",\"totalAmount\":100,\"discountAmount\":0,\"dueAmount\":\"0\","
-                                 "\"returnAmount\":0}");
+        const Json entry = parse("{'customerName':'S','totalAmount':100,'discountAmount':0,'dueAmount':'0',"
+                                 "'returnAmount':0}");
         const PurchaseTransactionModel p = PurchaseTransactionModel::fromJson(entry);
         QCOMPARE(p.amountReceipt, std::optional<double>(0.0));
         QCOMPARE(p.isCanceled, std::optional<bool>(false));
@@ -615,21 +610,18 @@ private slots:
     // ---- Parties, dues, journal, expenses
 
     void customerTolerance() {
-        const CustomerModel c =
-            CustomerModel::fromJson(parse("{\"customerName\":\"A\",\"due\":1500,\"time\":\"abc\"}"));
+        const CustomerModel c = CustomerModel::fromJson(parse("{'customerName':'A','due':1500,'time':'abc'}"));
         QCOMPARE(c.dueAmount, QStringLiteral("1500"));
         QCOMPARE(c.emailAddress, QString());
         QCOMPARE(c.openingBalance, QStringLiteral("0"));
-        const CustomerModel d = CustomerModel::fromJson(parse("{\"time\":\"1700000000000\",\"due\":null}"));
+        const CustomerModel d = CustomerModel::fromJson(parse("{'time':'1700000000000','due':null}"));
         QCOMPARE(d.dueAmount, QStringLiteral("0"));
         QCOMPARE(d.customerName, QString());
-        QCOMPARE(CustomerModel::fromJson(parse("{\"time\":12.5,\"phoneNumber\":770}")).phoneNumber,
-                 QStringLiteral("770"));
+        QCOMPARE(CustomerModel::fromJson(parse("{'time':12.5,'phoneNumber':770}")).phoneNumber, QStringLiteral("770"));
     }
 
     void dueAmounts() {
-        const Json base =
-            parse("{\"customerName\":\"A\",\"totalDue\":1500,\"dueAmountAfterPay\":0,\"payDueAmount\":\"1500\"}");
+        const Json base = parse("{'customerName':'A','totalDue':1500,'dueAmountAfterPay':0,'payDueAmount':'1500'}");
         const DueTransactionModel d = DueTransactionModel::fromJson(base);
         QCOMPARE(d.amountReceipt, 0.0);
         QCOMPARE(d.payDueAmount, 1500.0);
@@ -639,9 +631,9 @@ private slots:
     }
 
     void journalEmbeddedRecords() {
-        const Json entry = parse("{\"name\":\"x\",\"total\":\"250\",\"paymentIn\":0,\"paymentOut\":250,"
-                                 "\"remainingBalance\":0,\"incomeModel\":null,"
-                                 "\"expenseModel\":{\"amount\":\"250\",\"category\":\"Loyer\"}}");
+        const Json entry = parse("{'name':'x','total':'250','paymentIn':0,'paymentOut':250,"
+                                 "'remainingBalance':0,'incomeModel':null,"
+                                 "'expenseModel':{'amount':'250','category':'Loyer'}}");
         const DailyTransactionModel d = DailyTransactionModel::fromJson(entry);
         QCOMPARE(d.total, 250.0);
         QVERIFY(!d.incomeModel);
@@ -661,7 +653,7 @@ private slots:
         QTest::addColumn<qint64>("expected");
         QTest::newRow("absent") << "" << qint64(0);
         QTest::newRow("decimal 1500.4") << "1500.4" << qint64(1500);
-        QTest::newRow("text 1500.5") << "\"1500.5\"" << qint64(1501);
+        QTest::newRow("text 1500.5") << "'1500.5'" << qint64(1501);
         QTest::newRow("-2.5") << "-2.5" << qint64(-3);
         QTest::newRow("integer") << "101500" << qint64(101500);
     }
@@ -670,7 +662,7 @@ private slots:
         QFETCH(qint64, expected);
         Json entry = parse("{}");
         if (!balance.isEmpty())
-            entry["remainingShopBalance"] = Json::parse(balance.toStdString());
+            entry["remainingShopBalance"] = parse(balance);
         const PersonalInformationModel p = PersonalInformationModel::fromJson(entry);
         QCOMPARE(p.remainingShopBalance, expected);
         QCOMPARE(p.saleInvoiceCounter, qint64(1));
@@ -684,12 +676,11 @@ private slots:
     }
 
     void roleStoredBeforeLaterFlags() {
-        const Json entry =
-            parse("{\"email\":\"v@x.y\",\"userTitle\":\"V\",\"databaseId\":\"s\",\"salePermission\":true,"
-                  "\"partiesPermission\":true,\"purchasePermission\":true,\"productPermission\":true,"
-                  "\"profileEditPermission\":false,\"lossProfitPermission\":false,"
-                  "\"dueListPermission\":true,\"stockPermission\":true,\"reportsPermission\":false,"
-                  "\"salesListPermission\":true,\"purchaseListPermission\":true,\"password\":\"secret\"}");
+        const Json entry = parse("{'email':'v@x.y','userTitle':'V','databaseId':'s','salePermission':true,"
+                                 "'partiesPermission':true,'purchasePermission':true,'productPermission':true,"
+                                 "'profileEditPermission':false,'lossProfitPermission':false,"
+                                 "'dueListPermission':true,'stockPermission':true,'reportsPermission':false,"
+                                 "'salesListPermission':true,'purchaseListPermission':true,'password':'secret'}");
         const UserRoleModel r = UserRoleModel::fromJson(entry);
         QVERIFY(!r.articlePermission && !r.ledgerPermission && !r.incomePermission && !r.addExpensePermission);
         QVERIFY(!r.userUid && !r.userRoleName);
@@ -720,111 +711,110 @@ private slots:
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("entry");
         QTest::newRow("not an object") << "ProductModel"
-                                       << "\"Riz\"";
+                                       << "'Riz'";
         QTest::newRow("array entry") << "CustomerModel"
                                      << "[1,2]";
         QTest::newRow("product without name") << "ProductModel"
-                                              << "{\"productStock\":\"1\"}";
+                                              << "{'productStock':'1'}";
         QTest::newRow("product numeric name") << "ProductModel"
-                                              << "{\"productName\":12}";
+                                              << "{'productName':12}";
         QTest::newRow("product word time") << "ProductModel"
-                                           << "{\"productName\":\"P\",\"time\":\"hier\"}";
+                                           << "{'productName':'P','time':'hier'}";
         QTest::newRow("product decimal context") << "ProductModel"
-                                                 << "{\"productName\":\"P\",\"productContext\":1.5}";
+                                                 << "{'productName':'P','productContext':1.5}";
         QTest::newRow("product numeric itemCode") << "ProductModel"
-                                                  << "{\"productName\":\"P\",\"itemCode\":5}";
+                                                  << "{'productName':'P','itemCode':5}";
         QTest::newRow("product numeric serial") << "ProductModel"
-                                                << "{\"productName\":\"P\",\"serialNumber\":[5]}";
+                                                << "{'productName':'P','serialNumber':[5]}";
         QTest::newRow("article decimal time") << "ArticleModel"
-                                              << "{\"productName\":\"A\",\"time\":12.5}";
+                                              << "{'productName':'A','time':12.5}";
         QTest::newRow("article numeric model") << "ArticleModel"
-                                               << "{\"productName\":\"A\",\"productModel\":3}";
+                                               << "{'productName':'A','productModel':3}";
         QTest::newRow("category numeric name") << "CategoryModel"
-                                               << "{\"categoryName\":3}";
+                                               << "{'categoryName':3}";
         QTest::newRow("category text flag") << "CategoryModel"
-                                            << "{\"variationSize\":\"true\"}";
+                                            << "{'variationSize':'true'}";
         QTest::newRow("brand without name") << "BrandsModel"
                                             << "{}";
         QTest::newRow("unit text time") << "UnitModel"
-                                        << "{\"unitName\":\"kg\",\"time\":\"1\"}";
+                                        << "{'unitName':'kg','time':'1'}";
         QTest::newRow("sale text time") << "SaleTransactionModel"
-                                        << "{\"time\":\"1700000000000\"}";
+                                        << "{'time':'1700000000000'}";
         QTest::newRow("sale decimal quantity") << "SaleTransactionModel"
-                                               << "{\"totalQuantity\":2.5}";
+                                               << "{'totalQuantity':2.5}";
         QTest::newRow("sale numeric customer") << "SaleTransactionModel"
-                                               << "{\"customerName\":5}";
+                                               << "{'customerName':5}";
         QTest::newRow("sale line not text") << "SaleTransactionModel"
-                                            << "{\"productList\":[{\"quantity\":1}]}";
+                                            << "{'productList':[{'quantity':1}]}";
         QTest::newRow("sale line not json") << "SaleTransactionModel"
-                                            << "{\"productList\":[\"{oops\"]}";
+                                            << "{'productList':['{oops']}";
         QTest::newRow("sale line json array") << "SaleTransactionModel"
-                                              << "{\"productList\":[\"[1]\"]}";
+                                              << "{'productList':['[1]']}";
         QTest::newRow("sale line without quantity") << "SaleTransactionModel"
-                                                    << "{\"productList\":[\"{\\\"item_cart_index\\\":-1}\"]}";
+                                                    << "{'productList':['{\\'item_cart_index\\':-1}']}";
         QTest::newRow("sale list not array") << "SaleTransactionModel"
-                                             << "{\"productList\":\"x\"}";
+                                             << "{'productList':'x'}";
         QTest::newRow("line decimal quantity") << "AddToCartModel"
-                                               << "{\"quantity\":1.5,\"item_cart_index\":-1}";
+                                               << "{'quantity':1.5,'item_cart_index':-1}";
         QTest::newRow("line without index") << "AddToCartModel"
-                                            << "{\"quantity\":1}";
+                                            << "{'quantity':1}";
         QTest::newRow("line numeric name") << "AddToCartModel"
-                                           << "{\"quantity\":1,\"item_cart_index\":0,\"product_name\":3}";
+                                           << "{'quantity':1,'item_cart_index':0,'product_name':3}";
         QTest::newRow("purchase without due")
             << "PurchaseTransactionModel"
-            << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0}";
+            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0}";
         QTest::newRow("purchase null due")
             << "PurchaseTransactionModel"
-            << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":null}";
+            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':null}";
         QTest::newRow("purchase without supplier")
             << "PurchaseTransactionModel"
-            << "{\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":0}";
+            << "{'totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0}";
         QTest::newRow("purchase bad line")
             << "PurchaseTransactionModel"
-            << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":0,"
-               "\"productList\":[{\"productStock\":\"1\"}]}";
+            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0,"
+               "'productList':[{'productStock':'1'}]}";
         QTest::newRow("article purchase line text")
             << "PurchaseArticleTransactionModel"
-            << "{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,\"returnAmount\":0,\"dueAmount\":0,"
-               "\"productList\":[\"A\"]}";
+            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0,"
+               "'productList':['A']}";
         QTest::newRow("due without payDueAmount") << "DueTransactionModel"
-                                                  << "{\"customerName\":\"A\",\"totalDue\":1,\"dueAmountAfterPay\":0}";
+                                                  << "{'customerName':'A','totalDue':1,'dueAmountAfterPay':0}";
         QTest::newRow("due word amount")
             << "DueTransactionModel"
-            << "{\"customerName\":\"A\",\"totalDue\":\"beaucoup\",\"dueAmountAfterPay\":0,\"payDueAmount\":0}";
+            << "{'customerName':'A','totalDue':'beaucoup','dueAmountAfterPay':0,'payDueAmount':0}";
         QTest::newRow("journal without total") << "DailyTransactionModel"
-                                               << "{\"paymentIn\":0,\"paymentOut\":0,\"remainingBalance\":0}";
+                                               << "{'paymentIn':0,'paymentOut':0,'remainingBalance':0}";
         QTest::newRow("journal embedded text")
             << "DailyTransactionModel"
-            << "{\"total\":0,\"paymentIn\":0,\"paymentOut\":0,\"remainingBalance\":0,\"incomeModel\":\"x\"}";
+            << "{'total':0,'paymentIn':0,'paymentOut':0,'remainingBalance':0,'incomeModel':'x'}";
         QTest::newRow("journal embedded bad due")
             << "DailyTransactionModel"
-            << "{\"total\":0,\"paymentIn\":0,\"paymentOut\":0,\"remainingBalance\":0,\"dueTransactionModel\":{}}";
+            << "{'total':0,'paymentIn':0,'paymentOut':0,'remainingBalance':0,'dueTransactionModel':{}}";
         QTest::newRow("expense decimal time") << "ExpenseModel"
-                                              << "{\"time\":1.5}";
+                                              << "{'time':1.5}";
         QTest::newRow("expense category without description") << "ExpenseCategoryModel"
-                                                              << "{\"categoryName\":\"Loyer\"}";
+                                                              << "{'categoryName':'Loyer'}";
         QTest::newRow("income category numeric name") << "IncomeCategoryModel"
-                                                      << "{\"categoryName\":1,\"categoryDescription\":\"\"}";
+                                                      << "{'categoryName':1,'categoryDescription':''}";
         QTest::newRow("profile decimal counter") << "PersonalInformationModel"
-                                                 << "{\"invoiceCounter\":2.0}";
+                                                 << "{'invoiceCounter':2.0}";
         QTest::newRow("profile numeric name") << "PersonalInformationModel"
-                                              << "{\"companyName\":5}";
+                                              << "{'companyName':5}";
         QTest::newRow("profile word balance") << "PersonalInformationModel"
-                                              << "{\"remainingShopBalance\":\"abc\"}";
+                                              << "{'remainingShopBalance':'abc'}";
         QTest::newRow("profile nan balance") << "PersonalInformationModel"
-                                             << "{\"remainingShopBalance\":\"NaN\"}";
+                                             << "{'remainingShopBalance':'NaN'}";
         QTest::newRow("profile huge balance") << "PersonalInformationModel"
-                                              << "{\"remainingShopBalance\":1e30}";
+                                              << "{'remainingShopBalance':1e30}";
         QTest::newRow("role without email") << "UserRoleModel"
-                                            << "{\"userTitle\":\"V\",\"databaseId\":\"s\"}";
-        QTest::newRow("role text flag")
-            << "UserRoleModel"
-            << "{\"email\":\"v\",\"userTitle\":\"V\",\"databaseId\":\"s\",\"salePermission\":\"true\"}";
+                                            << "{'userTitle':'V','databaseId':'s'}";
+        QTest::newRow("role text flag") << "UserRoleModel"
+                                        << "{'email':'v','userTitle':'V','databaseId':'s','salePermission':'true'}";
     }
     void badEntriesAreRefused() {
         QFETCH(QString, record);
         QFETCH(QString, entry);
-        const Json value = Json::parse(entry.toStdString());
+        const Json value = parse(entry);
         bool refused = false;
         try {
             readers().at(record)(value);
@@ -838,7 +828,7 @@ private slots:
     }
 
     void partyNeverFailsOnFields() {
-        const Json entry = parse("{\"customerName\":5,\"phoneNumber\":true,\"due\":[1],\"time\":{\"a\":1}}");
+        const Json entry = parse("{'customerName':5,'phoneNumber':true,'due':[1],'time':{'a':1}}");
         const CustomerModel c = CustomerModel::fromJson(entry);
         QCOMPARE(c.customerName, QStringLiteral("5"));
         QCOMPARE(c.phoneNumber, QStringLiteral("true"));
