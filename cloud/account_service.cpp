@@ -133,8 +133,8 @@ auto guarded(Context& ctx, F f)
 
 void addAccountRoutes(httplib::Server& server, Context& ctx)
 {
-    server.Post("/create-user", guarded(ctx, createUser));
-    server.Delete("/delete-user", guarded(ctx, deleteUser));
+    route(server, "POST", "/create-user", guarded(ctx, createUser));
+    route(server, "DELETE", "/delete-user", guarded(ctx, deleteUser));
 }
 
 } // namespace tcloud

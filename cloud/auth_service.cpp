@@ -315,11 +315,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
 void addAuthRoutes(httplib::Server& server, Context& ctx)
 {
     auto h = [&ctx](const httplib::Request& req, httplib::Response& res) { handle(ctx, req, res); };
-    server.Post(kAnyPath, h);
-    server.Get(kAnyPath, h);
-    server.Put(kAnyPath, h);
-    server.Delete(kAnyPath, h);
-    server.Patch(kAnyPath, h);
+    routeAll(server, kAnyPath, h);
 }
 
 } // namespace tcloud

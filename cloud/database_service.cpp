@@ -370,11 +370,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
 void addDatabaseRoutes(httplib::Server& server, Context& ctx)
 {
     auto h = [&ctx](const httplib::Request& req, httplib::Response& res) { handle(ctx, req, res); };
-    server.Get(kAnyPath, h);
-    server.Put(kAnyPath, h);
-    server.Patch(kAnyPath, h);
-    server.Post(kAnyPath, h);
-    server.Delete(kAnyPath, h);
+    routeAll(server, kAnyPath, h);
 }
 
 void seedDatabase(Context& ctx, const std::string& file)

@@ -24,6 +24,56 @@ int hexValue(char c)
 }
 } // namespace
 
+namespace {
+httplib::Server::HandlerWithContentReader readingBody(Handler h)
+{
+    return [h](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        httplib::Request full = req;
+        if (req.is_multipart_form_data()) {
+            std::vector<httplib::MultipartFormData> parts;
+            reader(
+                [&](const httplib::MultipartFormData& part) {
+                    parts.push_back(part);
+                    return true;
+                },
+                [&](const char* data, size_t n) {
+                    if (!parts.empty())
+                        parts.back().content.append(data, n);
+                    return true;
+                });
+            for (auto& part : parts)
+                full.files.emplace(part.name, std::move(part));
+        } else {
+            reader([&](const char* data, size_t n) {
+                full.body.append(data, n);
+                return true;
+            });
+        }
+        h(full, res);
+    };
+}
+} // namespace
+
+void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h)
+{
+    if (method == "GET")
+        server.Get(pattern, h);
+    else if (method == "POST")
+        server.Post(pattern, readingBody(h));
+    else if (method == "PUT")
+        server.Put(pattern, readingBody(h));
+    else if (method == "PATCH")
+        server.Patch(pattern, readingBody(h));
+    else if (method == "DELETE")
+        server.Delete(pattern, readingBody(h));
+}
+
+void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h)
+{
+    for (const char* m : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        route(server, m, pattern, h);
+}
+
 bool percentDecode(std::string_view in, std::string& out)
 {
     out.clear();

@@ -12,6 +12,13 @@ namespace tcloud {
 // Route pattern for every path, line breaks included (httplib matches the decoded path).
 inline constexpr const char* kAnyPath = R"([\s\S]*)";
 
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+// Registers h for GET, POST, PUT, PATCH and DELETE on pattern. Bodies are read by us,
+// not by httplib, which would refuse a form-encoded body over 8 KB (clients that set
+// no content type send JSON under that label) and mix its fields into the query.
+void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h);
+void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h);
+
 // %XX decoding of a path segment; '+' stays '+'. False on a broken escape.
 bool percentDecode(std::string_view in, std::string& out);
 std::string percentEncode(std::string_view in);

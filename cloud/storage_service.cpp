@@ -464,11 +464,7 @@ void addStorageRoutes(httplib::Server& server, Context& ctx)
     static std::unique_ptr<StorageService> service;
     service = std::make_unique<StorageService>(ctx);
     auto h = [](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); };
-    server.Get(kAnyPath, h);
-    server.Post(kAnyPath, h);
-    server.Delete(kAnyPath, h);
-    server.Put(kAnyPath, h);
-    server.Patch(kAnyPath, h);
+    routeAll(server, kAnyPath, h);
 }
 
 } // namespace tcloud

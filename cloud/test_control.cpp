@@ -118,7 +118,7 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
     auto bad = [](httplib::Response& res, const std::string& why) {
         sendJson(res, 400, json{{"error", why}}.dump());
     };
-    server.Post("/__control/faults", [this, bad](const httplib::Request& req, httplib::Response& res) {
+    route(server, "POST", "/__control/faults", [this, bad](const httplib::Request& req, httplib::Response& res) {
         json b = json::parse(req.body, nullptr, false);
         if (!b.is_object())
             return bad(res, "body must be a JSON object");
@@ -144,7 +144,7 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
         faults_.push_back(f);
         sendJson(res, 200, json{{"id", f.id}}.dump());
     });
-    server.Get("/__control/faults", [this](const httplib::Request&, httplib::Response& res) {
+    route(server, "GET", "/__control/faults", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         json out = json::array();
         for (const auto& f : faults_)
@@ -153,12 +153,12 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
                            {"delayMs", f.delayMs}, {"seen", f.seen}});
         sendJson(res, 200, json{{"faults", out}}.dump());
     });
-    server.Delete("/__control/faults", [this](const httplib::Request&, httplib::Response& res) {
+    route(server, "DELETE", "/__control/faults", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         faults_.clear();
         sendJson(res, 200, "{}");
     });
-    server.Get("/__control/log", [this](const httplib::Request&, httplib::Response& res) {
+    route(server, "GET", "/__control/log", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         json out = json::array();
         for (const auto& e : log_)
@@ -166,26 +166,26 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
                            {"status", e.status}});
         sendJson(res, 200, json{{"requests", out}}.dump());
     });
-    server.Delete("/__control/log", [this](const httplib::Request&, httplib::Response& res) {
+    route(server, "DELETE", "/__control/log", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         log_.clear();
         sendJson(res, 200, "{}");
     });
-    server.Post("/__control/reset", [this, &clock](const httplib::Request&, httplib::Response& res) {
+    route(server, "POST", "/__control/reset", [this, &clock](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         faults_.clear();
         log_.clear();
         clock.setOffsetMs(0);
         sendJson(res, 200, "{}");
     });
-    server.Post("/__control/clock", [&clock, bad](const httplib::Request& req, httplib::Response& res) {
+    route(server, "POST", "/__control/clock", [&clock, bad](const httplib::Request& req, httplib::Response& res) {
         json b = json::parse(req.body, nullptr, false);
         if (!b.is_object() || !b["offsetMs"].is_number_integer())
             return bad(res, "body must be {\"offsetMs\": <integer>}");
         clock.setOffsetMs(b["offsetMs"].get<int64_t>());
         sendJson(res, 200, json{{"offsetMs", clock.offsetMs()}}.dump());
     });
-    server.Post("/__control/users/disable", [&users, bad](const httplib::Request& req, httplib::Response& res) {
+    route(server, "POST", "/__control/users/disable", [&users, bad](const httplib::Request& req, httplib::Response& res) {
         json b = json::parse(req.body, nullptr, false);
         if (!b.is_object())
             return bad(res, "body must be a JSON object");

@@ -19,6 +19,7 @@ private slots:
     void etagAndConditionalWrites();
     void concurrentPostsAllLand();
     void methodOverride();
+    void bodyLabelledAsFormIsStillJson();
 
 private:
     CloudFixture::Reply send(const QByteArray& method, const QString& path, const QString& query = {},
@@ -302,6 +303,20 @@ void TestCloudDatabase::methodOverride()
     QCOMPARE(send("GET", node).body, QByteArray(R"({"a":1})"));
     QCOMPARE(send("POST", node, {}, {}, {{"X-HTTP-Method-Override", "DELETE"}}).status, 200);
     QCOMPARE(send("GET", node).body, QByteArray("null"));
+}
+
+void TestCloudDatabase::bodyLabelledAsFormIsStillJson()
+{
+    // HTTP clients label a body without a content type as a form; it is JSON all the same,
+    // whatever its size, and its text never counts as query parameters.
+    const QString node = owner_.uid + QStringLiteral("/Products/big");
+    const QByteArray big = "{\"note\":\"" + QByteArray(50000, 'x') + "\"}";
+    const QMap<QByteArray, QByteArray> form{{"Content-Type", "application/x-www-form-urlencoded"}};
+    QCOMPARE(cloud_.request("PUT", cloud_.dbUrl(node, owner_.idToken), big, form).status, 200);
+    QCOMPARE(send("GET", node).body, big);
+    const QByteArray smuggled = "[\"&auth=" + owner_.idToken.toLatin1() + "&\"]";
+    QCOMPARE(cloud_.request("PUT", cloud_.dbUrl(node), smuggled, form).status, 401);
+    QCOMPARE(send("GET", node).body, big);
 }
 
 QTEST_GUILESS_MAIN(TestCloudDatabase)
