@@ -213,7 +213,7 @@ std::string shallowText(const Store& store, const Path& path)
     return out;
 }
 
-std::string present(const std::string& text, const std::string& print)
+std::string present(std::string text, const std::string& print)
 {
     if (print == "pretty") {
         auto v = nlohmann::ordered_json::parse(text, nullptr, false);
@@ -223,13 +223,13 @@ std::string present(const std::string& text, const std::string& print)
     return text;
 }
 
-void answer(httplib::Response& res, const std::string& print, int status, const std::string& text)
+void answer(httplib::Response& res, const std::string& print, int status, std::string text)
 {
     if (print == "silent" && status == 200) {
         res.status = 204;
         return;
     }
-    sendJson(res, status, present(text, print));
+    sendJson(res, status, present(std::move(text), print));
 }
 
 std::string effectiveMethod(const httplib::Request& req)
@@ -283,7 +283,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
                 text = ctx.store.readText(path).value_or("null");
             if (wantEtag)
                 res.set_header("ETag", etagOf(ctx.store.readText(path)));
-            answer(res, print, 200, text);
+            answer(res, print, 200, std::move(text));
             return;
         }
 
@@ -357,7 +357,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
         if (wantEtag || req.has_header("if-match"))
             res.set_header("ETag", etagOf(ctx.store.readText(path)));
         lock.unlock();
-        answer(res, print, 200, reply);
+        answer(res, print, 200, std::move(reply));
     } catch (const BadRequest& e) {
         sendJson(res, e.status, databaseError(e.message));
     } catch (const std::exception& e) {

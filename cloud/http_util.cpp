@@ -165,11 +165,12 @@ size_t bodySize(const httplib::Request& req)
     return n;
 }
 
-void sendJson(httplib::Response& res, int status, const std::string& body)
+void sendJson(httplib::Response& res, int status, std::string body)
 {
     res.status = status;
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(body, "application/json; charset=utf-8");
+    res.set_header("Content-Type", "application/json; charset=utf-8");
+    res.body = std::move(body); // big answers are not copied again
 }
 
 std::string databaseError(const std::string& message)

@@ -29,7 +29,7 @@ std::string redactedTarget(const httplib::Request& req);
 std::string bearerToken(const httplib::Request& req, std::string_view scheme);
 size_t bodySize(const httplib::Request& req);
 
-void sendJson(httplib::Response& res, int status, const std::string& body);
+void sendJson(httplib::Response& res, int status, std::string body);
 // {"error" : "..."} as the realtime database writes it.
 std::string databaseError(const std::string& message);
 // {"error":{"code":N,"message":"...","errors":[...]}} as the Google APIs write it.

@@ -167,6 +167,16 @@ void Store::writeNode(const Node& node, std::string& out) const
     out += '}';
 }
 
+size_t Store::textSize(const Node& node)
+{
+    if (node.unit)
+        return node.text.size();
+    size_t n = 2;
+    for (const auto& [k, child] : node.kids)
+        n += k.size() + 4 + textSize(*child);
+    return n;
+}
+
 std::optional<std::string> Store::readText(const Path& path) const
 {
     size_t depth;
@@ -189,6 +199,7 @@ std::optional<std::string> Store::readText(const Path& path) const
     if (!n->unit && n->kids.empty())
         return std::nullopt;
     std::string out;
+    out.reserve(textSize(*n) + 16); // one allocation for a big list
     writeNode(*n, out);
     return out;
 }

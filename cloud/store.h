@@ -51,6 +51,7 @@ private:
 
     void load();
     void writeNode(const Node& node, std::string& out) const;
+    static size_t textSize(const Node& node);
     const Node* walk(const Path& path, size_t& depthReached) const;
     void set(const Path& path, const json& value);
     void insertValue(Path& path, const json& value);
