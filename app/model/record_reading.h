@@ -7,6 +7,7 @@
 #include "core/util/json.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -27,6 +27,24 @@ qint64 readBalance(const Json& object, const char* key) {
 
 } // namespace
 
+PersonalInformationModel PersonalInformationModel::placeholder(const QString& defaultPictureUrl) {
+    PersonalInformationModel p;
+    const QString none = QStringLiteral("...");
+    p.phoneNumber = jsonString(none);
+    p.companyName = none;
+    p.businessCategory = none;
+    p.language = none;
+    p.countryName = none;
+    p.pictureUrl = defaultPictureUrl;
+    p.saleInvoiceCounter = 1;
+    p.purchaseInvoiceCounter = 1;
+    p.purchaseArticleInvoiceCounter = 1;
+    p.dueInvoiceCounter = 1;
+    p.shopOpeningBalance = 0;
+    p.remainingShopBalance = 0;
+    return p;
+}
+
 QString PersonalInformationModel::phoneNumberText() const {
     return textualForm(phoneNumber);
 }

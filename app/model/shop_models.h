@@ -26,6 +26,10 @@ struct PersonalInformationModel {
     qint64 shopOpeningBalance = 0;
     qint64 remainingShopBalance = 0;
 
+    // The profile of a shop that has none stored yet: "..." for the texts, the
+    // default picture, every counter 1 and both balances 0.
+    static PersonalInformationModel placeholder(const QString& defaultPictureUrl);
+
     // The phone number as shown: its textual form.
     QString phoneNumberText() const;
 

@@ -44,7 +44,7 @@ double toNum(const Json& value);
 double toNum(const Json* value);
 double toNum(QStringView text);
 double toNum(const QString& text);
-double toNum(const char* text) = delete; // say which kind of text is meant
+double toNum(const char* text) = delete; // a literal: say QStringLiteral or Json
 inline double toNum(double value) {
     return value;
 }

@@ -675,6 +675,17 @@ private slots:
         QCOMPARE(j["remainingShopBalance"].get<qint64>(), expected);
     }
 
+    void placeholderProfile() {
+        const PersonalInformationModel p = PersonalInformationModel::placeholder(QStringLiteral("https://pic/def.png"));
+        QCOMPARE(p.phoneNumberText(), QStringLiteral("..."));
+        QCOMPARE(p.companyName, QStringLiteral("..."));
+        QCOMPARE(p.countryName, QStringLiteral("..."));
+        QCOMPARE(p.pictureUrl, QStringLiteral("https://pic/def.png"));
+        QCOMPARE(p.dueInvoiceCounter, qint64(1));
+        QCOMPARE(p.saleInvoiceCounter, qint64(1));
+        QCOMPARE(p.remainingShopBalance, qint64(0));
+    }
+
     void roleStoredBeforeLaterFlags() {
         const Json entry = parse("{'email':'v@x.y','userTitle':'V','databaseId':'s','salePermission':true,"
                                  "'partiesPermission':true,'purchasePermission':true,'productPermission':true,"
