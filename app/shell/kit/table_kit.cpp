@@ -1,0 +1,625 @@
+#include "shell/kit/table_kit.h"
+
+#include "shell/kit/figure_kit.h"
+#include "shell/kit/image_source.h"
+#include "shell/kit/kit_font.h"
+#include "shell/theme/colors.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWidgetAction>
+
+namespace tindrel::shell {
+
+using namespace colors;
+
+namespace {
+
+constexpr int kCellPadding = 10;
+
+// A 48 px menu entry drawn as a widget; a click chooses its action.
+class MenuEntry : public QWidget {
+public:
+    MenuEntry(QAction* action, QMenu* menu) : m_action(action), m_menu(menu)
+    {
+        setObjectName(QStringLiteral("actionEntry"));
+        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            m_menu->setActiveAction(m_action);
+            m_action->trigger();
+            m_menu->close();
+        }
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (underMouse()) {
+            QPainter p(this);
+            p.fillRect(rect(), QColor::fromRgba(colors::kLightFill));
+        }
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+
+private:
+    QAction* m_action;
+    QMenu* m_menu;
+};
+
+Qt::Alignment horizontal(Qt::Alignment a)
+{
+    if (a & Qt::AlignRight)
+        return Qt::AlignRight;
+    if (a & Qt::AlignHCenter)
+        return Qt::AlignHCenter;
+    return Qt::AlignLeft;
+}
+
+const QList<TableCell>& emptyRow()
+{
+    static const QList<TableCell> row;
+    return row;
+}
+
+const TableCell& emptyCell()
+{
+    static const TableCell cell;
+    return cell;
+}
+
+} // namespace
+
+TableCell TableCell::pill(const QString& text, QRgb color)
+{
+    TableCell c;
+    c.kind = Kind::Pill;
+    c.pillText = text;
+    c.pillColor = QColor::fromRgba(color);
+    return c;
+}
+
+TableCell TableCell::image(const QString& url)
+{
+    TableCell c;
+    c.kind = Kind::Image;
+    c.imageUrl = url;
+    return c;
+}
+
+TableCell TableCell::actions()
+{
+    TableCell c;
+    c.kind = Kind::Actions;
+    return c;
+}
+
+ActionItem actionItem(const QString& value, KitIcon icon, const QString& label, QRgb color)
+{
+    return ActionItem{value, icon, label, QColor::fromRgba(color), false};
+}
+
+ActionItem actionDivider()
+{
+    ActionItem item;
+    item.divider = true;
+    return item;
+}
+
+// ---- ModernTableModel ----
+
+void ModernTableModel::setColumns(const QList<ListColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    endResetModel();
+}
+
+void ModernTableModel::setRows(int itemCount, CellsBuilder builder)
+{
+    beginResetModel();
+    m_count = qMax(0, itemCount);
+    m_builder = std::move(builder);
+    m_cache.assign(size_t(m_count), std::nullopt);
+    m_built = 0;
+    endResetModel();
+}
+
+void ModernTableModel::setRowColor(std::function<std::optional<QColor>(int row)> rowColor)
+{
+    m_rowColor = std::move(rowColor);
+    if (m_count > 0)
+        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1), {RowColorRole});
+}
+
+void ModernTableModel::reload()
+{
+    beginResetModel();
+    m_cache.assign(size_t(m_count), std::nullopt);
+    m_built = 0;
+    endResetModel();
+}
+
+const QList<TableCell>& ModernTableModel::rowCells(int row) const
+{
+    if (row < 0 || row >= m_count || !m_builder)
+        return emptyRow();
+    auto& slot = m_cache[size_t(row)];
+    if (!slot) {
+        slot = m_builder(row);
+        ++m_built;
+    }
+    return *slot;
+}
+
+const TableCell& ModernTableModel::cell(int row, int column) const
+{
+    const QList<TableCell>& cells = rowCells(row);
+    // Cells beyond the columns are not shown; missing ones stay empty.
+    return column >= 0 && column < cells.size() && column < m_columns.size() ? cells.at(column) : emptyCell();
+}
+
+int ModernTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
+int ModernTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+
+QVariant ModernTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const TableCell& c = cell(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.kind == TableCell::Kind::Pill ? c.pillText : c.text.text;
+    case CellRole:
+        return QVariant::fromValue(c);
+    case SortRole:
+        if (c.sortKey.isValid())
+            return c.sortKey;
+        return c.kind == TableCell::Kind::Pill ? c.pillText : c.text.text;
+    case FilterRole:
+        return c.kind == TableCell::Kind::Pill ? c.pillText : c.text.text + QLatin1Char('\n') + c.text.sub;
+    case RowColorRole:
+        if (m_rowColor)
+            if (const auto color = m_rowColor(index.row()))
+                return *color;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ModernTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns.at(section).label.toUpper();
+    if (role == Qt::TextAlignmentRole)
+        return int(horizontal(m_columns.at(section).align) | Qt::AlignVCenter);
+    return {};
+}
+
+// ---- ModernTableHeader ----
+
+ModernTableHeader::ModernTableHeader(const QList<ListColumn>* columns, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent)
+    , m_columns(columns)
+{
+    setFixedHeight(ModernTable::kHeaderHeight);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+    setSectionResizeMode(QHeaderView::Fixed);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void ModernTableHeader::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), QColor::fromRgba(kHeaderFill));
+    }
+    QHeaderView::paintEvent(event);
+    QPainter p(viewport());
+    p.fillRect(QRect(0, viewport()->height() - 1, viewport()->width(), 1), QColor::fromRgba(kBorder));
+}
+
+void ModernTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    painter->fillRect(rect, QColor::fromRgba(kHeaderFill));
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), QColor::fromRgba(kBorder));
+    if (logicalIndex >= 0 && logicalIndex < m_columns->size()) {
+        const ListColumn& column = m_columns->at(logicalIndex);
+        QFont font = kitFont(11, 700);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        painter->setFont(font);
+        painter->setPen(QColor::fromRgba(kMutedText));
+        const QRect text = rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+        const QString label = QFontMetrics(font).elidedText(column.label.toUpper(), Qt::ElideRight, text.width());
+        painter->drawText(text, int(horizontal(column.align) | Qt::AlignVCenter) | Qt::TextSingleLine, label);
+        const int indicator = sortIndicatorSection();
+        if (isSortIndicatorShown() && indicator == logicalIndex) {
+            const bool up = sortIndicatorOrder() == Qt::AscendingOrder;
+            const int cx = column.align & Qt::AlignRight ? text.left() + 4 : text.right() - 4;
+            const int cy = rect.center().y();
+            QPolygon arrow;
+            if (up)
+                arrow << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 3);
+            else
+                arrow << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor::fromRgba(kMutedText));
+            painter->drawPolygon(arrow);
+        }
+    }
+    painter->restore();
+}
+
+// ---- ModernTableDelegate ----
+
+QSize ModernTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {40, ModernTable::kRowHeight};
+}
+
+void ModernTableDelegate::paintText(QPainter* painter, const QRect& rect, const CellText& cell)
+{
+    const QFont mainFont = kitFont(13, cell.bold ? 600 : 400);
+    const QFontMetrics mainMetrics(mainFont);
+    const Qt::Alignment h = horizontal(cell.align);
+    const int flags = int(h | Qt::AlignVCenter) | Qt::TextSingleLine;
+    painter->setPen(cell.color.value_or(QColor::fromRgba(kStrongText)));
+    painter->setFont(mainFont);
+    if (cell.sub.isEmpty()) {
+        painter->drawText(rect, flags, mainMetrics.elidedText(cell.text, Qt::ElideRight, rect.width()));
+        return;
+    }
+    const QFont subFont = kitFont(11.5, 400);
+    const QFontMetrics subMetrics(subFont);
+    const int total = mainMetrics.height() + 2 + subMetrics.height();
+    const int top = rect.top() + (rect.height() - total) / 2;
+    // Both lines follow the cell: to the end when right-aligned, else to the start.
+    const Qt::Alignment lineAlign = h == Qt::AlignRight ? Qt::AlignRight : (h == Qt::AlignHCenter ? Qt::AlignLeft : h);
+    const QRect mainRect(rect.left(), top, rect.width(), mainMetrics.height());
+    painter->drawText(mainRect, int(lineAlign | Qt::AlignVCenter) | Qt::TextSingleLine,
+                      mainMetrics.elidedText(cell.text, Qt::ElideRight, rect.width()));
+    painter->setFont(subFont);
+    painter->setPen(QColor::fromRgba(kMutedText));
+    const QRect subRect(rect.left(), mainRect.bottom() + 3, rect.width(), subMetrics.height());
+    painter->drawText(subRect, int(lineAlign | Qt::AlignVCenter) | Qt::TextSingleLine,
+                      subMetrics.elidedText(cell.sub, Qt::ElideRight, rect.width()));
+}
+
+void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    const QRect r = option.rect;
+    const bool hovered = index.row() == m_table->hoveredRow();
+    const QVariant resting = index.data(ModernTableModel::RowColorRole);
+    if (hovered)
+        painter->fillRect(r, QColor::fromRgba(kLightFill));
+    else if (resting.isValid())
+        painter->fillRect(r, resting.value<QColor>());
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor::fromRgba(kLightFill));
+
+    const auto cell = index.data(ModernTableModel::CellRole).value<TableCell>();
+    const QList<ListColumn>& columns = m_table->model()->columns();
+    const Qt::Alignment align = index.column() < columns.size() ? horizontal(columns.at(index.column()).align) : Qt::AlignLeft;
+    const QRect inner = r.adjusted(kCellPadding, 0, -kCellPadding, -1);
+    // Place a box of `size` in the cell by the column's alignment.
+    const auto place = [&](QSize size) {
+        size = size.boundedTo(inner.size());
+        int x = inner.left();
+        if (align == Qt::AlignRight)
+            x = inner.right() - size.width() + 1;
+        else if (align == Qt::AlignHCenter)
+            x = inner.left() + (inner.width() - size.width()) / 2;
+        return QRect(QPoint(x, inner.top() + (inner.height() - size.height()) / 2), size);
+    };
+    switch (cell.kind) {
+    case TableCell::Kind::Empty:
+        break;
+    case TableCell::Kind::Text: {
+        CellText text = cell.text;
+        if (!(text.align & (Qt::AlignRight | Qt::AlignHCenter)))
+            text.align = align; // the column decides where a left-aligned text goes
+        paintText(painter, inner, text);
+        break;
+    }
+    case TableCell::Kind::Pill:
+        StatusPill::paintPill(painter, place(StatusPill::pillSize(cell.pillText)), cell.pillText, cell.pillColor);
+        break;
+    case TableCell::Kind::Image: {
+        const int side = qMin(36, inner.height() - 8);
+        const QRect box = place(QSize(side, side));
+        QPointer<QWidget> viewport(m_table->view()->viewport());
+        paintImageSource(painter, box, cell.imageUrl, 8, [viewport] {
+            if (viewport)
+                viewport->update();
+        });
+        break;
+    }
+    case TableCell::Kind::Actions: {
+        const QRect box = place(QSize(32, 32));
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (hovered) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor::fromRgba(kBorder));
+            painter->drawEllipse(box);
+        }
+        painter->drawPixmap(box.adjusted(6, 6, -6, -6), kitPixmap(KitIcon::MoreVert, QColor::fromRgba(kMutedText), 20, 2.0));
+        break;
+    }
+    }
+    painter->restore();
+}
+
+// ---- ModernTable ----
+
+ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
+    : QWidget(parent)
+    , m_columns(columns)
+    , m_model(new ModernTableModel(this))
+    , m_proxy(new QSortFilterProxyModel(this))
+    , m_view(new QTableView(this))
+{
+    m_model->setColumns(columns);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setSortRole(ModernTableModel::SortRole);
+    m_proxy->setFilterRole(ModernTableModel::FilterRole);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setSortLocaleAware(true);
+    m_proxy->setDynamicSortFilter(false);
+
+    m_view->setModel(m_proxy);
+    m_view->setHorizontalHeader(new ModernTableHeader(&m_columns, m_view));
+    m_view->setItemDelegate(new ModernTableDelegate(this));
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_view->verticalHeader()->setMinimumSectionSize(10);
+    m_view->setShowGrid(false);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setWordWrap(false);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setMouseTracking(true);
+    m_view->viewport()->installEventFilter(this);
+    m_view->setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
+    m_view->viewport()->setAutoFillBackground(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    layoutColumns();
+}
+
+void ModernTable::setRows(int itemCount, CellsBuilder cellsBuilder)
+{
+    m_hoverRow = -1;
+    m_model->setRows(itemCount, std::move(cellsBuilder));
+    layoutColumns();
+}
+
+void ModernTable::reload()
+{
+    m_model->reload();
+}
+
+void ModernTable::setOnRowTap(std::function<void(int row)> onRowTap)
+{
+    m_onRowTap = std::move(onRowTap);
+    m_view->viewport()->setCursor(m_onRowTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!m_onRowTap)
+        m_view->viewport()->unsetCursor();
+}
+
+void ModernTable::setRowColor(std::function<std::optional<QColor>(int row)> rowColor)
+{
+    m_model->setRowColor(std::move(rowColor));
+}
+
+void ModernTable::setActions(std::function<QList<ActionItem>(int row)> items,
+                             std::function<void(int row, const QString& value)> onChosen)
+{
+    m_actionItems = std::move(items);
+    m_onAction = std::move(onChosen);
+}
+
+void ModernTable::setRowHeight(int height) { m_view->verticalHeader()->setDefaultSectionSize(height); }
+
+void ModernTable::setSortingEnabled(bool enabled)
+{
+    auto* header = m_view->horizontalHeader();
+    header->setSectionsClickable(enabled);
+    header->setSortIndicatorShown(enabled);
+    if (enabled) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        connect(header, &QHeaderView::sortIndicatorChanged, this, &ModernTable::sortBy, Qt::UniqueConnection);
+    } else {
+        disconnect(header, &QHeaderView::sortIndicatorChanged, this, &ModernTable::sortBy);
+    }
+}
+
+void ModernTable::sortBy(int column, Qt::SortOrder order)
+{
+    m_hoverRow = -1;
+    m_proxy->sort(column, order);
+}
+
+void ModernTable::setFilterText(const QString& text)
+{
+    m_hoverRow = -1;
+    m_proxy->setFilterFixedString(text);
+}
+
+int ModernTable::sourceRowAt(int visualRow) const
+{
+    const QModelIndex source = m_proxy->mapToSource(m_proxy->index(visualRow, 0));
+    return source.isValid() ? source.row() : -1;
+}
+
+QRect ModernTable::visualRowRect(int visualRow) const
+{
+    const int y = m_view->rowViewportPosition(visualRow);
+    return QRect(0, y, m_view->viewport()->width(), m_view->rowHeight(visualRow));
+}
+
+QList<int> ModernTable::columnWidths() const
+{
+    QList<int> widths;
+    for (int c = 0; c < m_columns.size(); ++c)
+        widths << m_view->columnWidth(c);
+    return widths;
+}
+
+void ModernTable::layoutColumns()
+{
+    const int available = m_view->viewport()->width() > 0 ? m_view->viewport()->width() : width();
+    double fixed = 0;
+    int flexTotal = 0;
+    for (const ListColumn& c : m_columns) {
+        if (c.width)
+            fixed += *c.width;
+        else
+            flexTotal += qMax(1, c.flex);
+    }
+    const double free = qMax(0.0, available - fixed);
+    int used = 0;
+    int lastFlex = -1;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const ListColumn& c = m_columns.at(i);
+        const int w = c.width ? qRound(*c.width) : int(free * qMax(1, c.flex) / qMax(1, flexTotal));
+        if (!c.width)
+            lastFlex = i;
+        m_view->setColumnWidth(i, w);
+        used += w;
+    }
+    // Rounding leftovers go to the last flexible column, so flex columns fill the row exactly.
+    if (lastFlex >= 0 && used < available)
+        m_view->setColumnWidth(lastFlex, m_view->columnWidth(lastFlex) + (available - used));
+}
+
+void ModernTable::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutColumns();
+}
+
+void ModernTable::setHoverRow(int visualRow)
+{
+    if (visualRow == m_hoverRow)
+        return;
+    const int previous = m_hoverRow;
+    m_hoverRow = visualRow;
+    if (previous >= 0)
+        m_view->viewport()->update(visualRowRect(previous));
+    if (visualRow >= 0)
+        m_view->viewport()->update(visualRowRect(visualRow));
+}
+
+void ModernTable::openActions(int visualRow, const QRect& cellRect)
+{
+    const int row = sourceRowAt(visualRow);
+    if (row < 0 || !m_actionItems)
+        return;
+    QMenu menu(this);
+    menu.setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid %1; border-radius: 12px; padding: 6px 0; }"
+                                      "QMenu::separator { height: 1px; background: %1; margin: 4px 0; }")
+                           .arg(css(kBorder)));
+    for (const ActionItem& item : m_actionItems(row)) {
+        if (item.divider) {
+            menu.addSeparator();
+            continue;
+        }
+        auto* entry = new QWidgetAction(&menu);
+        auto* rowWidget = new MenuEntry(entry, &menu);
+        rowWidget->setFixedHeight(48);
+        rowWidget->setMinimumWidth(180);
+        auto* h = new QHBoxLayout(rowWidget);
+        h->setContentsMargins(16, 0, 16, 0);
+        h->setSpacing(10);
+        auto* icon = new QLabel;
+        icon->setPixmap(kitPixmap(item.icon, item.color, 18, 2.0));
+        auto* label = new QLabel(item.label);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(kitFont(14));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(css(item.color)));
+        h->addWidget(icon);
+        h->addWidget(label, 1);
+        entry->setDefaultWidget(rowWidget);
+        entry->setData(item.value);
+        entry->setText(item.label);
+        menu.addAction(entry);
+    }
+    QString chosen;
+    connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction* action) { chosen = action->data().toString(); });
+    const QPoint at = m_view->viewport()->mapToGlobal(QPoint(cellRect.right() - 180, cellRect.bottom()));
+    menu.exec(at);
+    if (!chosen.isEmpty() && m_onAction)
+        m_onAction(row, chosen);
+}
+
+bool ModernTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_view->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        layoutColumns();
+        break;
+    case QEvent::MouseMove: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        setHoverRow(m_view->rowAt(e->position().toPoint().y()));
+        break;
+    }
+    case QEvent::Leave:
+        setHoverRow(-1);
+        break;
+    case QEvent::MouseButtonPress: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton)
+            m_pressRow = m_view->rowAt(e->position().toPoint().y());
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint pos = e->position().toPoint();
+        const int visualRow = m_view->rowAt(pos.y());
+        const int column = m_view->columnAt(pos.x());
+        const bool same = e->button() == Qt::LeftButton && visualRow >= 0 && visualRow == m_pressRow;
+        m_pressRow = -1;
+        if (!same)
+            break;
+        const int row = sourceRowAt(visualRow);
+        if (column >= 0 && m_model->cell(row, column).kind == TableCell::Kind::Actions) {
+            openActions(visualRow, m_view->visualRect(m_proxy->index(visualRow, column)));
+            return true;
+        }
+        if (m_onRowTap)
+            m_onRowTap(row);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tindrel::shell

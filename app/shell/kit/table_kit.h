@@ -1,0 +1,197 @@
+#pragma once
+
+// The table kit: ListColumn, CellText and ModernTable, the one table view of
+// every list screen. The screen gives the number of rows and a function that
+// builds the cells of row i; rows are built only when first needed and drawn
+// by a delegate, never as one widget per row, so 20 000 rows stay smooth.
+
+#include "shell/kit/icons.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tindrel::shell {
+
+struct ListColumn {
+    QString label;               // header text (may be empty), shown in capitals
+    int flex = 1;                // share of the width left after fixed columns
+    Qt::Alignment align = Qt::AlignLeft;
+    std::optional<double> width; // fixed width in px; flex is then unused
+};
+
+// One text cell: a main line, optionally a muted second line.
+struct CellText {
+    QString text;
+    bool bold = false;
+    std::optional<QColor> color; // strong text 0xFF0F172A when absent
+    Qt::Alignment align = Qt::AlignLeft;
+    QString sub;
+};
+
+// What a cell shows. Text is the common case; a pill is a StatusPill, an image
+// a picture by address (web or packaged), actions the row's pop-up menu button.
+struct TableCell {
+    enum class Kind { Empty, Text, Pill, Image, Actions };
+    Kind kind = Kind::Empty;
+    CellText text;
+    QString pillText;
+    QColor pillColor;
+    QString imageUrl;
+    QVariant sortKey; // sorts by this when set, else by the text
+
+    TableCell() = default;
+    TableCell(const CellText& t) : kind(Kind::Text), text(t) {} // NOLINT: cells are mostly texts
+    static TableCell pill(const QString& text, QRgb color);
+    static TableCell image(const QString& url);
+    static TableCell actions();
+    TableCell& sortBy(const QVariant& key)
+    {
+        sortKey = key;
+        return *this;
+    }
+};
+
+// One entry of a row's pop-up menu: icon (18 px) and label in `color`, 48 px
+// high; choosing it hands `value` to the screen. A divider has an empty value.
+struct ActionItem {
+    QString value;
+    KitIcon icon = KitIcon::Edit;
+    QString label;
+    QColor color = QColor::fromRgba(0xFF0F172A);
+    bool divider = false;
+};
+ActionItem actionItem(const QString& value, KitIcon icon, const QString& label, QRgb color = 0xFF0F172A);
+ActionItem actionDivider();
+
+using CellsBuilder = std::function<QList<TableCell>(int row)>;
+
+// Rows built lazily by the screen's builder and kept until reload().
+class ModernTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role { CellRole = Qt::UserRole + 1, SortRole, FilterRole, RowColorRole };
+
+    explicit ModernTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void setColumns(const QList<ListColumn>& columns);
+    const QList<ListColumn>& columns() const { return m_columns; }
+    void setRows(int itemCount, CellsBuilder builder);
+    void setRowColor(std::function<std::optional<QColor>(int row)> rowColor);
+    void reload();
+    int builtRows() const { return m_built; }
+
+    const TableCell& cell(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const QList<TableCell>& rowCells(int row) const;
+
+    QList<ListColumn> m_columns;
+    int m_count = 0;
+    CellsBuilder m_builder;
+    std::function<std::optional<QColor>(int row)> m_rowColor;
+    mutable std::vector<std::optional<QList<TableCell>>> m_cache;
+    mutable int m_built = 0;
+};
+
+class ModernTable : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeaderHeight = 44;
+    static constexpr int kRowHeight = 52;
+
+    explicit ModernTable(const QList<ListColumn>& columns, QWidget* parent = nullptr);
+
+    // The rows: their number and how to build the cells of row i (source order).
+    void setRows(int itemCount, CellsBuilder cellsBuilder);
+    void reload();
+    void setOnRowTap(std::function<void(int row)> onRowTap);
+    void setRowColor(std::function<std::optional<QColor>(int row)> rowColor);
+    // The pop-up menu of the actions cells and what a choice does.
+    void setActions(std::function<QList<ActionItem>(int row)> items, std::function<void(int row, const QString& value)> onChosen);
+    void setRowHeight(int height);
+
+    // Sorting and filtering through the proxy; rows keep their source index.
+    void setSortingEnabled(bool enabled);
+    void sortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    void setFilterText(const QString& text);
+
+    int itemCount() const { return m_model->rowCount(); }
+    int visibleRowCount() const { return m_proxy->rowCount(); }
+    int sourceRowAt(int visualRow) const;
+    QRect visualRowRect(int visualRow) const;
+    int hoveredRow() const { return m_hoverRow; }
+    // Width of each column as laid out, in order.
+    QList<int> columnWidths() const;
+
+    QTableView* view() const { return m_view; }
+    ModernTableModel* model() const { return m_model; }
+    QSortFilterProxyModel* proxy() const { return m_proxy; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutColumns();
+    void setHoverRow(int visualRow);
+    void openActions(int visualRow, const QRect& cellRect);
+
+    QList<ListColumn> m_columns;
+    ModernTableModel* m_model;
+    QSortFilterProxyModel* m_proxy;
+    QTableView* m_view;
+    std::function<void(int)> m_onRowTap;
+    std::function<QList<ActionItem>(int)> m_actionItems;
+    std::function<void(int, const QString&)> m_onAction;
+    int m_hoverRow = -1;
+    int m_pressRow = -1;
+};
+
+// Draws the cells of ModernTable: texts, pills, pictures and the menu button,
+// with the row's resting or hover background and its bottom border.
+class ModernTableDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    ModernTableDelegate(ModernTable* table) : QStyledItemDelegate(table), m_table(table) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    static void paintText(QPainter* painter, const QRect& rect, const CellText& cell);
+
+private:
+    ModernTable* m_table;
+};
+
+// The header strip: labels in capitals, 11 px bold muted, on 0xFFF8FAFC.
+class ModernTableHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    ModernTableHeader(const QList<ListColumn>* columns, QWidget* parent);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const QList<ListColumn>* m_columns;
+};
+
+} // namespace tindrel::shell
+
+Q_DECLARE_METATYPE(tindrel::shell::TableCell)
+Q_DECLARE_METATYPE(tindrel::shell::ListColumn)

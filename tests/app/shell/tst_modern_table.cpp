@@ -1,0 +1,231 @@
+#include "shell/kit/table_kit.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+using namespace tindrel::shell;
+
+namespace {
+
+QList<ListColumn> productColumns()
+{
+    return {{"", 1, Qt::AlignLeft, 48},
+            {"Catégorie", 4},
+            {"Stock", 2, Qt::AlignRight},
+            {"Statut", 2, Qt::AlignHCenter},
+            {"", 1, Qt::AlignLeft, 60}};
+}
+
+// Builds row i of a product list and counts how often rows are built.
+struct Rows {
+    int built = 0;
+    CellsBuilder builder(int offset = 0)
+    {
+        return [this, offset](int i) {
+            ++built;
+            return QList<TableCell>{TableCell::image(QString()),
+                                    CellText{QString("Produit %1").arg(i + offset), true, {}, Qt::AlignLeft, "Boissons"},
+                                    TableCell(CellText{QString::number((i * 7) % 100)}).sortBy((i * 7) % 100),
+                                    TableCell::pill("Payée", 0xFF16A34A), TableCell::actions()};
+        };
+    }
+};
+
+void press(ModernTable& t, QPoint at)
+{
+    QTest::mouseClick(t.view()->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class TestModernTable : public QObject {
+    Q_OBJECT
+private slots:
+    void headerInCapitalsAndEmptyBody()
+    {
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        table.show();
+        QCOMPARE(table.itemCount(), 0);
+        QCOMPARE(table.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("CATÉGORIE"));
+        QCOMPARE(table.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
+        QVERIFY(table.view()->horizontalHeader()->isVisible());
+        QCOMPARE(table.view()->horizontalHeader()->height(), ModernTable::kHeaderHeight);
+    }
+
+    void columnWidths_data()
+    {
+        QTest::addColumn<QList<ListColumn>>("columns");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("fixed then flex shares") << productColumns() << QList<int>{48, 346, 173, 173, 60};
+        QTest::newRow("all fixed leaves the rest empty")
+            << QList<ListColumn>{{"A", 1, Qt::AlignLeft, 100}, {"B", 1, Qt::AlignLeft, 200}} << QList<int>{100, 200};
+    }
+
+    void columnWidths()
+    {
+        QFETCH(QList<ListColumn>, columns);
+        QFETCH(QList<int>, widths);
+        ModernTable table(columns);
+        table.resize(800, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QCOMPARE(table.view()->viewport()->width(), 800);
+        QCOMPARE(table.columnWidths(), widths);
+    }
+
+    void rowsAreBuiltLazily()
+    {
+        Rows rows;
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        table.setRows(20000, rows.builder());
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QCoreApplication::processEvents();
+        QCOMPARE(table.itemCount(), 20000);
+        QVERIFY(rows.built > 0);
+        QVERIFY2(rows.built < 100, qPrintable(QString::number(rows.built)));
+        // Never one widget per row.
+        QVERIFY(table.view()->viewport()->findChildren<QWidget*>().size() < 5);
+        table.view()->scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY(rows.built < 200);
+        QCOMPARE(table.model()->cell(19999, 1).text.text, QString("Produit 19999"));
+    }
+
+    void cellsBeyondColumnsIgnoredAndMissingOnesEmpty()
+    {
+        ModernTable table({{"A"}, {"B"}});
+        table.setRows(1, [](int) { return QList<TableCell>{CellText{"a"}, CellText{"b"}, CellText{"c"}}; });
+        QCOMPARE(table.model()->cell(0, 1).text.text, QString("b"));
+        QCOMPARE(table.model()->cell(0, 2).kind, TableCell::Kind::Empty);
+        ModernTable shortRows({{"A"}, {"B"}});
+        shortRows.setRows(1, [](int) { return QList<TableCell>{CellText{"a"}}; });
+        QCOMPARE(shortRows.model()->cell(0, 1).kind, TableCell::Kind::Empty);
+    }
+
+    void tapReportsSourceRowAfterSorting()
+    {
+        Rows rows;
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        table.setRows(50, rows.builder());
+        QList<int> taps;
+        table.setOnRowTap([&taps](int row) { taps << row; });
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QCOMPARE(table.view()->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        table.sortBy(2, Qt::DescendingOrder); // by stock value, numerically
+        const int top = table.sourceRowAt(0);
+        QCOMPARE((top * 7) % 100, 98);
+        press(table, table.visualRowRect(0).center());
+        QCOMPARE(taps, QList<int>{top});
+    }
+
+    void filterKeepsMatchingRows()
+    {
+        Rows rows;
+        ModernTable table(productColumns());
+        table.setRows(120, rows.builder());
+        table.setFilterText("produit 11");
+        // 11 and 110..119
+        QCOMPARE(table.visibleRowCount(), 11);
+        table.setFilterText(QString());
+        QCOMPARE(table.visibleRowCount(), 120);
+    }
+
+    void withoutTapRowsHighlightButKeepPointer()
+    {
+        Rows rows;
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        table.setRows(5, rows.builder());
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QVERIFY(table.view()->viewport()->cursor().shape() != Qt::PointingHandCursor);
+        const QPoint inRow1 = table.visualRowRect(1).center();
+        QTest::mouseMove(table.view()->viewport(), inRow1);
+        QTRY_COMPARE(table.hoveredRow(), 1);
+        press(table, inRow1); // nothing happens, nothing breaks
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(table.view()->viewport(), &leave);
+        QCOMPARE(table.hoveredRow(), -1);
+    }
+
+    void rowColourGivesRestingBackground()
+    {
+        ModernTable table({{"A"}});
+        table.setRows(3, [](int i) { return QList<TableCell>{CellText{QString::number(i)}}; });
+        table.setRowColor([](int row) -> std::optional<QColor> {
+            if (row == 1)
+                return QColor::fromRgba(0xFFFEF2F2);
+            return std::nullopt;
+        });
+        const auto color = [&table](int row) {
+            return table.model()->index(row, 0).data(ModernTableModel::RowColorRole);
+        };
+        QVERIFY(!color(0).isValid());
+        QCOMPARE(color(1).value<QColor>(), QColor::fromRgba(0xFFFEF2F2));
+    }
+
+    void actionsCellOpensMenuWithValues()
+    {
+        Rows rows;
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        table.setRows(3, rows.builder());
+        int tapped = 0;
+        table.setOnRowTap([&tapped](int) { ++tapped; });
+        QString chosen;
+        int chosenRow = -1;
+        table.setActions(
+            [](int) {
+                return QList<ActionItem>{actionItem("edit", KitIcon::Edit, "Modifier"), actionDivider(),
+                                         actionItem("delete", KitIcon::Delete, "Supprimer", 0xFFDC2626)};
+            },
+            [&](int row, const QString& value) {
+                chosenRow = row;
+                chosen = value;
+            });
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QCOMPARE(menu->actions().size(), 3);
+            QVERIFY(menu->actions().at(1)->isSeparator());
+            menu->actions().at(2)->trigger();
+            menu->close();
+        });
+        const QRect actionsCell = table.view()->visualRect(table.proxy()->index(2, 4));
+        press(table, actionsCell.center());
+        QCOMPARE(chosen, QString("delete"));
+        QCOMPARE(chosenRow, 2);
+        QCOMPARE(tapped, 0); // the menu button is not a row tap
+    }
+
+    void cellTextKeepsSecondLineOnlyWhenGiven()
+    {
+        const CellText single{"Nom", false, {}, Qt::AlignRight, ""};
+        QVERIFY(single.sub.isEmpty());
+        QImage image(200, 52, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        ModernTableDelegate::paintText(&p, image.rect(), CellText{"Nom", true, {}, Qt::AlignRight, "sous-titre"});
+        p.end();
+        // Right-aligned lines leave the left part of the cell blank.
+        bool leftBlank = true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < 60; ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    leftBlank = false;
+        QVERIFY(leftBlank);
+    }
+};
+
+QTEST_MAIN(TestModernTable)
+#include "tst_modern_table.moc"
