@@ -183,7 +183,7 @@ std::string runQuery(const Store& store, const Path& path, const QuerySpec& q)
     for (size_t i = 0; i < picked.size(); ++i) {
         if (i)
             out += ',';
-        out += json(*picked[i]->key).dump(-1, ' ', false, json::error_handler_t::replace);
+        writeString(*picked[i]->key, out);
         out += ':';
         out += *picked[i]->text;
     }
@@ -204,7 +204,7 @@ std::string shallowText(const Store& store, const Path& path)
         if (!first)
             out += ',';
         first = false;
-        out += json(k).dump(-1, ' ', false, json::error_handler_t::replace);
+        writeString(k, out);
         out += ':';
         char c = childText.empty() ? ' ' : childText[0];
         out += (c == '{' || c == '[') ? std::string("true") : childText;
@@ -307,9 +307,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
         std::vector<std::pair<Path, json>> writes;
         std::string reply;
         if (method == "PUT") {
-            json v = normalize(body, now);
-            reply = canonical(v);
-            writes.emplace_back(path, std::move(v));
+            writes.emplace_back(path, normalize(std::move(body), now)); // answered from the store below
         } else if (method == "DELETE") {
             reply = "null";
             writes.emplace_back(path, json());
@@ -354,6 +352,8 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
             }
         }
         ctx.store.apply(writes);
+        if (method == "PUT")
+            reply = ctx.store.readText(path).value_or("null");
         if (wantEtag || req.has_header("if-match"))
             res.set_header("ETag", etagOf(ctx.store.readText(path)));
         lock.unlock();

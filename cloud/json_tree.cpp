@@ -3,6 +3,7 @@
 #include "crypto.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 
 namespace tcloud {
@@ -58,42 +59,89 @@ bool validKey(std::string_view key)
     return true;
 }
 
-json normalize(const json& value, int64_t nowMs)
+namespace {
+// Normalises in place; false when nothing is left (the value should be dropped).
+bool normalizeInPlace(json& v, int64_t nowMs)
 {
-    if (value.is_object()) {
-        if (value.size() == 1 && value.contains(".sv")) {
-            if (value[".sv"] == "timestamp")
-                return nowMs;
+    if (v.is_object()) {
+        if (v.size() == 1) {
+            auto sv = v.find(".sv");
+            if (sv != v.end() && *sv == "timestamp") {
+                v = nowMs;
+                return true;
+            }
         }
-        json out = json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            json child = normalize(it.value(), nowMs);
-            if (!child.is_null())
-                out[it.key()] = std::move(child);
+        for (auto it = v.begin(); it != v.end();) {
+            if (!normalizeInPlace(it.value(), nowMs))
+                it = v.erase(it);
+            else
+                ++it;
         }
-        return out.empty() ? json() : out;
+        return !v.empty();
     }
-    if (value.is_array()) {
+    if (v.is_array()) {
         json out = json::object();
-        for (size_t i = 0; i < value.size(); ++i) {
-            json child = normalize(value[i], nowMs);
-            if (!child.is_null())
-                out[std::to_string(i)] = std::move(child);
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (normalizeInPlace(v[i], nowMs))
+                out[std::to_string(i)] = std::move(v[i]);
         }
-        return out.empty() ? json() : out;
+        v = std::move(out);
+        return !v.empty();
     }
+    return !v.is_null();
+}
+} // namespace
+
+json normalize(json value, int64_t nowMs)
+{
+    if (!normalizeInPlace(value, nowMs))
+        return json();
     return value;
+}
+
+void writeString(const std::string& s, std::string& out)
+{
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += char(c); // UTF-8 was checked by the parser
+            }
+        }
+    }
+    out += '"';
 }
 
 namespace {
 void writeScalar(const json& v, std::string& out)
 {
-    out += v.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-void writeString(const std::string& s, std::string& out)
-{
-    out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    char buf[32];
+    if (v.is_string()) {
+        writeString(v.get_ref<const std::string&>(), out);
+    } else if (v.is_number_integer() && !v.is_number_unsigned()) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v.get<int64_t>());
+        out.append(buf, r.ptr);
+    } else if (v.is_number_unsigned()) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v.get<uint64_t>());
+        out.append(buf, r.ptr);
+    } else if (v.is_boolean()) {
+        out += v.get<bool>() ? "true" : "false";
+    } else {
+        out += v.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
 }
 } // namespace
 

@@ -28,12 +28,14 @@ bool validKey(std::string_view key);
 
 // Drops nulls and empty objects, turns arrays into index-keyed objects. Returns null
 // when nothing is left. Replaces {".sv":"timestamp"} with nowMs.
-json normalize(const json& value, int64_t nowMs);
+json normalize(json value, int64_t nowMs);
 
 // The text the database answers for a normalised value: keys in database order,
 // objects whose keys are dense small integers written as arrays.
 void writeCanonical(const json& normalized, std::string& out);
 std::string canonical(const json& normalized);
+// Appends s as a JSON string literal.
+void writeString(const std::string& s, std::string& out);
 
 // First key in a parsed body that the database refuses (depth-first, in document
 // order as far as the parser keeps it). allowSlashAtTop accepts multi-location keys.

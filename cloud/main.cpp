@@ -121,6 +121,7 @@ int main(int argc, char** argv)
     // Keep big answer buffers in the heap for reuse instead of mapping fresh pages each time.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_ARENA_MAX, 1); // per-thread arenas would still map big blocks afresh
 
     std::unique_ptr<tcloud::Context> ctx;
     try {

@@ -160,7 +160,7 @@ void Store::writeNode(const Node& node, std::string& out) const
         if (!first)
             out += ',';
         first = false;
-        out += json(k).dump(-1, ' ', false, json::error_handler_t::replace);
+        writeString(k, out);
         out += ':';
         writeNode(*child, out);
     }
