@@ -145,6 +145,9 @@ int main(int argc, char** argv)
         // Room above the cap so an oversized body is read and refused with a clear 413.
         server.set_payload_max_length(opts.maxBody + 64 * 1024);
         server.set_tcp_nodelay(true); // small answers must not wait for delayed ACKs
+        // A worker serves one connection for as long as it is kept alive; several clients
+        // with a handful of connections each must not queue behind each other.
+        server.new_task_queue = [] { return new httplib::ThreadPool(48); };
         server.set_read_timeout(60, 0);
         server.set_write_timeout(60, 0);
         std::string name = s.name;

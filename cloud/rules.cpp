@@ -1,6 +1,7 @@
 #include "rules.h"
 
 #include "database_rules_text.h"
+#include "user_store.h"
 
 namespace tcloud {
 
@@ -114,8 +115,9 @@ bool Rules::canRead(const Store& store, const Path& path, const QuerySpec& query
         if (path.size() != 2 || path[1] != kRoleIndex || !query.active || !query.equalTo || query.startAt ||
             query.endAt)
             return false;
-        if (query.orderBy == "email")
-            return !caller.email.empty() && *query.equalTo == caller.email;
+        if (query.orderBy == "email") // sign-in e-mails are kept in lower case
+            return !caller.email.empty() && query.equalTo->is_string() &&
+                   UserStore::normalizeEmail(query.equalTo->get<std::string>()) == caller.email;
         if (query.orderBy == "databaseId")
             return *query.equalTo == caller.uid;
         return false;

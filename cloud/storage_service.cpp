@@ -434,6 +434,9 @@ private:
             throw StorageError{403, "Permission denied."};
         if (!m)
             throw StorageError{404, "Not Found."};
+        // The metadata holds the download token: only for its uploader or a holder of it.
+        if (!tokenOk && who.uid != m->owner)
+            throw StorageError{403, "Permission denied."};
         sendJson(res, 200, metadata(*m).dump(2));
     }
 

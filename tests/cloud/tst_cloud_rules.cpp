@@ -59,7 +59,7 @@ QString TestCloudRules::token(const QString& who) const
 QString TestCloudRules::expand(QString text) const
 {
     return text.replace("{A}", ownerA_.uid).replace("{B}", ownerB_.uid).replace("{S}", subA_.uid)
-        .replace("{Semail}", subA_.email).replace("{Aemail}", ownerA_.email);
+        .replace("{SemailUpper}", subA_.email.toUpper()).replace("{Semail}", subA_.email).replace("{Aemail}", ownerA_.email);
 }
 
 void TestCloudRules::access_data()
@@ -90,6 +90,7 @@ void TestCloudRules::access_data()
     QTest::newRow("version not writable") << "A" << QByteArray("PUT") << "version" << "" << QByteArray(R"({"versionName":"9"})") << 401;
     QTest::newRow("role index not listed whole") << "A" << QByteArray("GET") << "Admin Panel/User Role" << "" << QByteArray() << 401;
     QTest::newRow("role index: own e-mail") << "S" << QByteArray("GET") << "Admin Panel/User Role" << "orderBy=\"email\"&equalTo=\"{Semail}\"" << QByteArray() << 200;
+    QTest::newRow("role index: own e-mail, other letter case") << "S" << QByteArray("GET") << "Admin Panel/User Role" << "orderBy=\"email\"&equalTo=\"{SemailUpper}\"" << QByteArray() << 200;
     QTest::newRow("role index: someone else's e-mail") << "B" << QByteArray("GET") << "Admin Panel/User Role" << "orderBy=\"email\"&equalTo=\"{Semail}\"" << QByteArray() << 401;
     QTest::newRow("role index: own shop's roles") << "A" << QByteArray("GET") << "Admin Panel/User Role" << "orderBy=\"databaseId\"&equalTo=\"{A}\"" << QByteArray() << 200;
     QTest::newRow("role index: another shop's roles") << "B" << QByteArray("GET") << "Admin Panel/User Role" << "orderBy=\"databaseId\"&equalTo=\"{A}\"" << QByteArray() << 401;

@@ -92,6 +92,10 @@ void TestCloudStorage::uploadAndDownload()
     const auto info = cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
     QCOMPARE(info.status, 200);
     QCOMPARE(info.object().value("downloadTokens").toString(), token);
+    // Another account does not learn the download token.
+    const auto foreign = cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + other_.idToken.toLatin1()}});
+    QCOMPARE(foreign.status, 403);
+    QVERIFY(!foreign.body.contains(token.toLatin1()));
 
     // The download address the app builds: stored name + alt=media + token.
     const QString stored = meta.value("name").toString().remove(folder + "/");

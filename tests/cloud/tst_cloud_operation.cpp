@@ -1,0 +1,136 @@
+// Running tindrel-cloud: command line, printed addresses, seed file, clean stop.
+#include "cloud_fixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+class TestCloudOperation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void badCommandLines_data();
+    void badCommandLines();
+    void help();
+    void printsAddressesAndStopsCleanly_data();
+    void printsAddressesAndStopsCleanly();
+    void seedFillsOnlyMissingNodes();
+
+private:
+    static QString bin() { return qEnvironmentVariable("TINDREL_CLOUD_BIN"); }
+};
+
+void TestCloudOperation::badCommandLines_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no data folder") << QStringList{"--db-port", "0"};
+    QTest::newRow("unknown option") << QStringList{"--data", "x", "--frobnicate"};
+    QTest::newRow("port out of range") << QStringList{"--data", "x", "--db-port", "70000"};
+    QTest::newRow("port not a number") << QStringList{"--data", "x", "--auth-port", "abc"};
+    QTest::newRow("missing value") << QStringList{"--data"};
+    QTest::newRow("zero body cap") << QStringList{"--data", "x", "--max-body", "0"};
+}
+
+void TestCloudOperation::badCommandLines()
+{
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(bin(), args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(!p.readAllStandardError().isEmpty());
+    QVERIFY(!p.readAllStandardOutput().contains("ready"));
+}
+
+void TestCloudOperation::help()
+{
+    QProcess p;
+    p.start(bin(), {"--help"});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    for (const char* option : {"--data", "--host", "--db-port", "--auth-port", "--storage-port", "--account-port",
+                               "--seed", "--test-mode", "--max-body"})
+        QVERIFY2(out.contains(option), option);
+}
+
+void TestCloudOperation::printsAddressesAndStopsCleanly_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestCloudOperation::printsAddressesAndStopsCleanly()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(bin(), {"--data", dir.path() + "/data", "--db-port", "0", "--auth-port", "0", "--storage-port", "0",
+                    "--account-port", "0"});
+    QVERIFY(p.waitForStarted(10000));
+    QStringList lines;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            p.waitForReadyRead(50);
+            while (p.canReadLine())
+                lines << QString::fromUtf8(p.readLine()).trimmed();
+            return lines.contains("ready");
+        },
+        20000));
+    QCOMPARE(lines.size(), 5);
+    const QStringList names{"database", "auth", "storage", "accounts"};
+    const QRegularExpression address("^(\\w+) http://127\\.0\\.0\\.1:(\\d+)$");
+    for (int i = 0; i < 4; ++i) {
+        const auto m = address.match(lines[i]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+        QCOMPARE(m.captured(1), names[i]);
+        QVERIFY(m.captured(2).toInt() > 0);
+    }
+    QCOMPARE(lines[4], QString("ready"));
+    // Open a kept-alive connection first: the stop must not wait for it.
+    CloudFixture client;
+    const QUrl version(QString(lines[0]).section(' ', 1) + "/version.json");
+    QCOMPARE(client.get(version).status, 200);
+    ::kill(pid_t(p.processId()), signal);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+void TestCloudOperation::seedFillsOnlyMissingNodes()
+{
+    QTemporaryDir seedDir;
+    const QString seed = seedDir.filePath("seed.json");
+    QFile f(seed);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\"version\":{\"versionName\":\"1.2.0\",\"url\":\"https://example.test/dl\"},\"config\":{\"poweredBy\":\"Tindrel\"}}");
+    f.close();
+    CloudFixture cloud;
+    QVERIFY2(cloud.start({"--seed", seed}), qPrintable(cloud.errorString()));
+    QCOMPARE(cloud.get(cloud.dbUrl("config/poweredBy")).body, QByteArray("\"Tindrel\""));
+    QCOMPARE(cloud.get(cloud.dbUrl("version")).body,
+             QByteArray("{\"url\":\"https://example.test/dl\",\"versionName\":\"1.2.0\"}"));
+    // Data written since is kept when the same seed is given again.
+    cloud.stop();
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{\"version\":{\"versionName\":\"9.9.9\"},\"config\":{\"poweredBy\":\"Other\"}}");
+    f.close();
+    QVERIFY(cloud.restart());
+    QCOMPARE(cloud.get(cloud.dbUrl("config/poweredBy")).body, QByteArray("\"Tindrel\""));
+    cloud.stop();
+    // A broken seed file stops the start with an error.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{not json");
+    f.close();
+    QVERIFY(!cloud.restart());
+}
+
+QTEST_GUILESS_MAIN(TestCloudOperation)
+#include "tst_cloud_operation.moc"
