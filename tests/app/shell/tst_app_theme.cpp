@@ -1,0 +1,119 @@
+#include "shell/kit/input_decoration.h"
+#include "shell/theme/app_theme.h"
+#include "shell/theme/page_transition.h"
+#include "shell/theme/responsive.h"
+
+#include <QApplication>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tindrel::shell;
+
+Q_DECLARE_METATYPE(tindrel::shell::Responsive::Layout)
+
+class TestAppTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void lightThemeOnTheApplication()
+    {
+        const AppTheme& theme = AppTheme::light();
+        theme.apply(*qApp);
+        QCOMPARE(AppTheme::ensureFontFamily(), QString("Inter")); // fonts-inter is a dependency
+        QCOMPARE(QApplication::font().family(), QString("Inter"));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor::fromRgba(0xFFF4F6FA));
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgba(0xFF16A34A));
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
+        QVERIFY(qApp->styleSheet().contains("border-radius: 12px"));
+        QVERIFY(qApp->styleSheet().contains("rgba(22,163,74,255)")); // primary
+    }
+
+    void responsiveChildByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Responsive::Layout>("layout");
+        QTest::newRow("749 mobile") << 749 << Responsive::Layout::Mobile;
+        QTest::newRow("750 tablet") << 750 << Responsive::Layout::Tablet;
+        QTest::newRow("1099 tablet") << 1099 << Responsive::Layout::Tablet;
+        QTest::newRow("1100 desktop") << 1100 << Responsive::Layout::Desktop;
+    }
+
+    void responsiveChildByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(Responsive::Layout, layout);
+        auto* mobile = new QLabel("m");
+        auto* tablet = new QLabel("t");
+        auto* desktop = new QLabel("d");
+        Responsive r(mobile, tablet, desktop);
+        r.resize(width, 400);
+        r.show();
+        QCOMPARE(r.currentLayout(), layout);
+        QWidget* expected = layout == Responsive::Layout::Mobile ? mobile : layout == Responsive::Layout::Tablet ? tablet : desktop;
+        QCOMPARE(r.currentChild(), expected);
+    }
+
+    void deviceTestsReadTheWindow()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* r = new Responsive(new QLabel("m"), new QLabel("t"), new QLabel("d"));
+        layout->addWidget(r);
+        window.resize(1150, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(Responsive::isTabletDevice(r));
+        QVERIFY(!Responsive::isMobileDevice(r));
+        QCOMPARE(r->currentLayout(), Responsive::Layout::Desktop);
+        window.resize(740, 700);
+        QTRY_VERIFY(Responsive::isMobileDevice(r));
+        QVERIFY(!Responsive::isTabletDevice(r));
+        window.resize(1200, 700);
+        QTRY_VERIFY(!Responsive::isTabletDevice(r));
+    }
+
+    void fadeSlideCurve()
+    {
+        QCOMPARE(FadeSlidePageTransitionsBuilder::opacityAt(0), 0.0);
+        QCOMPARE(FadeSlidePageTransitionsBuilder::opacityAt(1), 1.0);
+        QCOMPARE(FadeSlidePageTransitionsBuilder::offsetAt(0, 800), 12); // 1.5 % of the height
+        QCOMPARE(FadeSlidePageTransitionsBuilder::offsetAt(1, 800), 0);
+        QVERIFY(FadeSlidePageTransitionsBuilder::opacityAt(0.5) > 0.5); // eased out
+    }
+
+    void transitionEndsWithThePageInPlace()
+    {
+        QStackedWidget stack;
+        auto* first = new QLabel("Premier");
+        auto* second = new QLabel("Second");
+        stack.addWidget(first);
+        stack.resize(600, 400);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        FadeSlidePageTransitionsBuilder::transition(&stack, second, 120);
+        QCOMPARE(stack.currentWidget(), second);
+        QVERIFY(first->pos() == QPoint(0, 0)); // the page underneath does not move
+        QTRY_VERIFY(!second->graphicsEffect());
+        QCOMPARE(second->geometry(), stack.contentsRect());
+    }
+
+    void emailFieldDecoration()
+    {
+        QLineEdit field;
+        inputDecoration(&field, KitIcon::Info);
+        QCOMPARE(field.placeholderText(), QString("Email"));
+        QCOMPARE(field.actions().size(), 1);
+        QCOMPARE(field.palette().color(QPalette::PlaceholderText), QColor::fromRgba(0xFF757575));
+        QVERIFY(field.styleSheet().contains("border-radius: 7px"));
+        setInputError(&field, true);
+        QCOMPARE(field.property("error").toBool(), true);
+    }
+};
+
+QTEST_MAIN(TestAppTheme)
+#include "tst_app_theme.moc"
