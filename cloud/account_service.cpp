@@ -15,16 +15,14 @@ struct AccountError {
     std::string message;
 };
 
-std::string errorBody(const AccountError& e)
-{
+std::string errorBody(const AccountError& e) {
     ojson out;
     out["error"]["code"] = e.code;
     out["error"]["message"] = e.message;
     return out.dump(2);
 }
 
-ojson userRecord(const UserRecord& u)
-{
+ojson userRecord(const UserRecord& u) {
     ojson out;
     out["uid"] = u.uid;
     out["email"] = u.email;
@@ -44,8 +42,7 @@ ojson userRecord(const UserRecord& u)
     return out;
 }
 
-UserRecord signedInCaller(Context& ctx, const httplib::Request& req)
-{
+UserRecord signedInCaller(Context& ctx, const httplib::Request& req) {
     std::string token = bearerToken(req, "Bearer");
     if (token.empty())
         throw AccountError{401, "auth/id-token-missing", "An ID token must be sent as a Bearer token."};
@@ -61,16 +58,14 @@ UserRecord signedInCaller(Context& ctx, const httplib::Request& req)
     return *user;
 }
 
-json jsonBody(const httplib::Request& req)
-{
+json jsonBody(const httplib::Request& req) {
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
         throw AccountError{400, "invalid-argument", "The request body must be a JSON object."};
     return body;
 }
 
-void createUser(Context& ctx, const httplib::Request& req, httplib::Response& res)
-{
+void createUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     UserRecord owner = signedInCaller(ctx, req);
     json body = jsonBody(req);
     std::string email = body.value("email", "");
@@ -78,8 +73,7 @@ void createUser(Context& ctx, const httplib::Request& req, httplib::Response& re
     if (!UserStore::plausibleEmail(email))
         throw AccountError{400, "auth/invalid-email", "The email address is improperly formatted."};
     if (password.size() < 6)
-        throw AccountError{400, "auth/invalid-password",
-                           "The password must be a string with at least 6 characters."};
+        throw AccountError{400, "auth/invalid-password", "The password must be a string with at least 6 characters."};
     UserRecord created;
     // The new account belongs to the caller's shop.
     if (ctx.users.byEmail(email) || !ctx.users.create(email, password, owner.uid, created))
@@ -89,8 +83,7 @@ void createUser(Context& ctx, const httplib::Request& req, httplib::Response& re
     sendJson(res, 200, out.dump(2));
 }
 
-void deleteUser(Context& ctx, const httplib::Request& req, httplib::Response& res)
-{
+void deleteUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     UserRecord owner = signedInCaller(ctx, req);
     json body = jsonBody(req);
     std::string uid = body.value("uid", "");
@@ -113,9 +106,7 @@ void deleteUser(Context& ctx, const httplib::Request& req, httplib::Response& re
     sendJson(res, 200, out.dump(2));
 }
 
-template <typename F>
-auto guarded(Context& ctx, F f)
-{
+template <typename F> auto guarded(Context& ctx, F f) {
     return [&ctx, f](const httplib::Request& req, httplib::Response& res) {
         try {
             if (bodySize(req) > ctx.options.maxBody)
@@ -131,8 +122,7 @@ auto guarded(Context& ctx, F f)
 
 } // namespace
 
-void addAccountRoutes(httplib::Server& server, Context& ctx)
-{
+void addAccountRoutes(httplib::Server& server, Context& ctx) {
     route(server, "POST", "/create-user", guarded(ctx, createUser));
     route(server, "DELETE", "/delete-user", guarded(ctx, deleteUser));
 }

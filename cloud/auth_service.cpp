@@ -23,8 +23,7 @@ const char* kTooMany = "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has
                        "many failed login attempts. You can immediately restore it by resetting your password or you "
                        "can try again later.";
 
-json parseBody(const httplib::Request& req)
-{
+json parseBody(const httplib::Request& req) {
     if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0) {
         json out = json::object();
         httplib::Params params;
@@ -41,14 +40,12 @@ json parseBody(const httplib::Request& req)
     return body;
 }
 
-std::string text(const json& body, const char* key)
-{
+std::string text(const json& body, const char* key) {
     auto it = body.find(key);
     return (it != body.end() && it->is_string()) ? it->get<std::string>() : std::string();
 }
 
-int passwordLength(const std::string& password)
-{
+int passwordLength(const std::string& password) {
     int n = 0; // code points, not bytes
     for (unsigned char c : password)
         if ((c & 0xC0) != 0x80)
@@ -56,8 +53,7 @@ int passwordLength(const std::string& password)
     return n;
 }
 
-void appendOutbox(Context& ctx, const ojson& message)
-{
+void appendOutbox(Context& ctx, const ojson& message) {
     std::string line = message.dump() + "\n";
     std::string file = ctx.options.dataDir + "/outbox.jsonl";
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -70,8 +66,7 @@ void appendOutbox(Context& ctx, const ojson& message)
         throw std::runtime_error("cannot write outbox");
 }
 
-UserRecord userFromIdToken(Context& ctx, const std::string& idToken)
-{
+UserRecord userFromIdToken(Context& ctx, const std::string& idToken) {
     if (idToken.empty())
         throw AuthError{"MISSING_ID_TOKEN"};
     TokenClaims claims;
@@ -90,8 +85,7 @@ UserRecord userFromIdToken(Context& ctx, const std::string& idToken)
     return *user;
 }
 
-ojson signUp(Context& ctx, const json& body)
-{
+ojson signUp(Context& ctx, const json& body) {
     std::string email = text(body, "email");
     std::string password = text(body, "password");
     if (email.empty())
@@ -118,8 +112,7 @@ ojson signUp(Context& ctx, const json& body)
     return out;
 }
 
-ojson signIn(Context& ctx, const json& body)
-{
+ojson signIn(Context& ctx, const json& body) {
     std::string email = text(body, "email");
     std::string password = text(body, "password");
     if (email.empty())
@@ -150,8 +143,7 @@ ojson signIn(Context& ctx, const json& body)
     return out;
 }
 
-ojson sendOobCode(Context& ctx, const json& body)
-{
+ojson sendOobCode(Context& ctx, const json& body) {
     std::string type = text(body, "requestType");
     if (type.empty())
         throw AuthError{"MISSING_REQ_TYPE"};
@@ -179,8 +171,7 @@ ojson sendOobCode(Context& ctx, const json& body)
     return out;
 }
 
-ojson resetPassword(Context& ctx, const json& body)
-{
+ojson resetPassword(Context& ctx, const json& body) {
     std::string code = text(body, "oobCode");
     if (code.empty())
         throw AuthError{"MISSING_OOB_CODE"};
@@ -206,8 +197,7 @@ ojson resetPassword(Context& ctx, const json& body)
     return out;
 }
 
-ojson lookup(Context& ctx, const json& body)
-{
+ojson lookup(Context& ctx, const json& body) {
     UserRecord user = userFromIdToken(ctx, text(body, "idToken"));
     ojson u;
     u["localId"] = user.uid;
@@ -233,8 +223,7 @@ ojson lookup(Context& ctx, const json& body)
     return out;
 }
 
-ojson deleteAccount(Context& ctx, const json& body)
-{
+ojson deleteAccount(Context& ctx, const json& body) {
     UserRecord user = userFromIdToken(ctx, text(body, "idToken"));
     ctx.users.remove(user.uid);
     ojson out;
@@ -242,8 +231,7 @@ ojson deleteAccount(Context& ctx, const json& body)
     return out;
 }
 
-ojson refresh(Context& ctx, const json& body)
-{
+ojson refresh(Context& ctx, const json& body) {
     std::string grant = text(body, "grant_type");
     std::string token = text(body, "refresh_token");
     if (grant.empty())
@@ -273,8 +261,7 @@ ojson refresh(Context& ctx, const json& body)
     return out;
 }
 
-void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
-{
+void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     std::string path = rawPath(req);
     for (const char* prefix : {"/identitytoolkit.googleapis.com", "/securetoken.googleapis.com"})
         if (path.rfind(prefix, 0) == 0)
@@ -312,8 +299,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
 
 } // namespace
 
-void addAuthRoutes(httplib::Server& server, Context& ctx)
-{
+void addAuthRoutes(httplib::Server& server, Context& ctx) {
     auto h = [&ctx](const httplib::Request& req, httplib::Response& res) { handle(ctx, req, res); };
     routeAll(server, kAnyPath, h);
 }

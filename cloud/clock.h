@@ -8,8 +8,7 @@ namespace tcloud {
 
 class Clock {
 public:
-    int64_t nowMs() const
-    {
+    int64_t nowMs() const {
         using namespace std::chrono;
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offsetMs_.load();
     }

@@ -27,14 +27,14 @@ struct Options {
 
 struct Context {
     explicit Context(const Options& o)
-        : options(o), store(o.dataDir + "/database.sqlite"), signer(o.dataDir, clock),
-          users(o.dataDir + "/database.sqlite", clock), control(o.testMode)
-    {
-    }
+        : options(o)
+        , store(o.dataDir + "/database.sqlite")
+        , signer(o.dataDir, clock)
+        , users(o.dataDir + "/database.sqlite", clock)
+        , control(o.testMode) {}
 
     // A signed-in caller from an ID token; check tells why one is refused.
-    Caller caller(const std::string& idToken, TokenCheck& check) const
-    {
+    Caller caller(const std::string& idToken, TokenCheck& check) const {
         Caller c;
         TokenClaims claims;
         check = idToken.empty() ? TokenCheck::Invalid : signer.verify(idToken, claims);

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-
 #include <stdexcept>
 #include <vector>
 
@@ -13,8 +12,7 @@ namespace {
 // Slow enough to make guessing expensive, fast enough for a sign-in.
 constexpr int kPbkdf2Iterations = 120000;
 
-std::string digest(const EVP_MD* md, std::string_view data)
-{
+std::string digest(const EVP_MD* md, std::string_view data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (EVP_Digest(data.data(), data.size(), out, &len, md, nullptr) != 1)
@@ -22,8 +20,7 @@ std::string digest(const EVP_MD* md, std::string_view data)
     return std::string(reinterpret_cast<char*>(out), len);
 }
 
-std::string pbkdf2(std::string_view password, std::string_view salt, int iterations)
-{
+std::string pbkdf2(std::string_view password, std::string_view salt, int iterations) {
     unsigned char out[32];
     if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
                           int(salt.size()), iterations, EVP_sha256(), sizeof out, out) != 1)
@@ -32,16 +29,14 @@ std::string pbkdf2(std::string_view password, std::string_view salt, int iterati
 }
 } // namespace
 
-std::string randomBytes(size_t count)
-{
+std::string randomBytes(size_t count) {
     std::string out(count, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), int(count)) != 1)
         throw std::runtime_error("no randomness");
     return out;
 }
 
-std::string randomAlnum(size_t count)
-{
+std::string randomAlnum(size_t count) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string out;
     out.reserve(count);
@@ -54,8 +49,7 @@ std::string randomAlnum(size_t count)
     return out;
 }
 
-std::string randomUuid()
-{
+std::string randomUuid() {
     std::string b = randomBytes(16);
     b[6] = char((b[6] & 0x0f) | 0x40);
     b[8] = char((b[8] & 0x3f) | 0x80);
@@ -64,12 +58,17 @@ std::string randomUuid()
            hex.substr(20);
 }
 
-std::string sha1(std::string_view data) { return digest(EVP_sha1(), data); }
-std::string sha256(std::string_view data) { return digest(EVP_sha256(), data); }
-std::string md5(std::string_view data) { return digest(EVP_md5(), data); }
+std::string sha1(std::string_view data) {
+    return digest(EVP_sha1(), data);
+}
+std::string sha256(std::string_view data) {
+    return digest(EVP_sha256(), data);
+}
+std::string md5(std::string_view data) {
+    return digest(EVP_md5(), data);
+}
 
-std::string hmacSha256(std::string_view key, std::string_view data)
-{
+std::string hmacSha256(std::string_view key, std::string_view data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
@@ -78,8 +77,7 @@ std::string hmacSha256(std::string_view key, std::string_view data)
     return std::string(reinterpret_cast<char*>(out), len);
 }
 
-std::string toHex(std::string_view bytes)
-{
+std::string toHex(std::string_view bytes) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);
@@ -90,8 +88,7 @@ std::string toHex(std::string_view bytes)
     return out;
 }
 
-std::string base64(std::string_view bytes)
-{
+std::string base64(std::string_view bytes) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
@@ -117,8 +114,7 @@ std::string base64(std::string_view bytes)
     return out;
 }
 
-std::string base64Url(std::string_view bytes)
-{
+std::string base64Url(std::string_view bytes) {
     std::string s = base64(bytes);
     while (!s.empty() && s.back() == '=')
         s.pop_back();
@@ -131,8 +127,7 @@ std::string base64Url(std::string_view bytes)
     return s;
 }
 
-bool fromBase64Url(std::string_view text, std::string& out)
-{
+bool fromBase64Url(std::string_view text, std::string& out) {
     out.clear();
     unsigned buffer = 0;
     int bits = 0;
@@ -160,8 +155,7 @@ bool fromBase64Url(std::string_view text, std::string& out)
     return true;
 }
 
-bool constantTimeEqual(std::string_view a, std::string_view b)
-{
+bool constantTimeEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     unsigned char diff = 0;
@@ -170,15 +164,13 @@ bool constantTimeEqual(std::string_view a, std::string_view b)
     return diff == 0;
 }
 
-std::string hashPassword(std::string_view password)
-{
+std::string hashPassword(std::string_view password) {
     std::string salt = randomBytes(16);
     return "pbkdf2-sha256$" + std::to_string(kPbkdf2Iterations) + "$" + base64Url(salt) + "$" +
            base64Url(pbkdf2(password, salt, kPbkdf2Iterations));
 }
 
-bool verifyPassword(std::string_view password, const std::string& stored)
-{
+bool verifyPassword(std::string_view password, const std::string& stored) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {

@@ -19,8 +19,7 @@ struct BadRequest {
 };
 
 // "/a/b%20c/.json" -> {"a", "b c"}; segments are checked, empty ones skipped.
-Path parsePath(const httplib::Request& req)
-{
+Path parsePath(const httplib::Request& req) {
     std::string raw = rawPath(req);
     if (raw.size() < 5 || raw.compare(raw.size() - 5, 5, ".json") != 0)
         throw BadRequest{404, "Not found: database paths end in .json"};
@@ -43,16 +42,14 @@ Path parsePath(const httplib::Request& req)
     return path;
 }
 
-json parseQueryValue(const std::string& text, const char* name)
-{
+json parseQueryValue(const std::string& text, const char* name) {
     json v = json::parse(text, nullptr, false);
     if (v.is_discarded() || v.is_object() || v.is_array())
         throw BadRequest{400, std::string(name) + " must be a valid JSON value (string, number, boolean or null)"};
     return v;
 }
 
-int64_t parseLimit(const std::string& text, const char* name)
-{
+int64_t parseLimit(const std::string& text, const char* name) {
     char* end = nullptr;
     long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end || v <= 0)
@@ -60,8 +57,7 @@ int64_t parseLimit(const std::string& text, const char* name)
     return v;
 }
 
-QuerySpec parseQuery(const httplib::Request& req)
-{
+QuerySpec parseQuery(const httplib::Request& req) {
     QuerySpec q;
     bool any = false;
     if (req.has_param("orderBy")) {
@@ -95,8 +91,7 @@ QuerySpec parseQuery(const httplib::Request& req)
     return q;
 }
 
-Path splitChildPath(const std::string& text)
-{
+Path splitChildPath(const std::string& text) {
     Path out;
     std::stringstream ss(text);
     std::string seg;
@@ -106,8 +101,7 @@ Path splitChildPath(const std::string& text)
     return out;
 }
 
-std::string runQuery(const Store& store, const Path& path, const QuerySpec& q)
-{
+std::string runQuery(const Store& store, const Path& path, const QuerySpec& q) {
     auto kids = store.children(path);
     struct Item {
         const std::string* key;
@@ -191,8 +185,7 @@ std::string runQuery(const Store& store, const Path& path, const QuerySpec& q)
     return out;
 }
 
-std::string shallowText(const Store& store, const Path& path)
-{
+std::string shallowText(const Store& store, const Path& path) {
     auto text = store.readText(path);
     if (!text)
         return "null";
@@ -213,8 +206,7 @@ std::string shallowText(const Store& store, const Path& path)
     return out;
 }
 
-std::string present(std::string text, const std::string& print)
-{
+std::string present(std::string text, const std::string& print) {
     if (print == "pretty") {
         auto v = nlohmann::ordered_json::parse(text, nullptr, false);
         if (!v.is_discarded())
@@ -223,8 +215,7 @@ std::string present(std::string text, const std::string& print)
     return text;
 }
 
-void answer(httplib::Response& res, const std::string& print, int status, std::string text)
-{
+void answer(httplib::Response& res, const std::string& print, int status, std::string text) {
     if (print == "silent" && status == 200) {
         res.status = 204;
         return;
@@ -232,8 +223,7 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
     sendJson(res, status, present(std::move(text), print));
 }
 
-std::string effectiveMethod(const httplib::Request& req)
-{
+std::string effectiveMethod(const httplib::Request& req) {
     if (req.method == "POST") {
         std::string o = req.get_header_value("X-HTTP-Method-Override");
         if (o.empty())
@@ -246,8 +236,7 @@ std::string effectiveMethod(const httplib::Request& req)
     return req.method;
 }
 
-void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
-{
+void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     std::string print = req.get_param_value("print");
     try {
         Path path = parsePath(req);
@@ -271,8 +260,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
                 std::string index = q.orderBy == "$value" ? ".value" : q.orderBy;
                 if (q.orderBy != "$priority" && !ctx.rules.indexed(path, index))
                     throw BadRequest{400, "Index not defined, add \".indexOn\": \"" + index + "\", for path \"" +
-                                              (path.empty() ? std::string("/") : joinPath(path)) +
-                                              "\", to the rules"};
+                                              (path.empty() ? std::string("/") : joinPath(path)) + "\", to the rules"};
             }
             std::string text;
             if (shallow)
@@ -367,14 +355,12 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res)
 
 } // namespace
 
-void addDatabaseRoutes(httplib::Server& server, Context& ctx)
-{
+void addDatabaseRoutes(httplib::Server& server, Context& ctx) {
     auto h = [&ctx](const httplib::Request& req, httplib::Response& res) { handle(ctx, req, res); };
     routeAll(server, kAnyPath, h);
 }
 
-void seedDatabase(Context& ctx, const std::string& file)
-{
+void seedDatabase(Context& ctx, const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read seed file " + file);

@@ -1,19 +1,16 @@
 #include "http_util.h"
 
-#include <nlohmann/json.hpp>
-
 #include <arpa/inet.h>
+#include <ctime>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/socket.h>
-
-#include <ctime>
 
 namespace tcloud {
 
 namespace {
-int hexValue(char c)
-{
+int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -25,8 +22,7 @@ int hexValue(char c)
 } // namespace
 
 namespace {
-httplib::Server::HandlerWithContentReader readingBody(Handler h)
-{
+httplib::Server::HandlerWithContentReader readingBody(Handler h) {
     return [h](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         httplib::Request full = req;
         if (req.is_multipart_form_data()) {
@@ -54,8 +50,7 @@ httplib::Server::HandlerWithContentReader readingBody(Handler h)
 }
 } // namespace
 
-void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h)
-{
+void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h) {
     if (method == "GET")
         server.Get(pattern, h);
     else if (method == "POST")
@@ -68,14 +63,12 @@ void route(httplib::Server& server, const std::string& method, const std::string
         server.Delete(pattern, readingBody(h));
 }
 
-void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h)
-{
+void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h) {
     for (const char* m : {"GET", "POST", "PUT", "PATCH", "DELETE"})
         route(server, m, pattern, h);
 }
 
-bool percentDecode(std::string_view in, std::string& out)
-{
+bool percentDecode(std::string_view in, std::string& out) {
     out.clear();
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -94,8 +87,7 @@ bool percentDecode(std::string_view in, std::string& out)
     return true;
 }
 
-std::string percentEncode(std::string_view in)
-{
+std::string percentEncode(std::string_view in) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : in) {
@@ -110,14 +102,12 @@ std::string percentEncode(std::string_view in)
     return out;
 }
 
-std::string rawPath(const httplib::Request& req)
-{
+std::string rawPath(const httplib::Request& req) {
     const std::string& t = req.target.empty() ? req.path : req.target;
     return t.substr(0, t.find('?'));
 }
 
-std::string redactedTarget(const httplib::Request& req)
-{
+std::string redactedTarget(const httplib::Request& req) {
     std::string t = req.target.empty() ? req.path : req.target;
     size_t q = t.find('?');
     if (q == std::string::npos)
@@ -143,8 +133,7 @@ std::string redactedTarget(const httplib::Request& req)
     return out;
 }
 
-std::string bearerToken(const httplib::Request& req, std::string_view scheme)
-{
+std::string bearerToken(const httplib::Request& req, std::string_view scheme) {
     std::string h = req.get_header_value("Authorization");
     if (h.size() <= scheme.size() + 1)
         return {};
@@ -157,29 +146,25 @@ std::string bearerToken(const httplib::Request& req, std::string_view scheme)
     return start == std::string::npos ? std::string() : h.substr(start);
 }
 
-size_t bodySize(const httplib::Request& req)
-{
+size_t bodySize(const httplib::Request& req) {
     size_t n = req.body.size();
     for (const auto& [_, file] : req.files)
         n += file.content.size();
     return n;
 }
 
-void sendJson(httplib::Response& res, int status, std::string body)
-{
+void sendJson(httplib::Response& res, int status, std::string body) {
     res.status = status;
     res.set_header("Cache-Control", "no-cache");
     res.set_header("Content-Type", "application/json; charset=utf-8");
     res.body = std::move(body); // big answers are not copied again
 }
 
-std::string databaseError(const std::string& message)
-{
+std::string databaseError(const std::string& message) {
     return "{\n  \"error\" : " + nlohmann::json(message).dump() + "\n}\n";
 }
 
-std::string googleError(int code, const std::string& message, const std::string& reason)
-{
+std::string googleError(int code, const std::string& message, const std::string& reason) {
     nlohmann::ordered_json body;
     body["error"]["code"] = code;
     body["error"]["message"] = message;
@@ -189,8 +174,7 @@ std::string googleError(int code, const std::string& message, const std::string&
 }
 
 namespace {
-int portOf(const sockaddr_storage& a)
-{
+int portOf(const sockaddr_storage& a) {
     if (a.ss_family == AF_INET)
         return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
     if (a.ss_family == AF_INET6)
@@ -199,8 +183,7 @@ int portOf(const sockaddr_storage& a)
 }
 } // namespace
 
-void forEachConnectedSocket(const std::function<void(int, int, int)>& f)
-{
+void forEachConnectedSocket(const std::function<void(int, int, int)>& f) {
     rlimit lim{};
     getrlimit(RLIMIT_NOFILE, &lim);
     int maxFd = int(std::min<rlim_t>(lim.rlim_cur, 65536));
@@ -217,8 +200,7 @@ void forEachConnectedSocket(const std::function<void(int, int, int)>& f)
     }
 }
 
-std::string httpDate(int64_t seconds)
-{
+std::string httpDate(int64_t seconds) {
     time_t t = time_t(seconds);
     struct tm tm;
     gmtime_r(&t, &tm);
@@ -227,8 +209,7 @@ std::string httpDate(int64_t seconds)
     return buf;
 }
 
-std::string rfc3339(int64_t ms)
-{
+std::string rfc3339(int64_t ms) {
     time_t t = time_t(ms / 1000);
     struct tm tm;
     gmtime_r(&t, &tm);

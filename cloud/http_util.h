@@ -1,7 +1,6 @@
 #pragma once
-#include <httplib.h>
-
 #include <functional>
+#include <httplib.h>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -8,8 +8,7 @@
 
 namespace tcloud {
 
-bool integerKey(std::string_view key, int64_t* value)
-{
+bool integerKey(std::string_view key, int64_t* value) {
     if (key.empty() || key.size() > 11)
         return false;
     size_t i = 0;
@@ -37,8 +36,7 @@ bool integerKey(std::string_view key, int64_t* value)
     return true;
 }
 
-bool KeyLess::operator()(const std::string& a, const std::string& b) const
-{
+bool KeyLess::operator()(const std::string& a, const std::string& b) const {
     int64_t ia, ib;
     bool na = integerKey(a, &ia), nb = integerKey(b, &ib);
     if (na && nb)
@@ -48,8 +46,7 @@ bool KeyLess::operator()(const std::string& a, const std::string& b) const
     return a < b;
 }
 
-bool validKey(std::string_view key)
-{
+bool validKey(std::string_view key) {
     if (key.empty() || key.size() > 768)
         return false;
     for (unsigned char c : key) {
@@ -61,8 +58,7 @@ bool validKey(std::string_view key)
 
 namespace {
 // Normalises in place; false when nothing is left (the value should be dropped).
-bool normalizeInPlace(json& v, int64_t nowMs)
-{
+bool normalizeInPlace(json& v, int64_t nowMs) {
     if (v.is_object()) {
         if (v.size() == 1) {
             auto sv = v.find(".sv");
@@ -92,26 +88,38 @@ bool normalizeInPlace(json& v, int64_t nowMs)
 }
 } // namespace
 
-json normalize(json value, int64_t nowMs)
-{
+json normalize(json value, int64_t nowMs) {
     if (!normalizeInPlace(value, nowMs))
         return json();
     return value;
 }
 
-void writeString(const std::string& s, std::string& out)
-{
+void writeString(const std::string& s, std::string& out) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 out += "\\u00";
@@ -126,8 +134,7 @@ void writeString(const std::string& s, std::string& out)
 }
 
 namespace {
-void writeScalar(const json& v, std::string& out)
-{
+void writeScalar(const json& v, std::string& out) {
     char buf[32];
     if (v.is_string()) {
         writeString(v.get_ref<const std::string&>(), out);
@@ -145,8 +152,7 @@ void writeScalar(const json& v, std::string& out)
 }
 } // namespace
 
-void writeCanonical(const json& v, std::string& out)
-{
+void writeCanonical(const json& v, std::string& out) {
     if (!v.is_object()) {
         if (v.is_null())
             out += "null";
@@ -195,15 +201,13 @@ void writeCanonical(const json& v, std::string& out)
     out += '}';
 }
 
-std::string canonical(const json& v)
-{
+std::string canonical(const json& v) {
     std::string out;
     writeCanonical(v, out);
     return out;
 }
 
-std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTop)
-{
+std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTop) {
     if (value.is_object()) {
         if (value.size() == 1 && value.contains(".sv") && value[".sv"] == "timestamp")
             return std::nullopt;
@@ -243,8 +247,7 @@ std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTo
     return std::nullopt;
 }
 
-std::string keyPosition(const std::string& body, const std::string& key)
-{
+std::string keyPosition(const std::string& body, const std::string& key) {
     std::string quoted = json(key).dump(-1, ' ', false, json::error_handler_t::replace);
     size_t pos = 0;
     for (;;) {
@@ -253,8 +256,8 @@ std::string keyPosition(const std::string& body, const std::string& key)
             found = 0;
         } else {
             size_t after = found + quoted.size();
-            while (after < body.size() && (body[after] == ' ' || body[after] == '\t' || body[after] == '\r' ||
-                                           body[after] == '\n'))
+            while (after < body.size() &&
+                   (body[after] == ' ' || body[after] == '\t' || body[after] == '\r' || body[after] == '\n'))
                 ++after;
             if (after >= body.size() || body[after] != ':') {
                 pos = found + 1;
@@ -275,8 +278,7 @@ std::string keyPosition(const std::string& body, const std::string& key)
 }
 
 namespace {
-int typeRank(const json& v)
-{
+int typeRank(const json& v) {
     if (v.is_null())
         return 0;
     if (v.is_boolean())
@@ -289,8 +291,7 @@ int typeRank(const json& v)
 }
 } // namespace
 
-int compareValues(const json& a, const json& b)
-{
+int compareValues(const json& a, const json& b) {
     int ra = typeRank(a), rb = typeRank(b);
     if (ra != rb)
         return ra < rb ? -1 : 1;
@@ -309,15 +310,13 @@ int compareValues(const json& a, const json& b)
     return 0; // objects tie and fall back to key order
 }
 
-std::string etagOf(const std::optional<std::string>& text)
-{
+std::string etagOf(const std::optional<std::string>& text) {
     if (!text)
         return "null_etag";
     return base64(sha1(*text));
 }
 
-std::string PushIdGenerator::next(int64_t nowMs)
-{
+std::string PushIdGenerator::next(int64_t nowMs) {
     static const char kChars[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
     std::lock_guard lock(mutex_);
     if (nowMs < lastTime_)
@@ -349,8 +348,7 @@ std::string PushIdGenerator::next(int64_t nowMs)
     return id;
 }
 
-std::string joinPath(const Path& path, size_t count)
-{
+std::string joinPath(const Path& path, size_t count) {
     std::string out;
     for (size_t i = 0; i < count && i < path.size(); ++i) {
         out += '/';
@@ -359,10 +357,11 @@ std::string joinPath(const Path& path, size_t count)
     return out;
 }
 
-std::string joinPath(const Path& path) { return joinPath(path, path.size()); }
+std::string joinPath(const Path& path) {
+    return joinPath(path, path.size());
+}
 
-bool isPrefix(const Path& prefix, const Path& path)
-{
+bool isPrefix(const Path& prefix, const Path& path) {
     return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 

@@ -2,10 +2,9 @@
 // Value model of the realtime database: key order, canonical text, key checks,
 // push keys and ETags. Values are kept "normalised": objects without nulls or
 // empty children, arrays turned into objects keyed "0", "1", ...
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

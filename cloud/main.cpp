@@ -17,8 +17,7 @@
 
 namespace {
 
-void printHelp()
-{
+void printHelp() {
     std::puts("Usage: tindrel-cloud --data DIR [--host 127.0.0.1] [--db-port 9000] [--auth-port 9099]\n"
               "                     [--storage-port 9199] [--account-port 9300] [--seed FILE]\n"
               "                     [--test-mode] [--max-body BYTES]\n"
@@ -35,8 +34,7 @@ void printHelp()
               "  --help           show this text");
 }
 
-bool parsePort(const char* text, int& port)
-{
+bool parsePort(const char* text, int& port) {
     char* end = nullptr;
     long v = std::strtol(text, &end, 10);
     if (!*text || *end || v < 0 || v > 65535)
@@ -45,8 +43,7 @@ bool parsePort(const char* text, int& port)
     return true;
 }
 
-int usage(const std::string& message)
-{
+int usage(const std::string& message) {
     std::cerr << "tindrel-cloud: " << message << "\n(try --help)\n";
     return 2;
 }
@@ -61,8 +58,7 @@ struct Service {
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     tcloud::Options opts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -89,8 +85,8 @@ int main(int argc, char** argv)
             opts.host = v;
         else if (a == "--seed")
             opts.seedFile = v;
-        else if (a == "--db-port" ? !parsePort(v, opts.databasePort)
-                 : a == "--auth-port" ? !parsePort(v, opts.authPort)
+        else if (a == "--db-port"        ? !parsePort(v, opts.databasePort)
+                 : a == "--auth-port"    ? !parsePort(v, opts.authPort)
                  : a == "--storage-port" ? !parsePort(v, opts.storagePort)
                  : a == "--account-port" ? !parsePort(v, opts.accountPort)
                                          : false)
@@ -107,7 +103,7 @@ int main(int argc, char** argv)
     if (opts.dataDir.empty())
         return usage("--data DIR is required");
     ::mkdir(opts.dataDir.c_str(), 0700);
-    struct stat st{};
+    struct stat st {};
     if (::stat(opts.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return usage("cannot use data folder " + opts.dataDir);
 
@@ -164,7 +160,8 @@ int main(int argc, char** argv)
         if (std::string(s.name) == "database")
             ctx->control.addRoutes(server, ctx->clock, ctx->users);
         s.routes(server, *ctx);
-        s.boundPort = *s.port == 0 ? server.bind_to_any_port(opts.host) : (server.bind_to_port(opts.host, *s.port) ? *s.port : -1);
+        s.boundPort = *s.port == 0 ? server.bind_to_any_port(opts.host)
+                                   : (server.bind_to_port(opts.host, *s.port) ? *s.port : -1);
         if (s.boundPort <= 0) {
             std::cerr << "tindrel-cloud: cannot listen on " << opts.host << ":" << *s.port << " (" << s.name << ")\n";
             return 1;
@@ -174,6 +171,9 @@ int main(int argc, char** argv)
     std::vector<std::thread> threads;
     for (auto& s : services)
         threads.emplace_back([&s] { s.server->listen_after_bind(); });
+    if (opts.host != "127.0.0.1" && opts.host != "::1" && opts.host != "localhost")
+        std::cerr << "tindrel-cloud: warning: listening on " << opts.host
+                  << ", beyond this machine; requests and tokens travel unencrypted\n";
     std::string shownHost = opts.host.find(':') != std::string::npos ? "[" + opts.host + "]" : opts.host;
     for (auto& s : services)
         std::cout << s.name << " http://" << shownHost << ":" << s.boundPort << "\n";

@@ -10,8 +10,7 @@ const std::string kAdminPanel = "Admin Panel";
 const std::string kRoleIndex = "User Role";
 const std::string kSellerList = "Seller List";
 
-void collectIndexes(const json& node, Path& at, std::vector<std::pair<Path, std::vector<std::string>>>& out)
-{
+void collectIndexes(const json& node, Path& at, std::vector<std::pair<Path, std::vector<std::string>>>& out) {
     if (!node.is_object())
         return;
     for (auto it = node.begin(); it != node.end(); ++it) {
@@ -33,8 +32,7 @@ void collectIndexes(const json& node, Path& at, std::vector<std::pair<Path, std:
 }
 
 // The value a single write leaves at `entry`, given that it writes `value` at `path` below it.
-json valueAfter(const Store& store, const Path& entry, const Path& path, const json& value)
-{
+json valueAfter(const Store& store, const Path& entry, const Path& path, const json& value) {
     if (path.size() <= entry.size())
         return value;
     json v = store.readJson(entry);
@@ -54,14 +52,12 @@ json valueAfter(const Store& store, const Path& entry, const Path& path, const j
     return normalize(v, 0);
 }
 
-bool namesOwner(const json& entry, const std::string& uid)
-{
+bool namesOwner(const json& entry, const std::string& uid) {
     return entry.is_object() && entry.contains("databaseId") && entry["databaseId"] == uid;
 }
 } // namespace
 
-Rules::Rules()
-{
+Rules::Rules() {
     json file = json::parse(kDatabaseRulesText);
     std::vector<std::pair<Path, std::vector<std::string>>> found;
     Path at;
@@ -70,8 +66,7 @@ Rules::Rules()
         indexes_.push_back({pattern, names});
 }
 
-bool Rules::indexed(const Path& path, const std::string& child) const
-{
+bool Rules::indexed(const Path& path, const std::string& child) const {
     for (const auto& index : indexes_) {
         if (index.pattern.size() != path.size())
             continue;
@@ -87,8 +82,7 @@ bool Rules::indexed(const Path& path, const std::string& child) const
     return false;
 }
 
-bool Rules::isSubUser(const Store& store, const std::string& shopKey, const std::string& uid)
-{
+bool Rules::isSubUser(const Store& store, const std::string& shopKey, const std::string& uid) {
     if (uid.empty())
         return false;
     for (const auto& [key, text] : store.children({shopKey, kRoleIndex})) {
@@ -101,8 +95,7 @@ bool Rules::isSubUser(const Store& store, const std::string& shopKey, const std:
     return false;
 }
 
-bool Rules::canRead(const Store& store, const Path& path, const QuerySpec& query, const Caller& caller) const
-{
+bool Rules::canRead(const Store& store, const Path& path, const QuerySpec& query, const Caller& caller) const {
     if (path.empty())
         return false;
     const std::string& top = path[0];
@@ -125,8 +118,7 @@ bool Rules::canRead(const Store& store, const Path& path, const QuerySpec& query
     return caller.uid == top || isSubUser(store, top, caller.uid);
 }
 
-bool Rules::canWrite(const Store& store, const Path& path, const json& value, const Caller& caller) const
-{
+bool Rules::canWrite(const Store& store, const Path& path, const json& value, const Caller& caller) const {
     if (path.empty() || !caller.signedIn)
         return false;
     const std::string& top = path[0];

@@ -4,16 +4,14 @@
 #include "crypto.h"
 #include "http_util.h"
 
-#include <sqlite3.h>
-
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sqlite3.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tcloud {
 
@@ -33,8 +31,8 @@ struct ObjectMeta {
 
 class ObjectIndex {
 public:
-    ObjectIndex(const std::string& dataDir) : dir_(dataDir + "/objects")
-    {
+    ObjectIndex(const std::string& dataDir)
+        : dir_(dataDir + "/objects") {
         ::mkdir(dir_.c_str(), 0700);
         if (sqlite3_open_v2((dataDir + "/database.sqlite").c_str(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
@@ -50,8 +48,7 @@ public:
     }
     ~ObjectIndex() { sqlite3_close(db_); }
 
-    std::optional<ObjectMeta> find(const std::string& bucket, const std::string& name)
-    {
+    std::optional<ObjectMeta> find(const std::string& bucket, const std::string& name) {
         std::lock_guard lock(mutex_);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db_,
@@ -82,8 +79,7 @@ public:
     }
 
     // Writes the bytes to a fresh file, syncs it, then records the object.
-    ObjectMeta put(ObjectMeta m, const std::string& bytes, int64_t now)
-    {
+    ObjectMeta put(ObjectMeta m, const std::string& bytes, int64_t now) {
         std::string fileName = toHex(randomBytes(16));
         std::string full = dir_ + "/" + fileName;
         int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -138,8 +134,7 @@ public:
         return m;
     }
 
-    bool remove(const ObjectMeta& m)
-    {
+    bool remove(const ObjectMeta& m) {
         std::lock_guard lock(mutex_);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db_, "DELETE FROM objects WHERE bucket = ?1 AND name = ?2", -1, &stmt, nullptr);
@@ -152,8 +147,7 @@ public:
         return ok;
     }
 
-    bool readBytes(const ObjectMeta& m, std::string& out)
-    {
+    bool readBytes(const ObjectMeta& m, std::string& out) {
         std::ifstream in(dir_ + "/" + m.file, std::ios::binary);
         if (!in)
             return false;
@@ -165,8 +159,7 @@ public:
 
 private:
     // (file, created) of an existing object; caller holds mutex_.
-    std::optional<std::pair<std::string, int64_t>> findUnlocked(const std::string& bucket, const std::string& name)
-    {
+    std::optional<std::pair<std::string, int64_t>> findUnlocked(const std::string& bucket, const std::string& name) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db_, "SELECT file, created FROM objects WHERE bucket = ?1 AND name = ?2", -1, &stmt,
                            nullptr);
@@ -186,8 +179,7 @@ private:
 };
 
 // Object names: 1..1024 bytes, no control characters, no "." or ".." segment.
-bool validObjectName(const std::string& name)
-{
+bool validObjectName(const std::string& name) {
     if (name.empty() || name.size() > 1024 || name[0] == '/')
         return false;
     for (unsigned char c : name)
@@ -201,8 +193,7 @@ bool validObjectName(const std::string& name)
     return true;
 }
 
-bool validBucket(const std::string& bucket)
-{
+bool validBucket(const std::string& bucket) {
     if (bucket.empty() || bucket.size() > 222)
         return false;
     for (unsigned char c : bucket)
@@ -211,8 +202,7 @@ bool validBucket(const std::string& bucket)
     return bucket.find("..") == std::string::npos;
 }
 
-ojson metadata(const ObjectMeta& m)
-{
+ojson metadata(const ObjectMeta& m) {
     ojson out;
     out["name"] = m.name;
     out["bucket"] = m.bucket;
@@ -232,8 +222,7 @@ ojson metadata(const ObjectMeta& m)
     return out;
 }
 
-std::string headerParam(const std::string& header, const std::string& name)
-{
+std::string headerParam(const std::string& header, const std::string& name) {
     size_t p = header.find(name + "=");
     if (p == std::string::npos)
         return {};
@@ -248,8 +237,7 @@ std::string headerParam(const std::string& header, const std::string& name)
 
 // multipart/related: a JSON metadata part, then the bytes.
 bool parseRelated(const std::string& body, const std::string& boundary, json& meta, std::string& contentType,
-                  std::string& bytes)
-{
+                  std::string& bytes) {
     std::string delim = "--" + boundary;
     std::vector<std::pair<std::string, std::string>> parts; // headers, content
     size_t pos = body.find(delim);
@@ -287,10 +275,11 @@ bool parseRelated(const std::string& body, const std::string& boundary, json& me
 
 class StorageService {
 public:
-    StorageService(Context& ctx) : ctx_(ctx), index_(ctx.options.dataDir) {}
+    StorageService(Context& ctx)
+        : ctx_(ctx)
+        , index_(ctx.options.dataDir) {}
 
-    void handle(const httplib::Request& req, httplib::Response& res)
-    {
+    void handle(const httplib::Request& req, httplib::Response& res) {
         try {
             route(req, res);
         } catch (const StorageError& e) {
@@ -301,16 +290,14 @@ public:
     }
 
 private:
-    static std::string errorBody(int code, const std::string& message)
-    {
+    static std::string errorBody(int code, const std::string& message) {
         ojson out;
         out["error"]["code"] = code;
         out["error"]["message"] = message;
         return out.dump(2);
     }
 
-    Caller caller(const httplib::Request& req)
-    {
+    Caller caller(const httplib::Request& req) {
         TokenCheck check;
         std::string token = bearerToken(req, "Firebase");
         if (token.empty())
@@ -321,8 +308,7 @@ private:
         return c;
     }
 
-    void route(const httplib::Request& req, httplib::Response& res)
-    {
+    void route(const httplib::Request& req, httplib::Response& res) {
         // /v0/b/<bucket>/o[/<encoded name>]
         std::string raw = rawPath(req);
         const std::string prefix = "/v0/b/";
@@ -362,8 +348,7 @@ private:
             throw StorageError{405, "Method not allowed."};
     }
 
-    void upload(const httplib::Request& req, httplib::Response& res, const std::string& bucket, std::string name)
-    {
+    void upload(const httplib::Request& req, httplib::Response& res, const std::string& bucket, std::string name) {
         if (bodySize(req) > ctx_.options.maxBody)
             throw StorageError{413, "Payload too large."};
         Caller who = caller(req);
@@ -408,8 +393,7 @@ private:
     }
 
     void download(const httplib::Request& req, httplib::Response& res, const std::string& bucket,
-                  const std::string& name)
-    {
+                  const std::string& name) {
         bool media = req.get_param_value("alt") == "media";
         std::string token = req.get_param_value("token");
         auto m = index_.find(bucket, name);
@@ -441,8 +425,7 @@ private:
     }
 
     void remove(const httplib::Request& req, httplib::Response& res, const std::string& bucket,
-                const std::string& name)
-    {
+                const std::string& name) {
         Caller who = caller(req);
         if (!who.signedIn)
             throw StorageError{403, "Permission denied."};
@@ -461,8 +444,7 @@ private:
 
 } // namespace
 
-void addStorageRoutes(httplib::Server& server, Context& ctx)
-{
+void addStorageRoutes(httplib::Server& server, Context& ctx) {
     // Lives as long as the process: the server keeps the handlers.
     static std::unique_ptr<StorageService> service;
     service = std::make_unique<StorageService>(ctx);

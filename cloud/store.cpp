@@ -1,20 +1,17 @@
 #include "store.h"
 
 #include <sqlite3.h>
-
 #include <stdexcept>
 
 namespace tcloud {
 
 namespace {
-[[noreturn]] void fail(sqlite3* db, const char* what)
-{
+[[noreturn]] void fail(sqlite3* db, const char* what) {
     throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
 } // namespace
 
-Store::Store(const std::string& file)
-{
+Store::Store(const std::string& file) {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         fail(db_, "open database");
@@ -34,16 +31,14 @@ Store::Store(const std::string& file)
     load();
 }
 
-Store::~Store()
-{
+Store::~Store() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(deleteOne_);
     sqlite3_finalize(deleteRange_);
     sqlite3_close(db_);
 }
 
-void Store::exec(const char* sql)
-{
+void Store::exec(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "?";
@@ -52,8 +47,7 @@ void Store::exec(const char* sql)
     }
 }
 
-void Store::step(sqlite3_stmt* stmt)
-{
+void Store::step(sqlite3_stmt* stmt) {
     int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -61,8 +55,7 @@ void Store::step(sqlite3_stmt* stmt)
         fail(db_, "write");
 }
 
-static Path splitStored(const std::string& path)
-{
+static Path splitStored(const std::string& path) {
     Path out;
     size_t start = 1;
     while (start <= path.size() && !path.empty()) {
@@ -75,8 +68,7 @@ static Path splitStored(const std::string& path)
     return out;
 }
 
-void Store::load()
-{
+void Store::load() {
     root_ = Node();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT path, value FROM units", -1, &stmt, nullptr) != SQLITE_OK)
@@ -92,8 +84,7 @@ void Store::load()
     sqlite3_finalize(stmt);
 }
 
-Store::Node* Store::nodeAt(const Path& path, size_t count, bool create)
-{
+Store::Node* Store::nodeAt(const Path& path, size_t count, bool create) {
     Node* cur = &root_;
     for (size_t i = 0; i < count; ++i) {
         auto it = cur->kids.find(path[i]);
@@ -107,8 +98,7 @@ Store::Node* Store::nodeAt(const Path& path, size_t count, bool create)
     return cur;
 }
 
-const Store::Node* Store::walk(const Path& path, size_t& depth) const
-{
+const Store::Node* Store::walk(const Path& path, size_t& depth) const {
     const Node* cur = &root_;
     depth = 0;
     while (depth < path.size() && !cur->unit) {
@@ -121,8 +111,7 @@ const Store::Node* Store::walk(const Path& path, size_t& depth) const
     return cur;
 }
 
-void Store::writeNode(const Node& node, std::string& out) const
-{
+void Store::writeNode(const Node& node, std::string& out) const {
     if (node.unit) {
         out += node.text;
         return;
@@ -167,8 +156,7 @@ void Store::writeNode(const Node& node, std::string& out) const
     out += '}';
 }
 
-size_t Store::textSize(const Node& node)
-{
+size_t Store::textSize(const Node& node) {
     if (node.unit)
         return node.text.size();
     size_t n = 2;
@@ -177,8 +165,7 @@ size_t Store::textSize(const Node& node)
     return n;
 }
 
-std::optional<std::string> Store::readText(const Path& path) const
-{
+std::optional<std::string> Store::readText(const Path& path) const {
     size_t depth;
     const Node* n = walk(path, depth);
     if (!n)
@@ -204,16 +191,14 @@ std::optional<std::string> Store::readText(const Path& path) const
     return out;
 }
 
-json Store::readJson(const Path& path) const
-{
+json Store::readJson(const Path& path) const {
     auto text = readText(path);
     if (!text)
         return json();
     return normalize(json::parse(*text), 0);
 }
 
-std::vector<std::pair<std::string, std::string>> Store::children(const Path& path) const
-{
+std::vector<std::pair<std::string, std::string>> Store::children(const Path& path) const {
     std::vector<std::pair<std::string, std::string>> out;
     size_t depth;
     const Node* n = walk(path, depth);
@@ -240,8 +225,7 @@ std::vector<std::pair<std::string, std::string>> Store::children(const Path& pat
     return out;
 }
 
-bool Store::hasChildren(const Path& path) const
-{
+bool Store::hasChildren(const Path& path) const {
     size_t depth;
     const Node* n = walk(path, depth);
     if (!n)
@@ -251,8 +235,7 @@ bool Store::hasChildren(const Path& path) const
     return readJson(path).is_object();
 }
 
-void Store::apply(const std::vector<std::pair<Path, json>>& writes)
-{
+void Store::apply(const std::vector<std::pair<Path, json>>& writes) {
     exec("BEGIN IMMEDIATE");
     try {
         for (const auto& [path, value] : writes)
@@ -265,8 +248,7 @@ void Store::apply(const std::vector<std::pair<Path, json>>& writes)
     }
 }
 
-void Store::putUnit(const Path& path, std::string text)
-{
+void Store::putUnit(const Path& path, std::string text) {
     std::string key = joinPath(path);
     sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(upsert_, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
@@ -277,8 +259,7 @@ void Store::putUnit(const Path& path, std::string text)
     n->text = std::move(text);
 }
 
-void Store::eraseSubtree(const Path& path)
-{
+void Store::eraseSubtree(const Path& path) {
     std::string key = joinPath(path);
     if (path.empty()) {
         exec("DELETE FROM units");
@@ -295,8 +276,7 @@ void Store::eraseSubtree(const Path& path)
         parent->kids.erase(path.back());
 }
 
-void Store::dropUnitAncestors(const Path& path)
-{
+void Store::dropUnitAncestors(const Path& path) {
     // A plain value above the written path is replaced by the object that now holds it.
     Node* cur = &root_;
     for (size_t i = 0; i < path.size() && i < kUnitDepth; ++i) {
@@ -316,8 +296,7 @@ void Store::dropUnitAncestors(const Path& path)
     }
 }
 
-void Store::prune(const Path& path)
-{
+void Store::prune(const Path& path) {
     for (size_t len = std::min(path.size(), kUnitDepth); len > 0; --len) {
         Node* parent = nodeAt(path, len - 1, false);
         if (!parent)
@@ -328,8 +307,7 @@ void Store::prune(const Path& path)
     }
 }
 
-void Store::insertValue(Path& path, const json& value)
-{
+void Store::insertValue(Path& path, const json& value) {
     if (path.size() >= kUnitDepth || !value.is_object()) {
         putUnit(path, canonical(value));
         return;
@@ -341,8 +319,7 @@ void Store::insertValue(Path& path, const json& value)
     }
 }
 
-void Store::set(const Path& path, const json& value)
-{
+void Store::set(const Path& path, const json& value) {
     dropUnitAncestors(path);
     if (path.size() <= kUnitDepth) {
         eraseSubtree(path);

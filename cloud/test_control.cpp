@@ -4,12 +4,11 @@
 #include "http_util.h"
 #include "user_store.h"
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-
-#include <chrono>
 #include <thread>
 
 namespace tcloud {
@@ -20,8 +19,7 @@ constexpr size_t kMaxLogEntries = 10000;
 const char* kDroppedHeader = "X-Tindrel-Dropped";
 
 // Resets this request's connection: the client sees it drop without any answer.
-void dropConnection(const httplib::Request& req)
-{
+void dropConnection(const httplib::Request& req) {
     forEachConnectedSocket([&](int fd, int localPort, int peerPort) {
         if (localPort == req.local_port && peerPort == req.remote_port) {
             linger lg{1, 0};
@@ -31,8 +29,7 @@ void dropConnection(const httplib::Request& req)
     });
 }
 
-std::string decodedPath(const httplib::Request& req)
-{
+std::string decodedPath(const httplib::Request& req) {
     std::string out;
     if (!percentDecode(rawPath(req), out))
         out = rawPath(req);
@@ -41,11 +38,12 @@ std::string decodedPath(const httplib::Request& req)
 
 } // namespace
 
-bool TestControl::isControl(const httplib::Request& req) { return rawPath(req).rfind("/__control/", 0) == 0; }
+bool TestControl::isControl(const httplib::Request& req) {
+    return rawPath(req).rfind("/__control/", 0) == 0;
+}
 
 TestControl::Decision TestControl::decide(const std::string& service, const std::string& method,
-                                          const std::string& path)
-{
+                                          const std::string& path) {
     std::lock_guard lock(mutex_);
     Decision d;
     for (auto& f : faults_) {
@@ -70,16 +68,14 @@ TestControl::Decision TestControl::decide(const std::string& service, const std:
     return d;
 }
 
-void TestControl::record(const std::string& service, const std::string& method, const std::string& path, int status)
-{
+void TestControl::record(const std::string& service, const std::string& method, const std::string& path, int status) {
     std::lock_guard lock(mutex_);
     log_.push_back({nextSeq_++, service, method, path, status});
     while (log_.size() > kMaxLogEntries)
         log_.pop_front();
 }
 
-void TestControl::install(httplib::Server& server, const std::string& service)
-{
+void TestControl::install(httplib::Server& server, const std::string& service) {
     if (!enabled_)
         return;
     server.set_pre_routing_handler([this, service](const httplib::Request& req, httplib::Response& res) {
@@ -111,13 +107,10 @@ void TestControl::install(httplib::Server& server, const std::string& service)
     });
 }
 
-void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& users)
-{
+void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& users) {
     if (!enabled_)
         return;
-    auto bad = [](httplib::Response& res, const std::string& why) {
-        sendJson(res, 400, json{{"error", why}}.dump());
-    };
+    auto bad = [](httplib::Response& res, const std::string& why) { sendJson(res, 400, json{{"error", why}}.dump()); };
     route(server, "POST", "/__control/faults", [this, bad](const httplib::Request& req, httplib::Response& res) {
         json b = json::parse(req.body, nullptr, false);
         if (!b.is_object())
@@ -148,9 +141,16 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
         std::lock_guard lock(mutex_);
         json out = json::array();
         for (const auto& f : faults_)
-            out.push_back({{"id", f.id}, {"service", f.service}, {"method", f.method}, {"match", f.match},
-                           {"nth", f.nth}, {"times", f.times}, {"action", f.action}, {"status", f.status},
-                           {"delayMs", f.delayMs}, {"seen", f.seen}});
+            out.push_back({{"id", f.id},
+                           {"service", f.service},
+                           {"method", f.method},
+                           {"match", f.match},
+                           {"nth", f.nth},
+                           {"times", f.times},
+                           {"action", f.action},
+                           {"status", f.status},
+                           {"delayMs", f.delayMs},
+                           {"seen", f.seen}});
         sendJson(res, 200, json{{"faults", out}}.dump());
     });
     route(server, "DELETE", "/__control/faults", [this](const httplib::Request&, httplib::Response& res) {
@@ -162,8 +162,8 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
         std::lock_guard lock(mutex_);
         json out = json::array();
         for (const auto& e : log_)
-            out.push_back({{"seq", e.seq}, {"service", e.service}, {"method", e.method}, {"path", e.path},
-                           {"status", e.status}});
+            out.push_back(
+                {{"seq", e.seq}, {"service", e.service}, {"method", e.method}, {"path", e.path}, {"status", e.status}});
         sendJson(res, 200, json{{"requests", out}}.dump());
     });
     route(server, "DELETE", "/__control/log", [this](const httplib::Request&, httplib::Response& res) {
@@ -185,21 +185,22 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
         clock.setOffsetMs(b["offsetMs"].get<int64_t>());
         sendJson(res, 200, json{{"offsetMs", clock.offsetMs()}}.dump());
     });
-    route(server, "POST", "/__control/users/disable", [&users, bad](const httplib::Request& req, httplib::Response& res) {
-        json b = json::parse(req.body, nullptr, false);
-        if (!b.is_object())
-            return bad(res, "body must be a JSON object");
-        std::string uid = b.value("uid", "");
-        if (uid.empty() && b.contains("email")) {
-            if (auto u = users.byEmail(b.value("email", "")))
-                uid = u->uid;
-        }
-        if (uid.empty() || !users.setDisabled(uid, b.value("disabled", true))) {
-            sendJson(res, 404, json{{"error", "no such user"}}.dump());
-            return;
-        }
-        sendJson(res, 200, json{{"uid", uid}}.dump());
-    });
+    route(server, "POST", "/__control/users/disable",
+          [&users, bad](const httplib::Request& req, httplib::Response& res) {
+              json b = json::parse(req.body, nullptr, false);
+              if (!b.is_object())
+                  return bad(res, "body must be a JSON object");
+              std::string uid = b.value("uid", "");
+              if (uid.empty() && b.contains("email")) {
+                  if (auto u = users.byEmail(b.value("email", "")))
+                      uid = u->uid;
+              }
+              if (uid.empty() || !users.setDisabled(uid, b.value("disabled", true))) {
+                  sendJson(res, 404, json{{"error", "no such user"}}.dump());
+                  return;
+              }
+              sendJson(res, 200, json{{"uid", uid}}.dump());
+          });
 }
 
 } // namespace tcloud

@@ -2,9 +2,8 @@
 // Test mode only: injected faults and a log of the requests each service saw.
 #include "json_tree.h"
 
-#include <httplib.h>
-
 #include <deque>
+#include <httplib.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,7 +12,8 @@ namespace tcloud {
 
 class TestControl {
 public:
-    explicit TestControl(bool enabled) : enabled_(enabled) {}
+    explicit TestControl(bool enabled)
+        : enabled_(enabled) {}
     bool enabled() const { return enabled_; }
 
     // Hooks one service's server: faults before routing, the log after answering.

@@ -3,15 +3,14 @@
 #include "crypto.h"
 
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <stdexcept>
-
 namespace tcloud {
 
-TokenSigner::TokenSigner(const std::string& dataDir, const Clock& clock) : clock_(clock)
-{
+TokenSigner::TokenSigner(const std::string& dataDir, const Clock& clock)
+    : clock_(clock) {
     std::string file = dataDir + "/signing.key";
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -35,8 +34,7 @@ TokenSigner::TokenSigner(const std::string& dataDir, const Clock& clock) : clock
 }
 
 std::string TokenSigner::issue(const std::string& uid, const std::string& email, const std::string& shopKey,
-                               int64_t authTime) const
-{
+                               int64_t authTime) const {
     int64_t now = clock_.nowSeconds();
     json header = {{"alg", "HS256"}, {"kid", keyId_}, {"typ", "JWT"}};
     json payload = {
@@ -57,8 +55,7 @@ std::string TokenSigner::issue(const std::string& uid, const std::string& email,
     return signingInput + "." + base64Url(hmacSha256(key_, signingInput));
 }
 
-TokenCheck TokenSigner::verify(const std::string& token, TokenClaims& claims) const
-{
+TokenCheck TokenSigner::verify(const std::string& token, TokenClaims& claims) const {
     size_t a = token.find('.');
     size_t b = a == std::string::npos ? a : token.find('.', a + 1);
     if (b == std::string::npos || token.find('.', b + 1) != std::string::npos || token.size() > 8192)

@@ -3,7 +3,6 @@
 #include "crypto.h"
 
 #include <sqlite3.h>
-
 #include <stdexcept>
 #include <vector>
 
@@ -12,15 +11,14 @@ namespace tcloud {
 namespace {
 constexpr int64_t kOobLifetimeMs = 60 * 60 * 1000;
 
-void bindAll(sqlite3_stmt* stmt, const std::vector<std::string>& args)
-{
+void bindAll(sqlite3_stmt* stmt, const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i)
         sqlite3_bind_text(stmt, int(i + 1), args[i].data(), int(args[i].size()), SQLITE_TRANSIENT);
 }
 } // namespace
 
-UserStore::UserStore(const std::string& file, const Clock& clock) : clock_(clock)
-{
+UserStore::UserStore(const std::string& file, const Clock& clock)
+    : clock_(clock) {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open account database");
@@ -47,33 +45,32 @@ UserStore::UserStore(const std::string& file, const Clock& clock) : clock_(clock
     }
 }
 
-UserStore::~UserStore() { sqlite3_close(db_); }
+UserStore::~UserStore() {
+    sqlite3_close(db_);
+}
 
-std::string UserStore::normalizeEmail(const std::string& email)
-{
+std::string UserStore::normalizeEmail(const std::string& email) {
     std::string out = email;
     for (char& c : out)
         c = char(tolower((unsigned char)c));
     return out;
 }
 
-bool UserStore::plausibleEmail(const std::string& email)
-{
+bool UserStore::plausibleEmail(const std::string& email) {
     size_t at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos)
         return false;
     if (email.size() > 254)
         return false;
     for (unsigned char c : email)
-        if (c <= ' ' || c == 0x7f || c == '"' || c == '(' || c == ')' || c == ',' || c == ':' || c == ';' ||
-            c == '<' || c == '>' || c == '[' || c == ']' || c == '\\')
+        if (c <= ' ' || c == 0x7f || c == '"' || c == '(' || c == ')' || c == ',' || c == ':' || c == ';' || c == '<' ||
+            c == '>' || c == '[' || c == ']' || c == '\\')
             return false;
     std::string domain = email.substr(at + 1);
     return domain.front() != '.' && domain.back() != '.' && domain.find("..") == std::string::npos;
 }
 
-std::optional<UserRecord> UserStore::query(const char* sql, const std::string& arg)
-{
+std::optional<UserRecord> UserStore::query(const char* sql, const std::string& arg) {
     std::lock_guard lock(mutex_);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
@@ -105,21 +102,18 @@ std::optional<UserRecord> UserStore::query(const char* sql, const std::string& a
 }
 
 #define USER_COLUMNS                                                                                                   \
-    "uid, email, password_hash, shop_key, created_at, last_login_at, last_refresh_at, password_updated_at,"          \
+    "uid, email, password_hash, shop_key, created_at, last_login_at, last_refresh_at, password_updated_at,"            \
     " valid_since, disabled, failed_sign_ins, locked_until"
 
-std::optional<UserRecord> UserStore::byEmail(const std::string& email)
-{
+std::optional<UserRecord> UserStore::byEmail(const std::string& email) {
     return query("SELECT " USER_COLUMNS " FROM users WHERE email = ?1", normalizeEmail(email));
 }
 
-std::optional<UserRecord> UserStore::byUid(const std::string& uid)
-{
+std::optional<UserRecord> UserStore::byUid(const std::string& uid) {
     return query("SELECT " USER_COLUMNS " FROM users WHERE uid = ?1", uid);
 }
 
-void UserStore::run(const char* sql, std::initializer_list<std::string> args)
-{
+void UserStore::run(const char* sql, std::initializer_list<std::string> args) {
     std::lock_guard lock(mutex_);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
@@ -132,8 +126,7 @@ void UserStore::run(const char* sql, std::initializer_list<std::string> args)
 }
 
 bool UserStore::create(const std::string& email, const std::string& password, const std::string& shopKey,
-                       UserRecord& out)
-{
+                       UserRecord& out) {
     std::string hash = hashPassword(password); // slow: keep it outside the lock
     out = UserRecord();
     out.uid = randomAlnum(28);
@@ -160,8 +153,7 @@ bool UserStore::create(const std::string& email, const std::string& password, co
     return true;
 }
 
-bool UserStore::remove(const std::string& uid)
-{
+bool UserStore::remove(const std::string& uid) {
     if (!byUid(uid))
         return false;
     run("DELETE FROM refresh_tokens WHERE uid = ?1", {uid});
@@ -170,16 +162,14 @@ bool UserStore::remove(const std::string& uid)
     return true;
 }
 
-bool UserStore::setDisabled(const std::string& uid, bool disabled)
-{
+bool UserStore::setDisabled(const std::string& uid, bool disabled) {
     if (!byUid(uid))
         return false;
     run("UPDATE users SET disabled = ?2 WHERE uid = ?1", {uid, disabled ? "1" : "0"});
     return true;
 }
 
-void UserStore::setPassword(const std::string& uid, const std::string& password)
-{
+void UserStore::setPassword(const std::string& uid, const std::string& password) {
     std::string hash = hashPassword(password);
     std::string now = std::to_string(clock_.nowMs());
     run("UPDATE users SET password_hash = ?2, password_updated_at = ?3, valid_since = ?4, failed_sign_ins = 0,"
@@ -188,37 +178,32 @@ void UserStore::setPassword(const std::string& uid, const std::string& password)
     run("DELETE FROM refresh_tokens WHERE uid = ?1", {uid});
 }
 
-void UserStore::signInFailed(const std::string& uid)
-{
+void UserStore::signInFailed(const std::string& uid) {
     run("UPDATE users SET failed_sign_ins = failed_sign_ins + 1,"
         " locked_until = CASE WHEN failed_sign_ins + 1 >= CAST(?2 AS INTEGER) THEN CAST(?3 AS INTEGER)"
         " ELSE locked_until END WHERE uid = ?1",
         {uid, std::to_string(kMaxFailedSignIns), std::to_string(clock_.nowMs() + kLockMs)});
 }
 
-void UserStore::signInSucceeded(const std::string& uid)
-{
+void UserStore::signInSucceeded(const std::string& uid) {
     std::string now = std::to_string(clock_.nowMs());
     run("UPDATE users SET failed_sign_ins = 0, locked_until = 0, last_login_at = ?2, last_refresh_at = ?2"
         " WHERE uid = ?1",
         {uid, now});
 }
 
-void UserStore::touchRefresh(const std::string& uid)
-{
+void UserStore::touchRefresh(const std::string& uid) {
     run("UPDATE users SET last_refresh_at = ?2 WHERE uid = ?1", {uid, std::to_string(clock_.nowMs())});
 }
 
-std::string UserStore::newRefreshToken(const std::string& uid)
-{
+std::string UserStore::newRefreshToken(const std::string& uid) {
     std::string token = "AMf-" + base64Url(randomBytes(48));
     run("INSERT INTO refresh_tokens(token_hash, uid, created_at) VALUES(?1, ?2, ?3)",
         {toHex(sha256(token)), uid, std::to_string(clock_.nowMs())});
     return token;
 }
 
-std::optional<std::string> UserStore::refreshTokenOwner(const std::string& token)
-{
+std::optional<std::string> UserStore::refreshTokenOwner(const std::string& token) {
     std::lock_guard lock(mutex_);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db_, "SELECT uid FROM refresh_tokens WHERE token_hash = ?1", -1, &stmt, nullptr);
@@ -230,16 +215,14 @@ std::optional<std::string> UserStore::refreshTokenOwner(const std::string& token
     return out;
 }
 
-std::string UserStore::newOobCode(const std::string& uid, const std::string& type)
-{
+std::string UserStore::newOobCode(const std::string& uid, const std::string& type) {
     std::string code = base64Url(randomBytes(24));
     run("INSERT INTO oob_codes(code_hash, uid, type, expires_at) VALUES(?1, ?2, ?3, ?4)",
         {toHex(sha256(code)), uid, type, std::to_string(clock_.nowMs() + kOobLifetimeMs)});
     return code;
 }
 
-std::optional<std::string> UserStore::takeOobCode(const std::string& code, bool& expired)
-{
+std::optional<std::string> UserStore::takeOobCode(const std::string& code, bool& expired) {
     expired = false;
     std::string hash = toHex(sha256(code));
     std::optional<std::string> uid;

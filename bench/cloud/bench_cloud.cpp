@@ -2,37 +2,36 @@
 // against a private tindrel-cloud on loopback, each next to a local-file baseline.
 //
 //   bench_cloud [--records 100000] [--patches 1000] [--runs 3] [--server PATH]
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <httplib.h>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 struct Server {
     pid_t pid = -1;
     std::string database, auth;
 };
 
-Server startServer(const std::string& bin, const std::string& dataDir)
-{
+Server startServer(const std::string& bin, const std::string& dataDir) {
     int out[2];
     if (pipe(out) != 0)
         throw std::runtime_error("pipe");
@@ -67,8 +66,7 @@ Server startServer(const std::string& bin, const std::string& dataDir)
     return s;
 }
 
-void stopServer(Server& s)
-{
+void stopServer(Server& s) {
     if (s.pid > 0) {
         kill(s.pid, SIGTERM);
         waitpid(s.pid, nullptr, 0);
@@ -76,8 +74,7 @@ void stopServer(Server& s)
     }
 }
 
-json saleRecord(int i)
-{
+json saleRecord(int i) {
     json lines = json::array();
     for (int l = 0; l < 3; ++l)
         lines.push_back({{"productName", "Produit " + std::to_string((i + l) % 500)},
@@ -102,23 +99,19 @@ json saleRecord(int i)
             {"time", 1797400000000LL + i}};
 }
 
-std::string pushLikeKey(int i)
-{
+std::string pushLikeKey(int i) {
     char buf[32];
     snprintf(buf, sizeof buf, "-Nbench%013d", i);
     return buf;
 }
 
-void report(const char* what, double secs, double units, const char* unit, double bytes)
-{
-    std::printf("  %-44s %9.3f s  %12.0f %s/s  %9.1f MB/s\n", what, secs, units / secs, unit,
-                bytes / secs / 1e6);
+void report(const char* what, double secs, double units, const char* unit, double bytes) {
+    std::printf("  %-44s %9.3f s  %12.0f %s/s  %9.1f MB/s\n", what, secs, units / secs, unit, bytes / secs / 1e6);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int records = 100000, patches = 1000, runs = 3;
     std::string bin = TINDREL_CLOUD_BIN_DEFAULT;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -17,26 +17,27 @@ private slots:
     void deleteRefusals();
 
 private:
-    CloudFixture::Reply call(const QByteArray& method, const QString& path, const QJsonObject& body, const QString& token);
+    CloudFixture::Reply call(const QByteArray& method, const QString& path, const QJsonObject& body,
+                             const QString& token);
     void addRole(const QString& uid);
     CloudFixture cloud_;
     CloudFixture::Account owner_, otherOwner_;
     int roles_ = 0;
 };
 
-void TestCloudAccounts::initTestCase()
-{
+void TestCloudAccounts::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     owner_ = cloud_.createAccount();
     otherOwner_ = cloud_.createAccount();
     QVERIFY(owner_.valid() && otherOwner_.valid());
 }
 
-void TestCloudAccounts::cleanupTestCase() { cloud_.stop(); }
+void TestCloudAccounts::cleanupTestCase() {
+    cloud_.stop();
+}
 
 CloudFixture::Reply TestCloudAccounts::call(const QByteArray& method, const QString& path, const QJsonObject& body,
-                                            const QString& token)
-{
+                                            const QString& token) {
     QUrl url = cloud_.accountsUrl();
     url.setPath(path);
     QMap<QByteArray, QByteArray> headers{{"Content-Type", "application/json; charset=UTF-8"}};
@@ -45,16 +46,18 @@ CloudFixture::Reply TestCloudAccounts::call(const QByteArray& method, const QStr
     return cloud_.request(method, url, QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
 }
 
-void TestCloudAccounts::addRole(const QString& uid)
-{
+void TestCloudAccounts::addRole(const QString& uid) {
     const QByteArray role = QStringLiteral(R"({"userUid":"%1","databaseId":"%2","email":"x","userTitle":"t"})")
-                                .arg(uid, owner_.uid).toUtf8();
-    QCOMPARE(cloud_.put(cloud_.dbUrl(owner_.uid + "/User Role/r" + QString::number(++roles_), owner_.idToken), role).status, 200);
+                                .arg(uid, owner_.uid)
+                                .toUtf8();
+    QCOMPARE(
+        cloud_.put(cloud_.dbUrl(owner_.uid + "/User Role/r" + QString::number(++roles_), owner_.idToken), role).status,
+        200);
 }
 
-void TestCloudAccounts::createUser()
-{
-    const auto r = call("POST", "/create-user", {{"email", "cashier@tindrel.test"}, {"password", "caisse-1"}}, owner_.idToken);
+void TestCloudAccounts::createUser() {
+    const auto r =
+        call("POST", "/create-user", {{"email", "cashier@tindrel.test"}, {"password", "caisse-1"}}, owner_.idToken);
     QCOMPARE(r.status, 200);
     const QJsonObject record = r.object().value("userRecord").toObject();
     QCOMPARE(record.value("email").toString(), QString("cashier@tindrel.test"));
@@ -71,23 +74,30 @@ void TestCloudAccounts::createUser()
     QCOMPARE(account.uid, record.value("uid").toString());
 }
 
-void TestCloudAccounts::createRefusals_data()
-{
+void TestCloudAccounts::createRefusals_data() {
     QTest::addColumn<QString>("who"); // "owner", "", "bad"
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
-    QTest::newRow("e-mail in use") << "owner" << "taken@tindrel.test" << "secret123" << 400
-                                   << "The email address is already in use by another account.";
-    QTest::newRow("no token") << "" << "fresh1@tindrel.test" << "secret123" << 401 << "";
-    QTest::newRow("forged token") << "bad" << "fresh2@tindrel.test" << "secret123" << 401 << "";
-    QTest::newRow("short password") << "owner" << "fresh3@tindrel.test" << "123" << 400 << "";
-    QTest::newRow("bad e-mail") << "owner" << "fresh4" << "secret123" << 400 << "";
+    QTest::newRow("e-mail in use") << "owner"
+                                   << "taken@tindrel.test"
+                                   << "secret123" << 400 << "The email address is already in use by another account.";
+    QTest::newRow("no token") << ""
+                              << "fresh1@tindrel.test"
+                              << "secret123" << 401 << "";
+    QTest::newRow("forged token") << "bad"
+                                  << "fresh2@tindrel.test"
+                                  << "secret123" << 401 << "";
+    QTest::newRow("short password") << "owner"
+                                    << "fresh3@tindrel.test"
+                                    << "123" << 400 << "";
+    QTest::newRow("bad e-mail") << "owner"
+                                << "fresh4"
+                                << "secret123" << 400 << "";
 }
 
-void TestCloudAccounts::createRefusals()
-{
+void TestCloudAccounts::createRefusals() {
     QFETCH(QString, who);
     QFETCH(QString, email);
     QFETCH(QString, password);
@@ -104,8 +114,7 @@ void TestCloudAccounts::createRefusals()
         QVERIFY(!cloud_.signIn(email, password).valid());
 }
 
-void TestCloudAccounts::deleteOwnSubUser()
-{
+void TestCloudAccounts::deleteOwnSubUser() {
     const auto sub = cloud_.signUp("to-delete@tindrel.test", "secret123");
     QVERIFY(sub.valid());
     addRole(sub.uid);
@@ -113,25 +122,30 @@ void TestCloudAccounts::deleteOwnSubUser()
     QVERIFY(!cloud_.signIn("to-delete@tindrel.test", "secret123").valid());
 }
 
-void TestCloudAccounts::deleteRefusals_data()
-{
+void TestCloudAccounts::deleteRefusals_data() {
     QTest::addColumn<QString>("target"); // "stranger", "otherOwner", "self", "unknown-with-role"
     QTest::addColumn<QString>("who");
     QTest::addColumn<int>("status");
-    QTest::newRow("someone else's account") << "stranger" << "owner" << 403;
-    QTest::newRow("another owner") << "otherOwner" << "owner" << 403;
-    QTest::newRow("own account") << "self" << "owner" << 403;
-    QTest::newRow("sub-user of another shop") << "sub" << "otherOwner" << 403;
-    QTest::newRow("no token") << "sub" << "" << 401;
-    QTest::newRow("unknown uid") << "unknown" << "owner" << 404;
+    QTest::newRow("someone else's account") << "stranger"
+                                            << "owner" << 403;
+    QTest::newRow("another owner") << "otherOwner"
+                                   << "owner" << 403;
+    QTest::newRow("own account") << "self"
+                                 << "owner" << 403;
+    QTest::newRow("sub-user of another shop") << "sub"
+                                              << "otherOwner" << 403;
+    QTest::newRow("no token") << "sub"
+                              << "" << 401;
+    QTest::newRow("unknown uid") << "unknown"
+                                 << "owner" << 404;
 }
 
-void TestCloudAccounts::deleteRefusals()
-{
+void TestCloudAccounts::deleteRefusals() {
     QFETCH(QString, target);
     QFETCH(QString, who);
     QFETCH(int, status);
-    const QString email = QStringLiteral("keep-%1@tindrel.test").arg(QTest::currentDataTag()).replace(' ', '-').replace("'", "");
+    const QString email =
+        QStringLiteral("keep-%1@tindrel.test").arg(QTest::currentDataTag()).replace(' ', '-').replace("'", "");
     CloudFixture::Account victim;
     if (target == "stranger" || target == "sub") {
         victim = cloud_.signUp(email, "secret123");

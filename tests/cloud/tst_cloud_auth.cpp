@@ -24,27 +24,27 @@ private slots:
     void passwordsAreNotStoredInClear();
 
 private:
-    static QString code(const CloudFixture::Reply& r)
-    {
+    static QString code(const CloudFixture::Reply& r) {
         return r.object().value("error").toObject().value("message").toString();
     }
     CloudFixture cloud_;
     CloudFixture::Account known_;
 };
 
-void TestCloudAuth::initTestCase()
-{
+void TestCloudAuth::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     known_ = cloud_.signUp("known@tindrel.test", "secret123");
     QVERIFY(known_.valid());
 }
 
-void TestCloudAuth::cleanupTestCase() { cloud_.stop(); }
+void TestCloudAuth::cleanupTestCase() {
+    cloud_.stop();
+}
 
-void TestCloudAuth::signUpAnswer()
-{
-    const auto r = cloud_.postJson(cloud_.identityUrl("accounts:signUp"),
-                                   {{"email", "New.Person@Tindrel.test"}, {"password", "abcdef"}, {"returnSecureToken", true}});
+void TestCloudAuth::signUpAnswer() {
+    const auto r =
+        cloud_.postJson(cloud_.identityUrl("accounts:signUp"),
+                        {{"email", "New.Person@Tindrel.test"}, {"password", "abcdef"}, {"returnSecureToken", true}});
     QCOMPARE(r.status, 200);
     const QJsonObject o = r.object();
     QCOMPARE(o.value("kind").toString(), QString("identitytoolkit#SignupNewUserResponse"));
@@ -55,18 +55,18 @@ void TestCloudAuth::signUpAnswer()
     QCOMPARE(o.value("idToken").toString().count('.'), 2);
     QVERIFY(!o.value("refreshToken").toString().isEmpty());
     // The token carries uid and e-mail.
-    const QByteArray payload = QByteArray::fromBase64(o.value("idToken").toString().split('.')[1].toLatin1(),
-                                                      QByteArray::Base64UrlEncoding);
+    const QByteArray payload =
+        QByteArray::fromBase64(o.value("idToken").toString().split('.')[1].toLatin1(), QByteArray::Base64UrlEncoding);
     const QJsonObject claims = QJsonDocument::fromJson(payload).object();
     QCOMPARE(claims.value("user_id").toString(), o.value("localId").toString());
     QCOMPARE(claims.value("email").toString(), QString("new.person@tindrel.test"));
     QVERIFY(claims.value("exp").toInteger() > claims.value("iat").toInteger());
 }
 
-void TestCloudAuth::signInAnswer()
-{
-    const auto r = cloud_.postJson(cloud_.identityUrl("accounts:signInWithPassword"),
-                                   {{"email", "KNOWN@tindrel.test"}, {"password", "secret123"}, {"returnSecureToken", true}});
+void TestCloudAuth::signInAnswer() {
+    const auto r =
+        cloud_.postJson(cloud_.identityUrl("accounts:signInWithPassword"),
+                        {{"email", "KNOWN@tindrel.test"}, {"password", "secret123"}, {"returnSecureToken", true}});
     QCOMPARE(r.status, 200);
     const QJsonObject o = r.object();
     QCOMPARE(o.value("kind").toString(), QString("identitytoolkit#VerifyPasswordResponse"));
@@ -77,29 +77,44 @@ void TestCloudAuth::signInAnswer()
     QCOMPARE(cloud_.get(cloud_.dbUrl(known_.uid + "/Products", o.value("idToken").toString())).status, 200);
 }
 
-void TestCloudAuth::errors_data()
-{
+void TestCloudAuth::errors_data() {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QJsonObject>("body");
     QTest::addColumn<QString>("code");
 
-    QTest::newRow("sign-up: e-mail taken") << "accounts:signUp" << QJsonObject{{"email", "known@tindrel.test"}, {"password", "whatever1"}} << "EMAIL_EXISTS";
-    QTest::newRow("sign-up: e-mail taken, other case") << "accounts:signUp" << QJsonObject{{"email", "Known@Tindrel.test"}, {"password", "whatever1"}} << "EMAIL_EXISTS";
-    QTest::newRow("sign-up: bad e-mail") << "accounts:signUp" << QJsonObject{{"email", "not-an-email"}, {"password", "whatever1"}} << "INVALID_EMAIL";
-    QTest::newRow("sign-up: no password") << "accounts:signUp" << QJsonObject{{"email", "x1@tindrel.test"}} << "MISSING_PASSWORD";
-    QTest::newRow("sign-up: short password") << "accounts:signUp" << QJsonObject{{"email", "x2@tindrel.test"}, {"password", "12345"}}
-                                             << "WEAK_PASSWORD : Password should be at least 6 characters";
-    QTest::newRow("sign-in: unknown e-mail") << "accounts:signInWithPassword" << QJsonObject{{"email", "nobody@tindrel.test"}, {"password", "secret123"}} << "EMAIL_NOT_FOUND";
-    QTest::newRow("sign-in: wrong password") << "accounts:signInWithPassword" << QJsonObject{{"email", "known@tindrel.test"}, {"password", "wrong-one"}} << "INVALID_PASSWORD";
-    QTest::newRow("sign-in: no password") << "accounts:signInWithPassword" << QJsonObject{{"email", "known@tindrel.test"}} << "MISSING_PASSWORD";
-    QTest::newRow("reset: unknown e-mail") << "accounts:sendOobCode" << QJsonObject{{"requestType", "PASSWORD_RESET"}, {"email", "nobody@tindrel.test"}} << "EMAIL_NOT_FOUND";
-    QTest::newRow("reset: bad e-mail") << "accounts:sendOobCode" << QJsonObject{{"requestType", "PASSWORD_RESET"}, {"email", "nope"}} << "INVALID_EMAIL";
+    QTest::newRow("sign-up: e-mail taken")
+        << "accounts:signUp" << QJsonObject{{"email", "known@tindrel.test"}, {"password", "whatever1"}}
+        << "EMAIL_EXISTS";
+    QTest::newRow("sign-up: e-mail taken, other case")
+        << "accounts:signUp" << QJsonObject{{"email", "Known@Tindrel.test"}, {"password", "whatever1"}}
+        << "EMAIL_EXISTS";
+    QTest::newRow("sign-up: bad e-mail") << "accounts:signUp"
+                                         << QJsonObject{{"email", "not-an-email"}, {"password", "whatever1"}}
+                                         << "INVALID_EMAIL";
+    QTest::newRow("sign-up: no password")
+        << "accounts:signUp" << QJsonObject{{"email", "x1@tindrel.test"}} << "MISSING_PASSWORD";
+    QTest::newRow("sign-up: short password")
+        << "accounts:signUp" << QJsonObject{{"email", "x2@tindrel.test"}, {"password", "12345"}}
+        << "WEAK_PASSWORD : Password should be at least 6 characters";
+    QTest::newRow("sign-in: unknown e-mail")
+        << "accounts:signInWithPassword" << QJsonObject{{"email", "nobody@tindrel.test"}, {"password", "secret123"}}
+        << "EMAIL_NOT_FOUND";
+    QTest::newRow("sign-in: wrong password")
+        << "accounts:signInWithPassword" << QJsonObject{{"email", "known@tindrel.test"}, {"password", "wrong-one"}}
+        << "INVALID_PASSWORD";
+    QTest::newRow("sign-in: no password")
+        << "accounts:signInWithPassword" << QJsonObject{{"email", "known@tindrel.test"}} << "MISSING_PASSWORD";
+    QTest::newRow("reset: unknown e-mail")
+        << "accounts:sendOobCode" << QJsonObject{{"requestType", "PASSWORD_RESET"}, {"email", "nobody@tindrel.test"}}
+        << "EMAIL_NOT_FOUND";
+    QTest::newRow("reset: bad e-mail") << "accounts:sendOobCode"
+                                       << QJsonObject{{"requestType", "PASSWORD_RESET"}, {"email", "nope"}}
+                                       << "INVALID_EMAIL";
     QTest::newRow("lookup: bad token") << "accounts:lookup" << QJsonObject{{"idToken", "a.b.c"}} << "INVALID_ID_TOKEN";
     QTest::newRow("delete: bad token") << "accounts:delete" << QJsonObject{{"idToken", "junk"}} << "INVALID_ID_TOKEN";
 }
 
-void TestCloudAuth::errors()
-{
+void TestCloudAuth::errors() {
     QFETCH(QString, method);
     QFETCH(QJsonObject, body);
     QFETCH(QString, code);
@@ -111,13 +126,13 @@ void TestCloudAuth::errors()
     QCOMPARE(error.value("errors").toArray().first().toObject().value("message").toString(), code);
 }
 
-void TestCloudAuth::repeatedFailuresLockTheAccount()
-{
+void TestCloudAuth::repeatedFailuresLockTheAccount() {
     const auto account = cloud_.signUp("locked@tindrel.test", "right-one");
     QVERIFY(account.valid());
     const QUrl url = cloud_.identityUrl("accounts:signInWithPassword");
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(code(cloud_.postJson(url, {{"email", "locked@tindrel.test"}, {"password", "wrong"}})), QString("INVALID_PASSWORD"));
+        QCOMPARE(code(cloud_.postJson(url, {{"email", "locked@tindrel.test"}, {"password", "wrong"}})),
+                 QString("INVALID_PASSWORD"));
     // Now even the right password is turned away.
     const auto r = cloud_.postJson(url, {{"email", "locked@tindrel.test"}, {"password", "right-one"}});
     QCOMPARE(r.status, 400);
@@ -126,8 +141,7 @@ void TestCloudAuth::repeatedFailuresLockTheAccount()
     QVERIFY(cloud_.signIn("known@tindrel.test", "secret123").valid());
 }
 
-void TestCloudAuth::disabledAccount()
-{
+void TestCloudAuth::disabledAccount() {
     const auto account = cloud_.signUp("disabled@tindrel.test", "secret123");
     QVERIFY(account.valid());
     QVERIFY(cloud_.setUserDisabled("disabled@tindrel.test", true));
@@ -142,8 +156,7 @@ void TestCloudAuth::disabledAccount()
     QVERIFY(cloud_.signIn("disabled@tindrel.test", "secret123").valid());
 }
 
-void TestCloudAuth::refresh_data()
-{
+void TestCloudAuth::refresh_data() {
     QTest::addColumn<bool>("form");
     QTest::addColumn<QString>("grant");
     QTest::addColumn<bool>("realToken");
@@ -155,8 +168,7 @@ void TestCloudAuth::refresh_data()
     QTest::newRow("wrong grant type") << false << "password" << true << "INVALID_GRANT_TYPE";
 }
 
-void TestCloudAuth::refresh()
-{
+void TestCloudAuth::refresh() {
     QFETCH(bool, form);
     QFETCH(QString, grant);
     QFETCH(bool, realToken);
@@ -164,9 +176,10 @@ void TestCloudAuth::refresh()
     const QString token = realToken ? known_.refreshToken : QString("AMf-not-a-real-one");
     CloudFixture::Reply r;
     if (form)
-        r = cloud_.request("POST", cloud_.tokenUrl(),
-                           QString("grant_type=%1&refresh_token=%2").arg(grant, QUrl::toPercentEncoding(token)).toLatin1(),
-                           {{"Content-Type", "application/x-www-form-urlencoded"}});
+        r = cloud_.request(
+            "POST", cloud_.tokenUrl(),
+            QString("grant_type=%1&refresh_token=%2").arg(grant, QUrl::toPercentEncoding(token)).toLatin1(),
+            {{"Content-Type", "application/x-www-form-urlencoded"}});
     else
         r = cloud_.postJson(cloud_.tokenUrl(), {{"grant_type", grant}, {"refresh_token", token}});
     if (!code.isEmpty()) {
@@ -186,8 +199,7 @@ void TestCloudAuth::refresh()
     QCOMPARE(cloud_.get(cloud_.dbUrl(known_.uid + "/Products", idToken)).status, 200);
 }
 
-void TestCloudAuth::passwordResetGoesToTheOutbox()
-{
+void TestCloudAuth::passwordResetGoesToTheOutbox() {
     const auto account = cloud_.signUp("forgetful@tindrel.test", "old-password");
     QVERIFY(account.valid());
     const int before = cloud_.outbox().size();
@@ -205,15 +217,19 @@ void TestCloudAuth::passwordResetGoesToTheOutbox()
     // The code in the message sets a new password, once.
     const QString oob = message.value("oobCode").toString();
     QVERIFY(!oob.isEmpty());
-    QCOMPARE(cloud_.postJson(cloud_.identityUrl("accounts:resetPassword"), {{"oobCode", oob}, {"newPassword", "new-password"}}).status, 200);
-    QCOMPARE(code(cloud_.postJson(cloud_.identityUrl("accounts:resetPassword"), {{"oobCode", oob}, {"newPassword", "again-1"}})),
+    QCOMPARE(
+        cloud_
+            .postJson(cloud_.identityUrl("accounts:resetPassword"), {{"oobCode", oob}, {"newPassword", "new-password"}})
+            .status,
+        200);
+    QCOMPARE(code(cloud_.postJson(cloud_.identityUrl("accounts:resetPassword"),
+                                  {{"oobCode", oob}, {"newPassword", "again-1"}})),
              QString("INVALID_OOB_CODE"));
     QVERIFY(!cloud_.signIn("forgetful@tindrel.test", "old-password").valid());
     QVERIFY(cloud_.signIn("forgetful@tindrel.test", "new-password").valid());
 }
 
-void TestCloudAuth::lookupAndDelete()
-{
+void TestCloudAuth::lookupAndDelete() {
     const auto account = cloud_.signUp("shortlived@tindrel.test", "secret123");
     QVERIFY(account.valid());
     const auto lookup = cloud_.postJson(cloud_.identityUrl("accounts:lookup"), {{"idToken", account.idToken}});
@@ -225,20 +241,19 @@ void TestCloudAuth::lookupAndDelete()
     QCOMPARE(code(cloud_.postJson(cloud_.identityUrl("accounts:signInWithPassword"),
                                   {{"email", "shortlived@tindrel.test"}, {"password", "secret123"}})),
              QString("EMAIL_NOT_FOUND"));
-    const auto refresh = cloud_.postJson(cloud_.tokenUrl(), {{"grant_type", "refresh_token"}, {"refresh_token", account.refreshToken}});
+    const auto refresh =
+        cloud_.postJson(cloud_.tokenUrl(), {{"grant_type", "refresh_token"}, {"refresh_token", account.refreshToken}});
     QCOMPARE(refresh.status, 400);
 }
 
-void TestCloudAuth::expiredIdToken()
-{
+void TestCloudAuth::expiredIdToken() {
     QVERIFY(cloud_.setClockOffset(2 * 3600 * 1000));
     const auto r = cloud_.postJson(cloud_.identityUrl("accounts:lookup"), {{"idToken", known_.idToken}});
     QVERIFY(cloud_.setClockOffset(0));
     QCOMPARE(code(r), QString("TOKEN_EXPIRED"));
 }
 
-void TestCloudAuth::passwordsAreNotStoredInClear()
-{
+void TestCloudAuth::passwordsAreNotStoredInClear() {
     QVERIFY(cloud_.signUp("clear@tindrel.test", "Very-Distinct-Passw0rd").valid());
     cloud_.stop(); // flush everything to the files
     QDir dir(cloud_.dataDir());

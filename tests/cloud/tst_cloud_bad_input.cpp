@@ -29,20 +29,22 @@ private:
     CloudFixture::Account owner_;
 };
 
-void TestCloudBadInput::initTestCase()
-{
+void TestCloudBadInput::initTestCase() {
     QVERIFY2(cloud_.start({"--max-body", QString::number(kMaxBody)}), qPrintable(cloud_.errorString()));
     owner_ = cloud_.createAccount();
     QVERIFY(owner_.valid());
     QCOMPARE(cloud_.put(cloud_.dbUrl(owner_.uid + "/Products/p1", owner_.idToken), R"({"name":"Riz"})").status, 200);
 }
 
-void TestCloudBadInput::cleanupTestCase() { cloud_.stop(); }
+void TestCloudBadInput::cleanupTestCase() {
+    cloud_.stop();
+}
 
-QByteArray TestCloudBadInput::shopDump() { return cloud_.get(cloud_.dbUrl(owner_.uid, owner_.idToken)).body; }
+QByteArray TestCloudBadInput::shopDump() {
+    return cloud_.get(cloud_.dbUrl(owner_.uid, owner_.idToken)).body;
+}
 
-void TestCloudBadInput::malformedBodies_data()
-{
+void TestCloudBadInput::malformedBodies_data() {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("unfinished object") << QByteArray("PUT") << QByteArray(R"({"a":1)");
@@ -54,19 +56,18 @@ void TestCloudBadInput::malformedBodies_data()
     QTest::newRow("two values") << QByteArray("POST") << QByteArray("1 2");
 }
 
-void TestCloudBadInput::malformedBodies()
-{
+void TestCloudBadInput::malformedBodies() {
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, body);
     const QByteArray before = shopDump();
     const auto r = cloud_.request(method, cloud_.dbUrl(owner_.uid + "/Products/p2", owner_.idToken), body);
     QCOMPARE(r.status, 400);
-    QCOMPARE(r.body, QByteArray("{\n  \"error\" : \"Invalid data; couldn't parse JSON object, array, or value.\"\n}\n"));
+    QCOMPARE(r.body,
+             QByteArray("{\n  \"error\" : \"Invalid data; couldn't parse JSON object, array, or value.\"\n}\n"));
     QCOMPARE(shopDump(), before);
 }
 
-void TestCloudBadInput::invalidKeys_data()
-{
+void TestCloudBadInput::invalidKeys_data() {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("dot") << QByteArray("PUT") << QByteArray(R"({"a.b":1})");
@@ -83,8 +84,7 @@ void TestCloudBadInput::invalidKeys_data()
     QTest::newRow("patch path segment") << QByteArray("PATCH") << QByteArray(R"({"ok/a.b":1})");
 }
 
-void TestCloudBadInput::invalidKeys()
-{
+void TestCloudBadInput::invalidKeys() {
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, body);
     const QByteArray before = shopDump();
@@ -96,8 +96,7 @@ void TestCloudBadInput::invalidKeys()
     QCOMPARE(shopDump(), before);
 }
 
-void TestCloudBadInput::pathTricks_data()
-{
+void TestCloudBadInput::pathTricks_data() {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("path"); // as sent, after the shop key
     QTest::newRow("encoded slash") << QByteArray("PUT") << QByteArray("/Products/a%2Fb.json");
@@ -112,8 +111,7 @@ void TestCloudBadInput::pathTricks_data()
     QTest::newRow("broken escape") << QByteArray("PUT") << QByteArray("/Products/a%G1.json");
 }
 
-void TestCloudBadInput::pathTricks()
-{
+void TestCloudBadInput::pathTricks() {
     QFETCH(QByteArray, method);
     QFETCH(QByteArray, path);
     const QByteArray before = shopDump();
@@ -125,8 +123,7 @@ void TestCloudBadInput::pathTricks()
     QCOMPARE(cloud_.get(cloud_.dbUrl("x", owner_.idToken)).status, 401); // nothing escaped to the root either
 }
 
-void TestCloudBadInput::oversizedBodies_data()
-{
+void TestCloudBadInput::oversizedBodies_data() {
     QTest::addColumn<QString>("service");
     QTest::addColumn<QByteArray>("method");
     QTest::newRow("database put") << "database" << QByteArray("PUT");
@@ -137,8 +134,7 @@ void TestCloudBadInput::oversizedBodies_data()
     QTest::newRow("accounts") << "accounts" << QByteArray("POST");
 }
 
-void TestCloudBadInput::oversizedBodies()
-{
+void TestCloudBadInput::oversizedBodies() {
     QFETCH(QString, service);
     QFETCH(QByteArray, method);
     const QByteArray big = "{\"big\":\"" + QByteArray(kMaxBody + 100, 'x') + "\"}";

@@ -29,120 +29,134 @@ private:
     int row_ = 0;
 };
 
-void TestCloudDatabase::initTestCase()
-{
+void TestCloudDatabase::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     owner_ = cloud_.createAccount();
     QVERIFY(owner_.valid());
 }
 
-void TestCloudDatabase::cleanupTestCase() { cloud_.stop(); }
+void TestCloudDatabase::cleanupTestCase() {
+    cloud_.stop();
+}
 
 CloudFixture::Reply TestCloudDatabase::send(const QByteArray& method, const QString& path, const QString& query,
-                                            const QByteArray& body, const QMap<QByteArray, QByteArray>& headers)
-{
+                                            const QByteArray& body, const QMap<QByteArray, QByteArray>& headers) {
     QUrl url = cloud_.dbUrl(path, owner_.idToken);
     if (!query.isEmpty())
         url.setQuery(url.query(QUrl::FullyEncoded) + QLatin1Char('&') + query, QUrl::StrictMode);
     return cloud_.request(method, url, body, headers);
 }
 
-void TestCloudDatabase::verbs_data()
-{
-    QTest::addColumn<QByteArray>("setup");   // PUT at the row's node first (empty: nothing)
+void TestCloudDatabase::verbs_data() {
+    QTest::addColumn<QByteArray>("setup"); // PUT at the row's node first (empty: nothing)
     QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("sub");        // path below the row's node
+    QTest::addColumn<QString>("sub"); // path below the row's node
     QTest::addColumn<QString>("query");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("answer");  // exact answer text ("*" = not checked)
-    QTest::addColumn<QByteArray>("after");   // the row's node afterwards
+    QTest::addColumn<QByteArray>("answer"); // exact answer text ("*" = not checked)
+    QTest::addColumn<QByteArray>("after");  // the row's node afterwards
 
-    QTest::newRow("get absent") << QByteArray() << QByteArray("GET") << "" << "" << QByteArray() << 200
-                                << QByteArray("null") << QByteArray("null");
-    QTest::newRow("put object orders keys") << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray(R"({"b":1,"a":2})")
-                                            << 200 << QByteArray(R"({"a":2,"b":1})") << QByteArray(R"({"a":2,"b":1})");
-    QTest::newRow("put string") << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray(R"("héllo")") << 200
-                                << QByteArray(R"("héllo")") << QByteArray(R"("héllo")");
-    QTest::newRow("integers stay integers") << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray("{\"n\":1500000,\"f\":2.5}")
-                                            << 200 << QByteArray("{\"f\":2.5,\"n\":1500000}") << QByteArray("{\"f\":2.5,\"n\":1500000}");
-    QTest::newRow("array reads back as array") << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray("[1,2,3]")
-                                               << 200 << QByteArray("[1,2,3]") << QByteArray("[1,2,3]");
+    QTest::newRow("get absent") << QByteArray() << QByteArray("GET") << ""
+                                << "" << QByteArray() << 200 << QByteArray("null") << QByteArray("null");
+    QTest::newRow("put object orders keys") << QByteArray() << QByteArray("PUT") << ""
+                                            << "" << QByteArray(R"({"b":1,"a":2})") << 200
+                                            << QByteArray(R"({"a":2,"b":1})") << QByteArray(R"({"a":2,"b":1})");
+    QTest::newRow("put string") << QByteArray() << QByteArray("PUT") << ""
+                                << "" << QByteArray(R"("héllo")") << 200 << QByteArray(R"("héllo")")
+                                << QByteArray(R"("héllo")");
+    QTest::newRow("integers stay integers")
+        << QByteArray() << QByteArray("PUT") << ""
+        << "" << QByteArray("{\"n\":1500000,\"f\":2.5}") << 200 << QByteArray("{\"f\":2.5,\"n\":1500000}")
+        << QByteArray("{\"f\":2.5,\"n\":1500000}");
+    QTest::newRow("array reads back as array")
+        << QByteArray() << QByteArray("PUT") << ""
+        << "" << QByteArray("[1,2,3]") << 200 << QByteArray("[1,2,3]") << QByteArray("[1,2,3]");
     QTest::newRow("sparse integer keys stay an object")
-        << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray(R"({"0":"a","5":"b"})") << 200
-        << QByteArray(R"({"0":"a","5":"b"})") << QByteArray(R"({"0":"a","5":"b"})");
+        << QByteArray() << QByteArray("PUT") << ""
+        << "" << QByteArray(R"({"0":"a","5":"b"})") << 200 << QByteArray(R"({"0":"a","5":"b"})")
+        << QByteArray(R"({"0":"a","5":"b"})");
     QTest::newRow("integer keys sort before text keys")
-        << QByteArray(R"({"b":1,"10":2,"9":3,"a":4,"-x":5,"A":6})") << QByteArray("GET") << "" << "" << QByteArray()
-        << 200 << QByteArray(R"({"9":3,"10":2,"-x":5,"A":6,"a":4,"b":1})") << QByteArray("*");
-    QTest::newRow("put replaces") << QByteArray(R"({"a":1})") << QByteArray("PUT") << "" << "" << QByteArray(R"({"b":2})")
-                                  << 200 << QByteArray(R"({"b":2})") << QByteArray(R"({"b":2})");
-    QTest::newRow("put null removes") << QByteArray(R"({"x":1})") << QByteArray("PUT") << "x" << "" << QByteArray("null")
-                                      << 200 << QByteArray("null") << QByteArray("null");
-    QTest::newRow("nulls inside a value are dropped")
-        << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray(R"({"a":null,"b":{"c":null},"d":1})") << 200
-        << QByteArray(R"({"d":1})") << QByteArray(R"({"d":1})");
-    QTest::newRow("patch merges") << QByteArray(R"({"a":1,"b":2})") << QByteArray("PATCH") << "" << ""
-                                  << QByteArray(R"({"b":3,"c":4})") << 200 << QByteArray(R"({"b":3,"c":4})")
+        << QByteArray(R"({"b":1,"10":2,"9":3,"a":4,"-x":5,"A":6})") << QByteArray("GET") << ""
+        << "" << QByteArray() << 200 << QByteArray(R"({"9":3,"10":2,"-x":5,"A":6,"a":4,"b":1})") << QByteArray("*");
+    QTest::newRow("put replaces") << QByteArray(R"({"a":1})") << QByteArray("PUT") << ""
+                                  << "" << QByteArray(R"({"b":2})") << 200 << QByteArray(R"({"b":2})")
+                                  << QByteArray(R"({"b":2})");
+    QTest::newRow("put null removes") << QByteArray(R"({"x":1})") << QByteArray("PUT") << "x"
+                                      << "" << QByteArray("null") << 200 << QByteArray("null") << QByteArray("null");
+    QTest::newRow("nulls inside a value are dropped") << QByteArray() << QByteArray("PUT") << ""
+                                                      << "" << QByteArray(R"({"a":null,"b":{"c":null},"d":1})") << 200
+                                                      << QByteArray(R"({"d":1})") << QByteArray(R"({"d":1})");
+    QTest::newRow("patch merges") << QByteArray(R"({"a":1,"b":2})") << QByteArray("PATCH") << ""
+                                  << "" << QByteArray(R"({"b":3,"c":4})") << 200 << QByteArray(R"({"b":3,"c":4})")
                                   << QByteArray(R"({"a":1,"b":3,"c":4})");
-    QTest::newRow("patch null removes a child") << QByteArray(R"({"a":1,"b":2})") << QByteArray("PATCH") << "" << ""
-                                                << QByteArray(R"({"a":null})") << 200 << QByteArray("*")
-                                                << QByteArray(R"({"b":2})");
+    QTest::newRow("patch null removes a child")
+        << QByteArray(R"({"a":1,"b":2})") << QByteArray("PATCH") << ""
+        << "" << QByteArray(R"({"a":null})") << 200 << QByteArray("*") << QByteArray(R"({"b":2})");
     QTest::newRow("patch of a field inside a record")
-        << QByteArray(R"({"k":{"due":5,"name":"x"}})") << QByteArray("PATCH") << "k" << "" << QByteArray(R"({"due":7})")
-        << 200 << QByteArray(R"({"due":7})") << QByteArray(R"({"k":{"due":7,"name":"x"}})");
+        << QByteArray(R"({"k":{"due":5,"name":"x"}})") << QByteArray("PATCH") << "k"
+        << "" << QByteArray(R"({"due":7})") << 200 << QByteArray(R"({"due":7})")
+        << QByteArray(R"({"k":{"due":7,"name":"x"}})");
     QTest::newRow("multi-location patch") << QByteArray(R"({"x":{"p":1},"y":{"q":2}})") << QByteArray("PATCH") << ""
                                           << "" << QByteArray(R"({"x/p":5,"y/r/s":6})") << 200 << QByteArray("*")
                                           << QByteArray(R"({"x":{"p":5},"y":{"q":2,"r":{"s":6}}})");
     QTest::newRow("overlapping multi-location patch refused")
-        << QByteArray(R"({"x":1})") << QByteArray("PATCH") << "" << "" << QByteArray(R"({"x":2,"x/y":3})") << 400
-        << QByteArray("*") << QByteArray(R"({"x":1})");
-    QTest::newRow("patch with a non-object refused") << QByteArray(R"({"x":1})") << QByteArray("PATCH") << "" << ""
-                                                     << QByteArray("5") << 400 << QByteArray("*") << QByteArray(R"({"x":1})");
-    QTest::newRow("deep put below a record") << QByteArray(R"({"k":{"f":{"g":1}}})") << QByteArray("PUT") << "k/f/h" << ""
-                                             << QByteArray("2") << 200 << QByteArray("2")
-                                             << QByteArray(R"({"k":{"f":{"g":1,"h":2}}})");
-    QTest::newRow("put over a plain value") << QByteArray(R"({"k":5})") << QByteArray("PUT") << "k/a/b" << ""
-                                            << QByteArray("1") << 200 << QByteArray("1")
-                                            << QByteArray(R"({"k":{"a":{"b":1}}})");
-    QTest::newRow("delete") << QByteArray(R"({"a":1,"b":2})") << QByteArray("DELETE") << "a" << "" << QByteArray() << 200
-                            << QByteArray("null") << QByteArray(R"({"b":2})");
+        << QByteArray(R"({"x":1})") << QByteArray("PATCH") << ""
+        << "" << QByteArray(R"({"x":2,"x/y":3})") << 400 << QByteArray("*") << QByteArray(R"({"x":1})");
+    QTest::newRow("patch with a non-object refused")
+        << QByteArray(R"({"x":1})") << QByteArray("PATCH") << ""
+        << "" << QByteArray("5") << 400 << QByteArray("*") << QByteArray(R"({"x":1})");
+    QTest::newRow("deep put below a record")
+        << QByteArray(R"({"k":{"f":{"g":1}}})") << QByteArray("PUT") << "k/f/h"
+        << "" << QByteArray("2") << 200 << QByteArray("2") << QByteArray(R"({"k":{"f":{"g":1,"h":2}}})");
+    QTest::newRow("put over a plain value")
+        << QByteArray(R"({"k":5})") << QByteArray("PUT") << "k/a/b"
+        << "" << QByteArray("1") << 200 << QByteArray("1") << QByteArray(R"({"k":{"a":{"b":1}}})");
+    QTest::newRow("delete") << QByteArray(R"({"a":1,"b":2})") << QByteArray("DELETE") << "a"
+                            << "" << QByteArray() << 200 << QByteArray("null") << QByteArray(R"({"b":2})");
     QTest::newRow("delete of the last child removes the parent")
-        << QByteArray(R"({"k":{"only":1}})") << QByteArray("DELETE") << "k/only" << "" << QByteArray() << 200
-        << QByteArray("null") << QByteArray("null");
-    QTest::newRow("get one field") << QByteArray(R"({"k":{"due":5}})") << QByteArray("GET") << "k/due" << ""
-                                   << QByteArray() << 200 << QByteArray("5") << QByteArray("*");
-    QTest::newRow("get below a plain value") << QByteArray(R"({"k":5})") << QByteArray("GET") << "k/x" << ""
-                                             << QByteArray() << 200 << QByteArray("null") << QByteArray("*");
-    QTest::newRow("blank in a node name") << QByteArray() << QByteArray("PUT") << "Sales Transition/a" << ""
-                                          << QByteArray("1") << 200 << QByteArray("1")
-                                          << QByteArray(R"({"Sales Transition":{"a":1}})");
-    QTest::newRow("shallow") << QByteArray(R"({"a":{"x":1},"b":5,"c":"t"})") << QByteArray("GET") << "" << "shallow=true"
-                             << QByteArray() << 200 << QByteArray(R"({"a":true,"b":5,"c":"t"})") << QByteArray("*");
+        << QByteArray(R"({"k":{"only":1}})") << QByteArray("DELETE") << "k/only"
+        << "" << QByteArray() << 200 << QByteArray("null") << QByteArray("null");
+    QTest::newRow("get one field") << QByteArray(R"({"k":{"due":5}})") << QByteArray("GET") << "k/due"
+                                   << "" << QByteArray() << 200 << QByteArray("5") << QByteArray("*");
+    QTest::newRow("get below a plain value") << QByteArray(R"({"k":5})") << QByteArray("GET") << "k/x"
+                                             << "" << QByteArray() << 200 << QByteArray("null") << QByteArray("*");
+    QTest::newRow("blank in a node name")
+        << QByteArray() << QByteArray("PUT") << "Sales Transition/a"
+        << "" << QByteArray("1") << 200 << QByteArray("1") << QByteArray(R"({"Sales Transition":{"a":1}})");
+    QTest::newRow("shallow") << QByteArray(R"({"a":{"x":1},"b":5,"c":"t"})") << QByteArray("GET") << ""
+                             << "shallow=true" << QByteArray() << 200 << QByteArray(R"({"a":true,"b":5,"c":"t"})")
+                             << QByteArray("*");
     QTest::newRow("shallow mixed with a query refused")
-        << QByteArray(R"({"a":1})") << QByteArray("GET") << "" << "shallow=true&orderBy=%22$key%22" << QByteArray()
-        << 400 << QByteArray("{\n  \"error\" : \"Mixing 'shallow' and querying parameters is not supported\"\n}\n")
+        << QByteArray(R"({"a":1})") << QByteArray("GET") << ""
+        << "shallow=true&orderBy=%22$key%22" << QByteArray() << 400
+        << QByteArray("{\n  \"error\" : \"Mixing 'shallow' and querying parameters is not supported\"\n}\n")
         << QByteArray("*");
-    QTest::newRow("print silent") << QByteArray() << QByteArray("PUT") << "" << "print=silent" << QByteArray("3") << 204
-                                  << QByteArray("") << QByteArray("3");
-    QTest::newRow("print pretty") << QByteArray(R"({"a":1})") << QByteArray("GET") << "" << "print=pretty" << QByteArray()
-                                  << 200 << QByteArray("{\n  \"a\": 1\n}\n") << QByteArray("*");
-    QTest::newRow("server timestamp") << QByteArray() << QByteArray("PUT") << "t" << ""
-                                      << QByteArray(R"({".sv":"timestamp"})") << 200 << QByteArray("*") << QByteArray("*");
-    QTest::newRow("malformed JSON") << QByteArray(R"({"a":1})") << QByteArray("PUT") << "" << "" << QByteArray(R"({"a":)")
-                                    << 400
-                                    << QByteArray("{\n  \"error\" : \"Invalid data; couldn't parse JSON object, array, or value.\"\n}\n")
-                                    << QByteArray(R"({"a":1})");
-    QTest::newRow("empty body") << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray() << 400 << QByteArray("*")
-                                << QByteArray("null");
-    QTest::newRow("key with a dot") << QByteArray() << QByteArray("PUT") << "" << "" << QByteArray(R"({"a.b":1})") << 400
-                                    << QByteArray("{\n  \"error\" : \"Invalid data; couldn't parse key beginning at 1:3. Key value can't be empty or contain $ # [ ] / or .\"\n}\n")
+    QTest::newRow("print silent") << QByteArray() << QByteArray("PUT") << ""
+                                  << "print=silent" << QByteArray("3") << 204 << QByteArray("") << QByteArray("3");
+    QTest::newRow("print pretty") << QByteArray(R"({"a":1})") << QByteArray("GET") << ""
+                                  << "print=pretty" << QByteArray() << 200 << QByteArray("{\n  \"a\": 1\n}\n")
+                                  << QByteArray("*");
+    QTest::newRow("server timestamp") << QByteArray() << QByteArray("PUT") << "t"
+                                      << "" << QByteArray(R"({".sv":"timestamp"})") << 200 << QByteArray("*")
+                                      << QByteArray("*");
+    QTest::newRow("malformed JSON")
+        << QByteArray(R"({"a":1})") << QByteArray("PUT") << ""
+        << "" << QByteArray(R"({"a":)") << 400
+        << QByteArray("{\n  \"error\" : \"Invalid data; couldn't parse JSON object, array, or value.\"\n}\n")
+        << QByteArray(R"({"a":1})");
+    QTest::newRow("empty body") << QByteArray() << QByteArray("PUT") << ""
+                                << "" << QByteArray() << 400 << QByteArray("*") << QByteArray("null");
+    QTest::newRow("key with a dot") << QByteArray() << QByteArray("PUT") << ""
+                                    << "" << QByteArray(R"({"a.b":1})") << 400
+                                    << QByteArray("{\n  \"error\" : \"Invalid data; couldn't parse key beginning at "
+                                                  "1:3. Key value can't be empty or contain $ # [ ] / or .\"\n}\n")
                                     << QByteArray("null");
-    QTest::newRow("post answers a name") << QByteArray() << QByteArray("POST") << "" << "" << QByteArray(R"({"v":1})")
-                                         << 200 << QByteArray("*") << QByteArray("*");
+    QTest::newRow("post answers a name") << QByteArray() << QByteArray("POST") << ""
+                                         << "" << QByteArray(R"({"v":1})") << 200 << QByteArray("*") << QByteArray("*");
 }
 
-void TestCloudDatabase::verbs()
-{
+void TestCloudDatabase::verbs() {
     QFETCH(QByteArray, setup);
     QFETCH(QByteArray, method);
     QFETCH(QString, sub);
@@ -170,28 +184,33 @@ void TestCloudDatabase::verbs()
         QCOMPARE(send("GET", node).body, after);
 }
 
-void TestCloudDatabase::queries_data()
-{
+void TestCloudDatabase::queries_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
 
     // Customers: c1 {type:"Client"}, c2 {type:"Fournisseur"}, c3 {type:"Fournisseur"}, c4 {name only}
-    QTest::newRow("equalTo on an indexed child") << "orderBy=%22type%22&equalTo=%22Fournisseur%22" << 200
-                                                 << QByteArray(R"({"c2":{"due":20,"type":"Fournisseur"},"c3":{"due":5,"type":"Fournisseur"}})");
+    QTest::newRow("equalTo on an indexed child")
+        << "orderBy=%22type%22&equalTo=%22Fournisseur%22" << 200
+        << QByteArray(R"({"c2":{"due":20,"type":"Fournisseur"},"c3":{"due":5,"type":"Fournisseur"}})");
     QTest::newRow("equalTo with no match") << "orderBy=%22type%22&equalTo=%22Nobody%22" << 200 << QByteArray("{}");
-    QTest::newRow("key order, first two") << "orderBy=%22$key%22&limitToFirst=2" << 200
-                                          << QByteArray(R"({"c1":{"due":10,"type":"Client"},"c2":{"due":20,"type":"Fournisseur"}})");
-    QTest::newRow("key order, last one") << "orderBy=%22$key%22&limitToLast=1" << 200 << QByteArray(R"({"c4":{"name":"n"}})");
+    QTest::newRow("key order, first two")
+        << "orderBy=%22$key%22&limitToFirst=2" << 200
+        << QByteArray(R"({"c1":{"due":10,"type":"Client"},"c2":{"due":20,"type":"Fournisseur"}})");
+    QTest::newRow("key order, last one") << "orderBy=%22$key%22&limitToLast=1" << 200
+                                         << QByteArray(R"({"c4":{"name":"n"}})");
     QTest::newRow("key range") << "orderBy=%22$key%22&startAt=%22c2%22&endAt=%22c3%22" << 200
-                               << QByteArray(R"({"c2":{"due":20,"type":"Fournisseur"},"c3":{"due":5,"type":"Fournisseur"}})");
+                               << QByteArray(
+                                      R"({"c2":{"due":20,"type":"Fournisseur"},"c3":{"due":5,"type":"Fournisseur"}})");
     QTest::newRow("child order with limit: missing child sorts first")
         << "orderBy=%22type%22&limitToFirst=1" << 200 << QByteArray(R"({"c4":{"name":"n"}})");
-    QTest::newRow("child order, startAt") << "orderBy=%22type%22&startAt=%22F%22" << 200
-                                          << QByteArray(R"({"c2":{"due":20,"type":"Fournisseur"},"c3":{"due":5,"type":"Fournisseur"}})");
-    QTest::newRow("child not indexed")
-        << "orderBy=%22due%22&equalTo=5" << 400
-        << QByteArray("{\n  \"error\" : \"Index not defined, add \\\".indexOn\\\": \\\"due\\\", for path \\\"/OWNER/Customers\\\", to the rules\"\n}\n");
+    QTest::newRow("child order, startAt")
+        << "orderBy=%22type%22&startAt=%22F%22" << 200
+        << QByteArray(R"({"c2":{"due":20,"type":"Fournisseur"},"c3":{"due":5,"type":"Fournisseur"}})");
+    QTest::newRow("child not indexed") << "orderBy=%22due%22&equalTo=5" << 400
+                                       << QByteArray(
+                                              "{\n  \"error\" : \"Index not defined, add \\\".indexOn\\\": "
+                                              "\\\"due\\\", for path \\\"/OWNER/Customers\\\", to the rules\"\n}\n");
     QTest::newRow("value order not indexed") << "orderBy=%22$value%22" << 400 << QByteArray("*");
     QTest::newRow("limit without orderBy")
         << "limitToFirst=1" << 400
@@ -200,8 +219,7 @@ void TestCloudDatabase::queries_data()
     QTest::newRow("bad limit") << "orderBy=%22$key%22&limitToFirst=-2" << 400 << QByteArray("*");
 }
 
-void TestCloudDatabase::queries()
-{
+void TestCloudDatabase::queries() {
     QFETCH(QString, query);
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
@@ -217,8 +235,7 @@ void TestCloudDatabase::queries()
         QCOMPARE(r.body, QByteArray(answer).replace("OWNER", owner_.uid.toUtf8()));
 }
 
-void TestCloudDatabase::pushKeysAreChronological()
-{
+void TestCloudDatabase::pushKeysAreChronological() {
     const QString node = owner_.uid + QStringLiteral("/Sales Transition");
     QStringList names;
     for (int i = 0; i < 150; ++i) { // many land in the same millisecond
@@ -242,8 +259,7 @@ void TestCloudDatabase::pushKeysAreChronological()
     QCOMPARE(keys, names);
 }
 
-void TestCloudDatabase::etagAndConditionalWrites()
-{
+void TestCloudDatabase::etagAndConditionalWrites() {
     const QString node = owner_.uid + QStringLiteral("/Personal Information/counter");
     const QMap<QByteArray, QByteArray> wantEtag{{"X-Firebase-ETag", "true"}};
     auto absent = send("GET", node, {}, {}, wantEtag);
@@ -275,8 +291,7 @@ void TestCloudDatabase::etagAndConditionalWrites()
     QCOMPARE(send("GET", node, {}, {}, wantEtag).headers.value("etag"), etag10);
 }
 
-void TestCloudDatabase::concurrentPostsAllLand()
-{
+void TestCloudDatabase::concurrentPostsAllLand() {
     const QString node = owner_.uid + QStringLiteral("/Daily Transaction");
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
@@ -296,8 +311,7 @@ void TestCloudDatabase::concurrentPostsAllLand()
     QCOMPARE(all.object().size(), 40);
 }
 
-void TestCloudDatabase::methodOverride()
-{
+void TestCloudDatabase::methodOverride() {
     const QString node = owner_.uid + QStringLiteral("/override");
     QCOMPARE(send("POST", node, {}, R"({"a":1})", {{"X-HTTP-Method-Override", "PUT"}}).status, 200);
     QCOMPARE(send("GET", node).body, QByteArray(R"({"a":1})"));
@@ -305,8 +319,7 @@ void TestCloudDatabase::methodOverride()
     QCOMPARE(send("GET", node).body, QByteArray("null"));
 }
 
-void TestCloudDatabase::bodyLabelledAsFormIsStillJson()
-{
+void TestCloudDatabase::bodyLabelledAsFormIsStillJson() {
     // HTTP clients label a body without a content type as a form; it is JSON all the same,
     // whatever its size, and its text never counts as query parameters.
     const QString node = owner_.uid + QStringLiteral("/Products/big");

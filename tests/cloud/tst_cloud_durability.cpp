@@ -18,28 +18,31 @@ private:
     CloudFixture::Account owner_;
 };
 
-void TestCloudDurability::initTestCase()
-{
+void TestCloudDurability::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     owner_ = cloud_.createAccount();
     QVERIFY(owner_.valid());
 }
 
-void TestCloudDurability::cleanupTestCase() { cloud_.stop(); }
+void TestCloudDurability::cleanupTestCase() {
+    cloud_.stop();
+}
 
-void TestCloudDurability::acknowledgedWritesSurviveKill()
-{
+void TestCloudDurability::acknowledgedWritesSurviveKill() {
     const QString shop = owner_.uid;
     QMap<QString, QByteArray> expected; // path -> value
     for (int i = 0; i < 60; ++i) {
-        const QByteArray value = QStringLiteral(R"({"name":"Produit %1","stock":%1,"price":%2.5})").arg(i).arg(i * 100).toUtf8();
+        const QByteArray value =
+            QStringLiteral(R"({"name":"Produit %1","stock":%1,"price":%2.5})").arg(i).arg(i * 100).toUtf8();
         const auto r = cloud_.post(cloud_.dbUrl(shop + "/Products", owner_.idToken), value);
         QCOMPARE(r.status, 200);
         expected.insert(shop + "/Products/" + r.object().value("name").toString(), value);
     }
     const QString first = expected.firstKey();
     QCOMPARE(cloud_.patch(cloud_.dbUrl(first, owner_.idToken), R"({"stock":999})").status, 200);
-    QCOMPARE(cloud_.put(cloud_.dbUrl(shop + "/Personal Information", owner_.idToken), R"({"saleInvoiceCounter":42})").status, 200);
+    QCOMPARE(
+        cloud_.put(cloud_.dbUrl(shop + "/Personal Information", owner_.idToken), R"({"saleInvoiceCounter":42})").status,
+        200);
     const QString removed = expected.lastKey();
     QCOMPARE(cloud_.del(cloud_.dbUrl(removed, owner_.idToken)).status, 200);
     expected.remove(removed);
@@ -60,8 +63,7 @@ void TestCloudDurability::acknowledgedWritesSurviveKill()
              QByteArray("42"));
 }
 
-void TestCloudDurability::writesInFlightDuringKill()
-{
+void TestCloudDurability::writesInFlightDuringKill() {
     const QString node = owner_.uid + "/Sales Transition";
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);

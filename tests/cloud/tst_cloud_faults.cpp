@@ -26,19 +26,21 @@ private:
     CloudFixture::Account owner_;
 };
 
-void TestCloudFaults::initTestCase()
-{
+void TestCloudFaults::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     owner_ = cloud_.createAccount();
     QVERIFY(owner_.valid());
 }
 
-void TestCloudFaults::cleanupTestCase() { cloud_.stop(); }
+void TestCloudFaults::cleanupTestCase() {
+    cloud_.stop();
+}
 
-void TestCloudFaults::init() { QVERIFY(cloud_.resetControl()); }
+void TestCloudFaults::init() {
+    QVERIFY(cloud_.resetControl());
+}
 
-void TestCloudFaults::failNthMatchingRequest_data()
-{
+void TestCloudFaults::failNthMatchingRequest_data() {
     QTest::addColumn<int>("nth");
     QTest::addColumn<int>("times");
     QTest::addColumn<QList<int>>("statuses"); // of five GETs in a row
@@ -47,8 +49,7 @@ void TestCloudFaults::failNthMatchingRequest_data()
     QTest::newRow("from the fourth on") << 4 << 0 << QList<int>{200, 200, 200, 503, 503};
 }
 
-void TestCloudFaults::failNthMatchingRequest()
-{
+void TestCloudFaults::failNthMatchingRequest() {
     QFETCH(int, nth);
     QFETCH(int, times);
     QFETCH(QList<int>, statuses);
@@ -75,8 +76,7 @@ void TestCloudFaults::failNthMatchingRequest()
     QCOMPARE(logged, statuses);
 }
 
-void TestCloudFaults::faultOnAuth()
-{
+void TestCloudFaults::faultOnAuth() {
     QVERIFY(cloud_.failNth("auth", "accounts:signInWithPassword", 1, 500) > 0);
     const auto failed = cloud_.postJson(cloud_.identityUrl("accounts:signInWithPassword"),
                                         {{"email", owner_.email}, {"password", "secret123"}});
@@ -85,8 +85,7 @@ void TestCloudFaults::faultOnAuth()
     QVERIFY(cloud_.signIn(owner_.email, "secret123").valid());
 }
 
-void TestCloudFaults::droppedConnection()
-{
+void TestCloudFaults::droppedConnection() {
     // Every matching request is dropped: an HTTP client may re-send once or twice by itself.
     QVERIFY(cloud_.dropNth("database", "/Expense", 1, 0) > 0);
     const QUrl url = cloud_.dbUrl(owner_.uid + "/Expense", owner_.idToken);
@@ -103,8 +102,7 @@ void TestCloudFaults::droppedConnection()
     QCOMPARE(cloud_.put(url, R"({"a":1})").status, 200);
 }
 
-void TestCloudFaults::delay()
-{
+void TestCloudFaults::delay() {
     QVERIFY(cloud_.delayRequests("storage", "", 1500) > 0);
     QUrl url = cloud_.storageUrl();
     url.setPath("/v0/b/b/o/x");
@@ -116,10 +114,10 @@ void TestCloudFaults::delay()
     QCOMPARE(fast.status, 403);
 }
 
-void TestCloudFaults::logRedactsSecrets()
-{
+void TestCloudFaults::logRedactsSecrets() {
     QCOMPARE(cloud_.get(cloud_.dbUrl(owner_.uid + "/Products", owner_.idToken)).status, 200);
-    QUrl media = QUrl::fromEncoded(cloud_.storageUrl().toEncoded() + "/v0/b/b/o/Product%20Picture%2Fx?alt=media&token=secret-download-token");
+    QUrl media = QUrl::fromEncoded(cloud_.storageUrl().toEncoded() +
+                                   "/v0/b/b/o/Product%20Picture%2Fx?alt=media&token=secret-download-token");
     cloud_.get(media);
     const QJsonArray log = cloud_.requestLog();
     QCOMPARE(log.size(), 2);
@@ -131,8 +129,7 @@ void TestCloudFaults::logRedactsSecrets()
     QVERIFY(log[1].toObject().value("path").toString().contains("token=REDACTED"));
 }
 
-void TestCloudFaults::resetClearsEverything()
-{
+void TestCloudFaults::resetClearsEverything() {
     QVERIFY(cloud_.failNth("", "", 1, 500, 0) > 0);
     QCOMPARE(cloud_.get(cloud_.dbUrl("version")).status, 500);
     QVERIFY(cloud_.resetControl());
@@ -140,8 +137,7 @@ void TestCloudFaults::resetClearsEverything()
     QCOMPARE(cloud_.get(cloud_.dbUrl("version")).status, 200);
 }
 
-void TestCloudFaults::badRulesRefused_data()
-{
+void TestCloudFaults::badRulesRefused_data() {
     QTest::addColumn<QJsonObject>("rule");
     QTest::newRow("unknown action") << QJsonObject{{"action", "explode"}};
     QTest::newRow("unknown service") << QJsonObject{{"service", "mail"}};
@@ -149,14 +145,12 @@ void TestCloudFaults::badRulesRefused_data()
     QTest::newRow("status out of range") << QJsonObject{{"status", 42}};
 }
 
-void TestCloudFaults::badRulesRefused()
-{
+void TestCloudFaults::badRulesRefused() {
     QFETCH(QJsonObject, rule);
     QCOMPARE(cloud_.addFault(rule), 0);
 }
 
-void TestCloudFaults::noControlWithoutTestMode()
-{
+void TestCloudFaults::noControlWithoutTestMode() {
     CloudFixture plain;
     QVERIFY2(plain.start({}, false), qPrintable(plain.errorString()));
     QUrl url = plain.databaseUrl();

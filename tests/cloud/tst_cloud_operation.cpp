@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <csignal>
 
 class TestCloudOperation : public QObject {
@@ -23,8 +22,7 @@ private:
     static QString bin() { return qEnvironmentVariable("TINDREL_CLOUD_BIN"); }
 };
 
-void TestCloudOperation::badCommandLines_data()
-{
+void TestCloudOperation::badCommandLines_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no data folder") << QStringList{"--db-port", "0"};
     QTest::newRow("unknown option") << QStringList{"--data", "x", "--frobnicate"};
@@ -34,8 +32,7 @@ void TestCloudOperation::badCommandLines_data()
     QTest::newRow("zero body cap") << QStringList{"--data", "x", "--max-body", "0"};
 }
 
-void TestCloudOperation::badCommandLines()
-{
+void TestCloudOperation::badCommandLines() {
     QFETCH(QStringList, args);
     QTemporaryDir dir;
     QProcess p;
@@ -48,8 +45,7 @@ void TestCloudOperation::badCommandLines()
     QVERIFY(!p.readAllStandardOutput().contains("ready"));
 }
 
-void TestCloudOperation::help()
-{
+void TestCloudOperation::help() {
     QProcess p;
     p.start(bin(), {"--help"});
     QVERIFY(p.waitForFinished(10000));
@@ -60,15 +56,13 @@ void TestCloudOperation::help()
         QVERIFY2(out.contains(option), option);
 }
 
-void TestCloudOperation::printsAddressesAndStopsCleanly_data()
-{
+void TestCloudOperation::printsAddressesAndStopsCleanly_data() {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
 }
 
-void TestCloudOperation::printsAddressesAndStopsCleanly()
-{
+void TestCloudOperation::printsAddressesAndStopsCleanly() {
     QFETCH(int, signal);
     QTemporaryDir dir;
     QProcess p;
@@ -104,13 +98,13 @@ void TestCloudOperation::printsAddressesAndStopsCleanly()
     QCOMPARE(p.exitCode(), 0);
 }
 
-void TestCloudOperation::seedFillsOnlyMissingNodes()
-{
+void TestCloudOperation::seedFillsOnlyMissingNodes() {
     QTemporaryDir seedDir;
     const QString seed = seedDir.filePath("seed.json");
     QFile f(seed);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("{\"version\":{\"versionName\":\"1.2.0\",\"url\":\"https://example.test/dl\"},\"config\":{\"poweredBy\":\"Tindrel\"}}");
+    f.write("{\"version\":{\"versionName\":\"1.2.0\",\"url\":\"https://example.test/"
+            "dl\"},\"config\":{\"poweredBy\":\"Tindrel\"}}");
     f.close();
     CloudFixture cloud;
     QVERIFY2(cloud.start({"--seed", seed}), qPrintable(cloud.errorString()));

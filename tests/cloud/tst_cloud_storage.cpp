@@ -26,35 +26,35 @@ private:
     int counter_ = 0;
 };
 
-void TestCloudStorage::initTestCase()
-{
+void TestCloudStorage::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     owner_ = cloud_.createAccount();
     other_ = cloud_.createAccount();
     QVERIFY(owner_.valid() && other_.valid());
 }
 
-void TestCloudStorage::cleanupTestCase() { cloud_.stop(); }
+void TestCloudStorage::cleanupTestCase() {
+    cloud_.stop();
+}
 
-QByteArray TestCloudStorage::multipart(const QByteArray& bytes, QByteArray& contentType)
-{
+QByteArray TestCloudStorage::multipart(const QByteArray& bytes, QByteArray& contentType) {
     const QByteArray boundary = "tindrelBoundary7MA4YWxk";
     contentType = "multipart/form-data; boundary=" + boundary;
-    return "--" + boundary + "\r\n"
+    return "--" + boundary +
+           "\r\n"
            "Content-Disposition: form-data; name=\"file\"; filename=\"photo.png\"\r\n"
            "Content-Type: application/octet-stream\r\n\r\n" +
            bytes + "\r\n--" + boundary + "--\r\n";
 }
 
-QUrl TestCloudStorage::objectUrl(const QString& encodedName, const QString& query) const
-{
+QUrl TestCloudStorage::objectUrl(const QString& encodedName, const QString& query) const {
     QUrl url = QUrl::fromEncoded(cloud_.storageUrl().toEncoded() + "/v0/b/tindrel-test.appspot.com/o/" +
                                  encodedName.toLatin1() + (query.isEmpty() ? QByteArray() : "?" + query.toLatin1()));
     return url;
 }
 
-CloudFixture::Reply TestCloudStorage::upload(const QString& encodedName, const QByteArray& bytes, const QString& token)
-{
+CloudFixture::Reply TestCloudStorage::upload(const QString& encodedName, const QByteArray& bytes,
+                                             const QString& token) {
     QByteArray type;
     const QByteArray body = multipart(bytes, type);
     QMap<QByteArray, QByteArray> headers{{"Content-Type", type}};
@@ -63,8 +63,7 @@ CloudFixture::Reply TestCloudStorage::upload(const QString& encodedName, const Q
     return cloud_.request("POST", objectUrl(encodedName, "alt=media"), body, headers);
 }
 
-void TestCloudStorage::uploadAndDownload_data()
-{
+void TestCloudStorage::uploadAndDownload_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("product picture") << "Product Picture" << QByteArray("\x89PNG\r\n\x1a\n\0\x01\x02 binary", 18);
@@ -72,8 +71,7 @@ void TestCloudStorage::uploadAndDownload_data()
     QTest::newRow("empty file") << "Product Picture" << QByteArray();
 }
 
-void TestCloudStorage::uploadAndDownload()
-{
+void TestCloudStorage::uploadAndDownload() {
     QFETCH(QString, folder);
     QFETCH(QByteArray, bytes);
     const QString name = QString::number(QDateTime::currentMSecsSinceEpoch()) + QString::number(counter_++);
@@ -89,24 +87,25 @@ void TestCloudStorage::uploadAndDownload()
     QVERIFY(!token.isEmpty());
 
     // Metadata, for a signed-in reader.
-    const auto info = cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
+    const auto info =
+        cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
     QCOMPARE(info.status, 200);
     QCOMPARE(info.object().value("downloadTokens").toString(), token);
     // Another account does not learn the download token.
-    const auto foreign = cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + other_.idToken.toLatin1()}});
+    const auto foreign =
+        cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + other_.idToken.toLatin1()}});
     QCOMPARE(foreign.status, 403);
     QVERIFY(!foreign.body.contains(token.toLatin1()));
 
     // The download address the app builds: stored name + alt=media + token.
     const QString stored = meta.value("name").toString().remove(folder + "/");
-    const auto media = cloud_.get(objectUrl(QString::fromLatin1(QUrl::toPercentEncoding(folder)) + "%2F" + stored,
-                                            "alt=media&token=" + token));
+    const auto media = cloud_.get(
+        objectUrl(QString::fromLatin1(QUrl::toPercentEncoding(folder)) + "%2F" + stored, "alt=media&token=" + token));
     QCOMPARE(media.status, 200);
     QCOMPARE(media.body, bytes);
 }
 
-void TestCloudStorage::downloadRefusals_data()
-{
+void TestCloudStorage::downloadRefusals_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("status");
     QTest::newRow("no token") << "alt=media" << 403;
@@ -114,8 +113,7 @@ void TestCloudStorage::downloadRefusals_data()
     QTest::newRow("metadata without sign-in") << "" << 403;
 }
 
-void TestCloudStorage::downloadRefusals()
-{
+void TestCloudStorage::downloadRefusals() {
     QFETCH(QString, query);
     QFETCH(int, status);
     const QString encoded = "Product%20Picture%2Frefusal-" + QString::number(counter_++);
@@ -126,20 +124,23 @@ void TestCloudStorage::downloadRefusals()
     QCOMPARE(r.object().value("error").toObject().value("code").toInt(), status);
 }
 
-void TestCloudStorage::uploadRefusals_data()
-{
+void TestCloudStorage::uploadRefusals_data() {
     QTest::addColumn<QString>("who"); // "", "owner", "other", "bad"
     QTest::addColumn<QString>("encodedName");
     QTest::addColumn<int>("status");
-    QTest::newRow("no sign-in") << "" << "Product%20Picture%2Fanon" << 403;
-    QTest::newRow("forged token") << "bad" << "Product%20Picture%2Fforged" << 401;
-    QTest::newRow("dot-dot segment") << "owner" << "Product%20Picture%2F..%2F..%2Fetc" << 400;
-    QTest::newRow("control character") << "owner" << "Product%20Picture%2Fa%0Ab" << 400;
-    QTest::newRow("someone else's object") << "other" << "Product%20Picture%2Ftaken" << 403;
+    QTest::newRow("no sign-in") << ""
+                                << "Product%20Picture%2Fanon" << 403;
+    QTest::newRow("forged token") << "bad"
+                                  << "Product%20Picture%2Fforged" << 401;
+    QTest::newRow("dot-dot segment") << "owner"
+                                     << "Product%20Picture%2F..%2F..%2Fetc" << 400;
+    QTest::newRow("control character") << "owner"
+                                       << "Product%20Picture%2Fa%0Ab" << 400;
+    QTest::newRow("someone else's object") << "other"
+                                           << "Product%20Picture%2Ftaken" << 403;
 }
 
-void TestCloudStorage::uploadRefusals()
-{
+void TestCloudStorage::uploadRefusals() {
     QFETCH(QString, who);
     QFETCH(QString, encodedName);
     QFETCH(int, status);
@@ -148,28 +149,35 @@ void TestCloudStorage::uploadRefusals()
         QCOMPARE(upload("Product%20Picture%2Ftaken", "first", owner_.idToken).status, 200);
         seeded = true;
     }
-    const QString token = who == "owner" ? owner_.idToken : who == "other" ? other_.idToken : who == "bad" ? owner_.idToken + "x" : QString();
+    const QString token = who == "owner"   ? owner_.idToken
+                          : who == "other" ? other_.idToken
+                          : who == "bad"   ? owner_.idToken + "x"
+                                           : QString();
     const auto r = upload(encodedName, "payload", token);
     QCOMPARE(r.status, status);
     // The owner's object is untouched.
-    const auto meta = cloud_.request("GET", objectUrl("Product%20Picture%2Ftaken"), {}, {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
+    const auto meta = cloud_.request("GET", objectUrl("Product%20Picture%2Ftaken"), {},
+                                     {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
     QCOMPARE(meta.object().value("size").toString(), QString("5"));
 }
 
-void TestCloudStorage::relatedMultipartUpload()
-{
+void TestCloudStorage::relatedMultipartUpload() {
     const QByteArray boundary = "relatedBoundary";
-    const QByteArray body = "--" + boundary + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n"
+    const QByteArray body = "--" + boundary +
+                            "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n"
                             R"({"name":"Product Picture/related.png","contentType":"image/png"})"
-                            "\r\n--" + boundary + "\r\nContent-Type: image/png\r\n\r\nPNGDATA\r\n--" + boundary + "--\r\n";
-    QUrl url = QUrl::fromEncoded(cloud_.storageUrl().toEncoded() + "/v0/b/tindrel-test.appspot.com/o?uploadType=multipart");
+                            "\r\n--" +
+                            boundary + "\r\nContent-Type: image/png\r\n\r\nPNGDATA\r\n--" + boundary + "--\r\n";
+    QUrl url =
+        QUrl::fromEncoded(cloud_.storageUrl().toEncoded() + "/v0/b/tindrel-test.appspot.com/o?uploadType=multipart");
     const auto r = cloud_.request("POST", url, body,
                                   {{"Content-Type", "multipart/related; boundary=" + boundary},
                                    {"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
     QCOMPARE(r.status, 200);
     QCOMPARE(r.object().value("name").toString(), QString("Product Picture/related.png"));
     QCOMPARE(r.object().value("contentType").toString(), QString("image/png"));
-    const auto media = cloud_.get(objectUrl("Product%20Picture%2Frelated.png", "alt=media&token=" + r.object().value("downloadTokens").toString()));
+    const auto media = cloud_.get(objectUrl("Product%20Picture%2Frelated.png",
+                                            "alt=media&token=" + r.object().value("downloadTokens").toString()));
     QCOMPARE(media.body, QByteArray("PNGDATA"));
     QCOMPARE(media.headers.value("content-type"), QByteArray("image/png"));
 }

@@ -11,17 +11,20 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-CloudFixture::CloudFixture() : network_(std::make_unique<QNetworkAccessManager>())
-{
+CloudFixture::CloudFixture()
+    : network_(std::make_unique<QNetworkAccessManager>()) {
     network_->setProxy(QNetworkProxy::NoProxy); // loopback only, whatever the environment says
 }
 
-CloudFixture::~CloudFixture() { stop(); }
+CloudFixture::~CloudFixture() {
+    stop();
+}
 
-QString CloudFixture::dataDir() const { return dir_ ? dir_->path() + QStringLiteral("/data") : QString(); }
+QString CloudFixture::dataDir() const {
+    return dir_ ? dir_->path() + QStringLiteral("/data") : QString();
+}
 
-bool CloudFixture::start(const QStringList& extraArgs, bool testMode)
-{
+bool CloudFixture::start(const QStringList& extraArgs, bool testMode) {
     stop();
     extraArgs_ = extraArgs;
     testMode_ = testMode;
@@ -33,8 +36,7 @@ bool CloudFixture::start(const QStringList& extraArgs, bool testMode)
     return launch();
 }
 
-bool CloudFixture::restart()
-{
+bool CloudFixture::restart() {
     stop();
     if (!dir_) {
         error_ = QStringLiteral("never started");
@@ -43,17 +45,18 @@ bool CloudFixture::restart()
     return launch();
 }
 
-bool CloudFixture::launch()
-{
+bool CloudFixture::launch() {
     const QString bin = qEnvironmentVariable("TINDREL_CLOUD_BIN");
     if (bin.isEmpty()) {
         error_ = QStringLiteral("TINDREL_CLOUD_BIN is not set");
         return false;
     }
-    QStringList args{QStringLiteral("--data"),       dataDir(),           QStringLiteral("--host"),
-                     QStringLiteral("127.0.0.1"),    QStringLiteral("--db-port"), QStringLiteral("0"),
-                     QStringLiteral("--auth-port"),  QStringLiteral("0"), QStringLiteral("--storage-port"),
-                     QStringLiteral("0"),            QStringLiteral("--account-port"), QStringLiteral("0")};
+    QStringList args{QStringLiteral("--data"),         dataDir(),
+                     QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
+                     QStringLiteral("--db-port"),      QStringLiteral("0"),
+                     QStringLiteral("--auth-port"),    QStringLiteral("0"),
+                     QStringLiteral("--storage-port"), QStringLiteral("0"),
+                     QStringLiteral("--account-port"), QStringLiteral("0")};
     if (testMode_)
         args << QStringLiteral("--test-mode");
     args += extraArgs_;
@@ -103,8 +106,7 @@ bool CloudFixture::launch()
     return false;
 }
 
-void CloudFixture::stop()
-{
+void CloudFixture::stop() {
     if (!process_)
         return;
     if (process_->state() != QProcess::NotRunning) {
@@ -117,8 +119,7 @@ void CloudFixture::stop()
     process_.reset();
 }
 
-void CloudFixture::kill()
-{
+void CloudFixture::kill() {
     if (!process_)
         return;
     if (process_->state() != QProcess::NotRunning) {
@@ -128,10 +129,11 @@ void CloudFixture::kill()
     process_.reset();
 }
 
-bool CloudFixture::running() const { return process_ && process_->state() == QProcess::Running; }
+bool CloudFixture::running() const {
+    return process_ && process_->state() == QProcess::Running;
+}
 
-QUrl CloudFixture::dbUrl(const QString& path, const QString& idToken, const QUrlQuery& query) const
-{
+QUrl CloudFixture::dbUrl(const QString& path, const QString& idToken, const QUrlQuery& query) const {
     QString encoded;
     for (const QString& segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         encoded += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
@@ -144,16 +146,14 @@ QUrl CloudFixture::dbUrl(const QString& path, const QString& idToken, const QUrl
     return url;
 }
 
-QUrl CloudFixture::identityUrl(const QString& method) const
-{
+QUrl CloudFixture::identityUrl(const QString& method) const {
     QUrl url = auth_;
     url.setPath(QStringLiteral("/identitytoolkit.googleapis.com/v1/") + method);
     url.setQuery(QStringLiteral("key=test-key"));
     return url;
 }
 
-QUrl CloudFixture::tokenUrl() const
-{
+QUrl CloudFixture::tokenUrl() const {
     QUrl url = auth_;
     url.setPath(QStringLiteral("/securetoken.googleapis.com/v1/token"));
     url.setQuery(QStringLiteral("key=test-key"));
@@ -161,8 +161,7 @@ QUrl CloudFixture::tokenUrl() const
 }
 
 CloudFixture::Reply CloudFixture::request(const QByteArray& method, const QUrl& url, const QByteArray& body,
-                                          const QMap<QByteArray, QByteArray>& headers, int timeoutMs)
-{
+                                          const QMap<QByteArray, QByteArray>& headers, int timeoutMs) {
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (auto it = headers.begin(); it != headers.end(); ++it)
@@ -192,8 +191,7 @@ CloudFixture::Reply CloudFixture::request(const QByteArray& method, const QUrl& 
 }
 
 CloudFixture::Reply CloudFixture::rawRequest(const QUrl& base, const QByteArray& method, const QByteArray& target,
-                                             const QByteArray& body, int timeoutMs)
-{
+                                             const QByteArray& body, int timeoutMs) {
     Reply out;
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
@@ -232,13 +230,11 @@ CloudFixture::Reply CloudFixture::rawRequest(const QUrl& base, const QByteArray&
 }
 
 CloudFixture::Reply CloudFixture::postJson(const QUrl& url, const QJsonObject& body,
-                                           const QMap<QByteArray, QByteArray>& headers)
-{
+                                           const QMap<QByteArray, QByteArray>& headers) {
     return request("POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
 }
 
-static CloudFixture::Account accountFrom(const CloudFixture::Reply& r)
-{
+static CloudFixture::Account accountFrom(const CloudFixture::Reply& r) {
     CloudFixture::Account a;
     if (r.status != 200)
         return a;
@@ -250,45 +246,39 @@ static CloudFixture::Account accountFrom(const CloudFixture::Reply& r)
     return a;
 }
 
-CloudFixture::Account CloudFixture::signUp(const QString& email, const QString& password)
-{
-    return accountFrom(postJson(identityUrl(QStringLiteral("accounts:signUp")),
-                                {{QStringLiteral("email"), email},
-                                 {QStringLiteral("password"), password},
-                                 {QStringLiteral("returnSecureToken"), true}}));
+CloudFixture::Account CloudFixture::signUp(const QString& email, const QString& password) {
+    return accountFrom(
+        postJson(identityUrl(QStringLiteral("accounts:signUp")), {{QStringLiteral("email"), email},
+                                                                  {QStringLiteral("password"), password},
+                                                                  {QStringLiteral("returnSecureToken"), true}}));
 }
 
-CloudFixture::Account CloudFixture::signIn(const QString& email, const QString& password)
-{
+CloudFixture::Account CloudFixture::signIn(const QString& email, const QString& password) {
     return accountFrom(postJson(identityUrl(QStringLiteral("accounts:signInWithPassword")),
                                 {{QStringLiteral("email"), email},
                                  {QStringLiteral("password"), password},
                                  {QStringLiteral("returnSecureToken"), true}}));
 }
 
-CloudFixture::Account CloudFixture::createAccount(const QString& password)
-{
+CloudFixture::Account CloudFixture::createAccount(const QString& password) {
     const QString email = QStringLiteral("user%1-%2@tindrel.test")
                               .arg(++accountCounter_)
                               .arg(QRandomGenerator::global()->generate() % 1000000);
     return signUp(email, password);
 }
 
-QUrl CloudFixture::controlUrl(const QString& what) const
-{
+QUrl CloudFixture::controlUrl(const QString& what) const {
     QUrl url = database_;
     url.setPath(QStringLiteral("/__control/") + what);
     return url;
 }
 
-int CloudFixture::addFault(const QJsonObject& rule)
-{
+int CloudFixture::addFault(const QJsonObject& rule) {
     const Reply r = postJson(controlUrl(QStringLiteral("faults")), rule);
     return r.status == 200 ? r.object().value(QStringLiteral("id")).toInt() : 0;
 }
 
-int CloudFixture::failNth(const QString& service, const QString& match, int nth, int status, int times)
-{
+int CloudFixture::failNth(const QString& service, const QString& match, int nth, int status, int times) {
     return addFault({{QStringLiteral("service"), service},
                      {QStringLiteral("match"), match},
                      {QStringLiteral("nth"), nth},
@@ -297,8 +287,7 @@ int CloudFixture::failNth(const QString& service, const QString& match, int nth,
                      {QStringLiteral("status"), status}});
 }
 
-int CloudFixture::delayRequests(const QString& service, const QString& match, int delayMs, int times)
-{
+int CloudFixture::delayRequests(const QString& service, const QString& match, int delayMs, int times) {
     return addFault({{QStringLiteral("service"), service},
                      {QStringLiteral("match"), match},
                      {QStringLiteral("times"), times},
@@ -306,8 +295,7 @@ int CloudFixture::delayRequests(const QString& service, const QString& match, in
                      {QStringLiteral("delayMs"), delayMs}});
 }
 
-int CloudFixture::dropNth(const QString& service, const QString& match, int nth, int times)
-{
+int CloudFixture::dropNth(const QString& service, const QString& match, int nth, int times) {
     return addFault({{QStringLiteral("service"), service},
                      {QStringLiteral("match"), match},
                      {QStringLiteral("nth"), nth},
@@ -315,31 +303,33 @@ int CloudFixture::dropNth(const QString& service, const QString& match, int nth,
                      {QStringLiteral("action"), QStringLiteral("drop")}});
 }
 
-bool CloudFixture::clearFaults() { return request("DELETE", controlUrl(QStringLiteral("faults"))).status == 200; }
+bool CloudFixture::clearFaults() {
+    return request("DELETE", controlUrl(QStringLiteral("faults"))).status == 200;
+}
 
-bool CloudFixture::resetControl() { return request("POST", controlUrl(QStringLiteral("reset"))).status == 200; }
+bool CloudFixture::resetControl() {
+    return request("POST", controlUrl(QStringLiteral("reset"))).status == 200;
+}
 
-QJsonArray CloudFixture::requestLog()
-{
+QJsonArray CloudFixture::requestLog() {
     return get(controlUrl(QStringLiteral("log"))).object().value(QStringLiteral("requests")).toArray();
 }
 
-bool CloudFixture::clearLog() { return request("DELETE", controlUrl(QStringLiteral("log"))).status == 200; }
+bool CloudFixture::clearLog() {
+    return request("DELETE", controlUrl(QStringLiteral("log"))).status == 200;
+}
 
-bool CloudFixture::setClockOffset(qint64 offsetMs)
-{
+bool CloudFixture::setClockOffset(qint64 offsetMs) {
     return postJson(controlUrl(QStringLiteral("clock")), {{QStringLiteral("offsetMs"), offsetMs}}).status == 200;
 }
 
-bool CloudFixture::setUserDisabled(const QString& email, bool disabled)
-{
+bool CloudFixture::setUserDisabled(const QString& email, bool disabled) {
     return postJson(controlUrl(QStringLiteral("users/disable")),
                     {{QStringLiteral("email"), email}, {QStringLiteral("disabled"), disabled}})
                .status == 200;
 }
 
-QList<QJsonObject> CloudFixture::outbox() const
-{
+QList<QJsonObject> CloudFixture::outbox() const {
     QList<QJsonObject> out;
     QFile file(dataDir() + QStringLiteral("/outbox.jsonl"));
     if (!file.open(QIODevice::ReadOnly))

@@ -19,6 +19,9 @@
 //          hit. "status" answers that status (the body, or the service's usual error
 //          shape), "delay" waits delayMs and then serves normally, "drop" resets the
 //          connection without any answer. delayMs also delays a "status" answer.
+//          Qt's network stack quietly re-sends a request whose connection dropped
+//          before any answer, so a client sees a drop only when every attempt is
+//          dropped: use "times": 0 (or a handful) for drops.
 //   GET    /__control/faults   -> {"faults": [...]} with how many requests each has seen
 //   DELETE /__control/faults   removes every rule
 //   GET    /__control/log      -> {"requests": [{"seq", "service", "method", "path", "status"}]}
@@ -44,7 +47,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <memory>
 
 class CloudFixture {
