@@ -3,6 +3,8 @@
 #include "context.h"
 #include "http_util.h"
 
+#include <iostream>
+
 namespace tcloud {
 
 namespace {
@@ -114,7 +116,8 @@ template <typename F> auto guarded(Context& ctx, F f) {
             f(ctx, req, res);
         } catch (const AccountError& e) {
             sendJson(res, e.status, errorBody(e));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            std::cerr << "tindrel-cloud: accounts: " << e.what() << "\n";
             sendJson(res, 500, errorBody({500, "internal-error", "Internal error."}));
         }
     };

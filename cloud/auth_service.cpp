@@ -5,6 +5,7 @@
 #include "http_util.h"
 
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace tcloud {
@@ -292,7 +293,8 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         sendJson(res, 200, out.dump(2));
     } catch (const AuthError& e) {
         sendJson(res, e.status, googleError(e.status, e.code));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::cerr << "tindrel-cloud: auth: " << e.what() << "\n";
         sendJson(res, 500, googleError(500, "INTERNAL_ERROR", "backendError"));
     }
 }

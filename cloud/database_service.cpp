@@ -4,6 +4,7 @@
 #include "http_util.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace tcloud {
@@ -349,6 +350,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     } catch (const BadRequest& e) {
         sendJson(res, e.status, databaseError(e.message));
     } catch (const std::exception& e) {
+        std::cerr << "tindrel-cloud: database: " << e.what() << "\n";
         sendJson(res, 500, databaseError("Internal server error."));
     }
 }

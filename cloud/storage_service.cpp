@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
@@ -284,7 +285,8 @@ public:
             route(req, res);
         } catch (const StorageError& e) {
             sendJson(res, e.status, errorBody(e.status, e.message));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            std::cerr << "tindrel-cloud: storage: " << e.what() << "\n";
             sendJson(res, 500, errorBody(500, "Internal error."));
         }
     }
@@ -445,11 +447,10 @@ private:
 } // namespace
 
 void addStorageRoutes(httplib::Server& server, Context& ctx) {
-    // Lives as long as the process: the server keeps the handlers.
-    static std::unique_ptr<StorageService> service;
-    service = std::make_unique<StorageService>(ctx);
-    auto h = [](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); };
-    routeAll(server, kAnyPath, h);
+    // The server's handlers own the service.
+    auto service = std::make_shared<StorageService>(ctx);
+    routeAll(server, kAnyPath,
+             [service](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); });
 }
 
 } // namespace tcloud
