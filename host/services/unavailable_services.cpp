@@ -24,6 +24,5 @@ void registerInterfaceUtilsPlugin(PluginRegistrar* r)
 }
 void registerPrintingPlugin(PluginRegistrar* r) { registerUnavailableService(r, "PrintingPlugin", {n::kPrinting}); }
 void registerSharePlugin(PluginRegistrar* r) { registerUnavailableService(r, "SharePlugin", {n::kShare}); }
-void SqlitePlugin::registerWithRegistrar(PluginRegistrar* r) { registerUnavailableService(r, "SqlitePlugin", {n::kSqlite}); }
 
 } // namespace tindrel::host
