@@ -286,6 +286,9 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             body = json::parse(req.body, nullptr, false);
             if (body.is_discarded())
                 throw BadRequest{400, kBadJson};
+            // Checked first: the walks below recurse through the value.
+            if (nestedDeeperThan(body, kMaxDepth - int(path.size()) - (method == "POST" ? 1 : 0)))
+                throw BadRequest{400, "Invalid data; data is nested more than 32 levels deep."};
             if (auto bad = findInvalidKey(body, method == "PATCH"))
                 throw BadRequest{400, "Invalid data; couldn't parse key beginning at " + keyPosition(req.body, *bad) +
                                           ". Key value can't be empty or contain $ # [ ] / or ."};

@@ -247,6 +247,17 @@ std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTo
     return std::nullopt;
 }
 
+bool nestedDeeperThan(const json& value, int levels) {
+    if (!value.is_object() && !value.is_array())
+        return false;
+    if (levels <= 0)
+        return true;
+    for (const auto& child : value)
+        if (nestedDeeperThan(child, levels - 1))
+            return true;
+    return false;
+}
+
 std::string keyPosition(const std::string& body, const std::string& key) {
     std::string quoted = json(key).dump(-1, ' ', false, json::error_handler_t::replace);
     size_t pos = 0;

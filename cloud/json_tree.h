@@ -39,6 +39,11 @@ void writeString(const std::string& s, std::string& out);
 // First key in a parsed body that the database refuses (depth-first, in document
 // order as far as the parser keeps it). allowSlashAtTop accepts multi-location keys.
 std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTop);
+// Deepest nesting the database keeps (path segments plus levels inside the value).
+inline constexpr int kMaxDepth = 32;
+// True when value nests deeper than `levels` (checked without deep recursion).
+bool nestedDeeperThan(const json& value, int levels);
+
 // "line:column" of the first occurrence of a key in the raw body, for error texts.
 std::string keyPosition(const std::string& body, const std::string& key);
 

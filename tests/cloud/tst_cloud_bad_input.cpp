@@ -16,6 +16,8 @@ private slots:
     void cleanupTestCase();
     void malformedBodies_data();
     void malformedBodies();
+    void deepNesting_data();
+    void deepNesting();
     void invalidKeys_data();
     void invalidKeys();
     void pathTricks_data();
@@ -54,6 +56,36 @@ void TestCloudBadInput::malformedBodies_data() {
     QTest::newRow("trailing garbage") << QByteArray("PATCH") << QByteArray(R"({"a":1} x)");
     QTest::newRow("invalid UTF-8") << QByteArray("PUT") << QByteArray("\"\xff\xfe\"");
     QTest::newRow("two values") << QByteArray("POST") << QByteArray("1 2");
+}
+
+void TestCloudBadInput::deepNesting_data() {
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<int>("status");
+    // Paths reach 32 keys deep at most; the node is 3 keys down ("levels" counts the value's
+    // own level, so levels - 1 keys are added below it).
+    QTest::newRow("at the limit") << 30 << 200;
+    QTest::newRow("one too deep") << 31 << 400;
+    QTest::newRow("far too deep") << 200000 << 400;
+}
+
+void TestCloudBadInput::deepNesting() {
+    QFETCH(int, levels);
+    QFETCH(int, status);
+    QByteArray body;
+    for (int i = 0; i < levels - 1; ++i)
+        body += "{\"a\":";
+    body += "1";
+    for (int i = 0; i < levels - 1; ++i)
+        body += "}";
+    if (levels > 1000) { // arrays nest without keys
+        body = QByteArray(levels, '[') + "1" + QByteArray(levels, ']');
+    }
+    const QUrl url = cloud_.dbUrl(owner_.uid + "/Products/deep", owner_.idToken);
+    const auto r = cloud_.put(url, body);
+    QCOMPARE(r.status, status);
+    if (status == 200)
+        QCOMPARE(cloud_.del(url).status, 200);
+    QVERIFY(cloud_.running());
 }
 
 void TestCloudBadInput::malformedBodies() {
