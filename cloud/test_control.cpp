@@ -100,7 +100,8 @@ void TestControl::install(httplib::Server& server, const std::string& service) {
         sendJson(res, d.status, body);
         return httplib::Server::HandlerResponse::Handled;
     });
-    server.set_logger([this, service](const httplib::Request& req, const httplib::Response& res) {
+    // Recorded just before the answer goes out, so a client that got its answer finds it logged.
+    server.set_post_routing_handler([this, service](const httplib::Request& req, httplib::Response& res) {
         if (isControl(req) || res.has_header(kDroppedHeader))
             return;
         record(service, req.method, redactedTarget(req), res.status);
