@@ -1,5 +1,6 @@
 #include "shell/kit/icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -67,6 +68,11 @@ const char* svgBody(KitIcon icon)
 
 QPixmap kitPixmap(KitIcon icon, const QColor& color, int size, qreal devicePixelRatio)
 {
+    // Tables draw the same few icons on every row: render each one once.
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(color.rgba()).arg(size).arg(devicePixelRatio);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
     const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
                                        R"(stroke="%1" stroke-opacity="%2" stroke-width="1.9" stroke-linecap="round" )"
                                        R"(stroke-linejoin="round">%3</svg>)")
@@ -82,6 +88,7 @@ QPixmap kitPixmap(KitIcon icon, const QColor& color, int size, qreal devicePixel
     renderer.render(&painter);
     painter.end();
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    cache.insert(key, pixmap);
     return pixmap;
 }
 

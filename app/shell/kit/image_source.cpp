@@ -88,6 +88,29 @@ void drawImageFitted(QPainter* painter, const QRectF& box, const QImage& image, 
     painter->restore();
 }
 
+namespace {
+
+// Tables draw the same small pictures row after row: keep each scaled once.
+void drawCached(QPainter* painter, const QRect& box, const QString& key, const QImage& image, ImageFit fit)
+{
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString cacheKey = QStringLiteral("kit-img/%1/%2x%3/%4/%5").arg(key).arg(box.width()).arg(box.height()).arg(int(fit)).arg(dpr);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(cacheKey, &pixmap)) {
+        QImage scaled(box.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        scaled.fill(Qt::transparent);
+        QPainter p(&scaled);
+        drawImageFitted(&p, QRectF(QPointF(0, 0), QSizeF(box.size() * dpr)), image, fit);
+        p.end();
+        pixmap = QPixmap::fromImage(scaled);
+        pixmap.setDevicePixelRatio(dpr);
+        QPixmapCache::insert(cacheKey, pixmap);
+    }
+    painter->drawPixmap(box.topLeft(), pixmap);
+}
+
+} // namespace
+
 void paintImageSource(QPainter* painter, const QRect& box, const QString& source, double radius,
                       std::function<void()> onReady)
 {
@@ -108,20 +131,20 @@ void paintImageSource(QPainter* painter, const QRect& box, const QString& source
     switch (classifyImageSource(source)) {
     case ImageSourceKind::Empty:
         painter->fillRect(box, QColor(0x80, 0x80, 0x80, 80));
-        drawImageFitted(painter, box, defaultProductPicture(), ImageFit::Contain);
+        drawCached(painter, box, QStringLiteral(":default"), defaultProductPicture(), ImageFit::Contain);
         break;
     case ImageSourceKind::Asset: {
         const QImage image = assetImage(assetResourcePath(source));
         if (image.isNull())
             placeholder(false);
         else
-            drawImageFitted(painter, box, image, ImageFit::Cover);
+            drawCached(painter, box, source, image, ImageFit::Cover);
         break;
     }
     case ImageSourceKind::Web: {
         WebImageCache& cache = WebImageCache::instance();
         if (const auto image = cache.cached(source)) {
-            drawImageFitted(painter, box, *image, ImageFit::Cover);
+            drawCached(painter, box, source, *image, ImageFit::Cover);
         } else if (cache.recentlyFailed(source)) {
             placeholder(true);
         } else if (cache.pending(source)) {

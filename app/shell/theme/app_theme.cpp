@@ -67,8 +67,7 @@ QString buildStyleSheet()
                "QMenu::item { padding: 10px 18px; color: %3; }"
                "QMenu::item:selected { background: %9; }"
                "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px solid %10; background: white; }"
-               "QCheckBox::indicator:checked { background: %5; border-color: %5; }"
-               "QLabel { color: %3; }")
+               "QCheckBox::indicator:checked { background: %5; border-color: %5; }")
         .arg(css(kPageBackground), fill, strong, border, green, red, css(withOpacity(kPrimary, 0.45)), light, light, muted);
 }
 

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Screenshots of the kit under Xvfb: a confirmation dialog, the calculator
+# pop-up, a page of figures and table, and the notices. Needs xvfb-run and
+# ImageMagick's import; the demo program is built in the given build folder.
+#   scripts/screenshots.sh [build-folder] [output-folder]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/../build-shell}
+out=${2:-$build/screenshots}
+mkdir -p "$out"
+cmake --build "$build" --target kit_demo >/dev/null
+demo="$build/bin/kit_demo"
+for mode in page dialog calculator toast; do
+    xvfb-run -a -s "-screen 0 1366x820x24" sh -c "
+        '$demo' $mode &
+        pid=\$!
+        sleep 3
+        import -window root '$out/$mode.png'
+        kill \$pid
+    "
+    echo "$out/$mode.png"
+done
