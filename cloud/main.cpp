@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         });
         ctx->control.install(server, s.name);
         if (std::string(s.name) == "database")
-            ctx->control.addRoutes(server, ctx->clock, ctx->users);
+            ctx->control.addRoutes(server, ctx->clock, ctx->users, ctx->store);
         s.routes(server, *ctx);
         s.boundPort = *s.port == 0 ? server.bind_to_any_port(opts.host)
                                    : (server.bind_to_port(opts.host, *s.port) ? *s.port : -1);

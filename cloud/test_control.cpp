@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "http_util.h"
+#include "store.h"
 #include "user_store.h"
 
 #include <arpa/inet.h>
@@ -108,7 +109,7 @@ void TestControl::install(httplib::Server& server, const std::string& service) {
     });
 }
 
-void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& users) {
+void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& users, Store& store) {
     if (!enabled_)
         return;
     auto bad = [](httplib::Response& res, const std::string& why) { sendJson(res, 400, json{{"error", why}}.dump()); };
@@ -201,6 +202,45 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
                   return;
               }
               sendJson(res, 200, json{{"uid", uid}}.dump());
+          });
+    // Writes and reads that bypass the access rules, for setting up shared nodes in tests.
+    auto dataPath = [](const httplib::Request& req, Path& path) {
+        std::string text = req.get_param_value("path");
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t p = text.find('/', start);
+            std::string seg = text.substr(start, p == std::string::npos ? std::string::npos : p - start);
+            if (!seg.empty()) {
+                if (!validKey(seg))
+                    return false;
+                path.push_back(seg);
+            }
+            if (p == std::string::npos)
+                break;
+            start = p + 1;
+        }
+        return true;
+    };
+    route(server, "GET", "/__control/data",
+          [&store, dataPath, bad](const httplib::Request& req, httplib::Response& res) {
+              Path path;
+              if (!dataPath(req, path))
+                  return bad(res, "bad path");
+              std::shared_lock lock(store.lock());
+              sendJson(res, 200, store.readText(path).value_or("null"));
+          });
+    route(server, "PUT", "/__control/data",
+          [&store, &clock, dataPath, bad](const httplib::Request& req, httplib::Response& res) {
+              Path path;
+              if (!dataPath(req, path))
+                  return bad(res, "bad path");
+              json body = json::parse(req.body, nullptr, false);
+              if (body.is_discarded() || nestedDeeperThan(body, kMaxDepth - int(path.size())) ||
+                  findInvalidKey(body, false))
+                  return bad(res, "body must be JSON the database accepts");
+              std::unique_lock lock(store.lock());
+              store.apply({{path, normalize(std::move(body), clock.nowMs())}});
+              sendJson(res, 200, store.readText(path).value_or("null"));
           });
 }
 

@@ -19,7 +19,7 @@ public:
     // Hooks one service's server: faults before routing, the log after answering.
     void install(httplib::Server& server, const std::string& service);
     // The /__control/... routes, served on the database port.
-    void addRoutes(httplib::Server& server, class Clock& clock, class UserStore& users);
+    void addRoutes(httplib::Server& server, class Clock& clock, class UserStore& users, class Store& store);
 
 private:
     struct Fault {

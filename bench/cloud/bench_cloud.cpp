@@ -217,6 +217,12 @@ int main(int argc, char** argv) {
         std::printf("\n%d sequential small PATCHes:\n", patches);
         report("tindrel-cloud PATCH (HTTP, durable)", patchSecs, patches, "writes", 0);
         report("local file read-modify-write + fsync", fileSecs, patches, "writes", 0);
+
+        // Start-up reads the whole database back into memory.
+        stopServer(server);
+        t0 = Clock::now();
+        server = startServer(bin, dir + "/data");
+        std::printf("\nrestart until ready with the data above: %.3f s\n", seconds(t0));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_cloud: %s\n", e.what());
         stopServer(server);

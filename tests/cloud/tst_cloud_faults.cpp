@@ -19,6 +19,7 @@ private slots:
     void resetClearsEverything();
     void badRulesRefused_data();
     void badRulesRefused();
+    void adminDataPastTheRules();
     void noControlWithoutTestMode();
 
 private:
@@ -89,7 +90,7 @@ void TestCloudFaults::droppedConnection() {
     // Every matching request is dropped: an HTTP client may re-send once or twice by itself.
     QVERIFY(cloud_.dropNth("database", "/Expense", 1, 0) > 0);
     const QUrl url = cloud_.dbUrl(owner_.uid + "/Expense", owner_.idToken);
-    const auto r = cloud_.put(url, R"({"a":1})");
+    const auto r = cloud_.put(url, "{\"a\":1}");
     QCOMPARE(r.status, 0);
     QVERIFY(r.error != QNetworkReply::NoError);
     bool droppedLogged = false;
@@ -99,7 +100,7 @@ void TestCloudFaults::droppedConnection() {
     // Nothing was written, and once the fault is gone the same write goes through.
     QVERIFY(cloud_.clearFaults());
     QCOMPARE(cloud_.get(url).body, QByteArray("null"));
-    QCOMPARE(cloud_.put(url, R"({"a":1})").status, 200);
+    QCOMPARE(cloud_.put(url, "{\"a\":1}").status, 200);
 }
 
 void TestCloudFaults::delay() {
@@ -150,6 +151,16 @@ void TestCloudFaults::badRulesRefused() {
     QCOMPARE(cloud_.addFault(rule), 0);
 }
 
+void TestCloudFaults::adminDataPastTheRules() {
+    QVERIFY(cloud_.adminPut("version", "{\"versionName\":\"2.0.0\",\"url\":\"https://example.test\"}"));
+    QCOMPARE(cloud_.get(cloud_.dbUrl("version/versionName")).body, QByteArray("\"2.0.0\""));
+    QVERIFY(cloud_.adminPut("Admin Panel/Seller List/s1", "{\"userId\":\"x\"}"));
+    QCOMPARE(cloud_.adminGet("Admin Panel/Seller List"), QByteArray("{\"s1\":{\"userId\":\"x\"}}"));
+    QVERIFY(!cloud_.adminPut("config", "{\"bad.key\":1}"));
+    QVERIFY(!cloud_.adminPut("a.b", "1"));
+    QCOMPARE(cloud_.adminGet("config"), QByteArray("null"));
+}
+
 void TestCloudFaults::noControlWithoutTestMode() {
     CloudFixture plain;
     QVERIFY2(plain.start({}, false), qPrintable(plain.errorString()));
@@ -157,6 +168,7 @@ void TestCloudFaults::noControlWithoutTestMode() {
     url.setPath("/__control/log");
     QVERIFY(plain.get(url).status >= 400);
     QCOMPARE(plain.addFault({{"action", "drop"}}), 0);
+    QVERIFY(!plain.adminPut("version", "1"));
     QCOMPARE(plain.get(plain.dbUrl("version")).status, 200);
     plain.stop();
 }

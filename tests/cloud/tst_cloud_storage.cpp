@@ -16,6 +16,7 @@ private slots:
     void uploadRefusals_data();
     void uploadRefusals();
     void relatedMultipartUpload();
+    void deleteOnlyByUploader();
 
 private:
     static QByteArray multipart(const QByteArray& bytes, QByteArray& contentType);
@@ -180,6 +181,23 @@ void TestCloudStorage::relatedMultipartUpload() {
                                             "alt=media&token=" + r.object().value("downloadTokens").toString()));
     QCOMPARE(media.body, QByteArray("PNGDATA"));
     QCOMPARE(media.headers.value("content-type"), QByteArray("image/png"));
+}
+
+void TestCloudStorage::deleteOnlyByUploader() {
+    const QString encoded = "Product%20Picture%2Fto-delete";
+    const auto up = upload(encoded, "bytes", owner_.idToken);
+    QCOMPARE(up.status, 200);
+    const QString token = up.object().value("downloadTokens").toString();
+    QCOMPARE(
+        cloud_.request("DELETE", objectUrl(encoded), {}, {{"Authorization", "Firebase " + other_.idToken.toLatin1()}})
+            .status,
+        403);
+    QCOMPARE(cloud_.get(objectUrl(encoded, "alt=media&token=" + token)).status, 200);
+    QCOMPARE(
+        cloud_.request("DELETE", objectUrl(encoded), {}, {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}})
+            .status,
+        204);
+    QCOMPARE(cloud_.get(objectUrl(encoded, "alt=media&token=" + token)).status, 404);
 }
 
 QTEST_GUILESS_MAIN(TestCloudStorage)

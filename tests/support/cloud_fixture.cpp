@@ -329,6 +329,18 @@ bool CloudFixture::setUserDisabled(const QString& email, bool disabled) {
                .status == 200;
 }
 
+bool CloudFixture::adminPut(const QString& path, const QByteArray& json) {
+    QUrl url = controlUrl(QStringLiteral("data"));
+    url.setQuery(QUrlQuery{{QStringLiteral("path"), path}});
+    return request("PUT", url, json).status == 200;
+}
+
+QByteArray CloudFixture::adminGet(const QString& path) {
+    QUrl url = controlUrl(QStringLiteral("data"));
+    url.setQuery(QUrlQuery{{QStringLiteral("path"), path}});
+    return get(url).body;
+}
+
 QList<QJsonObject> CloudFixture::outbox() const {
     QList<QJsonObject> out;
     QFile file(dataDir() + QStringLiteral("/outbox.jsonl"));

@@ -31,6 +31,8 @@
 //   POST   /__control/reset    removes faults, empties the log, resets the clock
 //   POST   /__control/clock    {"offsetMs": N} shifts the server clock (token expiry)
 //   POST   /__control/users/disable {"email" or "uid", "disabled": true|false}
+//   PUT    /__control/data?path=/version   body: JSON   writes past the access rules
+//   GET    /__control/data?path=/version   reads past the access rules
 //
 // The password-reset outbox is <dataDir>/outbox.jsonl: one JSON object per line with
 // "email", "type" ("PASSWORD_RESET"), "time" (ms since the epoch) and "oobCode".
@@ -124,6 +126,9 @@ public:
     bool clearLog();
     bool setClockOffset(qint64 offsetMs);
     bool setUserDisabled(const QString& email, bool disabled);
+    // Database writes and reads past the access rules ("version", "config", other shops).
+    bool adminPut(const QString& path, const QByteArray& json);
+    QByteArray adminGet(const QString& path);
     QList<QJsonObject> outbox() const;
 
 private:
