@@ -26,7 +26,7 @@ QDateTime at(QDate date, int h, int m, int s = 0, int ms = 0) { return QDateTime
 
 QString dateText(const QDateTime& t)
 {
-    return QLocale(QLocale::French, QLocale::France).toString(t.date(), QStringLiteral("d MMM yyyy") /* the "d MMM y" pattern: y is the full year */);
+    return QLocale(QLocale::French, QLocale::France).toString(t.date(), QStringLiteral("d MMM yyyy") /* Qt writes the full year as yyyy */);
 }
 QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 
