@@ -3,6 +3,7 @@
 #include "context.h"
 #include "http_util.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -28,6 +29,8 @@ Path parsePath(const httplib::Request& req) {
     Path path;
     size_t start = 0;
     while (start <= raw.size()) {
+        if (path.size() > size_t(kMaxDepth))
+            throw BadRequest{400, "Invalid path: path is more than 32 levels deep"};
         size_t p = raw.find('/', start);
         std::string seg = raw.substr(start, p == std::string::npos ? std::string::npos : p - start);
         if (!seg.empty()) {
@@ -40,6 +43,8 @@ Path parsePath(const httplib::Request& req) {
             break;
         start = p + 1;
     }
+    if (path.size() > size_t(kMaxDepth))
+        throw BadRequest{400, "Invalid path: path is more than 32 levels deep"};
     return path;
 }
 
@@ -307,27 +312,46 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             std::string key = ctx.pushIds.next(now);
             Path p = path;
             p.push_back(key);
-            writes.emplace_back(std::move(p), normalize(body, now));
+            writes.emplace_back(std::move(p), normalize(std::move(body), now));
             reply = "{\"name\":\"" + key + "\"}";
         } else {
+            std::vector<std::string> keys;
             for (auto it = body.begin(); it != body.end(); ++it) {
                 Path p = path;
                 for (auto& seg : splitChildPath(it.key()))
                     p.push_back(seg);
-                writes.emplace_back(std::move(p), normalize(it.value(), now));
+                if (p.size() > size_t(kMaxDepth) || nestedDeeperThan(it.value(), kMaxDepth - int(p.size())))
+                    throw BadRequest{400, "Invalid data; data is nested more than 32 levels deep."};
+                keys.push_back(it.key());
+                writes.emplace_back(std::move(p), normalize(std::move(it.value()), now));
             }
-            for (size_t i = 0; i < writes.size(); ++i)
-                for (size_t j = 0; j < writes.size(); ++j)
-                    if (i != j && isPrefix(writes[i].first, writes[j].first))
-                        throw BadRequest{400, "Invalid data; path " + joinPath(writes[i].first) +
-                                                  " is an ancestor of " + joinPath(writes[j].first) +
-                                                  " in the same update"};
-            json echo = json::object();
-            for (auto it = body.begin(); it != body.end(); ++it)
-                echo[it.key()] = normalize(it.value(), now);
-            reply = canonical(echo);
-            if (reply == "null")
-                reply = "{}";
+            // Sorted, a location and anything below it are neighbours.
+            std::vector<size_t> order(writes.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(),
+                      [&](size_t a, size_t b) { return writes[a].first < writes[b].first; });
+            for (size_t i = 1; i < order.size(); ++i) {
+                const Path& a = writes[order[i - 1]].first;
+                const Path& b = writes[order[i]].first;
+                if (isPrefix(a, b))
+                    throw BadRequest{400, "Invalid data; path " + joinPath(a) + " overlaps " + joinPath(b) +
+                                              " in the same update"};
+            }
+            // The answer echoes what was written, keys in database order.
+            std::vector<size_t> byKey(order.size());
+            for (size_t i = 0; i < byKey.size(); ++i)
+                byKey[i] = i;
+            std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return KeyLess()(keys[a], keys[b]); });
+            reply = "{";
+            for (size_t i = 0; i < byKey.size(); ++i) {
+                if (i)
+                    reply += ',';
+                writeString(keys[byKey[i]], reply);
+                reply += ':';
+                writeCanonical(writes[byKey[i]].second, reply);
+            }
+            reply += '}';
         }
 
         std::unique_lock lock(ctx.store.lock());

@@ -20,6 +20,7 @@ private slots:
     void concurrentPostsAllLand();
     void methodOverride();
     void bodyLabelledAsFormIsStillJson();
+    void bulkMultiLocationPatch();
 
 private:
     CloudFixture::Reply send(const QByteArray& method, const QString& path, const QString& query = {},
@@ -330,6 +331,26 @@ void TestCloudDatabase::bodyLabelledAsFormIsStillJson() {
     const QByteArray smuggled = "[\"&auth=" + owner_.idToken.toLatin1() + "&\"]";
     QCOMPARE(cloud_.request("PUT", cloud_.dbUrl(node), smuggled, form).status, 401);
     QCOMPARE(send("GET", node).body, big);
+}
+
+void TestCloudDatabase::bulkMultiLocationPatch() {
+    // An import writes thousands of records in one update.
+    QJsonObject update;
+    for (int i = 0; i < 5000; ++i)
+        update.insert(QStringLiteral("Products/imp%1/stock").arg(i, 5, 10, QLatin1Char('0')), i);
+    const auto r = cloud_.patch(cloud_.dbUrl(owner_.uid, owner_.idToken), QJsonDocument(update).toJson());
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.object().size(), 5000);
+    QCOMPARE(send("GET", owner_.uid + "/Products/imp04999/stock").body, QByteArray("4999"));
+    QCOMPARE(
+        send("GET", owner_.uid + "/Products", "orderBy=%22$key%22&startAt=%22imp%22&endAt=%22imp~%22&limitToLast=1")
+            .body,
+        QByteArray("{\"imp04999\":{\"stock\":4999}}"));
+    // Locations deeper than 32 keys are refused, in the update as in the address.
+    QJsonObject deep;
+    deep.insert(QString("a/").repeated(31) + "b", 1);
+    QCOMPARE(cloud_.patch(cloud_.dbUrl(owner_.uid, owner_.idToken), QJsonDocument(deep).toJson()).status, 400);
+    QCOMPARE(send("PUT", owner_.uid + QString("/a").repeated(32), {}, "1").status, 400);
 }
 
 QTEST_GUILESS_MAIN(TestCloudDatabase)
