@@ -63,8 +63,8 @@ int64_t parseLimit(const std::string& text, const char* name) {
     return v;
 }
 
-QuerySpec parseQuery(const httplib::Request& req) {
-    QuerySpec q;
+ReadQuery parseQuery(const httplib::Request& req) {
+    ReadQuery q;
     bool any = false;
     if (req.has_param("orderBy")) {
         json v = json::parse(req.get_param_value("orderBy"), nullptr, false);
@@ -107,7 +107,7 @@ Path splitChildPath(const std::string& text) {
     return out;
 }
 
-std::string runQuery(const Store& store, const Path& path, const QuerySpec& q) {
+std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
     auto kids = store.children(path);
     struct Item {
         const std::string* key;
@@ -255,7 +255,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         bool wantEtag = req.get_header_value("X-Firebase-ETag") == "true";
 
         if (method == "GET") {
-            QuerySpec q = parseQuery(req);
+            ReadQuery q = parseQuery(req);
             bool shallow = req.get_param_value("shallow") == "true";
             if (shallow && q.active)
                 throw BadRequest{400, "Mixing 'shallow' and querying parameters is not supported"};

@@ -95,7 +95,7 @@ bool Rules::isSubUser(const Store& store, const std::string& shopKey, const std:
     return false;
 }
 
-bool Rules::canRead(const Store& store, const Path& path, const QuerySpec& query, const Caller& caller) const {
+bool Rules::canRead(const Store& store, const Path& path, const ReadQuery& query, const Caller& caller) const {
     if (path.empty())
         return false;
     const std::string& top = path[0];

@@ -16,7 +16,7 @@ struct Caller {
     std::string email;
 };
 
-struct QuerySpec {
+struct ReadQuery {
     bool active = false;
     std::string orderBy; // "$key", "$value" or a child path
     std::optional<json> startAt, endAt, equalTo;
@@ -28,7 +28,7 @@ public:
     Rules(); // parses the embedded rules file
 
     // Callers hold the store lock.
-    bool canRead(const Store& store, const Path& path, const QuerySpec& query, const Caller& caller) const;
+    bool canRead(const Store& store, const Path& path, const ReadQuery& query, const Caller& caller) const;
     bool canWrite(const Store& store, const Path& path, const json& value, const Caller& caller) const;
     // Whether a query may order the children of path by this child (".value" for $value).
     bool indexed(const Path& path, const std::string& child) const;
