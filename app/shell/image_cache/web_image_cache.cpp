@@ -104,6 +104,15 @@ QCoro::Task<bool> WebImageCache::ensureStore()
             "CREATE TABLE IF NOT EXISTS images (url TEXT PRIMARY KEY, file_key TEXT NOT NULL,"
             " stored_at INTEGER NOT NULL, valid_until INTEGER NOT NULL)");
         co_await db.execute(create);
+        // Pictures past their time go: their files are found by hashing the
+        // stored address, never by a path read from the index.
+        QCborArray nowArg;
+        nowArg.append(Clock::currentMSecsSinceEpoch());
+        const SqliteRows expired =
+            co_await db.query(QString::fromLatin1("SELECT url FROM images WHERE valid_until < ?"), nowArg);
+        for (const QCborArray& row : expired.rows)
+            QFile::remove(QDir(dir).absoluteFilePath(fileKey(row.at(0).toString())));
+        co_await db.execute(QString::fromLatin1("DELETE FROM images WHERE valid_until < ?"), nowArg);
         m_db = db;
         m_dir = dir;
         m_store = Store::Ready;

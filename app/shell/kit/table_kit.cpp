@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QWidgetAction>
 
 namespace tindrel::shell {
@@ -307,10 +308,18 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect r = option.rect;
     const bool hovered = index.row() == m_table->hoveredRow();
     const QVariant resting = index.data(ModernTableModel::RowColorRole);
-    if (hovered)
-        painter->fillRect(r, QColor::fromRgba(kLightFill));
-    else if (resting.isValid())
-        painter->fillRect(r, resting.value<QColor>());
+    const double level = m_table->hoverLevel(index.row());
+    const QColor rest = resting.isValid() ? resting.value<QColor>() : QColor(Qt::transparent);
+    if (level > 0) {
+        const QColor hover = QColor::fromRgba(kLightFill);
+        if (rest.alpha() > 0)
+            painter->fillRect(r, rest);
+        QColor over = hover;
+        over.setAlphaF(float(level));
+        painter->fillRect(r, over);
+    } else if (rest.alpha() > 0) {
+        painter->fillRect(r, rest);
+    }
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor::fromRgba(kLightFill));
 
     const auto cell = index.data(ModernTableModel::CellRole).value<TableCell>();
@@ -373,7 +382,18 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     , m_model(new ModernTableModel(this))
     , m_proxy(new QSortFilterProxyModel(this))
     , m_view(new QTableView(this))
+    , m_hoverAnimation(new QVariantAnimation(this))
 {
+    m_hoverAnimation->setDuration(150);
+    m_hoverAnimation->setStartValue(0.0);
+    m_hoverAnimation->setEndValue(1.0);
+    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_progress = v.toDouble();
+        if (m_hoverRow >= 0)
+            m_view->viewport()->update(visualRowRect(m_hoverRow));
+        if (m_fadingRow >= 0)
+            m_view->viewport()->update(visualRowRect(m_fadingRow));
+    });
     m_model->setColumns(columns);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(ModernTableModel::SortRole);
@@ -412,7 +432,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
 
 void ModernTable::setRows(int itemCount, CellsBuilder cellsBuilder)
 {
-    m_hoverRow = -1;
+    m_hoverRow = m_fadingRow = -1;
     m_model->setRows(itemCount, std::move(cellsBuilder));
     layoutColumns();
 }
@@ -459,13 +479,13 @@ void ModernTable::setSortingEnabled(bool enabled)
 
 void ModernTable::sortBy(int column, Qt::SortOrder order)
 {
-    m_hoverRow = -1;
+    m_hoverRow = m_fadingRow = -1;
     m_proxy->sort(column, order);
 }
 
 void ModernTable::setFilterText(const QString& text)
 {
-    m_hoverRow = -1;
+    m_hoverRow = m_fadingRow = -1;
     m_proxy->setFilterFixedString(text);
 }
 
@@ -522,12 +542,28 @@ void ModernTable::resizeEvent(QResizeEvent* event)
     layoutColumns();
 }
 
+double ModernTable::hoverLevel(int visualRow) const
+{
+    if (visualRow < 0)
+        return 0;
+    if (visualRow == m_hoverRow)
+        return m_progress;
+    if (visualRow == m_fadingRow)
+        return m_fadingFrom * (1.0 - m_progress);
+    return 0;
+}
+
 void ModernTable::setHoverRow(int visualRow)
 {
     if (visualRow == m_hoverRow)
         return;
     const int previous = m_hoverRow;
+    m_fadingFrom = hoverLevel(previous);
+    m_fadingRow = previous;
     m_hoverRow = visualRow;
+    m_progress = 0;
+    m_hoverAnimation->stop();
+    m_hoverAnimation->start();
     if (previous >= 0)
         m_view->viewport()->update(visualRowRect(previous));
     if (visualRow >= 0)

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class QVariantAnimation;
+
 namespace tindrel::shell {
 
 struct ListColumn {
@@ -135,6 +137,9 @@ public:
     int sourceRowAt(int visualRow) const;
     QRect visualRowRect(int visualRow) const;
     int hoveredRow() const { return m_hoverRow; }
+    // How far the hover colour has replaced the resting one on a row (0..1);
+    // the change takes 150 ms each way.
+    double hoverLevel(int visualRow) const;
     // Width of each column as laid out, in order.
     QList<int> columnWidths() const;
 
@@ -159,6 +164,10 @@ private:
     std::function<QList<ActionItem>(int)> m_actionItems;
     std::function<void(int, const QString&)> m_onAction;
     int m_hoverRow = -1;
+    int m_fadingRow = -1;
+    double m_fadingFrom = 0;
+    double m_progress = 1;
+    QVariantAnimation* m_hoverAnimation;
     int m_pressRow = -1;
 };
 

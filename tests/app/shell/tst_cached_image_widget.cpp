@@ -95,6 +95,18 @@ struct FakeHost {
             arguments << args;
             if (sql.startsWith("INSERT"))
                 validUntil.insert(args.at(0).toString(), args.at(3).toInteger());
+            if (sql.startsWith("DELETE")) {
+                for (auto it = validUntil.begin(); it != validUntil.end();)
+                    it = it.value() < args.at(0).toInteger() ? validUntil.erase(it) : std::next(it);
+            }
+            if (c.method == "query" && sql.startsWith("SELECT url")) {
+                QCborArray rows;
+                for (auto it = validUntil.cbegin(); it != validUntil.cend(); ++it)
+                    if (it.value() < args.at(0).toInteger())
+                        rows.append(QCborArray{it.key()});
+                r.success(QCborMap{{"columns", QCborArray{"url"}}, {"rows", rows}});
+                return;
+            }
             if (c.method == "query") {
                 QCborArray rows;
                 if (validUntil.contains(args.at(0).toString()))
@@ -192,10 +204,24 @@ private slots:
         PictureServer server;
         const QString url = server.url("/ok.png");
         host.validUntil.insert(url, 1); // long expired
+        QDir(host.dir.path()).mkpath("image_cache");
+        const QString oldFile = QDir(host.dir.path()).filePath("image_cache/" + WebImageCache::fileKey(url));
+        QFile stale(oldFile);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("old");
+        stale.close();
+        const QString bystander = QDir(host.dir.path()).filePath("keep.txt");
+        QFile keep(bystander);
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        host.validUntil.insert("../keep.txt", 1); // a hostile index entry deletes nothing outside
         CachedImageWidget w(url, 40);
         QVERIFY(settles(w));
         QCOMPARE(w.state(), CachedImageWidget::State::Loaded);
         QCOMPARE(server.hits.size(), 1);
+        QVERIFY(QFile::exists(bystander));
+        QVERIFY(!host.validUntil.contains("../keep.txt"));
+        QVERIFY(host.validUntil.value(url) > 1); // indexed anew
     }
 
     void failingAddressShowsPhotoIconAndIsNotRetriedAtOnce()

@@ -150,10 +150,13 @@ private slots:
         const QPoint inRow1 = table.visualRowRect(1).center();
         QTest::mouseMove(table.view()->viewport(), inRow1);
         QTRY_COMPARE(table.hoveredRow(), 1);
+        QTRY_COMPARE(table.hoverLevel(1), 1.0); // eased in
         press(table, inRow1); // nothing happens, nothing breaks
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(table.view()->viewport(), &leave);
         QCOMPARE(table.hoveredRow(), -1);
+        QVERIFY(table.hoverLevel(1) > 0); // fading out, not cut
+        QTRY_COMPARE(table.hoverLevel(1), 0.0);
     }
 
     void rowColourGivesRestingBackground()
