@@ -11,7 +11,9 @@
 #include <memory>
 #include <pthread.h>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -113,6 +115,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (opts.testMode) {
+        // A test that crashes must not leave its server behind.
+        const pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            return 1;
+    }
     std::signal(SIGPIPE, SIG_IGN);
     // Keep big answer buffers in the heap for reuse instead of mapping fresh pages each time.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
