@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "core/auth/cloud_auth.h"
 #include "core/cloud_options.h"
 #include "core/store_binding.h"
 #include "shell/root_view.h"
@@ -104,6 +105,7 @@ QCoro::Task<> appMain(QWidget* view)
         co_await showStartupFailure(guard);
         co_return;
     }
+    CloudAuth::instance().startListening();
     try {
         co_await WindowControl::ensureInitialized();
     } catch (const PlatformError& e) {

@@ -1,79 +1,23 @@
+#include "cloud_settings.h"
 #include "method_service.h"
 #include "services.h"
 
 #include <tindrel/channels/channel_names.h>
 
-#include <QCborMap>
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
-
 namespace tindrel::host {
 
 using namespace tindrel::channels;
-
-namespace {
-
-// The cloud options and their defaults: the local tindrel-cloud. Nothing secret
-// is compiled in; a deployment on the hosted services writes its own values in
-// the settings file.
-struct Option {
-    const char* key;
-    const char* fallback;
-};
-constexpr Option kOptions[] = {
-    {"apiKey", "local"},
-    {"appId", "tindrel-local"},
-    {"messagingSenderId", "0"},
-    {"projectId", "tindrel-local"},
-    {"databaseUrl", "http://127.0.0.1:9000"},
-    {"storageBucket", "tindrel-local.appspot.com"},
-    {"storageUrl", "http://127.0.0.1:9199"},
-    {"authUrl", "http://127.0.0.1:9099/identitytoolkit.googleapis.com"},
-    {"secureTokenUrl", "http://127.0.0.1:9099/securetoken.googleapis.com"},
-    {"accountServerUrl", "http://127.0.0.1:9300"},
-    {"clientId", ""},
-    {"bundleId", "com.tindrel.app"},
-};
-
-QString settingsFile()
-{
-    const QString overridden = qEnvironmentVariable("TINDREL_SETTINGS");
-    if (!overridden.isEmpty())
-        return QFileInfo(overridden).absoluteFilePath();
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.ini");
-}
-
-} // namespace
 
 void HostedCorePlugin::registerWithRegistrar(PluginRegistrar* registrar)
 {
     auto* service = new MethodService(registrar, names::kCloudCore);
     service->on(QStringLiteral("initializeCore"), [](const MethodCall&, ResultSink result) {
-        const QString path = settingsFile();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSettings settings(path, QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError) {
-            result.error(QStringLiteral("settings-unreadable"), QStringLiteral("The settings file cannot be read"));
-            return;
-        }
-        // Write the defaults once so the owner finds every option in the file.
-        bool added = false;
-        settings.beginGroup(QStringLiteral("cloud"));
-        QCborMap options;
-        for (const Option& o : kOptions) {
-            const QString key = QString::fromLatin1(o.key);
-            if (!settings.contains(key)) {
-                settings.setValue(key, QString::fromLatin1(o.fallback));
-                added = true;
-            }
-            options.insert(key, settings.value(key).toString().trimmed());
-        }
-        settings.endGroup();
-        if (added)
-            settings.sync();
-        result.success(options);
+        QString error;
+        const QCborMap options = loadCloudSettings(&error);
+        if (options.isEmpty())
+            result.error(QStringLiteral("settings-unreadable"), error);
+        else
+            result.success(options);
     });
 }
 

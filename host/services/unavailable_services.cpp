@@ -14,10 +14,6 @@ void registerFileSelectorPlugin(PluginRegistrar* r)
 {
     registerUnavailableService(r, "FileSelectorPlugin", {n::kFileSelector});
 }
-void HostedAuthPlugin::registerWithRegistrar(PluginRegistrar* r)
-{
-    registerUnavailableService(r, "HostedAuthPlugin", {n::kCloudAuth, n::kCloudAuthState});
-}
 void registerInterfaceUtilsPlugin(PluginRegistrar* r)
 {
     registerUnavailableService(r, "InterfaceUtilsPlugin", {n::kInterfaceUtils});

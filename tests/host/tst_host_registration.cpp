@@ -99,7 +99,7 @@ private slots:
         QTest::newRow("url opening") << names::kUrlLauncher << "canLaunch" << true;
         QTest::newRow("file picker") << names::kFilePicker << "pickFiles" << false;
         QTest::newRow("file selector") << names::kFileSelector << "openFile" << false;
-        QTest::newRow("cloud auth") << names::kCloudAuth << "signIn" << false;
+        QTest::newRow("cloud auth") << names::kCloudAuth << "currentUser" << true;
         QTest::newRow("interface utils") << names::kInterfaceUtils << "any" << false;
         QTest::newRow("printing") << names::kPrinting << "printers" << false;
         QTest::newRow("share") << names::kShare << "share" << false;
