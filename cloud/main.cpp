@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <filesystem>
 #include <malloc.h>
 #include <memory>
 #include <pthread.h>
@@ -104,7 +105,10 @@ int main(int argc, char** argv) {
     }
     if (opts.dataDir.empty())
         return usage("--data DIR is required");
-    ::mkdir(opts.dataDir.c_str(), 0700);
+    // Accounts, hashes and the signing key live here: keep every file to this user.
+    ::umask(077);
+    std::error_code ec;
+    std::filesystem::create_directories(opts.dataDir, ec);
     struct stat st {};
     if (::stat(opts.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return usage("cannot use data folder " + opts.dataDir);
