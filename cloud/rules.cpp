@@ -134,8 +134,8 @@ bool Rules::canWrite(const Store& store, const Path& path, const json& value, co
             return (before.is_null() || namesOwner(before, caller.uid)) &&
                    (after.is_null() || namesOwner(after, caller.uid));
         }
-        if (path[1] == kSellerList)
-            return path.size() == 3 && !value.is_null() && store.readJson(entry).is_null();
+        if (path[1] == kSellerList) // entries are added, never changed
+            return store.readJson(entry).is_null() && !valueAfter(store, entry, path, value).is_null();
         return false;
     }
     if (caller.uid == top)

@@ -144,6 +144,9 @@ void TestCloudRules::access_data() {
                                                      << "" << QByteArray(R"({"databaseId":"{B}"})") << 401;
     QTest::newRow("seller list: new entry") << "A" << QByteArray("POST") << "Admin Panel/Seller List"
                                             << "" << QByteArray(R"({"userId":"{A}"})") << 200;
+    QTest::newRow("seller list: new entry by field") << "B" << QByteArray("PUT") << "Admin Panel/Seller List/byfield/userId" << "" << QByteArray(R"("{B}")") << 200;
+    QTest::newRow("seller list: existing entry not changed") << "B" << QByteArray("PUT") << "Admin Panel/Seller List/byfield/userId" << "" << QByteArray(R"("x")") << 401;
+    QTest::newRow("seller list: existing entry not removed") << "B" << QByteArray("DELETE") << "Admin Panel/Seller List/byfield" << "" << QByteArray() << 401;
     QTest::newRow("seller list: no token") << "" << QByteArray("POST") << "Admin Panel/Seller List"
                                            << "" << QByteArray(R"({"userId":"x"})") << 401;
     QTest::newRow("seller list: not readable") << "A" << QByteArray("GET") << "Admin Panel/Seller List"
