@@ -497,9 +497,11 @@ QCoro::Task<> showCustomDialog(QWidget* context, DialogAction onValidate)
         column->setContentsMargins(0, 18, 0, 0);
         column->setSpacing(4);
         auto* title = new QLabel(QString::fromUtf8("Confirmation"));
+        title->setTextFormat(Qt::PlainText);
         title->setAlignment(Qt::AlignCenter);
         title->setStyleSheet(QString::fromLatin1("font-family: Inter; font-size: 17px; font-weight: 600; color: black;"));
         auto* text = new QLabel(QString::fromUtf8("Vous confirmez ?"));
+        text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
         text->setStyleSheet(QString::fromLatin1("font-family: Inter; font-size: 13px; color: black; padding-bottom: 14px;"));
         column->addWidget(title);
