@@ -221,6 +221,23 @@ void DialogPage::keyPressEvent(QKeyEvent* event)
         maybeClose();
 }
 
+bool DialogPage::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
+            chain << w;
+    if (chain.isEmpty()) {
+        setFocus();
+        return true;
+    }
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int count = int(chain.size());
+    const int target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool DialogPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::Resize) {

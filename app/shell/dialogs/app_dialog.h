@@ -62,6 +62,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab moves among the dialog's own controls only, never to the page beneath.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeContent(double scale = 1.0);

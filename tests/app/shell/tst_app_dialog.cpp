@@ -1,6 +1,7 @@
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/text_block.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -199,6 +200,28 @@ private slots:
         QCoro::waitFor(task);
         QCOMPARE(validations, 2);
         QVERIFY(topPage(&window) == nullptr);
+    }
+
+    void tabStaysInsideTheDialog()
+    {
+        auto* beneath = new QPushButton("Dessous", &window);
+        beneath->setFocusPolicy(Qt::StrongFocus);
+        beneath->show();
+        auto task = showAppConfirmDialog(&window, "Supprimer", "Sûr ?", "Supprimer",
+                                         [](DialogPage* d) -> QCoro::Task<> {
+                                             d->close();
+                                             co_return;
+                                         });
+        QVERIFY(waitForPage(&window));
+        DialogPage* page = topPage(&window);
+        page->findChild<QPushButton*>("cancelButton")->setFocus();
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
+        }
+        page->close();
+        QCOMPARE(QCoro::waitFor(task), false);
+        delete beneath;
     }
 
     void showAppDialogReturnsTheCloseValue()
