@@ -1,0 +1,211 @@
+#include "app_harness.h"
+
+#include "core/cash_journal.h"
+#include "core/session.h"
+#include "core/util/json.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tindrel;
+
+namespace {
+
+DailyTransactionModel entry(const QString& type, double in, double out)
+{
+    DailyTransactionModel e;
+    e.name = "Client";
+    e.date = "2025-01-05 14:30:00.000";
+    e.type = type;
+    e.id = "7";
+    e.total = in + out;
+    e.paymentIn = in;
+    e.paymentOut = out;
+    e.remainingBalance = in; // callers fill their paid amount; the write replaces it
+    return e;
+}
+
+} // namespace
+
+class TestCashJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        m_account = m_app.cloud().createAccount();
+        QCOMPARE(m_app.signIn(m_account.email, "secret123"), m_account.uid);
+        session().userKey = m_account.uid;
+    }
+
+    void init()
+    {
+        QVERIFY(m_app.cloud().resetControl());
+        QCOMPARE(m_app.cloud().del(url("Daily Transaction")).status, 200);
+    }
+
+    void storedBalanceRoundsUp_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("1250.4") << 1250.4 << qint64(1251);
+        QTest::newRow("whole") << 1000.0 << qint64(1000);
+        QTest::newRow("-2.5 towards zero") << -2.5 << qint64(-2);
+        QTest::newRow("-300") << -300.0 << qint64(-300);
+    }
+    void storedBalanceRoundsUp()
+    {
+        QFETCH(double, balance);
+        QFETCH(qint64, stored);
+        QCOMPARE(storedBalance(balance), stored);
+    }
+
+    void balanceAndEntry_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::addColumn<double>("remaining");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("sale") << "1000" << "Vente" << 250.4 << 0.0 << 1250.4 << qint64(1251);
+        QTest::newRow("expense from zero") << "0" << "Dépense" << 0.0 << 300.0 << -300.0 << qint64(-300);
+        QTest::newRow("purchase ignores money in") << "500" << "Achat" << 80.0 << 100.0 << 400.0 << qint64(400);
+        QTest::newRow("due collected") << "10" << "Encaissement" << 5.5 << 0.0 << 15.5 << qint64(16);
+        QTest::newRow("balance stored as text") << "\"1000\"" << "Revenu" << 1.0 << 0.0 << 1001.0 << qint64(1001);
+    }
+
+    void balanceAndEntry()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, type);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QFETCH(double, remaining);
+        QFETCH(qint64, stored);
+        seedProfile("{\"remainingShopBalance\":" + start.toUtf8() + ",\"invoiceCounter\":3}");
+
+        postDailyTransaction(entry(type, in, out));
+        waitIdle();
+
+        const QJsonObject profile = m_app.cloud().get(url("Personal Information")).object();
+        QCOMPARE(profile.value("remainingShopBalance").toDouble(), double(stored));
+        QCOMPARE(profile.value("invoiceCounter").toInt(), 3);
+        const QList<QJsonObject> entries = journal();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().value("remainingBalance").toDouble(), remaining);
+        QCOMPARE(entries.first().value("type").toString(), type);
+    }
+
+    void noBalanceMeansNoEntry()
+    {
+        seedProfile("{\"companyName\":\"Boutique\"}");
+        postDailyTransaction(entry("Vente", 100, 0));
+        waitIdle();
+        QVERIFY(!m_app.cloud().get(url("Personal Information")).object().contains("remainingShopBalance"));
+        QVERIFY(journal().isEmpty());
+    }
+
+    void overlappingWritesInOneProcessCountBoth()
+    {
+        seedProfile("{\"remainingShopBalance\":1000}");
+        postDailyTransaction(entry("Vente", 100, 0));
+        postDailyTransaction(entry("Vente", 200, 0));
+        postDailyTransaction(entry("Dépense", 0, 50));
+        waitIdle();
+        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt(), 1250);
+        QCOMPARE(journal().size(), 3);
+    }
+
+    // Another machine moves the balance between our read and our write: our
+    // write is refused, read again, and both movements count.
+    void anotherClientWritingAtOnceIsNotLost()
+    {
+        seedProfile("{\"remainingShopBalance\":1000}");
+        const int rule = m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                            {"method", "PUT"},
+                                                            {"match", "remainingShopBalance"},
+                                                            {"nth", 1},
+                                                            {"times", 1},
+                                                            {"action", "delay"},
+                                                            {"delayMs", 1500}});
+        QVERIFY(rule > 0);
+        postDailyTransaction(entry("Vente", 100, 0));
+        QVERIFY(QTest::qWaitFor([&] { return faultSeen(rule) >= 1; }, 10000));
+        // The other seller's sale of 50 lands while ours waits.
+        QCOMPARE(m_app.cloud().put(url("Personal Information/remainingShopBalance"), "1050").status, 200);
+        waitIdle();
+        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt(), 1150);
+        QCOMPARE(journal().first().value("remainingBalance").toDouble(), 1150.0);
+    }
+
+    void counterAdvancesAndLeavesTheRest()
+    {
+        seedProfile("{\"remainingShopBalance\":5,\"invoiceCounter\":41,\"dueInvoiceCounter\":9}");
+        updateInvoice(41, "invoiceCounter");
+        waitIdle();
+        const QJsonObject profile = m_app.cloud().get(url("Personal Information")).object();
+        QCOMPARE(profile.value("invoiceCounter").toInt(), 42);
+        QCOMPARE(profile.value("dueInvoiceCounter").toInt(), 9);
+        QCOMPARE(profile.value("remainingShopBalance").toInt(), 5);
+    }
+
+    void counterNeverMovesBack()
+    {
+        seedProfile("{\"invoiceCounter\":60}");
+        updateInvoice(41, "invoiceCounter"); // a slow machine reporting an older sale
+        waitIdle();
+        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("invoiceCounter").toInt(), 60);
+    }
+
+    void failuresStaySilent()
+    {
+        seedProfile("{\"remainingShopBalance\":1000}");
+        QVERIFY(m_app.cloud().dropNth("database", "Personal", 1, 0) > 0);
+        postDailyTransaction(entry("Vente", 100, 0));
+        updateInvoice(1, "invoiceCounter");
+        waitIdle();
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt(), 1000);
+        QVERIFY(journal().isEmpty());
+    }
+
+private:
+    QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_account.uid + "/" + path, m_account.idToken); }
+
+    void seedProfile(const QByteArray& json)
+    {
+        QCOMPARE(m_app.cloud().put(url("Personal Information"), json).status, 200);
+    }
+
+    void waitIdle()
+    {
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+    }
+
+    QList<QJsonObject> journal()
+    {
+        QList<QJsonObject> out;
+        const QJsonObject node = m_app.cloud().get(url("Daily Transaction")).object();
+        for (auto it = node.begin(); it != node.end(); ++it)
+            out << it.value().toObject();
+        return out;
+    }
+
+    int faultSeen(int id)
+    {
+        const auto r = m_app.cloud().request("GET", m_app.cloud().databaseUrl().resolved(QUrl("/__control/faults")));
+        for (const auto& f : r.object().value("faults").toArray()) {
+            if (f.toObject().value("id").toInt() == id)
+                return f.toObject().value("seen").toInt();
+        }
+        return 0;
+    }
+
+    AppHarness m_app;
+    CloudFixture::Account m_account;
+};
+
+QTEST_MAIN(TestCashJournal)
+#include "tst_cash_journal.moc"
