@@ -1,6 +1,7 @@
 #include "cloud_options.h"
 
 #include "core/platform/platform_services.h"
+#include "core/util/helpers.h"
 
 #include <tindrel/channels/channel_names.h>
 
@@ -41,7 +42,11 @@ QCoro::Task<CloudOptions> initializeApp()
     o.accountServerUrl = trimmedUrl(m, "accountServerUrl");
     o.clientId = text("clientId");
     o.bundleId = text("bundleId");
+    o.updateUrl = text("updateUrl");
+    o.creditFirmName = text("creditFirmName");
+    o.supportLink = text("supportLink");
     setCloudOptions(o);
+    setCreditFirmName(o.creditFirmName);
     co_return o;
 }
 } // namespace CloudCore

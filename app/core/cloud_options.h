@@ -21,6 +21,9 @@ struct CloudOptions {
     QString accountServerUrl;
     QString clientId;
     QString bundleId;
+    QString updateUrl;      // default download address of a newer version
+    QString creditFirmName; // firm whose credit the sidebar's credit line drops
+    QString supportLink;    // messaging link of the support contact
 };
 
 // The options in force (empty until the cloud services core is initialised).

@@ -28,6 +28,10 @@ constexpr Option kOptions[] = {
     {"accountServerUrl", "http://127.0.0.1:9300"},
     {"clientId", ""},
     {"bundleId", "com.tindrel.app"},
+    // Deployment texts and addresses shown by the app.
+    {"updateUrl", ""},
+    {"creditFirmName", ""},
+    {"supportLink", ""},
 };
 
 } // namespace

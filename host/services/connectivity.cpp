@@ -1,10 +1,13 @@
+#include "cloud_settings.h"
 #include "method_service.h"
 #include "services.h"
 
 #include <tindrel/channels/channel_names.h>
 #include <tindrel/channels/event_channel.h>
 
+#include <QHostAddress>
 #include <QNetworkInterface>
+#include <QUrl>
 #include <QTimer>
 
 #include <memory>
@@ -35,6 +38,12 @@ QString currentStatus()
             if (best == QLatin1String("none"))
                 best = QStringLiteral("other");
         }
+    }
+    // A cloud on this very machine is reachable without any network.
+    if (best == QLatin1String("none")) {
+        const QString name = QUrl(loadCloudSettings().value(QStringLiteral("databaseUrl")).toString()).host();
+        if (QHostAddress(name).isLoopback() || name == QLatin1String("localhost"))
+            best = QStringLiteral("other");
     }
     return best;
 }

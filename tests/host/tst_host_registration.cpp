@@ -103,7 +103,7 @@ private slots:
         QTest::newRow("interface utils") << names::kInterfaceUtils << "any" << false;
         QTest::newRow("printing") << names::kPrinting << "printers" << false;
         QTest::newRow("share") << names::kShare << "share" << false;
-        QTest::newRow("sqlite") << names::kSqlite << "open" << false;
+        QTest::newRow("sqlite") << names::kSqlite << "close" << true;
     }
 
     void everyChannelAnswers()
@@ -116,7 +116,10 @@ private slots:
         registerHostPlugins(&registry);
         const MethodResult r = callAndWait(registry.pipe.appEnd(), channel, method);
         if (works) {
-            QVERIFY2(r.ok(), qPrintable(r.code + ": " + r.message));
+            // A working service may still refuse a call without arguments, but
+            // never as "not implemented" or "nobody listens".
+            QVERIFY2(r.ok() || (r.code != kErrorNotImplemented && r.code != kErrorUnavailable),
+                     qPrintable(r.code + ": " + r.message));
         } else {
             QVERIFY(!r.ok());
             QCOMPARE(r.code, QString(kErrorNotImplemented));

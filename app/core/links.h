@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace tindrel {
+
+// Opens a messaging link (or, without one, the support contact) in the
+// browser. Only web addresses are opened; a refusal throws PlatformError.
+QCoro::Task<> launchWaInBrowser(QString link = QString());
+
+} // namespace tindrel
