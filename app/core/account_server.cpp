@@ -1,0 +1,168 @@
+#include "account_server.h"
+
+#include "core/auth/cloud_auth.h"
+#include "core/cloud_options.h"
+#include "core/http/cloud_request.h"
+#include "core/notices.h"
+
+namespace tindrel {
+
+namespace {
+
+const Json& member(const Json& json, const char* key)
+{
+    const Json* v = findMember(json, key);
+    if (!v)
+        throw ApiFormatError(std::string("missing ") + key);
+    return *v;
+}
+
+QString text(const Json& json, const char* key)
+{
+    const Json& v = member(json, key);
+    if (!v.is_string())
+        throw ApiFormatError(std::string("not a text: ") + key);
+    return stringValue(v);
+}
+
+bool flag(const Json& json, const char* key)
+{
+    const Json& v = member(json, key);
+    if (!v.is_boolean())
+        throw ApiFormatError(std::string("not a flag: ") + key);
+    return v.get<bool>();
+}
+
+HttpHeaders headersWith(const QString& token)
+{
+    HttpHeaders h;
+    h.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=UTF-8")));
+    h.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + token.toUtf8()));
+    return h;
+}
+
+QUrl serverUrl(const char* path) { return QUrl(cloudOptions().accountServerUrl + QString::fromLatin1(path)); }
+
+} // namespace
+
+Metadata Metadata::fromJson(const Json& json)
+{
+    if (!json.is_object())
+        throw ApiFormatError("metadata is not an object");
+    Metadata m;
+    const Json* last = findMember(json, "lastSignInTime");
+    m.lastSignInTime = last ? *last : Json();
+    m.creationTime = text(json, "creationTime");
+    const Json* refresh = findMember(json, "lastRefreshTime");
+    m.lastRefreshTime = refresh ? *refresh : Json();
+    return m;
+}
+
+Json Metadata::toJson() const
+{
+    Json j = Json::object();
+    j["lastSignInTime"] = lastSignInTime;
+    j["creationTime"] = toStdString(creationTime);
+    j["lastRefreshTime"] = lastRefreshTime;
+    return j;
+}
+
+ProviderDatum ProviderDatum::fromJson(const Json& json)
+{
+    if (!json.is_object())
+        throw ApiFormatError("provider entry is not an object");
+    return {text(json, "uid"), text(json, "email"), text(json, "providerId")};
+}
+
+Json ProviderDatum::toJson() const
+{
+    Json j = Json::object();
+    j["uid"] = toStdString(uid);
+    j["email"] = toStdString(email);
+    j["providerId"] = toStdString(providerId);
+    return j;
+}
+
+UserRecord UserRecord::fromJson(const Json& json)
+{
+    if (!json.is_object())
+        throw ApiFormatError("user record is not an object");
+    UserRecord r;
+    r.uid = text(json, "uid");
+    r.email = text(json, "email");
+    r.emailVerified = flag(json, "emailVerified");
+    r.disabled = flag(json, "disabled");
+    r.metadata = Metadata::fromJson(member(json, "metadata"));
+    r.tokensValidAfterTime = text(json, "tokensValidAfterTime");
+    const Json& providers = member(json, "providerData");
+    if (!providers.is_array())
+        throw ApiFormatError("providerData is not a list");
+    for (const Json& p : providers)
+        r.providerData.append(ProviderDatum::fromJson(p));
+    return r;
+}
+
+Json UserRecord::toJson() const
+{
+    Json j = Json::object();
+    j["uid"] = toStdString(uid);
+    j["email"] = toStdString(email);
+    j["emailVerified"] = emailVerified;
+    j["disabled"] = disabled;
+    j["metadata"] = metadata.toJson();
+    j["tokensValidAfterTime"] = toStdString(tokensValidAfterTime);
+    Json list = Json::array();
+    for (const ProviderDatum& p : providerData)
+        list.push_back(p.toJson());
+    j["providerData"] = list;
+    return j;
+}
+
+FbDataApi FbDataApi::fromJson(const Json& json) { return {UserRecord::fromJson(member(json, "userRecord"))}; }
+
+Json FbDataApi::toJson() const
+{
+    Json j = Json::object();
+    j["userRecord"] = userRecord.toJson();
+    return j;
+}
+
+namespace ApiService {
+
+QCoro::Task<QString> getToken()
+{
+    const QString token = co_await CloudAuth::instance().idToken(false);
+    if (token.isEmpty())
+        throw std::runtime_error("User not logged in");
+    co_return token;
+}
+
+QCoro::Task<ApiResData> createUser(QString email, QString password)
+{
+    const QString token = co_await getToken();
+    Json body = Json::object();
+    body["email"] = toStdString(email);
+    body["password"] = toStdString(password);
+    const HttpResponse r = co_await CloudRequest::post(serverUrl("/create-user"), dumpJson(body), headersWith(token));
+    if (r.status == 200) {
+        const std::optional<Json> json = parseJson(QByteArrayView(r.body));
+        if (!json || !json->is_object())
+            throw ApiFormatError("the account server's answer is not an object");
+        co_return ApiResData{FbDataApi::fromJson(*json)};
+    }
+    if (r.body.contains("The email address is already in use"))
+        notify(NoticeKind::Error, QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte."));
+    co_return ApiResData{};
+}
+
+QCoro::Task<bool> deleteUser(QString uid)
+{
+    const QString token = co_await getToken();
+    Json body = Json::object();
+    body["uid"] = toStdString(uid);
+    const HttpResponse r = co_await CloudRequest::del(serverUrl("/delete-user"), dumpJson(body), headersWith(token));
+    co_return r.status == 200;
+}
+
+} // namespace ApiService
+} // namespace tindrel
