@@ -1,0 +1,80 @@
+#include "providers.h"
+
+#include "repository/article_repo.h"
+#include "repository/customer_repo.h"
+#include "repository/finance_repos.h"
+#include "repository/product_repo.h"
+#include "repository/profile_repo.h"
+#include "repository/transaction_repos.h"
+#include "repository/user_role_repo.h"
+
+namespace tindrel {
+
+namespace {
+constexpr auto kAuto = ProviderBase::Disposal::AutoDispose;
+constexpr auto kKeep = ProviderBase::Disposal::KeepAlive;
+} // namespace
+
+#define TINDREL_LIST_PROVIDER(fn, Record, disposal, call)                                                              \
+    ListProvider<Record>& fn()                                                                                        \
+    {                                                                                                                  \
+        static ListProvider<Record> provider(QStringLiteral(#fn), disposal, [] { return call; });                     \
+        return provider;                                                                                               \
+    }
+
+TINDREL_LIST_PROVIDER(productProvider, ProductModel, kAuto, productRepo().getAllProduct())
+TINDREL_LIST_PROVIDER(categoryProvider, CategoryModel, kAuto, productRepo().getAllCategory())
+TINDREL_LIST_PROVIDER(brandProvider, BrandsModel, kAuto, productRepo().getAllBrands())
+TINDREL_LIST_PROVIDER(unitProvider, UnitModel, kAuto, productRepo().getAllUnits())
+TINDREL_LIST_PROVIDER(articleProvider, ArticleModel, kAuto, articleRepo().getAllArticle())
+TINDREL_LIST_PROVIDER(allCustomerProvider, CustomerModel, kAuto, customerRepo().getAllCustomer())
+TINDREL_LIST_PROVIDER(buyerCustomerProvider, CustomerModel, kAuto, customerRepo().getAllBuyer())
+TINDREL_LIST_PROVIDER(supplierProvider, CustomerModel, kAuto, customerRepo().getAllSupplier())
+TINDREL_LIST_PROVIDER(transitionProvider, SaleTransactionModel, kAuto, transitionRepo().getAllTransition())
+TINDREL_LIST_PROVIDER(purchaseTransitionProvider, PurchaseTransactionModel, kAuto,
+                      purchaseTransitionRepo().getAllTransition())
+TINDREL_LIST_PROVIDER(purchaseArticleTransitionProvider, PurchaseArticleTransactionModel, kAuto,
+                      purchaseArticleTransitionRepo().getAllTransition())
+TINDREL_LIST_PROVIDER(dueTransactionProvider, DueTransactionModel, kKeep, dueTransitionRepo().getAllTransition())
+TINDREL_LIST_PROVIDER(dailyTransactionProvider, DailyTransactionModel, kAuto,
+                      dailyTransactionRepo().getAllDailyTransition())
+TINDREL_LIST_PROVIDER(expenseProvider, ExpenseModel, kAuto, expenseRepo().getAllExpense())
+TINDREL_LIST_PROVIDER(incomeProvider, IncomeModel, kAuto, incomeRepo().getAllIncome())
+TINDREL_LIST_PROVIDER(expenseCategoryProvider, ExpenseCategoryModel, kAuto,
+                      expenseCategoryRepo().getAllExpenseCategory())
+TINDREL_LIST_PROVIDER(incomeCategoryProvider, IncomeCategoryModel, kAuto, incomeCategoryRepo().getAllIncomeCategory())
+TINDREL_LIST_PROVIDER(userRoleProvider, UserRoleModel, kAuto, userRoleRepo().getAllUserRole())
+
+#undef TINDREL_LIST_PROVIDER
+
+Provider<PersonalInformationModel>& profileDetailsProvider()
+{
+    static Provider<PersonalInformationModel> provider(QStringLiteral("profileDetailsProvider"), kAuto,
+                                                       [] { return profileRepo().getDetails(); });
+    return provider;
+}
+
+QList<ProviderBase*> shopProviders()
+{
+    return {&productProvider(),
+            &categoryProvider(),
+            &brandProvider(),
+            &unitProvider(),
+            &articleProvider(),
+            &allCustomerProvider(),
+            &buyerCustomerProvider(),
+            &supplierProvider(),
+            &transitionProvider(),
+            &purchaseTransitionProvider(),
+            &purchaseArticleTransitionProvider(),
+            &dueTransactionProvider(),
+            &dailyTransactionProvider(),
+            &expenseProvider(),
+            &incomeProvider(),
+            &expenseCategoryProvider(),
+            &incomeCategoryProvider(),
+            &userRoleProvider(),
+            &profileDetailsProvider()};
+}
+
+} // namespace tindrel

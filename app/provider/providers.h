@@ -1,0 +1,53 @@
+#pragma once
+
+// The shop's lists, one provider per node, each created at first use and
+// living for the whole run. All drop their value when no screen watches them,
+// except dueTransactionProvider, which keeps it until invalidated.
+//
+// Failure rules (what a watcher sees when a read goes wrong): every provider
+// skips an entry it cannot read and keeps the rest. Beyond that,
+// supplierProvider, purchaseTransitionProvider,
+// purchaseArticleTransitionProvider, dueTransactionProvider,
+// incomeCategoryProvider and profileDetailsProvider go into their error state
+// when the request fails or the answer cannot be read; expenseProvider then
+// holds an empty list; all others hold the records read before the failure.
+
+#include "model/finance_models.h"
+#include "model/journal_models.h"
+#include "model/party_models.h"
+#include "model/product_models.h"
+#include "model/shop_models.h"
+#include "model/trade_models.h"
+#include "provider/provider.h"
+#include "provider/provider_container.h"
+
+#include <QList>
+
+namespace tindrel {
+
+template <typename Record> using ListProvider = Provider<QList<Record>>;
+
+ListProvider<ProductModel>& productProvider();
+ListProvider<CategoryModel>& categoryProvider();
+ListProvider<BrandsModel>& brandProvider();
+ListProvider<UnitModel>& unitProvider();
+ListProvider<ArticleModel>& articleProvider();
+ListProvider<CustomerModel>& allCustomerProvider();
+ListProvider<CustomerModel>& buyerCustomerProvider(); // parties not of type "Fournisseur"
+ListProvider<CustomerModel>& supplierProvider();      // parties of type "Fournisseur"
+ListProvider<SaleTransactionModel>& transitionProvider();
+ListProvider<PurchaseTransactionModel>& purchaseTransitionProvider();
+ListProvider<PurchaseArticleTransactionModel>& purchaseArticleTransitionProvider();
+ListProvider<DueTransactionModel>& dueTransactionProvider(); // kept alive
+ListProvider<DailyTransactionModel>& dailyTransactionProvider();
+ListProvider<ExpenseModel>& expenseProvider();
+ListProvider<IncomeModel>& incomeProvider();
+ListProvider<ExpenseCategoryModel>& expenseCategoryProvider();
+ListProvider<IncomeCategoryModel>& incomeCategoryProvider();
+ListProvider<UserRoleModel>& userRoleProvider();
+Provider<PersonalInformationModel>& profileDetailsProvider();
+
+// Every provider above, created if need be, in the order listed.
+QList<ProviderBase*> shopProviders();
+
+} // namespace tindrel
