@@ -57,6 +57,8 @@ QUrl NodeSpec::url() const
 {
     if (needsShop && session().userKey.isEmpty())
         throw InvalidPathError(QStringLiteral("Nobody is signed in"));
+    if (needsShop && !isValidKey(session().userKey))
+        throw InvalidPathError(QStringLiteral("Invalid database key"));
     QUrl url = place == Place::Shop ? DbPath::shop(DbPath::node(node)) : DbPath::root(DbPath::node(node));
     if (!query.isEmpty()) {
         QStringList items;
