@@ -1,0 +1,558 @@
+#include "screens/auth/auth_widgets.h"
+
+#include "core/util/clock.h"
+#include "shell/kit/figure_kit.h"
+#include "shell/kit/icons.h"
+#include "shell/kit/kit_font.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace tindrel {
+
+using shell::kitFont;
+
+namespace {
+constexpr QRgb kPage = 0xFFF4F6FA;
+constexpr QRgb kGreen = 0xFF16A34A;
+constexpr QRgb kRed = 0xFFDC2626;
+constexpr QRgb kStrong = 0xFF0F172A;
+constexpr QRgb kMuted = 0xFF64748B;
+constexpr QRgb kBorder = 0xFFE5E7EB;
+
+QString cssColor(QRgb rgb, double opacity = 1.0)
+{
+    const QColor c = QColor::fromRgba(rgb);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity * c.alphaF());
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPixmap logoPixmap(int height, qreal dpr)
+{
+    const QPixmap source(QStringLiteral(":/images/signin_logo.png"));
+    if (source.isNull())
+        return {};
+    QPixmap scaled = source.scaledToHeight(qRound(height * dpr), Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(dpr);
+    return scaled;
+}
+
+struct Spot {
+    int diameter;
+    QRgb color;
+};
+constexpr Spot kSpots[3] = {{360, 0x3316A34A}, {420, 0x332DB0F6}, {220, 0x227C3AED}};
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+AuthBrandPanel::AuthBrandPanel(QWidget* parent) : QWidget(parent), m_loop(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("authBrandPanel"));
+    m_loop->setStartValue(0.0);
+    m_loop->setEndValue(1.0);
+    m_loop->setDuration(kLoopMs);
+    m_loop->setLoopCount(-1);
+    connect(m_loop, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(56, 48, 56, 40);
+    column->setSpacing(0);
+
+    auto* plate = new QLabel(this);
+    plate->setObjectName(QStringLiteral("brandLogo"));
+    plate->setPixmap(logoPixmap(34, devicePixelRatioF()));
+    plate->setStyleSheet(QStringLiteral("background: white; border-radius: 12px; padding: 8px 12px;"));
+    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    column->addWidget(plate, 0, Qt::AlignLeft);
+    column->addStretch(1);
+
+    auto* headline = plainLabel(QStringLiteral("La gestion de stock\nqui fait grandir\nvotre commerce."), this);
+    headline->setObjectName(QStringLiteral("brandHeadline"));
+    QFont headFont = kitFont(40, 800);
+    headFont.setLetterSpacing(QFont::AbsoluteSpacing, -1.0);
+    headline->setFont(headFont);
+    headline->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    column->addWidget(new shell::FadeInUp(headline, 0, 18, this));
+    column->addSpacing(32);
+
+    struct Feature {
+        int delay;
+        shell::KitIcon icon;
+        const char* text;
+    };
+    const Feature features[] = {
+        {120, shell::KitIcon::Money, "Caisse rapide, factures et proformas en un clic"},
+        {210, shell::KitIcon::Inventory, "Stock en temps réel, alertes de rupture et inventaire"},
+        {300, shell::KitIcon::TrendingUp, "Tableau de bord, bénéfices et rapports détaillés"},
+        {390, shell::KitIcon::People, "Clients, fournisseurs, créances et multi-utilisateurs"},
+    };
+    for (const Feature& f : features) {
+        auto* line = new QWidget(this);
+        line->setObjectName(QStringLiteral("brandFeature"));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(14);
+        auto* icon = new QLabel(line);
+        icon->setFixedSize(36, 36);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(shell::kitPixmap(f.icon, QColor::fromRgba(0xFF86EFAC), 20, devicePixelRatioF()));
+        icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.08); border-radius: 10px;"));
+        auto* text = plainLabel(QString::fromUtf8(f.text), line);
+        text->setFont(kitFont(15));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.88); background: transparent;"));
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+        row->addWidget(text, 1);
+        column->addWidget(new shell::FadeInUp(line, f.delay, 18, this));
+        column->addSpacing(14);
+    }
+    column->addStretch(1);
+    auto* foot = plainLabel(QStringLiteral("© %1 Tindrel").arg(Clock::now().date().year()), this);
+    foot->setObjectName(QStringLiteral("brandFoot"));
+    foot->setFont(kitFont(12));
+    foot->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.45); background: transparent;"));
+    column->addWidget(foot);
+}
+
+double AuthBrandPanel::loopProgress() const { return m_loop->currentValue().toDouble(); }
+bool AuthBrandPanel::looping() const { return m_loop->state() == QAbstractAnimation::Running; }
+
+QPointF AuthBrandPanel::spotAlignment(int i, double p)
+{
+    const double t = 2 * M_PI * p;
+    switch (i) {
+    case 0:
+        return {-0.8 + 0.2 * std::sin(t), -0.7 + 0.15 * std::cos(t)};
+    case 1:
+        return {0.9 + 0.1 * std::cos(t), 0.6 + 0.2 * std::sin(t)};
+    default:
+        return {0.1 * std::sin(2 * t), 0.1};
+    }
+}
+
+void AuthBrandPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient background(rect().topLeft(), rect().bottomRight());
+    background.setColorAt(0, QColor::fromRgba(0xFF0F172A));
+    background.setColorAt(0.5, QColor::fromRgba(0xFF0B3B2E));
+    background.setColorAt(1, QColor::fromRgba(0xFF0C4A6E));
+    p.fillRect(rect(), background);
+    const double progress = loopProgress();
+    for (int i = 0; i < 3; ++i) {
+        const Spot& s = kSpots[i];
+        const QPointF a = spotAlignment(i, progress);
+        // Alignment places the spot's box inside the panel: -1 touches the left or top edge.
+        const QPointF centre((width() - s.diameter) / 2.0 * (1 + a.x()) + s.diameter / 2.0,
+                             (height() - s.diameter) / 2.0 * (1 + a.y()) + s.diameter / 2.0);
+        QRadialGradient g(centre, s.diameter / 2.0);
+        QColor c = QColor::fromRgba(s.color);
+        g.setColorAt(0, c);
+        c.setAlpha(0);
+        g.setColorAt(1, c);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(centre, s.diameter / 2.0, s.diameter / 2.0);
+    }
+}
+
+void AuthBrandPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_loop->state() != QAbstractAnimation::Running)
+        m_loop->start();
+}
+
+void AuthBrandPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_loop->stop();
+}
+
+// ---------------------------------------------------------------------------
+
+AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* form, QWidget* footer, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("authLayout"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#authLayout { background: %1; }").arg(cssColor(kPage)));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_brand = new AuthBrandPanel(this);
+    m_brand->hide();
+    row->addWidget(m_brand, 5);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("authFormSide"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#authFormSide, QScrollArea#authFormSide > QWidget > QWidget "
+                                           "{ background: transparent; }"));
+    row->addWidget(m_scroll, 4);
+
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("authFormHolder"));
+    auto* outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(32, 32, 32, 32);
+    outer->addStretch(1);
+    auto* centreRow = new QHBoxLayout;
+    centreRow->addStretch(1);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("authFormContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_logo = new QLabel(content);
+    m_logo->setObjectName(QStringLiteral("authNarrowLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logo->setFixedHeight(44);
+    m_logo->setPixmap(logoPixmap(44, devicePixelRatioF()));
+    column->addWidget(m_logo);
+    column->addSpacing(20);
+    m_title = plainLabel(title, content);
+    m_title->setObjectName(QStringLiteral("authTitle"));
+    m_title->setFont(kitFont(28, 800));
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kStrong)));
+    column->addWidget(m_title);
+    column->addSpacing(8);
+    m_subtitle = plainLabel(subtitle, content);
+    m_subtitle->setObjectName(QStringLiteral("authSubtitle"));
+    m_subtitle->setFont(kitFont(14.5));
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kMuted)));
+    column->addWidget(m_subtitle);
+    column->addSpacing(28);
+    if (form)
+        column->addWidget(form);
+    if (footer) {
+        column->addSpacing(20);
+        column->addWidget(footer);
+    }
+
+    auto* fade = new shell::FadeInUp(content, 0, 18);
+    fade->setMaximumWidth(kFormMaxWidth);
+    fade->setMinimumWidth(qMin(kFormMaxWidth, 300));
+    fade->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centreRow->addWidget(fade, 100);
+    centreRow->addStretch(1);
+    outer->addLayout(centreRow);
+    outer->addStretch(1);
+    m_scroll->setWidget(holder);
+}
+
+void AuthLayout::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void AuthLayout::applyWidth(int width)
+{
+    const bool wide = width >= kWideFrom;
+    if (m_widthApplied && wide == m_wide)
+        return;
+    m_widthApplied = true;
+    m_wide = wide;
+    m_brand->setVisible(wide); // hiding it stops its loop
+    m_logo->setVisible(!wide);
+}
+
+// ---------------------------------------------------------------------------
+
+AuthField::AuthField(const Options& options, QWidget* parent) : QWidget(parent), m_options(options)
+{
+    setObjectName(QStringLiteral("authField"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_box = new QWidget(this);
+    m_box->setObjectName(QStringLiteral("authFieldBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground, true);
+    m_box->setMinimumHeight(56);
+    auto* row = new QHBoxLayout(m_box);
+    row->setContentsMargins(14, 4, 8, 4);
+    row->setSpacing(10);
+    if (options.icon != AuthIcon::None) {
+        auto* icon = new QLabel(m_box);
+        icon->setPixmap(authPixmap(options.icon, QColor::fromRgba(kMuted), 20, devicePixelRatioF()));
+        icon->setFixedSize(20, 20);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    m_caption = plainLabel(QString(), m_box);
+    m_caption->setObjectName(QStringLiteral("authFieldCaption"));
+    m_caption->setFont(kitFont(11.5, 600));
+    m_caption->setFixedHeight(15);
+    m_edit = new QLineEdit(m_box);
+    m_edit->setObjectName(QStringLiteral("authFieldEdit"));
+    m_edit->setFont(kitFont(15));
+    m_edit->setFrame(false);
+    m_edit->setPlaceholderText(options.label);
+    m_edit->setAccessibleName(options.label);
+    m_edit->setProperty("autofillHints", options.autofillHints);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(cssColor(kStrong)));
+    switch (options.keyboardType) {
+    case InputKind::Email:
+        m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+        break;
+    case InputKind::Password:
+        m_edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        break;
+    case InputKind::Text:
+        break;
+    }
+    texts->addWidget(m_caption);
+    texts->addWidget(m_edit);
+    texts->addSpacing(4);
+    row->addLayout(texts, 1);
+    m_suffix = options.suffix;
+    if (m_suffix) {
+        m_suffix->setParent(m_box);
+        m_suffix->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(m_suffix, 0, Qt::AlignVCenter);
+    }
+    column->addWidget(m_box);
+
+    m_error = plainLabel(QString(), this);
+    m_error->setObjectName(QStringLiteral("authFieldError"));
+    m_error->setFont(kitFont(12));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1; padding-left: 14px;").arg(cssColor(kRed)));
+    m_error->hide();
+    column->addWidget(m_error);
+
+    setObscureText(options.obscureText);
+    m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        restyle();
+        if (m_options.onChanged)
+            m_options.onChanged(text);
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        if (m_options.onSubmitted) {
+            m_options.onSubmitted(m_edit->text());
+            return;
+        }
+        // "Next": the following enabled text field of the window takes the focus.
+        for (QWidget* w = m_edit->nextInFocusChain(); w && w != m_edit; w = w->nextInFocusChain()) {
+            if (qobject_cast<QLineEdit*>(w) && w->isVisible() && w->isEnabled() && w->window() == window()) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    });
+    restyle();
+}
+
+void AuthField::setObscureText(bool obscure)
+{
+    m_edit->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool AuthField::validate()
+{
+    const ValidationResult message = m_options.validator ? m_options.validator(m_edit->text()) : std::nullopt;
+    m_error->setText(message.value_or(QString()));
+    m_error->setVisible(message.has_value());
+    restyle();
+    return !message.has_value();
+}
+
+QString AuthField::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+void AuthField::clearError()
+{
+    m_error->clear();
+    m_error->hide();
+    restyle();
+}
+
+void AuthField::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce && m_options.autofocus) {
+        QPointer<QLineEdit> edit = m_edit;
+        QTimer::singleShot(0, this, [edit] {
+            if (edit)
+                edit->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    m_shownOnce = true;
+}
+
+bool AuthField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        restyle();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuthField::restyle()
+{
+    const bool focused = m_edit->hasFocus();
+    const bool error = !m_error->isHidden();
+    const bool floating = focused || !m_edit->text().isEmpty();
+    // The label floats above the text once there is text or focus; until then it is the placeholder.
+    m_caption->setText(floating ? m_options.label : QString());
+    m_edit->setPlaceholderText(floating ? QString() : m_options.label);
+    const QRgb border = error ? kRed : (focused ? kGreen : kBorder);
+    m_box->setStyleSheet(QStringLiteral("#authFieldBox { background: white; border: %1px solid %2; border-radius: 12px; }")
+                             .arg(focused || error ? 2 : 1)
+                             .arg(cssColor(border)));
+    m_caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                 .arg(cssColor(error ? kRed : (focused ? kGreen : kMuted))));
+}
+
+bool AuthForm::validate()
+{
+    bool ok = true;
+    for (const QPointer<AuthField>& field : m_fields)
+        if (field && !field->validate())
+            ok = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+PrimaryButton::PrimaryButton(const QString& label, AuthIcon icon, QWidget* parent)
+    : QPushButton(label, parent), m_label(label), m_icon(icon), m_fadeAnimation(new QVariantAnimation(this)),
+      m_spin(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("primaryButton"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(52);
+    setFont(kitFont(15.5, 700));
+    m_fadeAnimation->setDuration(150);
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_fade = v.toDouble();
+        update();
+    });
+    m_spin->setStartValue(0.0);
+    m_spin->setEndValue(360.0);
+    m_spin->setDuration(900);
+    m_spin->setLoopCount(-1);
+    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_angle = v.toDouble();
+        update();
+    });
+}
+
+void PrimaryButton::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    setEnabled(!loading);
+    m_fadeAnimation->stop();
+    m_fadeAnimation->setStartValue(m_fade);
+    m_fadeAnimation->setEndValue(loading ? 1.0 : 0.0);
+    m_fadeAnimation->start();
+    if (loading)
+        m_spin->start();
+    else
+        m_spin->stop();
+    update();
+}
+
+QSize PrimaryButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_label) + 8 + 18 + 48, 52};
+}
+
+QSize PrimaryButton::minimumSizeHint() const { return {120, 52}; }
+
+void PrimaryButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = QColor::fromRgba(kGreen);
+    if (m_loading || !isEnabled())
+        fill.setAlphaF(0.6f);
+    else if (isDown())
+        fill = fill.darker(112);
+    else if (underMouse())
+        fill = fill.lighter(106);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(shape, fill);
+
+    const double labelOpacity = 1.0 - m_fade;
+    if (labelOpacity > 0) {
+        p.setOpacity(labelOpacity);
+        const QFontMetrics fm(font());
+        const int textWidth = fm.horizontalAdvance(m_label);
+        const int iconSize = m_icon == AuthIcon::None ? 0 : 18;
+        const int total = textWidth + (iconSize ? 8 + iconSize : 0);
+        const int x = (width() - total) / 2;
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+        if (iconSize)
+            p.drawPixmap(x + textWidth + 8, (height() - iconSize) / 2,
+                         authPixmap(m_icon, Qt::white, iconSize, devicePixelRatioF()));
+    }
+    if (m_fade > 0) {
+        p.setOpacity(m_fade);
+        const QRectF ring(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
+        QPen pen(Qt::white, 2.5);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), int(-m_angle * 16), 270 * 16);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+QPushButton* makeFieldIconButton(AuthIcon icon, const QString& toolTip, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("fieldIconButton"));
+    button->setFlat(true);
+    button->setFixedSize(36, 36);
+    button->setIconSize(QSize(20, 20));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 18px; }"
+                                         "QPushButton:hover { background: rgba(100,116,139,0.10); }"));
+    setFieldIconButton(button, icon, toolTip);
+    return button;
+}
+
+void setFieldIconButton(QPushButton* button, AuthIcon icon, const QString& toolTip)
+{
+    button->setIcon(authIcon(icon, QColor::fromRgba(kMuted), 20));
+    button->setToolTip(toolTip);
+    button->setProperty("authIcon", int(icon));
+}
+
+} // namespace tindrel

@@ -1,0 +1,205 @@
+#include "screens/auth/login_repo.h"
+
+#include "core/app_store.h"
+#include "core/auth/cloud_auth.h"
+#include "core/http/cloud_request.h"
+#include "core/http/db_paths.h"
+#include "core/platform/platform_services.h"
+#include "core/session.h"
+#include "core/util/json.h"
+#include "model/record_reading.h"
+#include "provider/providers.h"
+#include "screens/auth/auth_navigation.h"
+#include "screens/auth/auth_validation.h"
+#include "shell/overlay/app_overlay.h"
+
+namespace tindrel {
+
+using shell::AppOverlay;
+
+namespace {
+constexpr int kSnackMs = 3000;
+
+// Form encoding of a query component: every reserved character, double quotes
+// included, percent-encoded, and a blank as "+".
+QString formEncoded(const QString& value)
+{
+    QByteArray encoded = QUrl::toPercentEncoding(value);
+    encoded.replace("%20", "+");
+    return QString::fromLatin1(encoded);
+}
+
+// Lowers the busy flag on every way out of the attempt.
+struct BusyFlag {
+    BusyFlag() { appStore().setIsLoading(true); }
+    ~BusyFlag() { appStore().setIsLoading(false); }
+};
+
+// Undoes a half-done sign-in: no session, no stored keys (the last e-mail stays).
+QCoro::Task<> undoSignIn()
+{
+    try {
+        co_await CloudAuth::instance().signOut();
+    } catch (const std::exception&) {
+    }
+    Session& s = session();
+    s.userKey.clear();
+    s.isSubUser = false;
+    s.subUserTitle.clear();
+    s.finalUserRoleModel = UserRoleModel::ownerRole();
+    QStringList keys;
+    keys << PrefKeys::userId << PrefKeys::subUserTitle << PrefKeys::isSubUser << PrefKeys::loginOrNot;
+    for (const QString& key : keys) {
+        try {
+            co_await Preferences::remove(key);
+        } catch (const std::exception&) {
+        }
+    }
+}
+} // namespace
+
+LogInRepo& logInProvider()
+{
+    static LogInRepo repo;
+    return repo;
+}
+
+QUrl LogInRepo::roleQueryUrl(const QString& normalizedEmail)
+{
+    QUrl url = DbPath::root(DbPath::node(QStringLiteral("Admin Panel/User Role")));
+    const QString query = QStringLiteral("orderBy=") + formEncoded(QStringLiteral("\"email\"")) +
+                          QStringLiteral("&equalTo=") + formEncoded(dumpJsonText(jsonString(normalizedEmail)));
+    url.setQuery(query, QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid)
+{
+    const QString mail = normalizedEmail(email);
+    const QUrl url = roleQueryUrl(mail);
+    HttpResponse response;
+    try {
+        response = co_await CloudRequest::get(url);
+    } catch (const std::exception&) {
+        throw RoleLookupError();
+    }
+    // The index is only ever read by this query: a refusal (400, 401...) is a failure, never a reason to read it whole.
+    if (response.status != 200)
+        throw RoleLookupError();
+    const QByteArray body = response.body.trimmed();
+    if (body == "null")
+        co_return false;
+    if (!body.startsWith('{'))
+        throw RoleLookupError();
+
+    std::optional<UserRoleModel> found;
+    const bool readable = forEachMember(body, [&](const std::string& key, Json&& value) {
+        if (found || !value.is_object())
+            return;
+        std::optional<UserRoleModel> role = tryReadRecord<UserRoleModel>(value);
+        if (!role) // a malformed entry is skipped
+            return;
+        if (normalizedEmail(role->email) != mail || !role->userUid || *role->userUid != signedInUid ||
+            role->databaseId.isEmpty())
+            return;
+        role->keyId = fromStdString(key);
+        found = std::move(role);
+    });
+    if (!readable && !found)
+        throw RoleLookupError();
+    if (!found)
+        co_return false;
+    Session& s = session();
+    s.finalUserRoleModel = *found;
+    s.userKey = found->databaseId;
+    s.subUserTitle = found->userTitle;
+    co_return true;
+}
+
+void LogInRepo::refreshAll()
+{
+    profileDetailsProvider().invalidate();
+    userRoleProvider().invalidate();
+    allCustomerProvider().invalidate();
+    articleProvider().invalidate();
+    transitionProvider().invalidate();
+    purchaseTransitionProvider().invalidate();
+    purchaseArticleTransitionProvider().invalidate();
+    dueTransactionProvider().invalidate();
+    buyerCustomerProvider().invalidate();
+    productProvider().invalidate();
+    categoryProvider().invalidate();
+    brandProvider().invalidate();
+    unitProvider().invalidate();
+}
+
+QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context)
+{
+    enum class Failure { None, Auth, Role, Other };
+    BusyFlag busy;
+    email = normalizedEmail(email);
+    const QString mail = email;
+    const QString pass = password;
+    password.clear(); // not kept beyond the attempt
+
+    Failure failure = Failure::None;
+    QString code;
+    bool authenticated = false;
+    try {
+        const AuthCredential credential = co_await CloudAuth::instance().signInWithEmailAndPassword(mail, pass);
+        authenticated = true;
+        const QString uid = credential.user.uid;
+        const bool subUser = co_await checkSubUser(uid);
+        const QString key = subUser ? session().userKey : uid;
+        const QString title = subUser ? session().subUserTitle : QString();
+        if (!subUser) // an earlier sub-user's role never outlives its session
+            session().finalUserRoleModel = UserRoleModel::ownerRole();
+        co_await setUserDataOnLocalData(subUser, title, key);
+        Session& s = session();
+        s.userKey = key;
+        s.isSubUser = subUser;
+        s.subUserTitle = title;
+        const QString loginKey = PrefKeys::loginOrNot;
+        co_await Preferences::set(loginKey, QCborValue(true));
+    } catch (const AuthException& e) {
+        failure = Failure::Auth;
+        code = e.code();
+    } catch (const RoleLookupError&) {
+        failure = Failure::Role;
+    } catch (const std::exception&) {
+        failure = Failure::Other;
+    }
+
+    if (failure == Failure::None) {
+        appStore().setIsLoading(false);
+        AppOverlay::showSuccess(kWelcome);
+        refreshAll();
+        if (context)
+            navigateFromAuth(context, AuthDestination::Dashboard);
+        co_return true;
+    }
+
+    if (authenticated)
+        co_await undoSignIn();
+    appStore().setIsLoading(false);
+    QString toast;
+    QString snack;
+    switch (failure) {
+    case Failure::Auth:
+        toast = snack = authErrorMessage(code);
+        break;
+    case Failure::Role:
+        toast = snack = kRoleUnreadable;
+        break;
+    default:
+        toast = kFailed;
+        snack = kOops;
+        break;
+    }
+    AppOverlay::showError(toast);
+    if (context)
+        AppOverlay::showSnackBar(snack, kSnackMs, context);
+    co_return false;
+}
+
+} // namespace tindrel
