@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 #include <optional>
 #include <utility>
@@ -17,21 +16,18 @@ public:
 
     AsyncValue() = default; // loading, nothing loaded before
 
-    static AsyncValue loading(std::optional<T> previous = std::nullopt)
-    {
+    static AsyncValue loading(std::optional<T> previous = std::nullopt) {
         AsyncValue v;
         v.m_value = std::move(previous);
         return v;
     }
-    static AsyncValue data(T value)
-    {
+    static AsyncValue data(T value) {
         AsyncValue v;
         v.m_state = State::Data;
         v.m_value = std::move(value);
         return v;
     }
-    static AsyncValue error(std::exception_ptr error, QString message, std::optional<T> previous = std::nullopt)
-    {
+    static AsyncValue error(std::exception_ptr error, QString message, std::optional<T> previous = std::nullopt) {
         AsyncValue v;
         v.m_state = State::Error;
         v.m_error = std::move(error);

@@ -6,26 +6,24 @@
 
 namespace tindrel {
 
-ProviderBase::ProviderBase(QString name, Disposal disposal) : m_name(std::move(name)), m_disposal(disposal)
-{
+ProviderBase::ProviderBase(QString name, Disposal disposal)
+    : m_name(std::move(name))
+    , m_disposal(disposal) {
     ProviderContainer::instance().add(this);
 }
 
-ProviderBase::~ProviderBase()
-{
+ProviderBase::~ProviderBase() {
     ++m_generation; // a load still running finds itself stale
     for (const Watch& w : m_watchers)
         disconnect(w.onDestroyed);
     ProviderContainer::instance().remove(this);
 }
 
-bool ProviderBase::isWatched(const QObject* watcher) const
-{
+bool ProviderBase::isWatched(const QObject* watcher) const {
     return std::any_of(m_watchers.begin(), m_watchers.end(), [&](const Watch& w) { return w.watcher == watcher; });
 }
 
-bool ProviderBase::addWatcher(QObject* watcher, std::function<void()> notify)
-{
+bool ProviderBase::addWatcher(QObject* watcher, std::function<void()> notify) {
     Q_ASSERT(watcher);
     for (Watch& w : m_watchers) {
         if (w.watcher == watcher) {
@@ -42,10 +40,11 @@ bool ProviderBase::addWatcher(QObject* watcher, std::function<void()> notify)
     return m_phase == Phase::Idle;
 }
 
-void ProviderBase::unwatch(QObject* watcher) { removeWatcher(watcher, true); }
+void ProviderBase::unwatch(QObject* watcher) {
+    removeWatcher(watcher, true);
+}
 
-void ProviderBase::removeWatcher(QObject* watcher, bool disconnectSignal)
-{
+void ProviderBase::removeWatcher(QObject* watcher, bool disconnectSignal) {
     const auto it =
         std::find_if(m_watchers.begin(), m_watchers.end(), [&](const Watch& w) { return w.watcher == watcher; });
     if (it == m_watchers.end())
@@ -56,8 +55,7 @@ void ProviderBase::removeWatcher(QObject* watcher, bool disconnectSignal)
     disposeIfUnused();
 }
 
-void ProviderBase::notifyWatchers()
-{
+void ProviderBase::notifyWatchers() {
     emit changed();
     // A callback may unwatch, watch or destroy watchers: walk a snapshot and
     // skip those that left meanwhile.
@@ -76,15 +74,13 @@ void ProviderBase::notifyWatchers()
     }
 }
 
-quint64 ProviderBase::beginLoad()
-{
+quint64 ProviderBase::beginLoad() {
     ++m_loads;
     m_phase = Phase::Loading;
     return ++m_generation;
 }
 
-void ProviderBase::invalidate()
-{
+void ProviderBase::invalidate() {
     ++m_generation; // the running load, if any, no longer counts
     if (!m_watchers.empty() || m_holds > 0) {
         startLoad();
@@ -95,15 +91,13 @@ void ProviderBase::invalidate()
     emit changed();
 }
 
-void ProviderBase::release()
-{
+void ProviderBase::release() {
     if (m_holds > 0)
         --m_holds;
     disposeIfUnused();
 }
 
-void ProviderBase::disposeIfUnused()
-{
+void ProviderBase::disposeIfUnused() {
     if (m_disposal != Disposal::AutoDispose || !m_watchers.empty() || m_holds > 0 || m_phase == Phase::Idle)
         return;
     ++m_generation;

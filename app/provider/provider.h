@@ -18,13 +18,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 namespace tindrel {
@@ -103,16 +101,14 @@ public:
     using Callback = std::function<void(const Value&)>;
 
     Provider(QString name, Disposal disposal, Loader loader)
-        : ProviderBase(std::move(name), disposal), m_loader(std::move(loader))
-    {
-    }
+        : ProviderBase(std::move(name), disposal)
+        , m_loader(std::move(loader)) {}
 
     // Watches for `watcher` (a screen, usually `this`) until it is destroyed or
     // unwatches; watching again replaces its callback. Starts a load when
     // nothing is held. Answers the current value; `callback` gets every later
     // change (never during this call).
-    Value watch(QObject* watcher, Callback callback)
-    {
+    Value watch(QObject* watcher, Callback callback) {
         Callback cb = std::move(callback);
         const bool mustLoad = addWatcher(watcher, [this, cb] {
             if (cb)
@@ -128,8 +124,7 @@ public:
 
     // The loaded value, loading it first when nothing is held, for code that
     // awaits instead of watching. Throws the failure of an error state.
-    QCoro::Task<T> future()
-    {
+    QCoro::Task<T> future() {
         QPointer<ProviderBase> alive(this);
         hold();
         if (m_phase == Phase::Idle)
@@ -144,15 +139,13 @@ public:
     }
 
     // Invalidates and awaits the new value.
-    QCoro::Task<T> refresh()
-    {
+    QCoro::Task<T> refresh() {
         invalidate();
         return future();
     }
 
 protected:
-    void startLoad() override
-    {
+    void startLoad() override {
         const quint64 generation = beginLoad();
         setLoading();
         notifyWatchers();
@@ -162,15 +155,13 @@ protected:
     void dropValue() override { m_value = Value(); }
 
 private:
-    std::optional<T> latest() const
-    {
+    std::optional<T> latest() const {
         const T* v = m_value.latestValue();
         return v ? std::optional<T>(*v) : std::nullopt;
     }
 
     // One load; its result counts only while its generation is the current one.
-    QCoro::Task<> run(quint64 generation)
-    {
+    QCoro::Task<> run(quint64 generation) {
         QPointer<ProviderBase> alive(this);
         const Loader loader = m_loader; // the frame keeps the loader (and its captures) alive
         std::optional<T> result;
@@ -191,8 +182,7 @@ private:
         emit settled();
     }
 
-    static QString describe(std::exception_ptr failure)
-    {
+    static QString describe(std::exception_ptr failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {

@@ -16,9 +16,8 @@ constexpr auto kKeep = ProviderBase::Disposal::KeepAlive;
 } // namespace
 
 #define TINDREL_LIST_PROVIDER(fn, Record, disposal, call)                                                              \
-    ListProvider<Record>& fn()                                                                                        \
-    {                                                                                                                  \
-        static ListProvider<Record> provider(QStringLiteral(#fn), disposal, [] { return call; });                     \
+    ListProvider<Record>& fn() {                                                                                       \
+        static ListProvider<Record> provider(QStringLiteral(#fn), disposal, [] { return call; });                      \
         return provider;                                                                                               \
     }
 
@@ -47,15 +46,13 @@ TINDREL_LIST_PROVIDER(userRoleProvider, UserRoleModel, kAuto, userRoleRepo().get
 
 #undef TINDREL_LIST_PROVIDER
 
-Provider<PersonalInformationModel>& profileDetailsProvider()
-{
+Provider<PersonalInformationModel>& profileDetailsProvider() {
     static Provider<PersonalInformationModel> provider(QStringLiteral("profileDetailsProvider"), kAuto,
                                                        [] { return profileRepo().getDetails(); });
     return provider;
 }
 
-QList<ProviderBase*> shopProviders()
-{
+QList<ProviderBase*> shopProviders() {
     return {&productProvider(),
             &categoryProvider(),
             &brandProvider(),

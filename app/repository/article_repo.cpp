@@ -6,8 +6,7 @@ namespace tindrel {
 
 using repository::NodeSpec;
 
-QCoro::Task<QList<ArticleModel>> ArticleRepo::getAllArticle() const
-{
+QCoro::Task<QList<ArticleModel>> ArticleRepo::getAllArticle() const {
     NodeSpec spec;
     spec.node = QStringLiteral("Articles");
     spec.status = NodeSpec::Status::Require200;
@@ -17,8 +16,7 @@ QCoro::Task<QList<ArticleModel>> ArticleRepo::getAllArticle() const
     return repository::readNode<ArticleModel>(spec);
 }
 
-ArticleRepo& articleRepo()
-{
+ArticleRepo& articleRepo() {
     static ArticleRepo repo;
     return repo;
 }

@@ -8,8 +8,7 @@ using repository::NodeSpec;
 
 namespace {
 
-NodeSpec customersNode(NodeSpec::OnFailure onFailure)
-{
+NodeSpec customersNode(NodeSpec::OnFailure onFailure) {
     NodeSpec spec;
     spec.node = QStringLiteral("Customers");
     spec.status = NodeSpec::Status::Require200;
@@ -17,24 +16,23 @@ NodeSpec customersNode(NodeSpec::OnFailure onFailure)
     return spec;
 }
 
-bool isBuyer(const CustomerModel& party) { return !party.isSupplier(); }
+bool isBuyer(const CustomerModel& party) {
+    return !party.isSupplier();
+}
 
 } // namespace
 
-QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllCustomer() const
-{
+QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllCustomer() const {
     return repository::readNode<CustomerModel>(customersNode(NodeSpec::OnFailure::Caught));
 }
 
-QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllBuyer() const
-{
+QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllBuyer() const {
     NodeSpec spec = customersNode(NodeSpec::OnFailure::Caught);
     spec.query.append({QStringLiteral("print"), QStringLiteral("pretty")});
     return repository::readNode<CustomerModel>(spec, isBuyer);
 }
 
-QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllSupplier() const
-{
+QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllSupplier() const {
     NodeSpec spec = customersNode(NodeSpec::OnFailure::Raise);
     // Query values are JSON: the child key and the value, each as a JSON string.
     spec.query.append({QStringLiteral("orderBy"), QStringLiteral("\"type\"")});
@@ -42,8 +40,7 @@ QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllSupplier() const
     return repository::readNode<CustomerModel>(spec);
 }
 
-CustomerRepo& customerRepo()
-{
+CustomerRepo& customerRepo() {
     static CustomerRepo repo;
     return repo;
 }

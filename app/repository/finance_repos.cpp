@@ -8,8 +8,7 @@ using repository::NodeSpec;
 
 namespace {
 
-NodeSpec financeNode(const char* node, NodeSpec::Status status, NodeSpec::OnFailure onFailure)
-{
+NodeSpec financeNode(const char* node, NodeSpec::Status status, NodeSpec::OnFailure onFailure) {
     NodeSpec spec;
     spec.node = QString::fromUtf8(node);
     spec.status = status;
@@ -19,49 +18,41 @@ NodeSpec financeNode(const char* node, NodeSpec::Status status, NodeSpec::OnFail
 
 } // namespace
 
-QCoro::Task<QList<ExpenseModel>> ExpenseRepo::getAllExpense() const
-{
+QCoro::Task<QList<ExpenseModel>> ExpenseRepo::getAllExpense() const {
     return repository::readNode<ExpenseModel>(
         financeNode("Expense", NodeSpec::Status::Any, NodeSpec::OnFailure::CaughtEmpty));
 }
 
-QCoro::Task<QList<IncomeModel>> IncomeRepo::getAllIncome() const
-{
+QCoro::Task<QList<IncomeModel>> IncomeRepo::getAllIncome() const {
     return repository::readNode<IncomeModel>(financeNode("Income", NodeSpec::Status::Any, NodeSpec::OnFailure::Caught));
 }
 
-QCoro::Task<QList<ExpenseCategoryModel>> ExpenseCategoryRepo::getAllExpenseCategory() const
-{
+QCoro::Task<QList<ExpenseCategoryModel>> ExpenseCategoryRepo::getAllExpenseCategory() const {
     return repository::readNode<ExpenseCategoryModel>(
         financeNode("Expense Category", NodeSpec::Status::Any, NodeSpec::OnFailure::Caught));
 }
 
-QCoro::Task<QList<IncomeCategoryModel>> IncomeCategoryRepo::getAllIncomeCategory() const
-{
+QCoro::Task<QList<IncomeCategoryModel>> IncomeCategoryRepo::getAllIncomeCategory() const {
     return repository::readNode<IncomeCategoryModel>(
         financeNode("Income Category", NodeSpec::Status::Require200, NodeSpec::OnFailure::Raise));
 }
 
-ExpenseRepo& expenseRepo()
-{
+ExpenseRepo& expenseRepo() {
     static ExpenseRepo repo;
     return repo;
 }
 
-IncomeRepo& incomeRepo()
-{
+IncomeRepo& incomeRepo() {
     static IncomeRepo repo;
     return repo;
 }
 
-ExpenseCategoryRepo& expenseCategoryRepo()
-{
+ExpenseCategoryRepo& expenseCategoryRepo() {
     static ExpenseCategoryRepo repo;
     return repo;
 }
 
-IncomeCategoryRepo& incomeCategoryRepo()
-{
+IncomeCategoryRepo& incomeCategoryRepo() {
     static IncomeCategoryRepo repo;
     return repo;
 }

@@ -5,7 +5,6 @@
 #include "model/finance_models.h"
 
 #include <QList>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {

@@ -8,8 +8,7 @@ namespace tindrel {
 
 namespace {
 
-QString kindText(NodeReadError::Kind kind)
-{
+QString kindText(NodeReadError::Kind kind) {
     switch (kind) {
     case NodeReadError::Kind::NotJson:
         return QStringLiteral("the answer is not JSON");
@@ -25,12 +24,13 @@ QString kindText(NodeReadError::Kind kind)
     return {};
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // A failure described without anything it might carry from the answer or the
 // URL: only our own exception types give their text.
-QString describe(std::exception_ptr failure)
-{
+QString describe(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const RequestError& e) {
@@ -47,14 +47,12 @@ QString describe(std::exception_ptr failure)
 } // namespace
 
 NodeReadError::NodeReadError(Kind kind, const QString& node)
-    : std::runtime_error((QStringLiteral("Node \"%1\": ").arg(node) + kindText(kind)).toStdString()), m_kind(kind)
-{
-}
+    : std::runtime_error((QStringLiteral("Node \"%1\": ").arg(node) + kindText(kind)).toStdString())
+    , m_kind(kind) {}
 
 namespace repository {
 
-QUrl NodeSpec::url() const
-{
+QUrl NodeSpec::url() const {
     if (needsShop && session().userKey.isEmpty())
         throw InvalidPathError(QStringLiteral("Nobody is signed in"));
     if (needsShop && !isValidKey(session().userKey))
@@ -70,8 +68,7 @@ QUrl NodeSpec::url() const
     return url;
 }
 
-BodyShape bodyShape(QByteArrayView body)
-{
+BodyShape bodyShape(QByteArrayView body) {
     qsizetype i = 0;
     while (i < body.size() && isBlank(body[i]))
         ++i;
@@ -91,8 +88,7 @@ BodyShape bodyShape(QByteArrayView body)
     return value->is_null() ? BodyShape::Null : BodyShape::Scalar;
 }
 
-bool isErrorAnswer(const HttpResponse& response)
-{
+bool isErrorAnswer(const HttpResponse& response) {
     // Error answers are short; a big body is never parsed twice for this.
     if (response.ok() || response.body.size() > 4096)
         return false;
@@ -104,8 +100,7 @@ bool isErrorAnswer(const HttpResponse& response)
 }
 
 void walkEntries(const QString& node, QByteArrayView body, bool nullIsFailure,
-                 const std::function<bool(const std::string& key, Json&& value)>& visit, WalkCount& count)
-{
+                 const std::function<bool(const std::string& key, Json&& value)>& visit, WalkCount& count) {
     switch (bodyShape(body)) {
     case BodyShape::Null:
         if (nullIsFailure)
@@ -129,20 +124,20 @@ void walkEntries(const QString& node, QByteArrayView body, bool nullIsFailure,
         throw NodeReadError(NodeReadError::Kind::Truncated, node);
 }
 
-void logCaughtFailure(const NodeSpec& spec, std::exception_ptr failure)
-{
+void logCaughtFailure(const NodeSpec& spec, std::exception_ptr failure) {
     if (!spec.failureLogTag.isEmpty())
         qCWarning(lcRepository).noquote() << spec.failureLogTag << session().userKey << describe(failure);
     else
         qCDebug(lcRepository).noquote() << "read of" << spec.node << "ended early:" << describe(failure);
 }
 
-void logSkipped(const NodeSpec& spec, int skipped)
-{
+void logSkipped(const NodeSpec& spec, int skipped) {
     qCWarning(lcRepository).noquote() << "read of" << spec.node << "skipped" << skipped << "unreadable entries";
 }
 
-void logStatus(const NodeSpec& spec, int status) { qCInfo(lcRepository).noquote() << spec.statusLogTag << status; }
+void logStatus(const NodeSpec& spec, int status) {
+    qCInfo(lcRepository).noquote() << spec.statusLogTag << status;
+}
 
 } // namespace repository
 } // namespace tindrel

@@ -13,12 +13,10 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 namespace tindrel {
@@ -86,8 +84,7 @@ void logCaughtFailure(const NodeSpec& spec, std::exception_ptr failure);
 void logSkipped(const NodeSpec& spec, int skipped);
 void logStatus(const NodeSpec& spec, int status);
 
-template <typename Record> void setKey(Record& record, const std::string& key)
-{
+template <typename Record> void setKey(Record& record, const std::string& key) {
     if constexpr (requires { record.keyId; })
         record.keyId = fromStdString(key);
 }
@@ -96,8 +93,7 @@ template <typename Record> void setKey(Record& record, const std::string& key)
 // the records read before it are kept.
 template <typename Record>
 QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
-                          const std::function<bool(const Record&)>& keep, std::exception_ptr& failure)
-{
+                          const std::function<bool(const Record&)>& keep, std::exception_ptr& failure) {
     QList<Record> records;
     WalkCount count;
     try {
@@ -127,8 +123,8 @@ QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
 }
 
 // Applies the spec's failure rule to a read that failed with `records` read so far.
-template <typename Record> QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::exception_ptr failure)
-{
+template <typename Record>
+QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::exception_ptr failure) {
     switch (spec.onFailure) {
     case NodeSpec::OnFailure::Raise:
         std::rethrow_exception(failure);
@@ -145,8 +141,7 @@ template <typename Record> QList<Record> endFailedRead(const NodeSpec& spec, QLi
 // GETs the node of `spec` and reads it into records of `Record`; `keep`, when
 // given, chooses which records go into the list.
 template <typename Record>
-QCoro::Task<QList<Record>> readNode(NodeSpec spec, std::function<bool(const Record&)> keep = {})
-{
+QCoro::Task<QList<Record>> readNode(NodeSpec spec, std::function<bool(const Record&)> keep = {}) {
     std::exception_ptr failure;
     HttpResponse response;
     try {

@@ -9,8 +9,7 @@ using repository::readNode;
 
 namespace {
 
-NodeSpec catalogueNode(const char* node, NodeSpec::Status status, bool keepKey)
-{
+NodeSpec catalogueNode(const char* node, NodeSpec::Status status, bool keepKey) {
     NodeSpec spec;
     spec.node = QString::fromLatin1(node);
     spec.status = status;
@@ -21,35 +20,30 @@ NodeSpec catalogueNode(const char* node, NodeSpec::Status status, bool keepKey)
 
 } // namespace
 
-QCoro::Task<QList<ProductModel>> ProductRepo::getAllProduct() const
-{
+QCoro::Task<QList<ProductModel>> ProductRepo::getAllProduct() const {
     NodeSpec spec = catalogueNode("Products", NodeSpec::Status::Require200, true);
     spec.nullIsFailure = true;
     spec.statusLogTag = QStringLiteral("getAllProduct3");
     return readNode<ProductModel>(spec);
 }
 
-QCoro::Task<QList<CategoryModel>> ProductRepo::getAllCategory() const
-{
+QCoro::Task<QList<CategoryModel>> ProductRepo::getAllCategory() const {
     NodeSpec spec = catalogueNode("Categories", NodeSpec::Status::Require200, true);
     spec.nullIsFailure = true;
     return readNode<CategoryModel>(spec);
 }
 
-QCoro::Task<QList<BrandsModel>> ProductRepo::getAllBrands() const
-{
+QCoro::Task<QList<BrandsModel>> ProductRepo::getAllBrands() const {
     return readNode<BrandsModel>(catalogueNode("Brands", NodeSpec::Status::Any, false));
 }
 
-QCoro::Task<QList<UnitModel>> ProductRepo::getAllUnits() const
-{
+QCoro::Task<QList<UnitModel>> ProductRepo::getAllUnits() const {
     NodeSpec spec = catalogueNode("Units", NodeSpec::Status::Require200, false);
     spec.nullIsFailure = true;
     return readNode<UnitModel>(spec);
 }
 
-ProductRepo& productRepo()
-{
+ProductRepo& productRepo() {
     static ProductRepo repo;
     return repo;
 }

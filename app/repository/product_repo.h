@@ -3,7 +3,6 @@
 #include "model/product_models.h"
 
 #include <QList>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {

@@ -10,19 +10,19 @@ namespace {
 
 const QString kProfileNode = QStringLiteral("Personal Information");
 
-QUrl profileUrl() { return DbPath::shop(QStringList(kProfileNode)); }
+QUrl profileUrl() {
+    return DbPath::shop(QStringList(kProfileNode));
+}
 
 } // namespace
 
-QCoro::Task<PersonalInformationModel> ProfileRepo::getDetails() const
-{
+QCoro::Task<PersonalInformationModel> ProfileRepo::getDetails() const {
     const QUrl url = profileUrl();
     const HttpResponse response = co_await CloudRequest::get(url);
     co_return readDetails(response);
 }
 
-PersonalInformationModel ProfileRepo::readDetails(const HttpResponse& response)
-{
+PersonalInformationModel ProfileRepo::readDetails(const HttpResponse& response) {
     // Any status is read, but the database's own error answer is not a profile:
     // read as one it would restart the invoice counters at 1.
     if (repository::isErrorAnswer(response))
@@ -39,8 +39,7 @@ PersonalInformationModel ProfileRepo::readDetails(const HttpResponse& response)
     }
 }
 
-QString ProfileRepo::defaultPictureUrl()
-{
+QString ProfileRepo::defaultPictureUrl() {
     const CloudOptions& options = cloudOptions();
     if (options.storageUrl.isEmpty() || options.storageBucket.isEmpty())
         return {};
@@ -48,8 +47,7 @@ QString ProfileRepo::defaultPictureUrl()
            QStringLiteral("/o/Product%20Picture%2Fdefault.png?alt=media");
 }
 
-ProfileRepo& profileRepo()
-{
+ProfileRepo& profileRepo() {
     static ProfileRepo repo;
     return repo;
 }

@@ -4,7 +4,6 @@
 #include "model/shop_models.h"
 
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {

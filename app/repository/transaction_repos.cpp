@@ -8,8 +8,7 @@ using repository::NodeSpec;
 
 namespace {
 
-NodeSpec movementNode(const char* node, NodeSpec::Status status, bool keepKey, NodeSpec::OnFailure onFailure)
-{
+NodeSpec movementNode(const char* node, NodeSpec::Status status, bool keepKey, NodeSpec::OnFailure onFailure) {
     NodeSpec spec;
     spec.node = QString::fromLatin1(node);
     spec.status = status;
@@ -20,63 +19,53 @@ NodeSpec movementNode(const char* node, NodeSpec::Status status, bool keepKey, N
 
 } // namespace
 
-QCoro::Task<QList<SaleTransactionModel>> TransitionRepo::getAllTransition() const
-{
+QCoro::Task<QList<SaleTransactionModel>> TransitionRepo::getAllTransition() const {
     NodeSpec spec = movementNode("Sales Transition", NodeSpec::Status::Any, true, NodeSpec::OnFailure::Caught);
     spec.failureLogTag = QStringLiteral("getAllTransition");
     return repository::readNode<SaleTransactionModel>(spec);
 }
 
-QCoro::Task<QList<PurchaseTransactionModel>> PurchaseTransitionRepo::getAllTransition() const
-{
+QCoro::Task<QList<PurchaseTransactionModel>> PurchaseTransitionRepo::getAllTransition() const {
     return repository::readNode<PurchaseTransactionModel>(
         movementNode("Purchase Transition", NodeSpec::Status::Require200, true, NodeSpec::OnFailure::Raise));
 }
 
-QCoro::Task<QList<PurchaseArticleTransactionModel>> PurchaseArticleTransitionRepo::getAllTransition() const
-{
+QCoro::Task<QList<PurchaseArticleTransactionModel>> PurchaseArticleTransitionRepo::getAllTransition() const {
     return repository::readNode<PurchaseArticleTransactionModel>(
         movementNode("Purchase Article Transition", NodeSpec::Status::Require200, true, NodeSpec::OnFailure::Raise));
 }
 
-QCoro::Task<QList<DueTransactionModel>> DueTransitionRepo::getAllTransition() const
-{
+QCoro::Task<QList<DueTransactionModel>> DueTransitionRepo::getAllTransition() const {
     return repository::readNode<DueTransactionModel>(
         movementNode("Due Transaction", NodeSpec::Status::Require200, true, NodeSpec::OnFailure::Raise));
 }
 
-QCoro::Task<QList<DailyTransactionModel>> DailyTransactionRepo::getAllDailyTransition() const
-{
+QCoro::Task<QList<DailyTransactionModel>> DailyTransactionRepo::getAllDailyTransition() const {
     return repository::readNode<DailyTransactionModel>(
         movementNode("Daily Transaction", NodeSpec::Status::Any, false, NodeSpec::OnFailure::Caught));
 }
 
-TransitionRepo& transitionRepo()
-{
+TransitionRepo& transitionRepo() {
     static TransitionRepo repo;
     return repo;
 }
 
-PurchaseTransitionRepo& purchaseTransitionRepo()
-{
+PurchaseTransitionRepo& purchaseTransitionRepo() {
     static PurchaseTransitionRepo repo;
     return repo;
 }
 
-PurchaseArticleTransitionRepo& purchaseArticleTransitionRepo()
-{
+PurchaseArticleTransitionRepo& purchaseArticleTransitionRepo() {
     static PurchaseArticleTransitionRepo repo;
     return repo;
 }
 
-DueTransitionRepo& dueTransitionRepo()
-{
+DueTransitionRepo& dueTransitionRepo() {
     static DueTransitionRepo repo;
     return repo;
 }
 
-DailyTransactionRepo& dailyTransactionRepo()
-{
+DailyTransactionRepo& dailyTransactionRepo() {
     static DailyTransactionRepo repo;
     return repo;
 }

@@ -8,7 +8,6 @@
 #include "model/trade_models.h"
 
 #include <QList>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {

@@ -9,8 +9,7 @@ using repository::NodeSpec;
 
 namespace {
 
-NodeSpec roleNode(const char* node, NodeSpec::Place place)
-{
+NodeSpec roleNode(const char* node, NodeSpec::Place place) {
     NodeSpec spec;
     spec.node = QString::fromLatin1(node);
     spec.place = place;
@@ -22,13 +21,11 @@ NodeSpec roleNode(const char* node, NodeSpec::Place place)
 
 } // namespace
 
-QCoro::Task<QList<UserRoleModel>> UserRoleRepo::getAllUserRole() const
-{
+QCoro::Task<QList<UserRoleModel>> UserRoleRepo::getAllUserRole() const {
     return repository::readNode<UserRoleModel>(roleNode("User Role", NodeSpec::Place::Shop));
 }
 
-QCoro::Task<QList<UserRoleModel>> UserRoleRepo::getAllUserRoleFromAdmin() const
-{
+QCoro::Task<QList<UserRoleModel>> UserRoleRepo::getAllUserRoleFromAdmin() const {
     NodeSpec spec = roleNode("Admin Panel/User Role", NodeSpec::Place::Root);
     spec.query.append({QStringLiteral("orderBy"), QStringLiteral("\"databaseId\"")});
     spec.query.append({QStringLiteral("equalTo"), dumpJsonText(jsonString(session().userKey))});
@@ -36,8 +33,7 @@ QCoro::Task<QList<UserRoleModel>> UserRoleRepo::getAllUserRoleFromAdmin() const
     return repository::readNode<UserRoleModel>(spec);
 }
 
-UserRoleRepo& userRoleRepo()
-{
+UserRoleRepo& userRoleRepo() {
     static UserRoleRepo repo;
     return repo;
 }

@@ -3,7 +3,6 @@
 #include "model/shop_models.h"
 
 #include <QList>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {

@@ -12,10 +12,11 @@ namespace bench {
 
 namespace {
 
-QByteArray key(int index) { return "-Nbench" + QByteArray::number(index).rightJustified(9, '0'); }
+QByteArray key(int index) {
+    return "-Nbench" + QByteArray::number(index).rightJustified(9, '0');
+}
 
-AddToCartModel cartLine(int sale, int line)
-{
+AddToCartModel cartLine(int sale, int line) {
     AddToCartModel l;
     const QString code = QString::number(1000 + (sale * 7 + line) % 20000);
     l.uuid = Json(toStdString(code + QString::fromLatin1("-") + QString::number(line)));
@@ -34,8 +35,7 @@ AddToCartModel cartLine(int sale, int line)
     return l;
 }
 
-SaleTransactionModel sale(int index)
-{
+SaleTransactionModel sale(int index) {
     SaleTransactionModel s;
     s.customerName = QString::fromLatin1("Client ") + QString::number(index % 500);
     s.customerPhone = QString::fromLatin1("77") + QString::number(1000000 + index % 500);
@@ -62,8 +62,7 @@ SaleTransactionModel sale(int index)
     return s;
 }
 
-ProductModel product(int index)
-{
+ProductModel product(int index) {
     const QString code = QString::number(1000 + index);
     ProductModel p(QString::fromLatin1("Produit ") + code, QString::fromLatin1("Vivres"), QString(), QString(),
                    QString(), QString(), QString(), QString(), QString::fromLatin1("Marque"), code,
@@ -73,8 +72,7 @@ ProductModel product(int index)
     return p;
 }
 
-template <typename Make> QByteArray batch(int first, int count, Make make)
-{
+template <typename Make> QByteArray batch(int first, int count, Make make) {
     QByteArray out = "{";
     for (int i = first; i < first + count; ++i) {
         if (i > first)
@@ -87,8 +85,12 @@ template <typename Make> QByteArray batch(int first, int count, Make make)
 
 } // namespace
 
-QByteArray salesBatch(int first, int count) { return batch(first, count, sale); }
+QByteArray salesBatch(int first, int count) {
+    return batch(first, count, sale);
+}
 
-QByteArray productsBatch(int first, int count) { return batch(first, count, product); }
+QByteArray productsBatch(int first, int count) {
+    return batch(first, count, product);
+}
 
 } // namespace bench

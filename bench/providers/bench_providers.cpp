@@ -7,7 +7,6 @@
 
 #include "app_harness.h"
 #include "bench_data.h"
-
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/session.h"
@@ -18,12 +17,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 using namespace tindrel;
@@ -31,8 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-long statusKb(const char* field)
-{
+long statusKb(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
@@ -43,8 +39,7 @@ long statusKb(const char* field)
 }
 
 // Lets the high-water mark of resident memory start again from now.
-void resetPeak()
-{
+void resetPeak() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
@@ -56,8 +51,7 @@ struct Sample {
     qint64 count = 0;
 };
 
-Sample measureOnce(const std::function<qint64()>& work)
-{
+Sample measureOnce(const std::function<qint64()>& work) {
     malloc_trim(0);
     resetPeak();
     const long base = statusKb("VmRSS:");
@@ -71,8 +65,7 @@ Sample measureOnce(const std::function<qint64()>& work)
 }
 
 // The median run by time.
-Sample measure(int runs, const std::function<qint64()>& work)
-{
+Sample measure(int runs, const std::function<qint64()>& work) {
     std::vector<Sample> samples;
     for (int i = 0; i < runs; ++i)
         samples.push_back(measureOnce(work));
@@ -80,15 +73,13 @@ Sample measure(int runs, const std::function<qint64()>& work)
     return samples[samples.size() / 2];
 }
 
-void print(const char* what, const Sample& s, const Sample& baseline)
-{
+void print(const char* what, const Sample& s, const Sample& baseline) {
     std::printf("  %-34s %9.1f ms %9.1f MB  x%5.2f time  x%5.2f memory  (%lld)\n", what, s.ms, s.peakMb,
                 baseline.ms > 0 ? s.ms / baseline.ms : 0.0, baseline.peakMb > 0 ? s.peakMb / baseline.peakMb : 0.0,
                 static_cast<long long>(s.count));
 }
 
-template <typename P> void benchNode(const QString& node, P& provider, int runs)
-{
+template <typename P> void benchNode(const QString& node, P& provider, int runs) {
     const QUrl url = DbPath::shop(DbPath::node(node));
     awaitTask(CloudRequest::get(url)); // warm the server's caches
 
@@ -114,8 +105,7 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
 }
 
 void seed(CloudFixture& cloud, const CloudFixture::Account& account, const QString& node, int total,
-          QByteArray (*batch)(int, int))
-{
+          QByteArray (*batch)(int, int)) {
     const int step = 20000;
     for (int first = 0; first < total; first += step) {
         const QUrl url = cloud.dbUrl(account.uid + QLatin1Char('/') + node, account.idToken);
@@ -125,16 +115,14 @@ void seed(CloudFixture& cloud, const CloudFixture::Account& account, const QStri
     }
 }
 
-int argValue(const QStringList& args, const QString& name, int fallback)
-{
+int argValue(const QStringList& args, const QString& name, int fallback) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))

@@ -2,7 +2,6 @@
 // and the real list providers reloading every watcher.
 
 #include "app_harness.h"
-
 #include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "model/product_models.h"
@@ -10,7 +9,6 @@
 
 #include <QPointer>
 #include <QTest>
-
 #include <memory>
 #include <stdexcept>
 
@@ -32,8 +30,7 @@ struct Source {
     bool fail = false;
 };
 
-Provider<int>::Loader gatedLoader(Source& source)
-{
+Provider<int>::Loader gatedLoader(Source& source) {
     return [&source]() -> QCoro::Task<int> {
         const int call = ++source.calls;
         co_await qCoro(&source.gate, &Gate::opened);
@@ -47,8 +44,7 @@ Provider<int>::Loader gatedLoader(Source& source)
 struct Seen {
     QList<AsyncValue<int>::State> states;
     AsyncValue<int> last;
-    Provider<int>::Callback callback()
-    {
+    Provider<int>::Callback callback() {
         return [this](const AsyncValue<int>& v) {
             states << v.state();
             last = v;
@@ -56,8 +52,7 @@ struct Seen {
     }
 };
 
-QByteArray productJson(const QString& name)
-{
+QByteArray productJson(const QString& name) {
     ProductModel p;
     p.productName = name;
     p.productCode = name;
@@ -69,8 +64,7 @@ QByteArray productJson(const QString& name)
 class TestProviders : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_account = m_app.cloud().createAccount();
         QVERIFY(m_account.valid());
@@ -80,8 +74,7 @@ private slots:
         CloudRequest::config().connectionRetryPause = 50ms;
     }
 
-    void watchersShareOneLoad()
-    {
+    void watchersShareOneLoad() {
         Source source;
         Provider<int> provider("shared", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
         QObject a, b;
@@ -97,8 +90,7 @@ private slots:
         QCOMPARE(source.calls, 1);
     }
 
-    void invalidateReloadsEveryWatcher()
-    {
+    void invalidateReloadsEveryWatcher() {
         Source source;
         Provider<int> provider("reload", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
         QObject a, b;
@@ -122,8 +114,7 @@ private slots:
     }
 
     // A load overtaken by an invalidation never lands.
-    void staleLoadIsDropped()
-    {
+    void staleLoadIsDropped() {
         Source source;
         Provider<int> provider("stale", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
         QObject a;
@@ -137,8 +128,7 @@ private slots:
         QCOMPARE(seen.states.count(AsyncValue<int>::State::Data), 1);
     }
 
-    void autoDisposeDropsTheValueWithTheLastWatcher()
-    {
+    void autoDisposeDropsTheValueWithTheLastWatcher() {
         Source source;
         Provider<int> provider("auto", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
         auto a = std::make_unique<QObject>();
@@ -162,8 +152,7 @@ private slots:
     }
 
     // The last watcher leaving while a load runs abandons that load.
-    void autoDisposeAbandonsARunningLoad()
-    {
+    void autoDisposeAbandonsARunningLoad() {
         Source source;
         Provider<int> provider("abandon", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
         {
@@ -176,8 +165,7 @@ private slots:
         QVERIFY(!provider.read().hasData());
     }
 
-    void keepAliveKeepsTheValueUntilInvalidated()
-    {
+    void keepAliveKeepsTheValueUntilInvalidated() {
         Source source;
         Provider<int> provider("kept", ProviderBase::Disposal::KeepAlive, gatedLoader(source));
         {
@@ -200,8 +188,7 @@ private slots:
         QCOMPARE(source.calls, 2);
     }
 
-    void aFailedLoadIsTheErrorState()
-    {
+    void aFailedLoadIsTheErrorState() {
         Source source;
         source.fail = true;
         Provider<int> provider("failing", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
@@ -219,8 +206,7 @@ private slots:
     }
 
     // future() loads without a watcher; the auto-disposing value goes once delivered.
-    void futureLoadsAndReleases()
-    {
+    void futureLoadsAndReleases() {
         Source source;
         Provider<int> provider("future", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
         QTimer::singleShot(0, &source.gate, [&] { emit source.gate.opened(); });
@@ -236,8 +222,7 @@ private slots:
     }
 
     // A watcher may stop watching, or be destroyed, from its own callback.
-    void callbacksMayUnwatch()
-    {
+    void callbacksMayUnwatch() {
         Source source;
         Provider<int> provider("unwatch", ProviderBase::Disposal::KeepAlive, gatedLoader(source));
         auto a = new QObject;
@@ -250,8 +235,7 @@ private slots:
         QCOMPARE(provider.watcherCount(), 1);
     }
 
-    void containerFindsAndInvalidates()
-    {
+    void containerFindsAndInvalidates() {
         Source source;
         Provider<int> provider("named", ProviderBase::Disposal::KeepAlive, gatedLoader(source));
         QCOMPARE(ProviderContainer::instance().find("named"), &provider);
@@ -272,8 +256,7 @@ private slots:
 
     // Two screens watch the products; after a write and an invalidation both
     // hold the new list.
-    void invalidateReloadsEveryWatcherOfAList()
-    {
+    void invalidateReloadsEveryWatcherOfAList() {
         QVERIFY(m_app.cloud().put(shopUrl("Products"), "{\"p1\":" + productJson("Riz") + "}").status == 200);
         QObject catalogue, pointOfSale;
         AsyncValue<QList<ProductModel>> seenA, seenB;
@@ -291,12 +274,10 @@ private slots:
         QCOMPARE(seenB.value()->at(1).productName, QString("Sucre"));
     }
 
-    void keptAliveDueListOutlivesItsWatchers()
-    {
+    void keptAliveDueListOutlivesItsWatchers() {
         DueTransactionModel due;
         due.customerName = "Awa";
-        QVERIFY(m_app.cloud().put(shopUrl("Due Transaction"), "{\"d1\":" + dumpJson(due.toJson()) + "}").status ==
-                200);
+        QVERIFY(m_app.cloud().put(shopUrl("Due Transaction"), "{\"d1\":" + dumpJson(due.toJson()) + "}").status == 200);
         {
             QObject duesScreen;
             dueTransactionProvider().watch(&duesScreen, nullptr);

@@ -3,7 +3,6 @@
 // the supplier query, the profile and its placeholder, path checks and logs.
 
 #include "app_harness.h"
-
 #include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "provider/providers.h"
@@ -15,7 +14,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTest>
-
 #include <functional>
 #include <map>
 
@@ -28,8 +26,7 @@ enum Rule { Caught, CaughtEmpty, Raise };
 constexpr int kError = -1;
 
 // Loads through the provider, as a screen would: the number of records, or kError.
-template <typename P> int loadSize(P& provider)
-{
+template <typename P> int loadSize(P& provider) {
     try {
         const auto value = awaitTask(provider.refresh());
         if constexpr (requires { value.size(); })
@@ -41,8 +38,7 @@ template <typename P> int loadSize(P& provider)
     }
 }
 
-const std::map<QString, std::function<int()>>& loaders()
-{
+const std::map<QString, std::function<int()>>& loaders() {
     static const std::map<QString, std::function<int()>> all = {
         {"productProvider", [] { return loadSize(productProvider()); }},
         {"categoryProvider", [] { return loadSize(categoryProvider()); }},
@@ -66,16 +62,14 @@ const std::map<QString, std::function<int()>>& loaders()
     return all;
 }
 
-QByteArray productEntry(const QString& name)
-{
+QByteArray productEntry(const QString& name) {
     ProductModel p;
     p.productName = name;
     p.productCode = name;
     return dumpJson(p.toJson());
 }
 
-QByteArray partyEntry(const QString& name, const QString& type)
-{
+QByteArray partyEntry(const QString& name, const QString& type) {
     CustomerModel c;
     c.customerName = name;
     c.phoneNumber = name;
@@ -84,8 +78,7 @@ QByteArray partyEntry(const QString& name, const QString& type)
 }
 
 // One readable entry of each node.
-QByteArray sampleEntry(const QString& node)
-{
+QByteArray sampleEntry(const QString& node) {
     if (node == "Products")
         return productEntry("Riz");
     if (node == "Categories") {
@@ -201,11 +194,12 @@ const Row kRows[] = {
     {"userRoleProvider", "User Role", "User Role", Caught},
 };
 
-QString describeMessages(const QStringList& messages) { return messages.join('\n'); }
+QString describeMessages(const QStringList& messages) {
+    return messages.join('\n');
+}
 
 QStringList* g_messages = nullptr;
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
     if (g_messages)
         g_messages->append(message);
 }
@@ -215,8 +209,7 @@ void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message
 class TestRepositories : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_account = m_app.cloud().createAccount();
         QVERIFY(m_account.valid());
@@ -226,16 +219,14 @@ private slots:
         CloudRequest::config().connectionRetryPause = 50ms;
     }
 
-    void init()
-    {
+    void init() {
         session().userKey = m_account.uid;
         QVERIFY(m_app.cloud().resetControl());
     }
 
     // Every list provider against the ways a read goes wrong. Four entries are
     // stored, the third unreadable; faults then change what the database answers.
-    void failureRules_data()
-    {
+    void failureRules_data() {
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("node");
         QTest::addColumn<QString>("sample");
@@ -257,8 +248,7 @@ private slots:
         }
     }
 
-    void failureRules()
-    {
+    void failureRules() {
         QFETCH(QString, provider);
         QFETCH(QString, node);
         QFETCH(QString, sample);
@@ -299,17 +289,16 @@ private slots:
     }
 
     // An error answer reaches a provider that reads whatever the status as no records.
-    void unauthorisedReadIsEmptyOrStatusRuled()
-    {
-        QVERIFY(m_app.cloud().put(shopUrl("Sales Transition"), "{\"s1\":" + sampleEntry("Sales Transition") + "}")
-                    .status == 200);
+    void unauthorisedReadIsEmptyOrStatusRuled() {
+        QVERIFY(
+            m_app.cloud().put(shopUrl("Sales Transition"), "{\"s1\":" + sampleEntry("Sales Transition") + "}").status ==
+            200);
         QVERIFY(m_app.cloud().failNth("database", "/Sales Transition.json", 1, 401, 0));
         QCOMPARE(loadSize(transitionProvider()), 0);
     }
 
     // Twenty thousand products in one node, one of them unreadable.
-    void bigNodeSkipsOnlyTheBadEntry()
-    {
+    void bigNodeSkipsOnlyTheBadEntry() {
         const QByteArray good = productEntry("P");
         QByteArray whole = "{";
         for (int i = 0; i < 20000; ++i) {
@@ -327,17 +316,17 @@ private slots:
     }
 
     // Records come in the order of the answer, keyed where the node keeps keys.
-    void orderAndKeysFollowTheAnswer()
-    {
-        QByteArray whole = "{\"zeta\":" + productEntry("Z") + ",\"alpha\":" + productEntry("A") + ",\"mid\":" +
-                           productEntry("M") + "}";
+    void orderAndKeysFollowTheAnswer() {
+        QByteArray whole = "{\"zeta\":" + productEntry("Z") + ",\"alpha\":" + productEntry("A") +
+                           ",\"mid\":" + productEntry("M") + "}";
         QCOMPARE(m_app.cloud().put(shopUrl("Products"), whole).status, 200);
         const QJsonObject answered = m_app.cloud().get(shopUrl("Products")).object();
         const QStringList answerOrder = answered.keys(); // QJsonObject sorts; compare against the raw text below
         const QByteArray raw = m_app.cloud().get(shopUrl("Products")).body;
         QStringList rawOrder = answerOrder;
-        std::sort(rawOrder.begin(), rawOrder.end(),
-                  [&](const QString& a, const QString& b) { return raw.indexOf('"' + a.toUtf8() + "\":") < raw.indexOf('"' + b.toUtf8() + "\":"); });
+        std::sort(rawOrder.begin(), rawOrder.end(), [&](const QString& a, const QString& b) {
+            return raw.indexOf('"' + a.toUtf8() + "\":") < raw.indexOf('"' + b.toUtf8() + "\":");
+        });
 
         const QList<ProductModel> products = awaitTask(productProvider().refresh());
         QStringList keys;
@@ -347,11 +336,16 @@ private slots:
         QVERIFY(m_app.cloud().put(shopUrl("Products"), "null").status == 200);
     }
 
-    void keysKeptWhereTheNodeKeepsThem()
-    {
-        QCOMPARE(m_app.cloud().put(shopUrl("Sales Transition"), "{\"-Nsale1\":" + sampleEntry("Sales Transition") + "}").status, 200);
-        QCOMPARE(m_app.cloud().put(shopUrl("Categories"), "{\"-Ncat1\":" + sampleEntry("Categories") + "}").status, 200);
-        QCOMPARE(m_app.cloud().put(shopUrl("Due Transaction"), "{\"-Ndue1\":" + sampleEntry("Due Transaction") + "}").status, 200);
+    void keysKeptWhereTheNodeKeepsThem() {
+        QCOMPARE(m_app.cloud()
+                     .put(shopUrl("Sales Transition"), "{\"-Nsale1\":" + sampleEntry("Sales Transition") + "}")
+                     .status,
+                 200);
+        QCOMPARE(m_app.cloud().put(shopUrl("Categories"), "{\"-Ncat1\":" + sampleEntry("Categories") + "}").status,
+                 200);
+        QCOMPARE(
+            m_app.cloud().put(shopUrl("Due Transaction"), "{\"-Ndue1\":" + sampleEntry("Due Transaction") + "}").status,
+            200);
         QCOMPARE(m_app.cloud().put(shopUrl("User Role"), "{\"-Nrole1\":" + sampleEntry("User Role") + "}").status, 200);
         QCOMPARE(awaitTask(transitionProvider().refresh()).value(0).keyId, std::optional<QString>("-Nsale1"));
         QCOMPARE(awaitTask(categoryProvider().refresh()).value(0).keyId, std::optional<QString>("-Ncat1"));
@@ -362,11 +356,10 @@ private slots:
 
     // Buyers are the parties not exactly of type "Fournisseur"; suppliers come
     // from the database's own filter.
-    void partiesSplitByType()
-    {
-        const QByteArray whole = "{\"c1\":" + partyEntry("Awa", "Détaillant") + ",\"c2\":" +
-                                 partyEntry("Moussa", "Fournisseur") + ",\"c3\":" + partyEntry("Fatou", "fournisseur") +
-                                 ",\"c4\":" + partyEntry("Ibou", "Grossiste") + "}";
+    void partiesSplitByType() {
+        const QByteArray whole =
+            "{\"c1\":" + partyEntry("Awa", "Détaillant") + ",\"c2\":" + partyEntry("Moussa", "Fournisseur") +
+            ",\"c3\":" + partyEntry("Fatou", "fournisseur") + ",\"c4\":" + partyEntry("Ibou", "Grossiste") + "}";
         QCOMPARE(m_app.cloud().put(shopUrl("Customers"), whole).status, 200);
 
         const auto names = [](const QList<CustomerModel>& parties) {
@@ -388,9 +381,9 @@ private slots:
     }
 
     // A database that cannot serve the supplier query answers 400: no suppliers, not an error.
-    void supplierQueryRefusedGivesNoSuppliers()
-    {
-        QCOMPARE(m_app.cloud().put(shopUrl("Customers"), "{\"c2\":" + partyEntry("Moussa", "Fournisseur") + "}").status, 200);
+    void supplierQueryRefusedGivesNoSuppliers() {
+        QCOMPARE(m_app.cloud().put(shopUrl("Customers"), "{\"c2\":" + partyEntry("Moussa", "Fournisseur") + "}").status,
+                 200);
         QVERIFY(m_app.cloud().failNth("database", "/Customers.json", 1, 400, 0));
         QCOMPARE(loadSize(supplierProvider()), 0);
         QVERIFY(m_app.cloud().resetControl());
@@ -406,8 +399,7 @@ private slots:
         QCOMPARE(loadSize(supplierProvider()), 0);
     }
 
-    void profileReadsAsStoredOrAsThePlaceholder()
-    {
+    void profileReadsAsStoredOrAsThePlaceholder() {
         QCOMPARE(m_app.cloud().put(shopUrl("Personal Information"), "null").status, 200);
         PersonalInformationModel p = awaitTask(profileDetailsProvider().refresh());
         QCOMPARE(p.companyName, QString("..."));
@@ -429,8 +421,7 @@ private slots:
 
     // The profile holds an error rather than a wrong profile: read from an error
     // answer it would restart the invoice counters.
-    void profileFailuresAreTheErrorState_data()
-    {
+    void profileFailuresAreTheErrorState_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("no answer") << "drop";
         QTest::newRow("error answer 500") << "500";
@@ -439,8 +430,7 @@ private slots:
         QTest::newRow("not a profile") << "scalar";
     }
 
-    void profileFailuresAreTheErrorState()
-    {
+    void profileFailuresAreTheErrorState() {
         QFETCH(QString, fault);
         PersonalInformationModel stored;
         stored.companyName = "Boutique Awa";
@@ -469,24 +459,22 @@ private slots:
     }
 
     // The shared role index is asked only for the shop's own entries.
-    void adminRolesAreTheShopsOwn()
-    {
+    void adminRolesAreTheShopsOwn() {
         UserRoleModel mine = UserRoleModel::ownerRole();
         mine.email = "vendeur@example.com";
         mine.userTitle = "Vendeur";
         mine.databaseId = m_account.uid;
         UserRoleModel other = mine;
         other.databaseId = "another-shop";
-        QVERIFY(m_app.cloud().adminPut("/Admin Panel/User Role",
-                                       "{\"r1\":" + dumpJson(mine.toJson()) + ",\"r2\":" + dumpJson(other.toJson()) + "}"));
+        QVERIFY(m_app.cloud().adminPut("/Admin Panel/User Role", "{\"r1\":" + dumpJson(mine.toJson()) +
+                                                                     ",\"r2\":" + dumpJson(other.toJson()) + "}"));
         const QList<UserRoleModel> roles = awaitTask(userRoleRepo().getAllUserRoleFromAdmin());
         QCOMPARE(roles.size(), 1);
         QCOMPARE(roles.first().keyId, std::optional<QString>("r1"));
     }
 
     // A shop key the database would refuse never reaches it.
-    void badShopKeyIsNeverSent_data()
-    {
+    void badShopKeyIsNeverSent_data() {
         QTest::addColumn<QString>("shopKey");
         QTest::newRow("empty") << "";
         QTest::newRow("dot segment") << "..";
@@ -494,8 +482,7 @@ private slots:
         QTest::newRow("hash") << "a#b";
     }
 
-    void badShopKeyIsNeverSent()
-    {
+    void badShopKeyIsNeverSent() {
         QFETCH(QString, shopKey);
         session().userKey = shopKey;
         QCOMPARE(loadSize(productProvider()), 0);
@@ -507,8 +494,7 @@ private slots:
     }
 
     // A caught sales failure is logged with no URL, token or stored data.
-    void logsCarryNoUrlNorEntryData()
-    {
+    void logsCarryNoUrlNorEntryData() {
         QByteArray secret = "{\"s1\":" + sampleEntry("Sales Transition") + ",\"s2\":{\"customerName\":\"SECRET-NAME\",";
         QJsonObject rule;
         rule["service"] = "database";
