@@ -96,6 +96,12 @@ void deleteUser(Context& ctx, const httplib::Request& req, httplib::Response& re
         std::shared_lock lock(ctx.store.lock());
         allowed = uid != owner.uid && Rules::isSubUser(ctx.store, owner.uid, uid);
     }
+    // An account the owner created for the shop stays the owner's to remove,
+    // also before (or without) its role entry: a failed set-up is undone so.
+    if (!allowed && uid != owner.uid) {
+        const std::optional<UserRecord> target = ctx.users.byUid(uid);
+        allowed = target && !owner.uid.empty() && target->shopKey == owner.uid;
+    }
     if (!allowed)
         throw AccountError{403, "auth/insufficient-permission",
                            "Only the owner of a shop may delete the accounts of its sub-users."};

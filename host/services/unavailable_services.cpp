@@ -9,7 +9,6 @@ namespace tindrel::host {
 
 namespace n = tindrel::channels::names;
 
-void registerFilePickerPlugin(PluginRegistrar* r) { registerUnavailableService(r, "FilePickerPlugin", {n::kFilePicker}); }
 void registerFileSelectorPlugin(PluginRegistrar* r)
 {
     registerUnavailableService(r, "FileSelectorPlugin", {n::kFileSelector});

@@ -97,7 +97,7 @@ private slots:
         QTest::newRow("preferences") << names::kPreferences << "getAll" << true;
         QTest::newRow("cloud core") << names::kCloudCore << "initializeCore" << true;
         QTest::newRow("url opening") << names::kUrlLauncher << "canLaunch" << true;
-        QTest::newRow("file picker") << names::kFilePicker << "pickFiles" << false;
+        QTest::newRow("file picker") << names::kFilePicker << "unknownMethod" << false;
         QTest::newRow("file selector") << names::kFileSelector << "openFile" << false;
         QTest::newRow("cloud auth") << names::kCloudAuth << "currentUser" << true;
         QTest::newRow("interface utils") << names::kInterfaceUtils << "any" << false;

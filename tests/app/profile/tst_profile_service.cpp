@@ -1,0 +1,177 @@
+#include "app_harness.h"
+
+#include "core/http/cloud_request.h"
+#include "core/session.h"
+#include "core/storage_upload.h"
+#include "screens/profile/profile_service.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+
+using namespace tindrel;
+
+// The shop profile writes and the picture upload, against tindrel-cloud.
+class TestProfileService : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        m_owner = m_app.cloud().createAccount();
+        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
+        session().userKey = m_owner.uid;
+    }
+
+    void init() { QVERIFY(m_app.cloud().resetControl()); }
+
+    void openingBalanceReading_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value"); // -1: refused
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("digits") << "150000" << qint64(150000);
+        QTest::newRow("grouped with a blank") << "150 000" << qint64(-1);
+        QTest::newRow("decimal point") << "1.5" << qint64(-1);
+        QTest::newRow("comma") << "1,5" << qint64(-1);
+        QTest::newRow("sign") << "-5" << qint64(-1);
+        QTest::newRow("letters") << "abc" << qint64(-1);
+        QTest::newRow("too long") << "99999999999999999999" << qint64(-1);
+    }
+
+    void openingBalanceReading()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        const std::optional<qint64> read = readOpeningBalance(text);
+        QCOMPARE(read.value_or(-1), value);
+    }
+
+    void categoriesAreTheFortyNine()
+    {
+        QCOMPARE(businessCategories().size(), 49);
+        QCOMPARE(businessCategories().first(), QString::fromUtf8("Catégorie d'entreprise"));
+        QVERIFY(businessCategories().contains("Aluminium & Glass"));
+        QCOMPARE(businessCategories().last(), QString("Autres"));
+    }
+
+    void setUpWritesProfileAndRegistry()
+    {
+        awaitTask(saveNewShopProfile({"Boutiques", "Chez Awa", "0700000000", "150000"}, m_owner.uid, m_owner.email));
+        const QJsonObject p = profile();
+        QCOMPARE(p.value("companyName").toString(), QString("Chez Awa"));
+        QCOMPARE(p.value("businessCategory").toString(), QString("Boutiques"));
+        QCOMPARE(p.value("countryName").toString(), QString::fromUtf8("Côte d'Ivoire"));
+        QCOMPARE(p.value("language").toString(), QString(""));
+        for (const char* counter : {"invoiceCounter", "purchaseInvoiceCounter", "purchaseArticleInvoiceCounter", "dueInvoiceCounter"})
+            QCOMPARE(p.value(counter).toInt(), 1);
+        QCOMPARE(p.value("shopOpeningBalance").toInt(), 150000);
+        QCOMPARE(p.value("remainingShopBalance").toInt(), 150000);
+
+        const QJsonObject registry = QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/Seller List")).object();
+        bool found = false;
+        for (const auto& v : registry) {
+            const QJsonObject e = v.toObject();
+            found = found || (e.value("userId").toString() == m_owner.uid && e.value("email").toString() == m_owner.email &&
+                              e.value("companyName").toString() == "Chez Awa");
+        }
+        QVERIFY(found);
+    }
+
+    void editLeavesBalanceAndCountersAlone()
+    {
+        awaitTask(saveNewShopProfile({"Bars", "Old name", "01", ""}, m_owner.uid, m_owner.email));
+        // Sales moved the balance and the counters since the editor opened.
+        QCOMPARE(m_app.cloud().patch(url("Personal Information"), "{\"remainingShopBalance\":777,\"invoiceCounter\":5}").status, 200);
+
+        ProfileEdits edits;
+        edits.companyName = "New name";
+        edits.phoneNumber = "0102030405";
+        edits.address = "Abidjan, Cocody";
+        edits.openingBalance = "2500";
+        edits.pictureUrl = "https://example.com/p.png";
+        edits.businessCategory = "Bars";
+        awaitTask(saveProfileEdits(edits));
+
+        const QJsonObject p = profile();
+        QCOMPARE(p.value("companyName").toString(), QString("New name"));
+        QCOMPARE(p.value("countryName").toString(), QString("Abidjan, Cocody"));
+        QCOMPARE(p.value("shopOpeningBalance").toInt(), 2500);
+        QCOMPARE(p.value("remainingShopBalance").toInt(), 777);
+        QCOMPARE(p.value("invoiceCounter").toInt(), 5);
+        QCOMPARE(p.value("pictureUrl").toString(), QString("https://example.com/p.png"));
+    }
+
+    void badOpeningBalanceWritesNothing()
+    {
+        awaitTask(saveNewShopProfile({"Bars", "Kept", "01", "10"}, m_owner.uid, m_owner.email));
+        ProfileEdits edits;
+        edits.companyName = "Changed";
+        edits.openingBalance = "1 000";
+        QVERIFY_THROWS_EXCEPTION(ProfileSaveError, awaitTask(saveProfileEdits(edits)));
+        QCOMPARE(profile().value("companyName").toString(), QString("Kept"));
+    }
+
+    void refusedWriteIsAFailure()
+    {
+        QVERIFY(m_app.cloud().failNth("database", "Personal Information", 1, 500) > 0);
+        QVERIFY_THROWS_EXCEPTION(ProfileSaveError,
+                                 awaitTask(saveNewShopProfile({"Bars", "X", "01", ""}, m_owner.uid, m_owner.email)));
+    }
+
+    void pictureUploadGivesACheckedAddress()
+    {
+        const QByteArray png = picture();
+        const std::optional<QString> url = awaitTask(
+            StorageUpload::uploadPicture(StorageUpload::kProfileFolder, "1700000000000", {"photo \"x\"\r\n.png", "/tmp/p.png", png}));
+        QVERIFY(url);
+        QVERIFY(url->startsWith(StorageUpload::storageBase() + "Profile%20Picture%2F1700000000000?alt=media&token="));
+        QCOMPARE(m_app.cloud().get(QUrl(*url)).body, png);
+    }
+
+    void refusedCheckKeepsNoAddress()
+    {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "storage"}, {"method", "GET"}, {"action", "status"}, {"status", 403}}) > 0);
+        const std::optional<QString> url = awaitTask(
+            StorageUpload::uploadPicture(StorageUpload::kProfileFolder, "1700000000001", {"p.png", "/tmp/p.png", picture()}));
+        QVERIFY(!url);
+    }
+
+    void partFileNameIsMadeSafe_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << "photo.png" << "photo.png";
+        QTest::newRow("quotes and breaks") << "a\"b\r\nc.png" << "a_b__c.png";
+        QTest::newRow("accents") << QString::fromUtf8("été.jpg") << "_t_.jpg";
+        QTest::newRow("empty") << "" << "picture";
+    }
+
+    void partFileNameIsMadeSafe()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(StorageUpload::safeFileName(name), safe);
+    }
+
+private:
+    QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_owner.uid + "/" + path, m_owner.idToken); }
+    QJsonObject profile() { return m_app.cloud().get(url("Personal Information")).object(); }
+
+    static QByteArray picture()
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    AppHarness m_app;
+    CloudFixture::Account m_owner;
+};
+
+QTEST_MAIN(TestProfileService)
+#include "tst_profile_service.moc"
