@@ -1,0 +1,171 @@
+#include "screens/auth/auth_navigation.h"
+#include "screens/auth/auth_widgets.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tindrel;
+
+// The frame of the account screens (brand panel from 980 px), its fields and
+// primary button, and the navigation hooks.
+class TestAuthFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutFollowsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("979") << 979 << false;
+        QTest::newRow("980") << 980 << true;
+        QTest::newRow("1366") << 1366 << true;
+        QTest::newRow("600") << 600 << false;
+    }
+
+    void layoutFollowsTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        auto* form = new QLabel("form");
+        AuthLayout layout("Titre", "Sous-titre", form);
+        layout.resize(width, 760);
+        layout.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&layout));
+        QCOMPARE(layout.isWide(), wide);
+        QCOMPARE(layout.brandPanel()->isVisible(), wide);
+        QCOMPARE(layout.narrowLogo()->isVisible(), !wide);
+        QCOMPARE(layout.brandPanel()->looping(), wide);
+        QCOMPARE(layout.titleLabel()->text(), QString("Titre"));
+        QCOMPARE(layout.titleLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(form->width() <= AuthLayout::kFormMaxWidth);
+        if (wide) // five ninths of the width for the brand panel
+            QVERIFY(qAbs(layout.brandPanel()->width() - width * 5 / 9) <= 2);
+    }
+
+    void brandLoopStopsWhenTheWindowNarrows()
+    {
+        AuthLayout layout("T", "S", new QLabel("form"));
+        layout.resize(1200, 760);
+        layout.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&layout));
+        QVERIFY(layout.brandPanel()->looping());
+        layout.resize(900, 760);
+        QTRY_VERIFY(!layout.brandPanel()->isVisible());
+        QVERIFY(!layout.brandPanel()->looping());
+        layout.resize(1000, 760);
+        QTRY_VERIFY(layout.brandPanel()->looping());
+    }
+
+    void spotPositions_data()
+    {
+        QTest::addColumn<int>("spot");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QPointF>("alignment");
+        QTest::newRow("1 at 0") << 0 << 0.0 << QPointF(-0.8, -0.55);
+        QTest::newRow("2 at 0") << 1 << 0.0 << QPointF(1.0, 0.6);
+        QTest::newRow("3 at 0") << 2 << 0.0 << QPointF(0.0, 0.1);
+        QTest::newRow("1 at a quarter") << 0 << 0.25 << QPointF(-0.6, -0.7);
+        QTest::newRow("3 at an eighth") << 2 << 0.125 << QPointF(0.1, 0.1);
+    }
+
+    void spotPositions()
+    {
+        QFETCH(int, spot);
+        QFETCH(double, progress);
+        QFETCH(QPointF, alignment);
+        const QPointF a = AuthBrandPanel::spotAlignment(spot, progress);
+        QVERIFY2(qAbs(a.x() - alignment.x()) < 1e-9 && qAbs(a.y() - alignment.y()) < 1e-9,
+                 qPrintable(QString("%1, %2").arg(a.x()).arg(a.y())));
+    }
+
+    void primaryButtonIgnoresPressesWhileLoading()
+    {
+        PrimaryButton button("Se connecter", AuthIcon::ArrowForward);
+        button.resize(300, 52);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QCOMPARE(button.height(), 52);
+        QSignalSpy clicks(&button, &QPushButton::clicked);
+        button.setLoading(true);
+        QVERIFY(!button.isEnabled());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 0);
+        button.setLoading(false);
+        QVERIFY(button.isEnabled());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void fieldChecksOnlyWhenAsked()
+    {
+        AuthField::Options o;
+        o.label = "Adresse e-mail";
+        o.validator = applyEmailValidation;
+        AuthField field(o);
+        field.setText("pas une adresse");
+        QCOMPARE(field.errorText(), QString()); // no checking while typing
+        QVERIFY(!field.validate());
+        QCOMPARE(field.errorText(), QString("Email invalide"));
+        field.setText("a@b.co");
+        QVERIFY(field.validate());
+        QCOMPARE(field.errorText(), QString());
+        QVERIFY(!field.obscureText());
+        field.setObscureText(true);
+        QVERIFY(field.obscureText());
+    }
+
+    void enterMovesOnOrSubmits()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        AuthField::Options first;
+        first.label = "Un";
+        AuthField::Options second;
+        second.label = "Deux";
+        QStringList submitted;
+        second.onSubmitted = [&](const QString& text) { submitted << text; };
+        auto* a = new AuthField(first);
+        auto* b = new AuthField(second);
+        column->addWidget(a);
+        column->addWidget(b);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        a->lineEdit()->setFocus();
+        QTest::keyClick(a->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(b->lineEdit()->hasFocus());
+        QTest::keyClicks(b->lineEdit(), "ok");
+        QTest::keyClick(b->lineEdit(), Qt::Key_Return);
+        QCOMPARE(submitted, QStringList{"ok"});
+    }
+
+    void profileSetupHook()
+    {
+        std::unique_ptr<QWidget> placeholder(makeProfileSetupPage());
+        QCOMPARE(placeholder->objectName(), QString("profileSetupPlaceholder"));
+        setProfileSetupPageFactory([] {
+            auto* page = new QWidget;
+            page->setObjectName("registeredSetup");
+            return page;
+        });
+        std::unique_ptr<QWidget> registered(makeProfileSetupPage());
+        QCOMPARE(registered->objectName(), QString("registeredSetup"));
+        setProfileSetupPageFactory({});
+    }
+
+    void navigationGoesThroughTheHook()
+    {
+        QList<AuthDestination> moves;
+        setAuthNavigator([&](QWidget*, AuthDestination to) { moves << to; });
+        navigateFromAuth(nullptr, AuthDestination::BackToSignIn);
+        QCOMPARE(moves, QList<AuthDestination>{AuthDestination::BackToSignIn});
+        setAuthNavigator({});
+        navigateFromAuth(nullptr, AuthDestination::Dashboard); // no navigator: nothing happens
+        QCOMPARE(moves.size(), 1);
+        QCOMPARE(authRouteName(AuthDestination::BackToSignIn), QString("/login"));
+    }
+};
+
+QTEST_MAIN(TestAuthFrame)
+#include "tst_auth_frame.moc"
