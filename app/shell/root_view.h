@@ -4,8 +4,8 @@ class QWidget;
 
 namespace tindrel {
 
-// Builds the root view inside `view` (once): binds the list controllers, then
-// puts the first page in place.
+// Builds the root view MyApp inside `view` (once): routes, sign-in gate,
+// locale, theme, overlay and shortcuts, then the first page "/".
 void runRootView(QWidget* view);
 
 // The root view currently shown, if any.

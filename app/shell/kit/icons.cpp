@@ -60,6 +60,50 @@ const char* svgBody(KitIcon icon)
         return R"(<path d="M3 7l9-4 9 4v10l-9 4-9-4z"/><path d="M3 7l9 4 9-4M12 11v10"/>)";
     case KitIcon::People:
         return R"(<circle cx="9" cy="8" r="3.5"/><path d="M2.5 20c0-3.6 2.9-6 6.5-6s6.5 2.4 6.5 6"/><path d="M16 4.8a3.4 3.4 0 010 6.4M18 14.3c2.2.7 3.5 2.8 3.5 5.7"/>)";
+    case KitIcon::Dashboard:
+        return R"(<rect x="3" y="3" width="8" height="10" rx="1.5"/><rect x="13" y="3" width="8" height="6" rx="1.5"/><rect x="3" y="15" width="8" height="6" rx="1.5"/><rect x="13" y="11" width="8" height="10" rx="1.5"/>)";
+    case KitIcon::PointOfSale:
+        return R"(<rect x="5" y="3" width="14" height="6" rx="1"/><path d="M4 11h16l1 10H3z"/><path d="M8 6h8M7.5 14h1M11.5 14h1M15.5 14h1M7.5 17.5h9"/>)";
+    case KitIcon::AddShoppingCart:
+        return R"(<path d="M2.5 3.5h3l2.2 11h10.8l2-8H8"/><circle cx="9" cy="19.5" r="1.5"/><circle cx="17" cy="19.5" r="1.5"/><path d="M13 7.5v5M10.5 10h5"/>)";
+    case KitIcon::LocalShipping:
+        return R"(<path d="M2 6h12v10H2zM14 9h4l3.5 3.5V16H14z"/><circle cx="6.5" cy="17.5" r="2"/><circle cx="17.5" cy="17.5" r="2"/>)";
+    case KitIcon::ReceiptLong:
+        return R"(<path d="M6 2.5v19l2-1.5 2 1.5 2-1.5 2 1.5 2-1.5 2 1.5v-19l-2 1.5-2-1.5-2 1.5-2-1.5-2 1.5z"/><path d="M9 8h6M9 12h6M9 16h4"/>)";
+    case KitIcon::Assignment:
+        return R"(<rect x="4.5" y="4.5" width="15" height="17" rx="1.5"/><path d="M9 3h6v3H9zM8 11h8M8 15h8M8 18.5h5"/>)";
+    case KitIcon::PendingActions:
+        return R"(<path d="M11 21H5.5A1.5 1.5 0 014 19.5v-14A1.5 1.5 0 015.5 4H18.5A1.5 1.5 0 0120 5.5V10"/><path d="M9 2.5h6v3H9z"/><circle cx="17" cy="17" r="4.5"/><path d="M17 14.8V17l1.6 1"/>)";
+    case KitIcon::MenuBook:
+        return R"(<path d="M12 6.5C10 5 7 4.5 3 5v14c4-.5 7 0 9 1.5 2-1.5 5-2 9-1.5V5c-4-.5-7 0-9 1.5zM12 6.5v14"/>)";
+    case KitIcon::Wallet:
+        return R"(<path d="M19 7V5.5A1.5 1.5 0 0017.5 4H5a2 2 0 00-2 2v12a2 2 0 002 2h14a1.5 1.5 0 001.5-1.5V8.5A1.5 1.5 0 0019 7H5"/><path d="M15 12h5.5v4H15a2 2 0 010-4z"/>)";
+    case KitIcon::Savings:
+        return R"(<path d="M5 11a7 6 0 0113.5-1.5H21v4.5l-2.5 1.2L17 19h-3v-2h-4v2H7l-1.2-4A5 5 0 015 11z"/><path d="M10 6.5a2.5 2.5 0 114.5-1.5M16 11.5v.5"/>)";
+    case KitIcon::AccountBalance:
+        return R"(<path d="M3 9.5L12 4l9 5.5zM5 11v6M9.5 11v6M14.5 11v6M19 11v6M3 20h18"/>)";
+    case KitIcon::PieChart:
+        return R"(<path d="M11 3.1A9 9 0 1020.9 13H11z"/><path d="M14 3.2A8 8 0 0120.8 10H14z"/>)";
+    case KitIcon::AdminShield:
+        return R"(<path d="M12 2.5l8 3v6c0 5-3.4 8.6-8 10-4.6-1.4-8-5-8-10v-6z"/><circle cx="12" cy="10" r="2.5"/><path d="M7.8 16.5c.9-1.8 2.4-2.8 4.2-2.8s3.3 1 4.2 2.8"/>)";
+    case KitIcon::Lock:
+        return R"(<rect x="5" y="10.5" width="14" height="10" rx="2"/><path d="M8 10.5V7.5a4 4 0 018 0v3M12 14.5v2"/>)";
+    case KitIcon::Refresh:
+        return R"(<path d="M19.5 12a7.5 7.5 0 11-2.2-5.3"/><path d="M19.5 4v4.5H15"/>)";
+    case KitIcon::Logout:
+        return R"(<path d="M10 4H5.5A1.5 1.5 0 004 5.5v13A1.5 1.5 0 005.5 20H10"/><path d="M15 8l4 4-4 4M19 12H9"/>)";
+    case KitIcon::AccountSettings:
+        return R"(<circle cx="10" cy="8" r="4"/><path d="M3 20c0-3.6 3-6 7-6 1 0 2 .2 2.8.5"/><circle cx="18" cy="17" r="2.2"/><path d="M18 13v1.8M18 19.2V21M14.5 15l1.6.9M19.9 18.1l1.6.9M14.5 19l1.6-.9M19.9 15.9l1.6-.9"/>)";
+    case KitIcon::UploadFile:
+        return R"(<path d="M6 3h8l5 5v13H6z"/><path d="M14 3v5h5M12.5 18v-6M10 14.5l2.5-2.5 2.5 2.5"/>)";
+    case KitIcon::ArrowDropDown:
+        return R"(<path d="M7.5 10l4.5 4.5 4.5-4.5"/>)";
+    case KitIcon::ArrowBack:
+        return R"(<path d="M20 12H4M10 6l-6 6 6 6"/>)";
+    case KitIcon::SystemUpdate:
+        return R"(<rect x="5" y="2.5" width="14" height="19" rx="2"/><path d="M12 7.5v7M9 11.5l3 3 3-3M9 18h6"/>)";
+    case KitIcon::Download:
+        return R"(<path d="M12 3.5v11M7.5 10l4.5 4.5 4.5-4.5M4.5 19.5h15"/>)";
     }
     return "";
 }

@@ -1,0 +1,65 @@
+#include "shell/frame/placeholder_screen.h"
+
+#include "shell/frame/main_frame.h"
+#include "shell/kit/kit_font.h"
+#include "shell/theme/colors.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tindrel::shell {
+
+namespace {
+
+QWidget* nameBlock(const QString& name, const QString& detail)
+{
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->addStretch(1);
+    auto* title = new QLabel(name);
+    title->setObjectName(QStringLiteral("placeholderName"));
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(kitFont(22, 700));
+    title->setStyleSheet(QStringLiteral("color: #0F172A;"));
+    layout->addWidget(title);
+    if (!detail.isEmpty()) {
+        auto* sub = new QLabel(detail);
+        sub->setObjectName(QStringLiteral("placeholderDetail"));
+        sub->setTextFormat(Qt::PlainText);
+        sub->setAlignment(Qt::AlignCenter);
+        sub->setFont(kitFont(14));
+        sub->setStyleSheet(QStringLiteral("color: #64748B;"));
+        layout->addWidget(sub);
+    }
+    layout->addStretch(1);
+    return block;
+}
+
+} // namespace
+
+PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& detail, std::optional<int> navIndex,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , m_name(screenName)
+    , m_detail(detail)
+{
+    setObjectName(screenName);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(colors::kPageBackground));
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* body = nameBlock(screenName, detail);
+    if (navIndex) {
+        TopBar::Options bar;
+        bar.showRefresh = true;
+        bar.showSearch = true;
+        layout->addWidget(new MainScreenFrame(*navIndex, bar, body));
+    } else {
+        layout->addWidget(body);
+    }
+}
+
+} // namespace tindrel::shell

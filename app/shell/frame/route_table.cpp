@@ -1,0 +1,92 @@
+#include "shell/frame/route_table.h"
+
+#include "model/shop_models.h"
+#include "shell/frame/nav_table.h"
+#include "shell/frame/placeholder_screen.h"
+#include "shell/frame/sign_in_gate.h"
+
+namespace tindrel::shell {
+
+namespace {
+
+// A screen still to be built: its name on a plain page, or inside the main
+// frame (sidebar and top bar) when it is a main screen with a sidebar entry.
+ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex = std::nullopt)
+{
+    return [screenName, navIndex](const QVariant&) -> QWidget* { return new PlaceholderScreen(screenName, {}, navIndex); };
+}
+
+} // namespace
+
+const QList<RouteDef>& routeTable()
+{
+    using A = RouteAccess;
+    static const QList<RouteDef> table{
+        {QStringLiteral("/"), A::Open, placeholder(QStringLiteral("NewLoginScreen"))},
+        {QStringLiteral("/dashBoard"), A::Gated, placeholder(QStringLiteral("MtHomeScreen"), NavIndex::kDashboard)},
+        {QStringLiteral("/posSale"), A::Gated, placeholder(QStringLiteral("PosSale"))},
+        {QStringLiteral("/purchase"), A::Gated, placeholder(QStringLiteral("Purchase"))},
+        {QStringLiteral("/product"), A::Gated, placeholder(QStringLiteral("Product"), NavIndex::kProducts)},
+        {QStringLiteral("/articles"), A::Gated, placeholder(QStringLiteral("Articles"))},
+        {QStringLiteral("/purchase_article"), A::Gated, placeholder(QStringLiteral("PurchaseArticle"))},
+        {QStringLiteral("/purchaseArticleList"), A::Gated, placeholder(QStringLiteral("PurchaseArticleList"))},
+        {QStringLiteral("/supplier"), A::Gated, placeholder(QStringLiteral("SupplierList"), NavIndex::kSuppliers)},
+        {QStringLiteral("/customerList"), A::Gated, placeholder(QStringLiteral("CustomerList"), NavIndex::kCustomers)},
+        {QStringLiteral("/expenses"), A::Gated, placeholder(QStringLiteral("ExpensesList"), NavIndex::kExpenses)},
+        {QStringLiteral("/Income"), A::Gated, placeholder(QStringLiteral("IncomeList"), NavIndex::kIncome)},
+        {QStringLiteral("/expenseslist/newexpense"), A::Gated, placeholder(QStringLiteral("NewExpense"))},
+        {QStringLiteral("/IncomeList/NewIncome"), A::Gated, placeholder(QStringLiteral("NewIncome"))},
+        {QStringLiteral("/user_role"), A::Gated, placeholder(QStringLiteral("UserRoleScreen"), NavIndex::kUserRole)},
+        {QStringLiteral("/reports"), A::Gated,
+         [](const QVariant& argument) -> QWidget* {
+             return new PlaceholderScreen(QStringLiteral("SaleReports"), reportsFirstTab(argument), NavIndex::kReports);
+         }},
+        {QStringLiteral("/saleList"), A::Gated, placeholder(QStringLiteral("SaleList"), NavIndex::kSaleList)},
+        {QStringLiteral("/purchaseList"), A::Gated, placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
+        {QStringLiteral("/login"), A::Open, placeholder(QStringLiteral("NewLoginScreen"))},
+        {QStringLiteral("/resetPassword"), A::Open, placeholder(QStringLiteral("ForgotPassword"))},
+        {QStringLiteral("/signup"), A::Open, placeholder(QStringLiteral("SignUp"))},
+        {QStringLiteral("/Daily_Traction"), A::Gated,
+         placeholder(QStringLiteral("DailyTransactionScreen"), NavIndex::kDailyTransaction)},
+        {QStringLiteral("/ledger"), A::Gated, placeholder(QStringLiteral("LedgerScreen"), NavIndex::kLedger)},
+        {QStringLiteral("/Loss_Profit"), A::Gated, placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
+        {QStringLiteral("/Due_List"), A::Gated, placeholder(QStringLiteral("DueList"), NavIndex::kDueList)},
+    };
+    return table;
+}
+
+const RouteDef* findRoute(const QString& name)
+{
+    for (const RouteDef& route : routeTable()) {
+        if (route.name == name)
+            return &route;
+    }
+    return nullptr;
+}
+
+QWidget* buildRoutePage(const QString& name, const QVariant& argument)
+{
+    const RouteDef* route = findRoute(name);
+    if (!route)
+        return makeUnknownRoutePage();
+    if (route->access == RouteAccess::Open)
+        return route->screen(argument);
+    const ScreenFactory factory = route->screen;
+    return new SignInGate([factory, argument] { return factory(argument); });
+}
+
+QString reportsFirstTab(const QVariant& argument)
+{
+    if (!argument.isValid() || argument.isNull())
+        return QStringLiteral("Ventes");
+    return argument.toString();
+}
+
+QWidget* profileSetUpPage(const PersonalInformationModel& profile)
+{
+    return new PlaceholderScreen(QStringLiteral("ProfileSetUp"), profile.companyName);
+}
+
+QWidget* excelImportPage() { return new PlaceholderScreen(QStringLiteral("ExcelImportPage")); }
+
+} // namespace tindrel::shell
