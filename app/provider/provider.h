@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -131,6 +132,8 @@ public:
             startLoad();
         while (alive && m_phase == Phase::Loading)
             co_await qCoro(static_cast<ProviderBase*>(this), &ProviderBase::settled);
+        if (!alive)
+            throw std::runtime_error("The provider was destroyed during the load");
         const Value value = m_value;
         release();
         if (value.hasError())
