@@ -473,6 +473,30 @@ private slots:
         QCOMPARE(roles.first().keyId, std::optional<QString>("r1"));
     }
 
+    // Node names travel percent-encoded; the buyer read asks for the pretty form.
+    void nodeNamesAreEncoded_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("due") << "dueTransactionProvider"
+                             << "/" + m_account.uid + "/Due%20Transaction.json?";
+        QTest::newRow("expense category") << "expenseCategoryProvider"
+                                          << "/" + m_account.uid + "/Expense%20Category.json?";
+        QTest::newRow("sales") << "transitionProvider"
+                               << "/" + m_account.uid + "/Sales%20Transition.json?";
+        QTest::newRow("buyers") << "buyerCustomerProvider"
+                                << "/" + m_account.uid + "/Customers.json?print=pretty&auth=REDACTED";
+    }
+
+    void nodeNamesAreEncoded() {
+        QFETCH(QString, provider);
+        QFETCH(QString, target);
+        loaders().at(provider)();
+        const QJsonArray log = m_app.cloud().requestLog();
+        QCOMPARE(log.size(), 1);
+        const QString path = log.first().toObject().value("path").toString();
+        QVERIFY2(path.startsWith(target), qPrintable(path));
+    }
+
     // A shop key the database would refuse never reaches it.
     void badShopKeyIsNeverSent_data() {
         QTest::addColumn<QString>("shopKey");
