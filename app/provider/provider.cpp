@@ -91,6 +91,11 @@ void ProviderBase::invalidate() {
     emit changed();
 }
 
+void ProviderBase::reset() {
+    dropValue();
+    invalidate();
+}
+
 void ProviderBase::release() {
     if (m_holds > 0)
         --m_holds;

@@ -21,9 +21,9 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 #include <vector>
 
 namespace tindrel {
@@ -49,7 +49,11 @@ public:
     // Stops `watcher` watching; the last watcher going drops an auto-disposing value.
     void unwatch(QObject* watcher);
     // Drops the value; while watched (or awaited through future()), loads again.
+    // Watchers keep the old data at hand (latestValue) until the new load ends.
     void invalidate();
+    // As invalidate, but the old data goes too: for a change of shop or user,
+    // when nothing of the old one may stay on screen.
+    void reset();
 
 signals:
     // The state changed (loading, data, error, or dropped).

@@ -26,6 +26,13 @@ void ProviderContainer::invalidateAll() {
             p->invalidate();
 }
 
+void ProviderContainer::resetAll() {
+    const QList<ProviderBase*> all = m_providers;
+    for (ProviderBase* p : all)
+        if (m_providers.contains(p))
+            p->reset();
+}
+
 ProviderBase* ProviderContainer::find(const QString& name) const {
     for (ProviderBase* p : m_providers)
         if (p->name() == name)

@@ -16,8 +16,11 @@ public:
 
     void invalidate(ProviderBase& provider);
     void invalidate(std::initializer_list<ProviderBase*> providers);
-    // Every provider: after sign-out or a change of shop, nothing of the old shop stays.
+    // Every provider reloads, keeping its old data at hand meanwhile.
     void invalidateAll();
+    // Every provider drops its data, old data included, and reloads where
+    // watched: after sign-in, sign-out or a change of shop.
+    void resetAll();
 
     QList<ProviderBase*> providers() const { return m_providers; }
     ProviderBase* find(const QString& name) const;

@@ -254,6 +254,25 @@ private slots:
         QCOMPARE(productProvider().disposal(), ProviderBase::Disposal::AutoDispose);
     }
 
+    // After a change of shop nothing of the old one stays, not even while reloading.
+    void resetDropsTheOldDataToo() {
+        Source source;
+        Provider<int> provider("reset", ProviderBase::Disposal::AutoDispose, gatedLoader(source));
+        QObject a;
+        Seen seen;
+        provider.watch(&a, seen.callback());
+        emit source.gate.opened();
+        QVERIFY(QTest::qWaitFor([&] { return seen.last.hasData(); }));
+
+        ProviderContainer::instance().resetAll();
+        QCOMPARE(source.calls, 2);
+        QVERIFY(seen.last.isLoading());
+        QVERIFY(!seen.last.latestValue());
+        emit source.gate.opened();
+        QVERIFY(QTest::qWaitFor([&] { return seen.last.hasData(); }));
+        QCOMPARE(*seen.last.value(), 20);
+    }
+
     // Two screens watch the products; after a write and an invalidation both
     // hold the new list.
     void invalidateReloadsEveryWatcherOfAList() {
