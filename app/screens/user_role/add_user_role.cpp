@@ -1,0 +1,123 @@
+#include "add_user_role.h"
+
+#include "core/connectivity.h"
+#include "core/http/cloud_request.h"
+#include "provider/providers.h"
+#include "screens/user_role/role_form.h"
+#include "screens/user_role/user_role_service.h"
+#include "shell/dialogs/app_dialog.h"
+#include "shell/kit/buttons.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tindrel {
+
+using shell::AppOverlay;
+
+AddUserRole::AddUserRole(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("addUserRole"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setSpacing(14);
+
+    auto* header = new QHBoxLayout();
+    auto* title = new QLabel(QString::fromUtf8("Ajouter un rôle"), this);
+    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;color:#0F172A;"));
+    auto* close = new QToolButton(this);
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(QStringLiteral("Fermer"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (auto* page = shell::DialogPage::of(this))
+            page->close();
+    });
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(close);
+    layout->addLayout(header);
+
+    m_permissions = new PermissionGrid(permissionEntries(false), false, this);
+    layout->addWidget(m_permissions);
+
+    m_email = new RoleField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
+    m_password = new RoleField(QStringLiteral("Mot de passe"), QStringLiteral("Tapez votre mot de passe"), true, this);
+    m_confirmation = new RoleField(QStringLiteral("Confirmez le mot de passe"),
+                                   QStringLiteral("Entrez votre mot de passe de confirmation"), true, this);
+    m_title = new RoleField(QString::fromUtf8("Titre ou nom de l'utilisateur"),
+                            QString::fromUtf8("Entrez le titre ou nom de l'utilisateur"), false, this);
+    m_roleName = new RoleField(QString::fromUtf8("Nom du rôle"), QString::fromUtf8("Nom du rôle"), false, this);
+    for (RoleField* f : {m_email, m_password, m_confirmation, m_title, m_roleName})
+        layout->addWidget(f);
+
+    shell::BoxDecoration green;
+    m_create = new shell::ButtonGlobalWithoutIcon(QString::fromUtf8("Créer"), green, [this] { create(); }, this);
+    layout->addWidget(m_create);
+}
+
+bool AddUserRole::validate()
+{
+    m_email->setError(checkRoleEmail(m_email->text()));
+    m_password->setError(checkRolePassword(m_password->text()));
+    m_confirmation->setError(checkRolePasswordConfirmation(m_password->text(), m_confirmation->text()));
+    m_title->setError(checkRoleTitle(m_title->text()));
+    return m_email->error().isEmpty() && m_password->error().isEmpty() && m_confirmation->error().isEmpty() &&
+           m_title->error().isEmpty();
+}
+
+QCoro::Task<> AddUserRole::create()
+{
+    if (!m_create->isEnabled())
+        co_return; // one press, one account
+    QPointer<AddUserRole> self(this);
+    m_create->setEnabled(false);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return;
+    UserRoleModel role;
+    m_permissions->applyTo(role);
+    role.purchaseArticleListPermission = false;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+    } else if (!grantsAnyPermission(role)) {
+        AppOverlay::showError(QString::fromUtf8("Vous devez donner la permission"));
+    } else if (validate()) {
+        role.userTitle = m_title->text();
+        role.userRoleName = m_roleName->text();
+        QString password = m_password->text();
+        bool done = false;
+        QString failure;
+        {
+            shell::BusyScope busy(QString::fromUtf8("Enregistrement...."));
+            try {
+                done = co_await createSubUser(m_email->text(), password, role);
+            } catch (const RoleSaveError& e) {
+                failure = e.message();
+            } catch (const RequestError&) {
+                failure = kOfflineText;
+            } catch (const std::exception&) {
+                failure = QString::fromUtf8("Oups, erreur");
+            }
+        }
+        password.clear();
+        if (!failure.isEmpty())
+            AppOverlay::showError(failure);
+        if (done) {
+            AppOverlay::showSuccess(QString::fromUtf8("Ajouté avec succès"));
+            userRoleProvider().invalidate();
+            if (self) {
+                emit self->created();
+                if (auto* page = shell::DialogPage::of(self))
+                    page->close(true);
+            }
+        }
+    }
+    if (self)
+        m_create->setEnabled(true);
+}
+
+} // namespace tindrel

@@ -1,0 +1,138 @@
+#include "role_form.h"
+
+#include "screens/user_role/user_role_service.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tindrel {
+
+RoleField::RoleField(const QString& label, const QString& hint, bool masked, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* title = new QLabel(label, this);
+    title->setStyleSheet(QStringLiteral("color:#64748B;font-size:13px;"));
+    m_edit = new QLineEdit(this);
+    m_edit->setPlaceholderText(hint);
+    m_edit->setMinimumHeight(40);
+    if (masked) {
+        m_edit->setEchoMode(QLineEdit::Password);
+        QAction* eye = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+        eye->setText(QStringLiteral("Afficher"));
+        eye->setToolTip(QStringLiteral("Afficher"));
+        connect(eye, &QAction::triggered, this, [this, eye] {
+            const bool hidden = m_edit->echoMode() == QLineEdit::Password;
+            m_edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+            eye->setToolTip(hidden ? QStringLiteral("Masquer") : QStringLiteral("Afficher"));
+        });
+    }
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
+    m_error->hide();
+    layout->addWidget(title);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_error);
+}
+
+void RoleField::setError(const QString& message)
+{
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+}
+
+QString RoleField::error() const { return m_error->text(); }
+
+QList<PermissionGrid::Entry> permissionEntries(bool details)
+{
+    using R = UserRoleModel;
+    return {
+        {QStringLiteral("Tout"), nullptr},
+        {QStringLiteral("Registre"), &R::ledgerPermission},
+        {QStringLiteral("Modifier le profil"), &R::profileEditPermission},
+        {QStringLiteral("Ventes"), &R::salePermission},
+        {QStringLiteral("Parties"), &R::partiesPermission},
+        {QStringLiteral("Achat"), &R::purchasePermission},
+        {QStringLiteral("Produits"), &R::productPermission},
+        {details ? QString::fromUtf8("liste d'échéance") : QStringLiteral("Paiements dus"), &R::dueListPermission},
+        {QStringLiteral("Stock"), &R::stockPermission},
+        {QStringLiteral("Rapports"), &R::reportsPermission},
+        {QStringLiteral("Liste des ventes"), &R::salesListPermission},
+        {QString::fromUtf8("Liste d'achat"), &R::purchaseListPermission},
+        {details ? QString::fromUtf8("Bénéfice de perte") : QString::fromUtf8("Bénéfice et perte"), &R::lossProfitPermission},
+        {QString::fromUtf8("Dépense"), &R::addExpensePermission},
+        {QStringLiteral("Revenu"), &R::incomePermission},
+        {QStringLiteral("Transaction quotidienne"), &R::dailyTransActionPermission},
+    };
+}
+
+PermissionGrid::PermissionGrid(const QList<Entry>& entries, bool allIncludesArticleList, QWidget* parent)
+    : QWidget(parent)
+    , m_entries(entries)
+    , m_allIncludesArticleList(allIncludesArticleList)
+{
+    setObjectName(QStringLiteral("permissionGrid"));
+    setStyleSheet(QStringLiteral("#permissionGrid{border:1px solid #E5E7EB;border-radius:12px;}"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(8);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        auto* box = new QCheckBox(m_entries[i].label, this);
+        m_boxes << box;
+        grid->addWidget(box, i / 2, i % 2);
+        const Entry entry = m_entries[i];
+        connect(box, &QCheckBox::toggled, this, [this, entry](bool on) {
+            if (m_updating)
+                return;
+            if (!entry.flag) {
+                // "Tout" also covers the flags that have no box of their own.
+                setAllPermissions(m_flags, on, m_allIncludesArticleList);
+                m_updating = true;
+                for (int j = 0; j < m_entries.size(); ++j) {
+                    if (m_entries[j].flag)
+                        m_boxes[j]->setChecked(m_flags.*(m_entries[j].flag));
+                }
+                m_updating = false;
+            } else {
+                m_flags.*(entry.flag) = on;
+            }
+        });
+    }
+}
+
+void PermissionGrid::setRole(const UserRoleModel& role)
+{
+    m_flags = role;
+    m_updating = true;
+    for (int i = 0; i < m_entries.size(); ++i)
+        m_boxes[i]->setChecked(m_entries[i].flag ? role.*(m_entries[i].flag) : false);
+    m_updating = false;
+}
+
+void PermissionGrid::applyTo(UserRoleModel& role) const
+{
+    using R = UserRoleModel;
+    for (bool R::*flag : {&R::salePermission, &R::partiesPermission, &R::purchasePermission, &R::purchaseArticlePermission,
+                          &R::purchaseArticleListPermission, &R::productPermission, &R::articlePermission,
+                          &R::profileEditPermission, &R::addExpensePermission, &R::lossProfitPermission,
+                          &R::dueListPermission, &R::stockPermission, &R::reportsPermission, &R::salesListPermission,
+                          &R::purchaseListPermission, &R::dailyTransActionPermission, &R::incomePermission,
+                          &R::ledgerPermission})
+        role.*flag = m_flags.*flag;
+}
+
+QCheckBox* PermissionGrid::box(const QString& label) const
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].label == label)
+            return m_boxes[i];
+    }
+    return nullptr;
+}
+
+} // namespace tindrel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/shop_models.h"
+
+#include <QLineEdit>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+
+namespace tindrel {
+
+// A labelled text field with its message line under it.
+class RoleField : public QWidget {
+    Q_OBJECT
+public:
+    RoleField(const QString& label, const QString& hint, bool masked, QWidget* parent = nullptr);
+
+    QLineEdit* edit() const { return m_edit; }
+    QString text() const { return m_edit->text(); }
+    // Shows the message under the field; an empty one clears it.
+    void setError(const QString& message);
+    QString error() const;
+
+private:
+    QLineEdit* m_edit;
+    QLabel* m_error;
+};
+
+// The block of permission check boxes, two per row, with "Tout" first. Each
+// box sets only its own flag; "Tout" sets every flag the dialog grants.
+class PermissionGrid : public QWidget {
+    Q_OBJECT
+public:
+    struct Entry {
+        QString label;
+        bool UserRoleModel::*flag; // null for "Tout"
+    };
+    PermissionGrid(const QList<Entry>& entries, bool allIncludesArticleList, QWidget* parent = nullptr);
+
+    void setRole(const UserRoleModel& role);
+    // The flags as the boxes (and "Tout") left them.
+    void applyTo(UserRoleModel& role) const;
+    QCheckBox* box(const QString& label) const;
+
+private:
+    QList<Entry> m_entries;
+    QList<QCheckBox*> m_boxes;
+    UserRoleModel m_flags;
+    bool m_allIncludesArticleList;
+    bool m_updating = false;
+};
+
+// The rows of the new sub-user dialog and of the role details dialog differ
+// only in two labels.
+QList<PermissionGrid::Entry> permissionEntries(bool detailsDialog);
+
+} // namespace tindrel

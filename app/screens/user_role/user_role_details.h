@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/shop_models.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QPushButton;
+class QToolButton;
+
+namespace tindrel {
+
+class PermissionGrid;
+class RoleField;
+
+// The role details dialog: title, role name and permissions of one sub-user,
+// with update and delete.
+class UserRoleDetails : public QWidget {
+    Q_OBJECT
+public:
+    explicit UserRoleDetails(const UserRoleModel& role, QWidget* parent = nullptr);
+
+    PermissionGrid* permissions() const { return m_permissions; }
+    RoleField* titleField() const { return m_title; }
+    RoleField* roleNameField() const { return m_roleName; }
+    QPushButton* updateButton() const { return m_update; }
+    QToolButton* deleteButton() const { return m_delete; }
+    bool keysKnown() const { return m_sharedKey && m_shopKey; }
+
+    // Finds the role's two entries (shared index and shop node).
+    QCoro::Task<> getAllUserData();
+    QCoro::Task<> update();
+    // The deletion after the owner confirmed it.
+    QCoro::Task<> deleteConfirmed();
+
+signals:
+    void loaded();
+    void changed();
+
+private:
+    UserRoleModel m_role;
+    std::optional<QString> m_sharedKey;
+    std::optional<QString> m_shopKey;
+    PermissionGrid* m_permissions;
+    RoleField* m_email;
+    RoleField* m_title;
+    RoleField* m_roleName;
+    QPushButton* m_update;
+    QToolButton* m_delete;
+};
+
+} // namespace tindrel

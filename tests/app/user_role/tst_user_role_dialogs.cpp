@@ -1,0 +1,126 @@
+#include "app_harness.h"
+
+#include "core/session.h"
+#include "repository/user_role_repo.h"
+#include "screens/user_role/add_user_role.h"
+#include "screens/user_role/role_form.h"
+#include "screens/user_role/user_role_details.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tindrel;
+using shell::AppOverlay;
+
+// The new sub-user and role details dialogs driven as the owner would.
+class TestUserRoleDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        m_window.resize(1200, 900);
+        new QVBoxLayout(&m_window);
+        m_window.show();
+        AppOverlay::install(&m_window);
+    }
+
+    void init()
+    {
+        m_owner = m_app.cloud().createAccount();
+        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
+        session().userKey = m_owner.uid;
+    }
+
+    void noPermissionIsRefusedBeforeAnyCheck()
+    {
+        AddUserRole dialog(&m_window);
+        awaitTask(dialog.create());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Vous devez donner la permission"));
+        QVERIFY(dialog.emailField()->error().isEmpty()); // fields not checked
+    }
+
+    void fieldMessagesShowUnderTheFields()
+    {
+        AddUserRole dialog(&m_window);
+        dialog.permissions()->box("Stock")->setChecked(true);
+        dialog.emailField()->edit()->setText("sans-arobase");
+        dialog.passwordField()->edit()->setText("abc");
+        dialog.confirmationField()->edit()->setText("abd");
+        awaitTask(dialog.create());
+        QCOMPARE(dialog.emailField()->error(), QString("Veuillez entrer un email valide"));
+        QCOMPARE(dialog.passwordField()->error(), QString("Veuillez entrer un mot de passe plus grand"));
+        QCOMPARE(dialog.confirmationField()->error(), QString("Mot de passe and confirm password does not match"));
+        QCOMPARE(dialog.titleField()->error(), QString::fromUtf8("Le titre ou nom de l'utilisateur ne peut pas être vide"));
+        QVERIFY(dialog.createButton()->isEnabled());
+    }
+
+    void allThenSalesOffThenCreate()
+    {
+        AddUserRole dialog(&m_window);
+        dialog.permissions()->box("Tout")->setChecked(true);
+        dialog.permissions()->box("Ventes")->setChecked(false);
+        QVERIFY(dialog.permissions()->box("Tout")->isChecked());
+        dialog.emailField()->edit()->setText("caisse@example.com");
+        dialog.passwordField()->edit()->setText("motdepasse");
+        dialog.confirmationField()->edit()->setText("motdepasse");
+        dialog.titleField()->edit()->setText("Caisse 1");
+        awaitTask(dialog.create());
+
+        const QJsonObject own = m_app.cloud().get(m_app.cloud().dbUrl(m_owner.uid + "/User Role", m_owner.idToken)).object();
+        QCOMPARE(own.size(), 1);
+        const QJsonObject role = own.begin().value().toObject();
+        QCOMPARE(role.value("salePermission").toBool(), false);
+        QCOMPARE(role.value("purchaseArticleListPermission").toBool(), false);
+        QCOMPARE(role.value("articlePermission").toBool(), true);
+        QCOMPARE(role.value("purchaseArticlePermission").toBool(), true);
+        QCOMPARE(role.value("ledgerPermission").toBool(), true);
+        QCOMPARE(role.value("userRoleName").toString(), QString(""));
+        int trueFlags = 0;
+        for (auto it = role.begin(); it != role.end(); ++it)
+            trueFlags += it.key().endsWith("Permission") && it.value().toBool();
+        QCOMPARE(trueFlags, 16);
+    }
+
+    void detailsUpdateThenDelete()
+    {
+        {
+            AddUserRole dialog(&m_window);
+            dialog.permissions()->box("Ventes")->setChecked(true);
+            dialog.emailField()->edit()->setText("details@example.com");
+            dialog.passwordField()->edit()->setText("motdepasse");
+            dialog.confirmationField()->edit()->setText("motdepasse");
+            dialog.titleField()->edit()->setText("Awa");
+            awaitTask(dialog.create());
+        }
+        const QList<UserRoleModel> roles = awaitTask(userRoleRepo().getAllUserRole());
+        QCOMPARE(roles.size(), 1);
+
+        UserRoleDetails details(roles.first(), &m_window);
+        QVERIFY(details.permissions()->box("Ventes")->isChecked());
+        QVERIFY(!details.permissions()->box("Liste des ventes")->isChecked());
+        QVERIFY(QTest::qWaitFor([&] { return details.keysKnown(); }, 10000));
+        details.permissions()->box("Stock")->setChecked(true);
+        details.roleNameField()->edit()->setText("Caissier");
+        awaitTask(details.update());
+        const QJsonObject stored = m_app.cloud().get(m_app.cloud().dbUrl(m_owner.uid + "/User Role/" + *roles.first().keyId, m_owner.idToken)).object();
+        QCOMPARE(stored.value("stockPermission").toBool(), true);
+        QCOMPARE(stored.value("userRoleName").toString(), QString("Caissier"));
+
+        awaitTask(details.deleteConfirmed());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Compte supprimé avec succès"));
+        QVERIFY(!m_app.cloud().signIn("details@example.com", "motdepasse").valid());
+        QVERIFY(awaitTask(userRoleRepo().getAllUserRole()).isEmpty());
+    }
+
+private:
+    AppHarness m_app;
+    QWidget m_window;
+    CloudFixture::Account m_owner;
+};
+
+QTEST_MAIN(TestUserRoleDialogs)
+#include "tst_user_role_dialogs.moc"
