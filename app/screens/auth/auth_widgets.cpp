@@ -254,6 +254,8 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
     }
 
     auto* fade = new shell::FadeInUp(content, 0, 18);
+    m_fade = fade;
+    content->installEventFilter(this); // the wrapper does not hear the form grow or shrink
     fade->setMaximumWidth(kFormMaxWidth);
     fade->setMinimumWidth(qMin(kFormMaxWidth, 300));
     fade->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -262,6 +264,13 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
     outer->addLayout(centreRow);
     outer->addStretch(1);
     m_scroll->setWidget(holder);
+}
+
+bool AuthLayout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_fade && watched == m_fade->child())
+        m_fade->updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AuthLayout::resizeEvent(QResizeEvent* event)
@@ -314,10 +323,11 @@ AuthField::AuthField(const Options& options, QWidget* parent) : QWidget(parent),
     m_edit->setObjectName(QStringLiteral("authFieldEdit"));
     m_edit->setFont(kitFont(15));
     m_edit->setFrame(false);
+    m_edit->setTextMargins(0, 0, 0, 0);
     m_edit->setPlaceholderText(options.label);
     m_edit->setAccessibleName(options.label);
     m_edit->setProperty("autofillHints", options.autofillHints);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; margin: 0px; color: %1; }")
                               .arg(cssColor(kStrong)));
     switch (options.keyboardType) {
     case InputKind::Email:
@@ -331,7 +341,6 @@ AuthField::AuthField(const Options& options, QWidget* parent) : QWidget(parent),
     }
     texts->addWidget(m_caption);
     texts->addWidget(m_edit);
-    texts->addSpacing(4);
     row->addLayout(texts, 1);
     m_suffix = options.suffix;
     if (m_suffix) {
@@ -421,7 +430,8 @@ void AuthField::restyle()
     const bool error = !m_error->isHidden();
     const bool floating = focused || !m_edit->text().isEmpty();
     // The label floats above the text once there is text or focus; until then it is the placeholder.
-    m_caption->setText(floating ? m_options.label : QString());
+    m_caption->setText(m_options.label);
+    m_caption->setVisible(floating);
     m_edit->setPlaceholderText(floating ? QString() : m_options.label);
     const QRgb border = error ? kRed : (focused ? kGreen : kBorder);
     m_box->setStyleSheet(QStringLiteral("#authFieldBox { background: white; border: %1px solid %2; border-radius: 12px; }")

@@ -21,6 +21,10 @@ class QVariantAnimation;
 
 namespace tindrel {
 
+namespace shell {
+class FadeInUp;
+}
+
 // The animated brand panel of wide windows: a dark gradient with three
 // drifting colour spots, the logo, the headline and four feature lines.
 class AuthBrandPanel : public QWidget {
@@ -61,6 +65,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyWidth(int width);
@@ -70,6 +75,7 @@ private:
     QLabel* m_title;
     QLabel* m_subtitle;
     QScrollArea* m_scroll;
+    QPointer<shell::FadeInUp> m_fade;
     bool m_wide = false;
     bool m_widthApplied = false;
 };

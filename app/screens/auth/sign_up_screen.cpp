@@ -23,7 +23,7 @@ namespace tindrel {
 using shell::kitFont;
 
 namespace {
-constexpr int kMeterHeight = 26;
+constexpr int kMeterHeight = 30; // 4 px above the bars and the label, 26 for them
 const QColor kGreyBar = QColor::fromRgba(0xFFE5E7EB);
 
 QColor mix(const QColor& a, const QColor& b, double t)
@@ -100,7 +100,7 @@ void PasswordStrengthMeter::paintEvent(QPaintEvent*)
     const double barsWidth = width() - labelWidth;
     const double gap = 6;
     const double barWidth = (barsWidth - 3 * gap) / 4;
-    const double y = (kMeterHeight - 5) / 2.0;
+    const double y = 4 + (kMeterHeight - 4 - 5) / 2.0;
     for (int i = 0; i < 4; ++i) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(i * (barWidth + gap), y, barWidth, 5), 2.5, 2.5);
@@ -108,7 +108,7 @@ void PasswordStrengthMeter::paintEvent(QPaintEvent*)
     }
     p.setFont(font);
     p.setPen(QColor::fromRgba(strengthColor(m_score)));
-    p.drawText(QRectF(barsWidth + 12, 0, labelWidth - 12, kMeterHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.drawText(QRectF(barsWidth + 12, 4, labelWidth - 12, kMeterHeight - 4), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -176,9 +176,15 @@ SignUp::SignUp(QWidget* parent) : QWidget(parent), m_form(new AuthForm)
     m_submit->setObjectName(QStringLiteral("signUpSubmit"));
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
 
+    // The meter folds to nothing under the password, so it brings no gap of its own.
+    auto* passwordBlock = new QWidget(form);
+    auto* passwordColumn = new QVBoxLayout(passwordBlock);
+    passwordColumn->setContentsMargins(0, 0, 0, 0);
+    passwordColumn->setSpacing(0);
+    passwordColumn->addWidget(m_password);
+    passwordColumn->addWidget(m_meter);
     column->addWidget(m_email);
-    column->addWidget(m_password);
-    column->addWidget(m_meter);
+    column->addWidget(passwordBlock);
     column->addWidget(m_confirm);
     column->addWidget(m_terms);
     column->addSpacing(4);
