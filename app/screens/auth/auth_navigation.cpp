@@ -1,5 +1,9 @@
 #include "screens/auth/auth_navigation.h"
 
+#include "screens/auth/new_login_screen.h"
+#include "shell/frame/navigator.h"
+#include "shell/frame/route_table.h"
+
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -67,10 +71,42 @@ QString authRouteName(AuthDestination to)
 
 void setAuthNavigator(AuthNavigator navigator) { installedNavigator() = std::move(navigator); }
 
+// The application's navigator: named routes for the route moves, pages pushed as they are otherwise.
+void navigateWithFrame(QWidget* from, AuthDestination to)
+{
+    shell::Navigator* navigator = shell::Navigator::of(from);
+    if (!navigator)
+        return;
+    switch (to) {
+    case AuthDestination::Dashboard:
+        navigator->replaceCurrent(authRouteName(to));
+        break;
+    case AuthDestination::SignUpRoute:
+        navigator->pushNamed(authRouteName(to));
+        break;
+    case AuthDestination::BackToSignIn:
+        // A reset page opened as the first route has nothing below it: the sign-in takes its place.
+        if (!navigator->pop())
+            navigator->replaceAll(authRouteName(to));
+        break;
+    case AuthDestination::SignInPage:
+        shell::pushPage(from, new NewLoginScreen);
+        break;
+    case AuthDestination::ProfileSetup:
+        shell::pushPage(from, makeProfileSetupPage());
+        break;
+    case AuthDestination::DashboardPage:
+        shell::pushPage(from, makeDashboardPage());
+        break;
+    }
+}
+
 void navigateFromAuth(QWidget* from, AuthDestination to)
 {
     if (installedNavigator())
         installedNavigator()(from, to);
+    else
+        navigateWithFrame(from, to);
 }
 
 void setProfileSetupPageFactory(AuthPageFactory factory) { profileFactory() = std::move(factory); }
@@ -92,7 +128,7 @@ QWidget* makeDashboardPage()
 {
     if (dashboardFactory())
         return dashboardFactory()();
-    return placeholderPage(QStringLiteral("dashboardPlaceholder"), QStringLiteral("Tableau de bord"), QString());
+    return shell::buildRoutePage(authRouteName(AuthDestination::Dashboard));
 }
 
 } // namespace tindrel

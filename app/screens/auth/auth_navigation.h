@@ -24,7 +24,8 @@ enum class AuthDestination {
 QString authRouteName(AuthDestination to);
 
 using AuthNavigator = std::function<void(QWidget* from, AuthDestination to)>;
-// Installs the navigator (the frame's, or a test's); an empty one restores the default.
+// Replaces the application frame's navigator (tests record the moves); an
+// empty one restores the frame's.
 void setAuthNavigator(AuthNavigator navigator);
 void navigateFromAuth(QWidget* from, AuthDestination to);
 
@@ -33,7 +34,8 @@ using AuthPageFactory = std::function<QWidget*()>;
 void setProfileSetupPageFactory(AuthPageFactory factory);
 // The registered set-up page, or a placeholder page while none is registered.
 QWidget* makeProfileSetupPage();
-// The dashboard page pushed after a sign-up on an existing account.
+// The dashboard page pushed after a sign-up on an existing account (the
+// gated "/dashBoard" screen unless another factory is set).
 void setDashboardPageFactory(AuthPageFactory factory);
 QWidget* makeDashboardPage();
 
