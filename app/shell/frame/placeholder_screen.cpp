@@ -51,6 +51,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& d
     setPalette(pal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     QWidget* body = nameBlock(screenName, detail);
     if (navIndex) {
         TopBar::Options bar;
@@ -60,6 +61,11 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& d
     } else {
         layout->addWidget(body);
     }
+}
+
+void PlaceholderScreen::setHeader(QWidget* header)
+{
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, header);
 }
 
 } // namespace tindrel::shell

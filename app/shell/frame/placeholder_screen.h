@@ -16,6 +16,9 @@ public:
     PlaceholderScreen(const QString& screenName, const QString& detail = {},
                       std::optional<int> navIndex = std::nullopt, QWidget* parent = nullptr);
 
+    // Puts a header (a ScreenHeaderBar for pushed pages) above the name.
+    void setHeader(QWidget* header);
+
     QString screenName() const { return m_name; }
     QString detail() const { return m_detail; }
 

@@ -3,7 +3,11 @@
 #include "model/shop_models.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/placeholder_screen.h"
+#include "shell/frame/navigator.h"
 #include "shell/frame/sign_in_gate.h"
+#include "shell/frame/top_bar.h"
+
+#include <QPointer>
 
 namespace tindrel::shell {
 
@@ -82,11 +86,42 @@ QString reportsFirstTab(const QVariant& argument)
     return argument.toString();
 }
 
-QWidget* profileSetUpPage(const PersonalInformationModel& profile)
+namespace {
+
+// A pushed page still to be built: its header closes it.
+QWidget* pushedPlaceholder(const QString& screenName, const QString& detail, ScreenHeaderBar::Options header)
 {
-    return new PlaceholderScreen(QStringLiteral("ProfileSetUp"), profile.companyName);
+    auto* page = new PlaceholderScreen(screenName, detail);
+    QPointer<PlaceholderScreen> guard(page);
+    header.onBack = [guard] {
+        if (guard)
+            Navigator::of(guard)->pop();
+    };
+    page->setHeader(new ScreenHeaderBar(header));
+    return page;
 }
 
-QWidget* excelImportPage() { return new PlaceholderScreen(QStringLiteral("ExcelImportPage")); }
+} // namespace
+
+QWidget* profileSetUpPage(const PersonalInformationModel& profile)
+{
+    ScreenHeaderBar::Options header;
+    header.backLabel = QStringLiteral("Retour");
+    header.title = QStringLiteral("Mon profil");
+    header.subtitle = QStringLiteral("Informations de l'entreprise affichées sur les factures");
+    header.icon = KitIcon::AccountSettings;
+    header.iconColor = 0xFF16A34A;
+    return pushedPlaceholder(QStringLiteral("ProfileSetUp"), profile.companyName, header);
+}
+
+QWidget* excelImportPage()
+{
+    ScreenHeaderBar::Options header;
+    header.backLabel = QStringLiteral("Retour");
+    header.title = QStringLiteral("Importer depuis Excel");
+    header.icon = KitIcon::UploadFile;
+    header.iconColor = 0xFF2563EB;
+    return pushedPlaceholder(QStringLiteral("ExcelImportPage"), {}, header);
+}
 
 } // namespace tindrel::shell

@@ -146,7 +146,7 @@ NavTile::NavTile(const NavEntry& entry, int position, bool active, bool allowed,
     entrance->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QSize NavTile::sizeHint() const { return {SideBarWidget::kWidth - 24, 40}; }
+QSize NavTile::sizeHint() const { return {SideBarWidget::kWidth - 24, 38}; }
 
 QString NavTile::trailingMark() const
 {
@@ -270,8 +270,8 @@ SideBarWidget::SideBarWidget(int activeIndex, QWidget* parent)
     SidebarCache::ensure();
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 18, 12, 14);
-    column->setSpacing(10);
+    column->setContentsMargins(12, 16, 12, 12);
+    column->setSpacing(8);
 
     // Header: the logo in a small white box, the product name and the role line.
     auto* header = new QWidget(this);
@@ -317,7 +317,7 @@ SideBarWidget::SideBarWidget(int activeIndex, QWidget* parent)
     auto* list = new QWidget;
     auto* items = new QVBoxLayout(list);
     items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(2);
+    items->setSpacing(1);
     const bool subUser = session().isSubUser;
     const QList<NavEntry>& entries = navEntries();
     for (int i = 0; i < entries.size(); ++i) {
@@ -329,7 +329,7 @@ SideBarWidget::SideBarWidget(int activeIndex, QWidget* parent)
             heading->setObjectName(QStringLiteral("navSection"));
             heading->setTextFormat(Qt::PlainText);
             heading->setFont(kitFont(10.5, 700));
-            heading->setStyleSheet(QStringLiteral("color: rgba(255,255,255,105); padding: 12px 10px 4px 10px;"));
+            heading->setStyleSheet(QStringLiteral("color: rgba(255,255,255,105); padding: 9px 10px 3px 10px;"));
             items->addWidget(heading);
             m_sections << heading;
         }

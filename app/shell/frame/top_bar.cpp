@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEasingCurve>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -444,6 +445,11 @@ ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
 {
     setObjectName(QStringLiteral("screenHeaderBar"));
     setFixedHeight(kHeight);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(14);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(15, 23, 42, 60));
+    setGraphicsEffect(shadow);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 20, 0);

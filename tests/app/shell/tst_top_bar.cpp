@@ -135,7 +135,10 @@ private slots:
         auto* profile = qobject_cast<PlaceholderScreen*>(w.nav()->currentPage());
         QVERIFY(profile);
         QCOMPARE(profile->screenName(), QString("ProfileSetUp"));
-        QVERIFY(w.nav()->pop());
+        auto* header = profile->findChild<ScreenHeaderBar*>();
+        QVERIFY(header);
+        QTest::mouseClick(header->backButton(), Qt::LeftButton); // closes the pushed page
+        QCOMPARE(w.nav()->depth(), 1);
         bar->choose(TopBar::AccountItem::ExcelImport);
         QCOMPARE(qobject_cast<PlaceholderScreen*>(w.nav()->currentPage())->screenName(), QString("ExcelImportPage"));
     }
