@@ -96,7 +96,11 @@ QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid)
     const bool readable = forEachMember(body, [&](const std::string& key, Json&& value) {
         if (found || !value.is_object())
             return;
-        std::optional<UserRoleModel> role = tryReadRecord<UserRoleModel>(value);
+        std::optional<UserRoleModel> role;
+        try {
+            role = tryReadRecord<UserRoleModel>(value);
+        } catch (const std::exception&) {
+        }
         if (!role) // a malformed entry is skipped
             return;
         if (normalizedEmail(role->email) != mail || !role->userUid || *role->userUid != signedInUid ||
