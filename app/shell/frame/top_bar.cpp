@@ -486,6 +486,7 @@ ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
+    texts->addStretch(1);
     auto* title = new QLabel(options.title, this);
     title->setObjectName(QStringLiteral("headerTitle"));
     title->setTextFormat(Qt::PlainText);
@@ -498,6 +499,7 @@ ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
     m_subtitle->setFont(kitFont(12));
     m_subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,153);"));
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     row->addLayout(texts);
     row->addStretch(1);
     for (QWidget* action : options.actions)

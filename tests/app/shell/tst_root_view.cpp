@@ -276,6 +276,23 @@ private slots:
         QCOMPARE(nav->depth(), 1);
     }
 
+    void animatedTransitionsSettleOnTheLastPage()
+    {
+        QVERIFY(m_host->signIn("owner@example.com"));
+        Window w;
+        w.nav()->setAnimated(true);
+        w.nav()->replaceAll("/dashBoard");
+        w.nav()->replaceAll("/product");
+        w.nav()->pushNamed("/reports");
+        w.nav()->replaceAll("/ledger");
+        QTest::qWait(450); // longer than one transition
+        QCOMPARE(w.nav()->routeNames(), QStringList{"/ledger"});
+        QWidget* page = w.nav()->currentPage();
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->geometry(), page->parentWidget()->contentsRect()); // back in its place
+        QVERIFY(!page->graphicsEffect());
+    }
+
 private:
     std::unique_ptr<FakeFrameHost> m_host;
 };
