@@ -76,7 +76,7 @@ QWidget* buildRoutePage(const QString& name, const QVariant& argument)
     if (route->access == RouteAccess::Open)
         return route->screen(argument);
     const ScreenFactory factory = route->screen;
-    return new SignInGate([factory, argument] { return factory(argument); });
+    return isConnected([factory, argument] { return factory(argument); });
 }
 
 QString reportsFirstTab(const QVariant& argument)

@@ -64,4 +64,7 @@ private:
     QPointer<QWidget> m_redirection;
 };
 
+// The gate around a screen, by the name the route table gives it.
+inline SignInGate* isConnected(SignInGate::Factory screen) { return new SignInGate(std::move(screen)); }
+
 } // namespace tindrel::shell

@@ -263,6 +263,12 @@ private slots:
         w.nav()->pushNamed("/saleList");
         QPointer<TopBar> bar = w.topBar();
         QVERIFY(bar);
+        {
+            // The kept-alive due list holds the old shop's records until sign-out.
+            QObject watcher;
+            dueTransactionProvider().watch(&watcher, {});
+        }
+        QVERIFY(dueTransactionProvider().isActive());
         m_host->calls.clear();
 
         signOut(bar);
@@ -285,6 +291,7 @@ private slots:
         QVERIFY(!w.overlay()->busy());
         QCOMPARE(qobject_cast<PlaceholderScreen*>(w.nav()->currentPage())->screenName(), QString("NewLoginScreen"));
         QVERIFY(QTest::qWaitFor([&] { return bar.isNull(); }, 2000)); // no way back
+        QVERIFY(QTest::qWaitFor([] { return !dueTransactionProvider().isActive(); }, 2000));
     }
 
     void signOutFailureStopsWithoutMessageAndDropsTheBusyNotice()
