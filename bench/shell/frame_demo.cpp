@@ -24,8 +24,7 @@ using namespace tindrel::shell;
 namespace {
 
 // Answers the profile node and "null" for anything else.
-void serveProfile(QTcpServer* server)
-{
+void serveProfile(QTcpServer* server) {
     QObject::connect(server, &QTcpServer::newConnection, server, [server] {
         while (QTcpSocket* socket = server->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
@@ -33,8 +32,9 @@ void serveProfile(QTcpServer* server)
                 const QByteArray body = request.contains("Personal%20Information")
                                             ? QByteArray("{\"companyName\": \"Boutique Awa\", \"pictureUrl\": \"\"}")
                                             : QByteArray("null");
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                              QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -44,8 +44,7 @@ void serveProfile(QTcpServer* server)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("frame");
     auto* window = new QWidget;

@@ -11,8 +11,7 @@ MainScreenFrame::MainScreenFrame(int activeIndex, const TopBar::Options& bar, QW
     : QWidget(parent)
     , m_sideBar(new SideBarWidget(activeIndex, this))
     , m_topBar(new TopBar(bar, this))
-    , m_content(content ? content : new QWidget)
-{
+    , m_content(content ? content : new QWidget) {
     setObjectName(QStringLiteral("mainScreenFrame"));
     setAutoFillBackground(true);
     QPalette pal = palette();

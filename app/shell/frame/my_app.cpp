@@ -15,8 +15,7 @@
 
 namespace tindrel::shell {
 
-void MyApp::installAppWide()
-{
+void MyApp::installAppWide() {
     static bool done = false;
     if (done)
         return;
@@ -41,8 +40,7 @@ void MyApp::installAppWide()
 }
 
 MyApp::MyApp(QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     // The start-up test looks for the root page by this name.
     setObjectName(QStringLiteral("rootPage"));
     installAppWide();
@@ -51,8 +49,8 @@ MyApp::MyApp(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_navigator = new Navigator([](const QString& name, const QVariant& argument) { return buildRoutePage(name, argument); },
-                                this);
+    m_navigator = new Navigator(
+        [](const QString& name, const QVariant& argument) { return buildRoutePage(name, argument); }, this);
     layout->addWidget(m_navigator);
     m_shortcuts = new NavigationShortcuts(this, m_navigator, this);
     m_navigator->setAnimated(false); // the first page needs no entrance
@@ -64,8 +62,7 @@ MyApp::MyApp(QWidget* parent)
 
 MyApp::~MyApp() = default;
 
-void MyApp::showEvent(QShowEvent* event)
-{
+void MyApp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     AppOverlay::install(window());
     if (!m_focused) {

@@ -10,8 +10,7 @@ namespace tindrel::shell {
 
 namespace {
 
-QString& selectedTitleSlot()
-{
+QString& selectedTitleSlot() {
     // Shown only on an unnamed page before any navigation: the dashboard's title.
     static QString title = QStringLiteral("Tableau de bord");
     return title;
@@ -19,8 +18,7 @@ QString& selectedTitleSlot()
 
 using Flag = bool UserRoleModel::*;
 
-const QHash<QString, Flag>& permissionMap()
-{
+const QHash<QString, Flag>& permissionMap() {
     static const QHash<QString, Flag> map{
         {QStringLiteral("Point de vente"), &UserRoleModel::salePermission},
         {QStringLiteral("Fournisseurs"), &UserRoleModel::partiesPermission},
@@ -46,23 +44,29 @@ const QHash<QString, Flag>& permissionMap()
 
 } // namespace
 
-const QList<NavEntry>& navEntries()
-{
+const QList<NavEntry>& navEntries() {
     static const QList<NavEntry> entries{
-        {QStringLiteral("Tableau de bord"), KitIcon::Dashboard, QStringLiteral("/dashBoard"), QStringLiteral("Général"), 1},
+        {QStringLiteral("Tableau de bord"), KitIcon::Dashboard, QStringLiteral("/dashBoard"), QStringLiteral("Général"),
+         1},
         {QStringLiteral("Point de vente"), KitIcon::PointOfSale, QStringLiteral("/posSale"), {}, 2},
         {QStringLiteral("Achat"), KitIcon::AddShoppingCart, QStringLiteral("/purchase"), {}, 3},
-        {QStringLiteral("Produits"), KitIcon::Inventory, QStringLiteral("/product"), QStringLiteral("Stock & contacts"), 4},
+        {QStringLiteral("Produits"), KitIcon::Inventory, QStringLiteral("/product"), QStringLiteral("Stock & contacts"),
+         4},
         {QStringLiteral("Fournisseurs"), KitIcon::LocalShipping, QStringLiteral("/supplier"), {}, 6},
         {QStringLiteral("Clients"), KitIcon::People, QStringLiteral("/customerList"), {}, 5},
-        {QStringLiteral("Liste de vente"), KitIcon::ReceiptLong, QStringLiteral("/saleList"), QStringLiteral("Historique"), 7},
+        {QStringLiteral("Liste de vente"), KitIcon::ReceiptLong, QStringLiteral("/saleList"),
+         QStringLiteral("Historique"), 7},
         {QStringLiteral("Liste d'achat"), KitIcon::Assignment, QStringLiteral("/purchaseList"), {}, std::nullopt},
         {QStringLiteral("Paiements dus"), KitIcon::PendingActions, QStringLiteral("/Due_List"), {}, 9},
-        {QStringLiteral("Registre"), KitIcon::MenuBook, QStringLiteral("/ledger"), QStringLiteral("Finances"), std::nullopt},
+        {QStringLiteral("Registre"), KitIcon::MenuBook, QStringLiteral("/ledger"), QStringLiteral("Finances"),
+         std::nullopt},
         {QStringLiteral("Perte/Bénéfice"), KitIcon::TrendingUp, QStringLiteral("/Loss_Profit"), {}, std::nullopt},
         {QStringLiteral("Dépenses"), KitIcon::Wallet, QStringLiteral("/expenses"), {}, std::nullopt},
         {QStringLiteral("Revenu"), KitIcon::Savings, QStringLiteral("/Income"), {}, std::nullopt},
-        {QStringLiteral("Transaction quotidienne"), KitIcon::AccountBalance, QStringLiteral("/Daily_Traction"), {},
+        {QStringLiteral("Transaction quotidienne"),
+         KitIcon::AccountBalance,
+         QStringLiteral("/Daily_Traction"),
+         {},
          std::nullopt},
         {QStringLiteral("Rapports"), KitIcon::PieChart, QStringLiteral("/reports"), {}, 8},
         {QStringLiteral("Rôle utilisateur"), KitIcon::AdminShield, QStringLiteral("/user_role"),
@@ -71,8 +75,7 @@ const QList<NavEntry>& navEntries()
     return entries;
 }
 
-std::optional<int> navIndexOfRoute(const QString& route)
-{
+std::optional<int> navIndexOfRoute(const QString& route) {
     const QList<NavEntry>& entries = navEntries();
     for (int i = 0; i < entries.size(); ++i) {
         if (entries[i].route == route)
@@ -81,20 +84,22 @@ std::optional<int> navIndexOfRoute(const QString& route)
     return std::nullopt;
 }
 
-bool checkPermission(const QString& title)
-{
+bool checkPermission(const QString& title) {
     const auto it = permissionMap().constFind(title);
     if (it == permissionMap().constEnd())
         return true;
     return session().finalUserRoleModel.*(*it);
 }
 
-QString selectedNavTitle() { return selectedTitleSlot(); }
+QString selectedNavTitle() {
+    return selectedTitleSlot();
+}
 
-void setSelectedNavTitle(const QString& title) { selectedTitleSlot() = title; }
+void setSelectedNavTitle(const QString& title) {
+    selectedTitleSlot() = title;
+}
 
-void navigateTo(QWidget* context, const NavEntry& entry)
-{
+void navigateTo(QWidget* context, const NavEntry& entry) {
     if (!checkPermission(entry.title)) {
         AppOverlay::showError(kAccessRefusedText);
         return;
@@ -108,8 +113,7 @@ void navigateTo(QWidget* context, const NavEntry& entry)
     nav->replaceAll(entry.route);
 }
 
-void navigateTo(QWidget* context, int position)
-{
+void navigateTo(QWidget* context, int position) {
     const QList<NavEntry>& entries = navEntries();
     if (position >= 0 && position < entries.size())
         navigateTo(context, entries[position]);

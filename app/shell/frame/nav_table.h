@@ -8,7 +8,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 class QWidget;
@@ -16,12 +15,12 @@ class QWidget;
 namespace tindrel::shell {
 
 struct NavEntry {
-    QString title;                // tile label, page title, permission key
+    QString title; // tile label, page title, permission key
     KitIcon icon;
-    QString route;                // a route of the route table
-    QString section;              // heading shown above the entry when not empty
-    std::optional<int> shortcut;  // digit 1..9 bound to Ctrl/Cmd
-    bool adminOnly = false;       // hidden from sub-users
+    QString route;               // a route of the route table
+    QString section;             // heading shown above the entry when not empty
+    std::optional<int> shortcut; // digit 1..9 bound to Ctrl/Cmd
+    bool adminOnly = false;      // hidden from sub-users
 };
 
 namespace NavIndex {

@@ -12,8 +12,7 @@ namespace {
 const char* const kPageProperty = "tindrelNavPage";
 const char* const kRouteProperty = "tindrelRouteName";
 
-QPointer<Navigator>& rootSlot()
-{
+QPointer<Navigator>& rootSlot() {
     static QPointer<Navigator> slot;
     return slot;
 }
@@ -23,8 +22,7 @@ QPointer<Navigator>& rootSlot()
 Navigator::Navigator(RouteBuilder builder, QWidget* parent)
     : QWidget(parent)
     , m_builder(std::move(builder))
-    , m_stack(new QStackedWidget(this))
-{
+    , m_stack(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("navigator"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,13 +31,11 @@ Navigator::Navigator(RouteBuilder builder, QWidget* parent)
     rootSlot() = this;
 }
 
-Navigator::~Navigator()
-{
+Navigator::~Navigator() {
     disposeRemovedPages();
 }
 
-Navigator* Navigator::of(const QWidget* context)
-{
+Navigator* Navigator::of(const QWidget* context) {
     for (const QWidget* w = context; w; w = w->parentWidget()) {
         if (auto* nav = qobject_cast<Navigator*>(const_cast<QWidget*>(w)))
             return nav;
@@ -47,10 +43,11 @@ Navigator* Navigator::of(const QWidget* context)
     return root();
 }
 
-Navigator* Navigator::root() { return rootSlot().data(); }
+Navigator* Navigator::root() {
+    return rootSlot().data();
+}
 
-QString Navigator::routeNameOf(const QWidget* context)
-{
+QString Navigator::routeNameOf(const QWidget* context) {
     for (const QWidget* w = context; w; w = w->parentWidget()) {
         if (w->property(kPageProperty).toBool())
             return w->property(kRouteProperty).toString();
@@ -58,8 +55,7 @@ QString Navigator::routeNameOf(const QWidget* context)
     return {};
 }
 
-QWidget* Navigator::build(const QString& route, const QVariant& argument)
-{
+QWidget* Navigator::build(const QString& route, const QVariant& argument) {
     QWidget* page = m_builder ? m_builder(route, argument) : nullptr;
     if (!page)
         page = new QWidget;
@@ -67,8 +63,7 @@ QWidget* Navigator::build(const QString& route, const QVariant& argument)
     return page;
 }
 
-void Navigator::show(QWidget* page)
-{
+void Navigator::show(QWidget* page) {
     page->setProperty(kPageProperty, true);
     m_stack->addWidget(page);
     FadeSlidePageTransitionsBuilder::transition(m_stack, page,
@@ -76,8 +71,7 @@ void Navigator::show(QWidget* page)
     emit currentChanged(routeNameOf(page));
 }
 
-void Navigator::retire(QWidget* page)
-{
+void Navigator::retire(QWidget* page) {
     if (!page)
         return;
     m_stack->removeWidget(page);
@@ -87,8 +81,7 @@ void Navigator::retire(QWidget* page)
     page->deleteLater();
 }
 
-void Navigator::pushPage(QWidget* page)
-{
+void Navigator::pushPage(QWidget* page) {
     if (!page)
         return;
     if (!page->property(kRouteProperty).isValid())
@@ -97,15 +90,13 @@ void Navigator::pushPage(QWidget* page)
     show(page);
 }
 
-void Navigator::pushNamed(const QString& route, const QVariant& argument)
-{
+void Navigator::pushNamed(const QString& route, const QVariant& argument) {
     QWidget* page = build(route, argument);
     m_pages.append({page, route});
     show(page);
 }
 
-void Navigator::replaceCurrent(const QString& route, const QVariant& argument)
-{
+void Navigator::replaceCurrent(const QString& route, const QVariant& argument) {
     QWidget* page = build(route, argument);
     const QList<Entry> old = m_pages.isEmpty() ? QList<Entry>() : QList<Entry>{m_pages.takeLast()};
     m_pages.append({page, route});
@@ -114,8 +105,7 @@ void Navigator::replaceCurrent(const QString& route, const QVariant& argument)
         retire(e.page);
 }
 
-void Navigator::replaceAll(const QString& route, const QVariant& argument)
-{
+void Navigator::replaceAll(const QString& route, const QVariant& argument) {
     QWidget* page = build(route, argument);
     const QList<Entry> old = m_pages;
     m_pages = {{page, route}};
@@ -124,8 +114,7 @@ void Navigator::replaceAll(const QString& route, const QVariant& argument)
         retire(e.page);
 }
 
-bool Navigator::pop()
-{
+bool Navigator::pop() {
     if (m_pages.size() <= 1)
         return false;
     const Entry top = m_pages.takeLast();
@@ -137,35 +126,35 @@ bool Navigator::pop()
     return true;
 }
 
-QWidget* Navigator::currentPage() const { return m_pages.isEmpty() ? nullptr : m_pages.last().page.data(); }
+QWidget* Navigator::currentPage() const {
+    return m_pages.isEmpty() ? nullptr : m_pages.last().page.data();
+}
 
-QString Navigator::currentRouteName() const { return m_pages.isEmpty() ? QString() : m_pages.last().name; }
+QString Navigator::currentRouteName() const {
+    return m_pages.isEmpty() ? QString() : m_pages.last().name;
+}
 
-QStringList Navigator::routeNames() const
-{
+QStringList Navigator::routeNames() const {
     QStringList names;
     for (const Entry& e : m_pages)
         names << e.name;
     return names;
 }
 
-QList<QWidget*> Navigator::pages() const
-{
+QList<QWidget*> Navigator::pages() const {
     QList<QWidget*> list;
     for (const Entry& e : m_pages)
         list << e.page.data();
     return list;
 }
 
-void Navigator::disposeRemovedPages()
-{
+void Navigator::disposeRemovedPages() {
     const QList<QPointer<QWidget>> removed = std::exchange(m_removed, {});
     for (const QPointer<QWidget>& p : removed)
         delete p.data();
 }
 
-void pushPage(QWidget* context, QWidget* page)
-{
+void pushPage(QWidget* context, QWidget* page) {
     if (Navigator* nav = Navigator::of(context))
         nav->pushPage(page);
     else

@@ -15,7 +15,6 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
-
 #include <functional>
 
 class QStackedWidget;

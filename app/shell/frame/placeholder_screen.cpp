@@ -11,8 +11,7 @@ namespace tindrel::shell {
 
 namespace {
 
-QWidget* nameBlock(const QString& name, const QString& detail)
-{
+QWidget* nameBlock(const QString& name, const QString& detail) {
     auto* block = new QWidget;
     auto* layout = new QVBoxLayout(block);
     layout->addStretch(1);
@@ -42,8 +41,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& d
                                      QWidget* parent)
     : QWidget(parent)
     , m_name(screenName)
-    , m_detail(detail)
-{
+    , m_detail(detail) {
     setObjectName(screenName);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -63,8 +61,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& d
     }
 }
 
-void PlaceholderScreen::setHeader(QWidget* header)
-{
+void PlaceholderScreen::setHeader(QWidget* header) {
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, header);
 }
 

@@ -5,7 +5,6 @@
 // main frame when the screen has a sidebar entry.
 
 #include <QWidget>
-
 #include <optional>
 
 namespace tindrel::shell {
@@ -13,8 +12,8 @@ namespace tindrel::shell {
 class PlaceholderScreen : public QWidget {
     Q_OBJECT
 public:
-    PlaceholderScreen(const QString& screenName, const QString& detail = {},
-                      std::optional<int> navIndex = std::nullopt, QWidget* parent = nullptr);
+    PlaceholderScreen(const QString& screenName, const QString& detail = {}, std::optional<int> navIndex = std::nullopt,
+                      QWidget* parent = nullptr);
 
     // Puts a header (a ScreenHeaderBar for pushed pages) above the name.
     void setHeader(QWidget* header);

@@ -2,8 +2,8 @@
 
 #include "model/shop_models.h"
 #include "shell/frame/nav_table.h"
-#include "shell/frame/placeholder_screen.h"
 #include "shell/frame/navigator.h"
+#include "shell/frame/placeholder_screen.h"
 #include "shell/frame/sign_in_gate.h"
 #include "shell/frame/top_bar.h"
 
@@ -15,15 +15,14 @@ namespace {
 
 // A screen still to be built: its name on a plain page, or inside the main
 // frame (sidebar and top bar) when it is a main screen with a sidebar entry.
-ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex = std::nullopt)
-{
-    return [screenName, navIndex](const QVariant&) -> QWidget* { return new PlaceholderScreen(screenName, {}, navIndex); };
+ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex = std::nullopt) {
+    return
+        [screenName, navIndex](const QVariant&) -> QWidget* { return new PlaceholderScreen(screenName, {}, navIndex); };
 }
 
 } // namespace
 
-const QList<RouteDef>& routeTable()
-{
+const QList<RouteDef>& routeTable() {
     using A = RouteAccess;
     static const QList<RouteDef> table{
         {QStringLiteral("/"), A::Open, placeholder(QStringLiteral("NewLoginScreen"))},
@@ -46,21 +45,22 @@ const QList<RouteDef>& routeTable()
              return new PlaceholderScreen(QStringLiteral("SaleReports"), reportsFirstTab(argument), NavIndex::kReports);
          }},
         {QStringLiteral("/saleList"), A::Gated, placeholder(QStringLiteral("SaleList"), NavIndex::kSaleList)},
-        {QStringLiteral("/purchaseList"), A::Gated, placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
+        {QStringLiteral("/purchaseList"), A::Gated,
+         placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
         {QStringLiteral("/login"), A::Open, placeholder(QStringLiteral("NewLoginScreen"))},
         {QStringLiteral("/resetPassword"), A::Open, placeholder(QStringLiteral("ForgotPassword"))},
         {QStringLiteral("/signup"), A::Open, placeholder(QStringLiteral("SignUp"))},
         {QStringLiteral("/Daily_Traction"), A::Gated,
          placeholder(QStringLiteral("DailyTransactionScreen"), NavIndex::kDailyTransaction)},
         {QStringLiteral("/ledger"), A::Gated, placeholder(QStringLiteral("LedgerScreen"), NavIndex::kLedger)},
-        {QStringLiteral("/Loss_Profit"), A::Gated, placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
+        {QStringLiteral("/Loss_Profit"), A::Gated,
+         placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
         {QStringLiteral("/Due_List"), A::Gated, placeholder(QStringLiteral("DueList"), NavIndex::kDueList)},
     };
     return table;
 }
 
-const RouteDef* findRoute(const QString& name)
-{
+const RouteDef* findRoute(const QString& name) {
     for (const RouteDef& route : routeTable()) {
         if (route.name == name)
             return &route;
@@ -68,8 +68,7 @@ const RouteDef* findRoute(const QString& name)
     return nullptr;
 }
 
-QWidget* buildRoutePage(const QString& name, const QVariant& argument)
-{
+QWidget* buildRoutePage(const QString& name, const QVariant& argument) {
     const RouteDef* route = findRoute(name);
     if (!route)
         return makeUnknownRoutePage();
@@ -79,8 +78,7 @@ QWidget* buildRoutePage(const QString& name, const QVariant& argument)
     return isConnected([factory, argument] { return factory(argument); });
 }
 
-QString reportsFirstTab(const QVariant& argument)
-{
+QString reportsFirstTab(const QVariant& argument) {
     if (!argument.isValid() || argument.isNull())
         return QStringLiteral("Ventes");
     return argument.toString();
@@ -89,8 +87,7 @@ QString reportsFirstTab(const QVariant& argument)
 namespace {
 
 // A pushed page still to be built: its header closes it.
-QWidget* pushedPlaceholder(const QString& screenName, const QString& detail, ScreenHeaderBar::Options header)
-{
+QWidget* pushedPlaceholder(const QString& screenName, const QString& detail, ScreenHeaderBar::Options header) {
     auto* page = new PlaceholderScreen(screenName, detail);
     QPointer<PlaceholderScreen> guard(page);
     header.onBack = [guard] {
@@ -103,8 +100,7 @@ QWidget* pushedPlaceholder(const QString& screenName, const QString& detail, Scr
 
 } // namespace
 
-QWidget* profileSetUpPage(const PersonalInformationModel& profile)
-{
+QWidget* profileSetUpPage(const PersonalInformationModel& profile) {
     ScreenHeaderBar::Options header;
     header.backLabel = QStringLiteral("Retour");
     header.title = QStringLiteral("Mon profil");
@@ -114,8 +110,7 @@ QWidget* profileSetUpPage(const PersonalInformationModel& profile)
     return pushedPlaceholder(QStringLiteral("ProfileSetUp"), profile.companyName, header);
 }
 
-QWidget* excelImportPage()
-{
+QWidget* excelImportPage() {
     ScreenHeaderBar::Options header;
     header.backLabel = QStringLiteral("Retour");
     header.title = QStringLiteral("Importer depuis Excel");

@@ -14,20 +14,17 @@ namespace tindrel::shell {
 NavigationShortcuts::NavigationShortcuts(QWidget* scope, Navigator* navigator, QObject* parent)
     : QObject(parent)
     , m_scope(scope)
-    , m_navigator(navigator)
-{
+    , m_navigator(navigator) {
     // Seen before any control of the pages, so a focused field cannot swallow them.
     qApp->installEventFilter(this);
 }
 
-NavigationShortcuts::~NavigationShortcuts()
-{
+NavigationShortcuts::~NavigationShortcuts() {
     if (qApp)
         qApp->removeEventFilter(this);
 }
 
-int NavigationShortcuts::boundDigit(const QKeyEvent* event)
-{
+int NavigationShortcuts::boundDigit(const QKeyEvent* event) {
     const int key = event->key();
     if (key < Qt::Key_1 || key > Qt::Key_9)
         return 0;
@@ -38,8 +35,7 @@ int NavigationShortcuts::boundDigit(const QKeyEvent* event)
     return key - Qt::Key_0;
 }
 
-bool NavigationShortcuts::go(int digit)
-{
+bool NavigationShortcuts::go(int digit) {
     if (!m_navigator || session().userKey.isEmpty())
         return false;
     for (const NavEntry& entry : navEntries()) {
@@ -56,8 +52,7 @@ bool NavigationShortcuts::go(int digit)
     return false;
 }
 
-bool NavigationShortcuts::eventFilter(QObject* watched, QEvent* event)
-{
+bool NavigationShortcuts::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -17,8 +17,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tindrel::shell {
 
@@ -26,10 +26,11 @@ namespace {
 
 const QString kProductName = QStringLiteral("Tindrel");
 
-QColor white(double opacity) { return colors::withOpacity(0xFFFFFFFF, opacity); }
+QColor white(double opacity) {
+    return colors::withOpacity(0xFFFFFFFF, opacity);
+}
 
-QCoro::Task<> readCredit()
-{
+QCoro::Task<> readCredit() {
     std::optional<QString> credit;
     try {
         QStringList path;
@@ -46,14 +47,12 @@ QCoro::Task<> readCredit()
 
 // ---- credit ---------------------------------------------------------------
 
-SidebarCache& SidebarCache::instance()
-{
+SidebarCache& SidebarCache::instance() {
     static SidebarCache* cache = new SidebarCache();
     return *cache;
 }
 
-void SidebarCache::ensure()
-{
+void SidebarCache::ensure() {
     SidebarCache& cache = instance();
     if (cache.m_started)
         return;
@@ -61,8 +60,7 @@ void SidebarCache::ensure()
     readCredit();
 }
 
-std::optional<QString> SidebarCache::creditFromResponse(int status, const QByteArray& body)
-{
+std::optional<QString> SidebarCache::creditFromResponse(int status, const QByteArray& body) {
     if (status != 200 || body.trimmed() == "null")
         return std::nullopt;
     const std::optional<Json> json = parseJson(QByteArrayView(body));
@@ -79,29 +77,24 @@ std::optional<QString> SidebarCache::creditFromResponse(int status, const QByteA
     return text;
 }
 
-void SidebarCache::settle(std::optional<QString> credit)
-{
+void SidebarCache::settle(std::optional<QString> credit) {
     m_started = true;
     m_finished = true;
     m_credit = std::move(credit);
     emit creditReady();
 }
 
-void SidebarCache::resetForTests()
-{
+void SidebarCache::resetForTests() {
     m_started = false;
     m_finished = false;
     m_credit.reset();
 }
 
-
-QString creditLineText(const std::optional<QString>& credit)
-{
+QString creditLineText(const std::optional<QString>& credit) {
     return credit ? QStringLiteral("Powered by ") + *credit : kProductName;
 }
 
-QString sidebarRoleLine()
-{
+QString sidebarRoleLine() {
     const Session& s = session();
     if (s.isSubUser && !s.subUserTitle.isEmpty())
         return s.subUserTitle;
@@ -116,8 +109,7 @@ NavTile::NavTile(const NavEntry& entry, int position, bool active, bool allowed,
     , m_position(position)
     , m_active(active)
     , m_allowed(allowed)
-    , m_hoverAnimation(new QVariantAnimation(this))
-{
+    , m_hoverAnimation(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("navTile"));
     setAccessibleName(entry.title);
     setAttribute(Qt::WA_Hover);
@@ -146,10 +138,11 @@ NavTile::NavTile(const NavEntry& entry, int position, bool active, bool allowed,
     entrance->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QSize NavTile::sizeHint() const { return {SideBarWidget::kWidth - 24, 38}; }
+QSize NavTile::sizeHint() const {
+    return {SideBarWidget::kWidth - 24, 38};
+}
 
-QString NavTile::trailingMark() const
-{
+QString NavTile::trailingMark() const {
     if (!m_allowed || !m_entry.shortcut || !(m_hovered || m_active))
         return {};
 #ifdef Q_OS_MACOS
@@ -159,8 +152,7 @@ QString NavTile::trailingMark() const
 #endif
 }
 
-void NavTile::setHovered(bool hovered)
-{
+void NavTile::setHovered(bool hovered) {
     if (m_hovered == hovered)
         return;
     m_hovered = hovered;
@@ -171,8 +163,7 @@ void NavTile::setHovered(bool hovered)
     update();
 }
 
-QColor NavTile::labelColor() const
-{
+QColor NavTile::labelColor() const {
     if (!m_allowed)
         return white(0.28);
     if (m_active)
@@ -180,8 +171,7 @@ QColor NavTile::labelColor() const
     return white(0.72 + (0.95 - 0.72) * m_hoverT);
 }
 
-void NavTile::paintEvent(QPaintEvent*)
-{
+void NavTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_entrance);
@@ -209,7 +199,8 @@ void NavTile::paintEvent(QPaintEvent*)
     p.save();
     p.translate(iconCentre);
     p.scale(scale, scale);
-    p.drawPixmap(QPointF(-iconSize / 2.0, -iconSize / 2.0), kitPixmap(m_entry.icon, color, iconSize, devicePixelRatioF()));
+    p.drawPixmap(QPointF(-iconSize / 2.0, -iconSize / 2.0),
+                 kitPixmap(m_entry.icon, color, iconSize, devicePixelRatioF()));
     p.restore();
 
     const double textLeft = box.left() + 12 + iconSize + 12;
@@ -236,20 +227,17 @@ void NavTile::paintEvent(QPaintEvent*)
                QFontMetricsF(font).elidedText(m_entry.title, Qt::ElideRight, textBox.width()));
 }
 
-void NavTile::enterEvent(QEnterEvent* event)
-{
+void NavTile::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     setHovered(true);
 }
 
-void NavTile::leaveEvent(QEvent* event)
-{
+void NavTile::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHovered(false);
 }
 
-void NavTile::mouseReleaseEvent(QMouseEvent* event)
-{
+void NavTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         navigateTo(this, m_entry); // a refused tile gets its refusal from navigateTo
     QWidget::mouseReleaseEvent(event);
@@ -259,8 +247,7 @@ void NavTile::mouseReleaseEvent(QMouseEvent* event)
 
 SideBarWidget::SideBarWidget(int activeIndex, QWidget* parent)
     : QWidget(parent)
-    , m_activeIndex(activeIndex)
-{
+    , m_activeIndex(activeIndex) {
     setObjectName(QStringLiteral("sideBar"));
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
@@ -354,21 +341,23 @@ SideBarWidget::SideBarWidget(int activeIndex, QWidget* parent)
     updateCredit();
 }
 
-void SideBarWidget::updateCredit()
-{
+void SideBarWidget::updateCredit() {
     m_credit->setText(creditLineText(SidebarCache::instance().credit()));
 }
 
-QStringList SideBarWidget::sectionHeadings() const
-{
+QStringList SideBarWidget::sectionHeadings() const {
     QStringList list;
     for (const QLabel* l : m_sections)
         list << l->text();
     return list;
 }
 
-QString SideBarWidget::roleLine() const { return m_role->toolTip(); }
+QString SideBarWidget::roleLine() const {
+    return m_role->toolTip();
+}
 
-QString SideBarWidget::creditLine() const { return m_credit->text(); }
+QString SideBarWidget::creditLine() const {
+    return m_credit->text();
+}
 
 } // namespace tindrel::shell

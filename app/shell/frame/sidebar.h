@@ -13,7 +13,6 @@
 #include <QList>
 #include <QObject>
 #include <QWidget>
-
 #include <optional>
 
 class QLabel;
@@ -99,8 +98,8 @@ private:
     bool m_active;
     bool m_allowed;
     bool m_hovered = false;
-    double m_hoverT = 0;     // 0 rest .. 1 hovered, eased
-    double m_entrance = 0;   // 0 .. 1
+    double m_hoverT = 0;   // 0 rest .. 1 hovered, eased
+    double m_entrance = 0; // 0 .. 1
     QVariantAnimation* m_hoverAnimation;
 };
 

@@ -16,8 +16,7 @@ constexpr QRgb kGrey = 0xFF9E9E9E;
 }
 
 MessagePage::MessagePage(const QString& message, const QString& buttonLabel, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor::fromRgba(colors::kPageBackground));
@@ -31,44 +30,40 @@ MessagePage::MessagePage(const QString& message, const QString& buttonLabel, QWi
     m_message->setStyleSheet(QStringLiteral("color: #0F172A;"));
     layout->addWidget(m_message);
     layout->addSpacing(20);
-    m_button = new ButtonGlobalWithoutIcon(buttonLabel, BoxDecoration{QColor::fromRgba(kGrey), Qt::transparent, 0, 8},
-                                           [this] {
-                                               if (Navigator* nav = Navigator::of(this))
-                                                   nav->replaceCurrent(QStringLiteral("/login"));
-                                           },
-                                           this);
+    m_button = new ButtonGlobalWithoutIcon(
+        buttonLabel, BoxDecoration{QColor::fromRgba(kGrey), Qt::transparent, 0, 8},
+        [this] {
+            if (Navigator* nav = Navigator::of(this))
+                nav->replaceCurrent(QStringLiteral("/login"));
+        },
+        this);
     m_button->setMinimumHeight(48);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }
 
-void MessagePage::fitButton()
-{
+void MessagePage::fitButton() {
     const int windowWidth = window() ? window()->width() : width();
     m_button->setFixedWidth(qMax(80, int(windowWidth * 0.3)));
 }
 
-void MessagePage::resizeEvent(QResizeEvent* event)
-{
+void MessagePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitButton();
 }
 
-void MessagePage::showEvent(QShowEvent* event)
-{
+void MessagePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     fitButton();
 }
 
-MessagePage* makeRedirectionPage(QWidget* parent)
-{
+MessagePage* makeRedirectionPage(QWidget* parent) {
     auto* page = new MessagePage(kSignInRequiredText, QStringLiteral("Se connecter"), parent);
     page->setObjectName(QStringLiteral("redirectionPage"));
     return page;
 }
 
-MessagePage* makeUnknownRoutePage(QWidget* parent)
-{
+MessagePage* makeUnknownRoutePage(QWidget* parent) {
     auto* page = new MessagePage(kUnknownRouteText, QStringLiteral("Retour"), parent);
     page->setObjectName(QStringLiteral("unknownRoutePage"));
     return page;
@@ -76,8 +71,7 @@ MessagePage* makeUnknownRoutePage(QWidget* parent)
 
 SignInGate::SignInGate(Factory screen, QWidget* parent)
     : QWidget(parent)
-    , m_factory(std::move(screen))
-{
+    , m_factory(std::move(screen)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -86,8 +80,7 @@ SignInGate::SignInGate(Factory screen, QWidget* parent)
     follow();
 }
 
-void SignInGate::follow()
-{
+void SignInGate::follow() {
     const CloudAuth& auth = CloudAuth::instance();
     const bool signedIn = auth.stateKnown() && auth.currentUser().has_value();
     if (signedIn == bool(m_screen) && (signedIn || m_redirection))

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
@@ -65,6 +64,8 @@ private:
 };
 
 // The gate around a screen, by the name the route table gives it.
-inline SignInGate* isConnected(SignInGate::Factory screen) { return new SignInGate(std::move(screen)); }
+inline SignInGate* isConnected(SignInGate::Factory screen) {
+    return new SignInGate(std::move(screen));
+}
 
 } // namespace tindrel::shell

@@ -27,8 +27,8 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QTransform>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWidgetAction>
 
 namespace tindrel::shell {
@@ -42,8 +42,7 @@ class MenuRow : public QWidget {
 public:
     MenuRow(KitIcon icon, const QString& label, QRgb color, std::function<void()> onChoose, QWidget* parent = nullptr)
         : QWidget(parent)
-        , m_onChoose(std::move(onChoose))
-    {
+        , m_onChoose(std::move(onChoose)) {
         setObjectName(QStringLiteral("menuRow"));
         setAccessibleName(label);
         setCursor(Qt::PointingHandCursor);
@@ -62,8 +61,7 @@ public:
         row->addWidget(text, 1);
         setHovered(false);
     }
-    void choose()
-    {
+    void choose() {
         if (m_onChoose)
             m_onChoose();
     }
@@ -71,23 +69,20 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override { setHovered(true); }
     void leaveEvent(QEvent*) override { setHovered(false); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+    void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             choose();
     }
 
 private:
-    void setHovered(bool hovered)
-    {
+    void setHovered(bool hovered) {
         setStyleSheet(hovered ? QStringLiteral("#menuRow { background: #F1F5F9; border-radius: 8px; }")
                               : QStringLiteral("#menuRow { background: transparent; }"));
     }
     std::function<void()> m_onChoose;
 };
 
-QWidgetAction* widgetAction(QMenu* menu, QWidget* widget)
-{
+QWidgetAction* widgetAction(QMenu* menu, QWidget* widget) {
     auto* action = new QWidgetAction(menu);
     action->setDefaultWidget(widget);
     menu->addAction(action);
@@ -96,14 +91,15 @@ QWidgetAction* widgetAction(QMenu* menu, QWidget* widget)
 
 } // namespace
 
-QString topBarRole() { return session().isSubUser ? session().subUserTitle : QStringLiteral("Administrateur"); }
+QString topBarRole() {
+    return session().isSubUser ? session().subUserTitle : QStringLiteral("Administrateur");
+}
 
 // ---- refresh button -------------------------------------------------------
 
 RefreshButton::RefreshButton(QWidget* parent)
     : QPushButton(QStringLiteral("Rafraîchir"), parent)
-    , m_turn(new QVariantAnimation(this))
-{
+    , m_turn(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("refreshButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(42);
@@ -134,10 +130,11 @@ RefreshButton::RefreshButton(QWidget* parent)
     });
 }
 
-bool RefreshButton::turning() const { return m_turn->state() == QAbstractAnimation::Running; }
+bool RefreshButton::turning() const {
+    return m_turn->state() == QAbstractAnimation::Running;
+}
 
-void RefreshButton::turn()
-{
+void RefreshButton::turn() {
     // Each press starts a full turn from the rest position.
     m_turn->stop();
     m_angle = 0;
@@ -148,8 +145,7 @@ void RefreshButton::turn()
 
 TopBar::TopBar(const Options& options, QWidget* parent)
     : QWidget(parent)
-    , m_options(options)
-{
+    , m_options(options) {
     setObjectName(QStringLiteral("topBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 16, 24, 12);
@@ -192,11 +188,13 @@ TopBar::TopBar(const Options& options, QWidget* parent)
         m_search->setFixedHeight(42);
         m_search->setFont(kitFont(14));
         m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(colors::kMutedText), 18), QLineEdit::LeadingPosition);
-        m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: #0F172A; border: 1px solid #E5E7EB;"
-                                               " border-radius: 12px; padding: 0 10px; selection-background-color: %1; }"
-                                               "QLineEdit:focus { border: 1.6px solid #16A34A; }")
-                                    .arg(colors::css(colors::tint(colors::kPrimary))));
+        m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(colors::kMutedText), 18),
+                            QLineEdit::LeadingPosition);
+        m_search->setStyleSheet(
+            QStringLiteral("QLineEdit { background: white; color: #0F172A; border: 1px solid #E5E7EB;"
+                           " border-radius: 12px; padding: 0 10px; selection-background-color: %1; }"
+                           "QLineEdit:focus { border: 1.6px solid #16A34A; }")
+                .arg(colors::css(colors::tint(colors::kPrimary))));
         connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
             if (m_options.onSearch)
                 m_options.onSearch(text);
@@ -220,14 +218,13 @@ TopBar::TopBar(const Options& options, QWidget* parent)
     slotLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_accountSlot, 0, Qt::AlignVCenter);
 
-    const AsyncValue<PersonalInformationModel> now =
-        profileDetailsProvider().watch(this, [this](const AsyncValue<PersonalInformationModel>& v) { applyProfile(v); });
+    const AsyncValue<PersonalInformationModel> now = profileDetailsProvider().watch(
+        this, [this](const AsyncValue<PersonalInformationModel>& v) { applyProfile(v); });
     applyProfile(now);
     m_title->setText(pageTitle());
 }
 
-QString TopBar::pageTitle() const
-{
+QString TopBar::pageTitle() const {
     const QString route = Navigator::routeNameOf(this);
     if (!route.isEmpty()) {
         if (const std::optional<int> index = navIndexOfRoute(route))
@@ -236,16 +233,16 @@ QString TopBar::pageTitle() const
     return selectedNavTitle();
 }
 
-QString TopBar::companyLine() const { return m_company->text(); }
+QString TopBar::companyLine() const {
+    return m_company->text();
+}
 
-void TopBar::showEvent(QShowEvent* event)
-{
+void TopBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_title->setText(pageTitle()); // the route is known once the bar sits in its page
 }
 
-void TopBar::setAccountWidget(QWidget* widget)
-{
+void TopBar::setAccountWidget(QWidget* widget) {
     if (m_account) {
         m_account->hide();
         m_account->deleteLater();
@@ -254,8 +251,7 @@ void TopBar::setAccountWidget(QWidget* widget)
     m_accountSlot->layout()->addWidget(widget);
 }
 
-void TopBar::applyProfile(const AsyncValue<PersonalInformationModel>& value)
-{
+void TopBar::applyProfile(const AsyncValue<PersonalInformationModel>& value) {
     AccountState state = AccountState::Loading;
     if (value.hasData())
         state = AccountState::Loaded;
@@ -282,7 +278,8 @@ void TopBar::applyProfile(const AsyncValue<PersonalInformationModel>& value)
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(picture);
         auto* arrow = new QLabel(pill);
-        arrow->setPixmap(kitPixmap(KitIcon::ArrowDropDown, QColor::fromRgba(colors::kMutedText), 18, devicePixelRatioF()));
+        arrow->setPixmap(
+            kitPixmap(KitIcon::ArrowDropDown, QColor::fromRgba(colors::kMutedText), 18, devicePixelRatioF()));
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(arrow);
         pill->setFixedWidth(6 + 34 + 4 + 18 + 8 + 2);
@@ -304,8 +301,7 @@ void TopBar::applyProfile(const AsyncValue<PersonalInformationModel>& value)
     }
 }
 
-QMenu* TopBar::buildAccountMenu()
-{
+QMenu* TopBar::buildAccountMenu() {
     delete m_menu.data();
     auto* menu = new QMenu(this);
     m_menu = menu;
@@ -352,14 +348,14 @@ QMenu* TopBar::buildAccountMenu()
     };
     if (owner) {
         row(KitIcon::AccountSettings, QStringLiteral("Mon profil"), colors::kStrongText, AccountItem::Profile);
-        row(KitIcon::UploadFile, QStringLiteral("Importer depuis Excel"), colors::kStrongText, AccountItem::ExcelImport);
+        row(KitIcon::UploadFile, QStringLiteral("Importer depuis Excel"), colors::kStrongText,
+            AccountItem::ExcelImport);
     }
     row(KitIcon::Logout, QStringLiteral("Se déconnecter"), colors::kDanger, AccountItem::SignOut);
     return menu;
 }
 
-void TopBar::openAccountMenu()
-{
+void TopBar::openAccountMenu() {
     QMenu* menu = buildAccountMenu();
     const QWidget* anchor = m_account ? m_account : this;
     QPoint at = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + 6));
@@ -367,8 +363,7 @@ void TopBar::openAccountMenu()
     menu->popup(at); // not exec(): a choice may free this bar while the menu is up
 }
 
-void TopBar::choose(AccountItem item)
-{
+void TopBar::choose(AccountItem item) {
     switch (item) {
     case AccountItem::Profile:
         if (!session().isSubUser && m_profile)
@@ -384,8 +379,7 @@ void TopBar::choose(AccountItem item)
     }
 }
 
-QCoro::Task<> TopBar::refresh()
-{
+QCoro::Task<> TopBar::refresh() {
     QPointer<TopBar> self(this);
     const bool refreshProfile = m_options.refreshProfile;
     const std::function<void()> onRefresh = m_options.onRefresh;
@@ -402,8 +396,7 @@ QCoro::Task<> TopBar::refresh()
 
 // ---- sign-out -------------------------------------------------------------
 
-QCoro::Task<> signOut(QWidget* context)
-{
+QCoro::Task<> signOut(QWidget* context) {
     QPointer<QWidget> caller(context);
     // The caller's screen is freed by the sign-in gate as soon as the cloud
     // sign-out lands, so the navigator is taken now.
@@ -432,8 +425,7 @@ QCoro::Task<> signOut(QWidget* context)
 
 // ---- header bar -----------------------------------------------------------
 
-QString ScreenHeaderBar::dateSubtitle(const QDate& date)
-{
+QString ScreenHeaderBar::dateSubtitle(const QDate& date) {
     QString text = QLocale(QLocale::French, QLocale::France).toString(date, QStringLiteral("dddd d MMMM yyyy"));
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
@@ -441,8 +433,7 @@ QString ScreenHeaderBar::dateSubtitle(const QDate& date)
 }
 
 ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("screenHeaderBar"));
     setFixedHeight(kHeight);
     auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -462,9 +453,10 @@ ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
     m_back->setIcon(kitIcon(KitIcon::ArrowBack, colors::withOpacity(0xFFFFFFFF, 0.85), 18));
     m_back->setIconSize(QSize(18, 18));
     m_back->setFont(kitFont(13.5, 600));
-    m_back->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,217); background: transparent; border: none;"
-                                         " border-radius: 12px; padding: 8px 12px; }"
-                                         "QPushButton:hover { background: rgba(255,255,255,20); }"));
+    m_back->setStyleSheet(
+        QStringLiteral("QPushButton { color: rgba(255,255,255,217); background: transparent; border: none;"
+                       " border-radius: 12px; padding: 8px 12px; }"
+                       "QPushButton:hover { background: rgba(255,255,255,20); }"));
     const std::function<void()> onBack = options.onBack;
     connect(m_back, &QPushButton::clicked, this, [onBack] {
         if (onBack)
@@ -506,10 +498,11 @@ ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
         row->addWidget(action);
 }
 
-QString ScreenHeaderBar::subtitleText() const { return m_subtitle->text(); }
+QString ScreenHeaderBar::subtitleText() const {
+    return m_subtitle->text();
+}
 
-void ScreenHeaderBar::paintEvent(QPaintEvent*)
-{
+void ScreenHeaderBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgba(0xFF0F172A));
 }

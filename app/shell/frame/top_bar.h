@@ -19,11 +19,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QLineEdit;
@@ -54,10 +52,10 @@ public:
     struct Options {
         bool showSearch = false;
         bool showRefresh = false;
-        bool refreshProfile = false;              // the refresh also reloads the shop profile
+        bool refreshProfile = false;                  // the refresh also reloads the shop profile
         std::function<void(const QString&)> onSearch; // the whole text at every change
-        std::function<void()> onRefresh;          // at the end of a refresh that found the network
-        QString searchText;                       // the box's starting text
+        std::function<void()> onRefresh;              // at the end of a refresh that found the network
+        QString searchText;                           // the box's starting text
     };
 
     enum class AccountState { Loading, Loaded, Failed };

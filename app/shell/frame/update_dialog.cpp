@@ -11,14 +11,12 @@
 
 namespace tindrel::shell {
 
-QString updateDialogText(const QString& versionName, const QString& installed)
-{
+QString updateDialogText(const QString& versionName, const QString& installed) {
     return QStringLiteral("La version ") + versionName + QStringLiteral(" de Tindrel est disponible.\n") +
            QStringLiteral("Vous utilisez la version ") + installed + QStringLiteral(".");
 }
 
-QCoro::Task<> showUpdateDialog(QWidget* context, QString versionName, QString installed)
-{
+QCoro::Task<> showUpdateDialog(QWidget* context, QString versionName, QString installed) {
     const QString text = updateDialogText(versionName, installed);
     DialogBuilder builder = [text](DialogPage* page) -> QWidget* {
         auto* message = new QLabel(text);
@@ -52,8 +50,7 @@ QCoro::Task<> showUpdateDialog(QWidget* context, QString versionName, QString in
     co_await showAppDialog(builder, context, true);
 }
 
-void installUpdateDialog()
-{
+void installUpdateDialog() {
     UpdateCheck::setDialogOpener([](QWidget* context, const QString& versionName, const QString& installed) {
         showUpdateDialog(context, versionName, installed);
     });

@@ -4,7 +4,6 @@
 // "Plus tard" and "Mettre à jour" (which opens the download address).
 
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 class QWidget;

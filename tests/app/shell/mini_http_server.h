@@ -8,7 +8,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
-
 #include <functional>
 #include <utility>
 
@@ -16,8 +15,8 @@ class MiniHttpServer : public QTcpServer {
 public:
     using Handler = std::function<std::pair<int, QByteArray>(const QString& path)>;
 
-    explicit MiniHttpServer(Handler handler) : m_handler(std::move(handler))
-    {
+    explicit MiniHttpServer(Handler handler)
+        : m_handler(std::move(handler)) {
         listen(QHostAddress::LocalHost, 0);
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
@@ -31,7 +30,8 @@ public:
                     const QString path = QUrl::fromPercentEncoding(target.section('?', 0, 0).toUtf8());
                     ++m_counts[path];
                     const auto [status, body] = m_handler(path);
-                    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n"
+                    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) +
+                                       " X\r\n"
                                        "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                                        QByteArray::number(body.size()) + "\r\n\r\n" + body;
                     socket->write(reply);

@@ -1,7 +1,6 @@
 // The navigation table, the permission check, navigateTo and the keyboard
 // shortcuts of the root view.
 #include "fake_frame_host.h"
-
 #include "shell/frame/my_app.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -21,8 +20,7 @@ namespace {
 struct Window {
     QWidget window;
     MyApp* app;
-    Window()
-    {
+    Window() {
         window.resize(1366, 820);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -37,8 +35,7 @@ struct Window {
     AppOverlay* overlay() { return AppOverlay::instance(&window); }
 };
 
-UserRoleModel roleWithout(bool UserRoleModel::*flag)
-{
+UserRoleModel roleWithout(bool UserRoleModel::*flag) {
     UserRoleModel role = UserRoleModel::ownerRole();
     role.*flag = false;
     return role;
@@ -53,54 +50,81 @@ Q_DECLARE_METATYPE(Flag)
 class TestNavigation : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_host = std::make_unique<FakeFrameHost>();
         QVERIFY(QTest::qWaitFor([] { return CloudAuth::instance().stateKnown(); }, 5000));
     }
 
-    void init()
-    {
+    void init() {
         AppOverlay::dismiss();
         QVERIFY(m_host->signIn("owner@example.com"));
         session().userKey = "shop-1";
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         if (CloudAuth::instance().currentUser())
             QVERIFY(m_host->dropUser());
         session() = Session();
     }
 
-    void tableOrderIsBinding_data()
-    {
+    void tableOrderIsBinding_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("section");
         QTest::addColumn<int>("digit");
         QTest::addColumn<bool>("adminOnly");
-        QTest::newRow("0") << 0 << "Tableau de bord" << "/dashBoard" << "Général" << 1 << false;
-        QTest::newRow("1") << 1 << "Point de vente" << "/posSale" << "" << 2 << false;
-        QTest::newRow("2") << 2 << "Achat" << "/purchase" << "" << 3 << false;
-        QTest::newRow("3") << 3 << "Produits" << "/product" << "Stock & contacts" << 4 << false;
-        QTest::newRow("4") << 4 << "Fournisseurs" << "/supplier" << "" << 6 << false;
-        QTest::newRow("5") << 5 << "Clients" << "/customerList" << "" << 5 << false;
-        QTest::newRow("6") << 6 << "Liste de vente" << "/saleList" << "Historique" << 7 << false;
-        QTest::newRow("7") << 7 << "Liste d'achat" << "/purchaseList" << "" << 0 << false;
-        QTest::newRow("8") << 8 << "Paiements dus" << "/Due_List" << "" << 9 << false;
-        QTest::newRow("9") << 9 << "Registre" << "/ledger" << "Finances" << 0 << false;
-        QTest::newRow("10") << 10 << "Perte/Bénéfice" << "/Loss_Profit" << "" << 0 << false;
-        QTest::newRow("11") << 11 << "Dépenses" << "/expenses" << "" << 0 << false;
-        QTest::newRow("12") << 12 << "Revenu" << "/Income" << "" << 0 << false;
-        QTest::newRow("13") << 13 << "Transaction quotidienne" << "/Daily_Traction" << "" << 0 << false;
-        QTest::newRow("14") << 14 << "Rapports" << "/reports" << "" << 8 << false;
-        QTest::newRow("15") << 15 << "Rôle utilisateur" << "/user_role" << "Administration" << 0 << true;
+        QTest::newRow("0") << 0 << "Tableau de bord"
+                           << "/dashBoard"
+                           << "Général" << 1 << false;
+        QTest::newRow("1") << 1 << "Point de vente"
+                           << "/posSale"
+                           << "" << 2 << false;
+        QTest::newRow("2") << 2 << "Achat"
+                           << "/purchase"
+                           << "" << 3 << false;
+        QTest::newRow("3") << 3 << "Produits"
+                           << "/product"
+                           << "Stock & contacts" << 4 << false;
+        QTest::newRow("4") << 4 << "Fournisseurs"
+                           << "/supplier"
+                           << "" << 6 << false;
+        QTest::newRow("5") << 5 << "Clients"
+                           << "/customerList"
+                           << "" << 5 << false;
+        QTest::newRow("6") << 6 << "Liste de vente"
+                           << "/saleList"
+                           << "Historique" << 7 << false;
+        QTest::newRow("7") << 7 << "Liste d'achat"
+                           << "/purchaseList"
+                           << "" << 0 << false;
+        QTest::newRow("8") << 8 << "Paiements dus"
+                           << "/Due_List"
+                           << "" << 9 << false;
+        QTest::newRow("9") << 9 << "Registre"
+                           << "/ledger"
+                           << "Finances" << 0 << false;
+        QTest::newRow("10") << 10 << "Perte/Bénéfice"
+                            << "/Loss_Profit"
+                            << "" << 0 << false;
+        QTest::newRow("11") << 11 << "Dépenses"
+                            << "/expenses"
+                            << "" << 0 << false;
+        QTest::newRow("12") << 12 << "Revenu"
+                            << "/Income"
+                            << "" << 0 << false;
+        QTest::newRow("13") << 13 << "Transaction quotidienne"
+                            << "/Daily_Traction"
+                            << "" << 0 << false;
+        QTest::newRow("14") << 14 << "Rapports"
+                            << "/reports"
+                            << "" << 8 << false;
+        QTest::newRow("15") << 15 << "Rôle utilisateur"
+                            << "/user_role"
+                            << "Administration" << 0 << true;
     }
 
-    void tableOrderIsBinding()
-    {
+    void tableOrderIsBinding() {
         QFETCH(int, position);
         QFETCH(QString, title);
         QFETCH(QString, route);
@@ -116,8 +140,7 @@ private slots:
         QCOMPARE(e.adminOnly, adminOnly);
     }
 
-    void permissionMap_data()
-    {
+    void permissionMap_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<Flag>("flag");
         QTest::newRow("Point de vente") << "Point de vente" << &UserRoleModel::salePermission;
@@ -137,11 +160,11 @@ private slots:
         QTest::newRow("Dépenses") << "Dépenses" << &UserRoleModel::addExpensePermission;
         QTest::newRow("Registre") << "Registre" << &UserRoleModel::ledgerPermission;
         QTest::newRow("Revenu") << "Revenu" << &UserRoleModel::incomePermission;
-        QTest::newRow("Transaction quotidienne") << "Transaction quotidienne" << &UserRoleModel::dailyTransActionPermission;
+        QTest::newRow("Transaction quotidienne")
+            << "Transaction quotidienne" << &UserRoleModel::dailyTransActionPermission;
     }
 
-    void permissionMap()
-    {
+    void permissionMap() {
         QFETCH(QString, title);
         QFETCH(Flag, flag);
         session().finalUserRoleModel = UserRoleModel::ownerRole();
@@ -159,8 +182,7 @@ private slots:
         QVERIFY(checkPermission(title));
     }
 
-    void refusedEntryShowsTheRefusalAndStays()
-    {
+    void refusedEntryShowsTheRefusalAndStays() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         setSelectedNavTitle("Tableau de bord");
@@ -185,8 +207,7 @@ private slots:
         QCOMPARE(w.nav()->routeNames(), QStringList{"/dashBoard"});
     }
 
-    void currentEntryDoesNothing()
-    {
+    void currentEntryDoesNothing() {
         Window w;
         w.nav()->replaceAll("/product");
         QWidget* before = w.nav()->currentPage();
@@ -197,8 +218,7 @@ private slots:
         QVERIFY(!w.overlay()->toastVisible());
     }
 
-    void navigationLeavesOnlyTheNewScreen()
-    {
+    void navigationLeavesOnlyTheNewScreen() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         w.nav()->pushNamed("/saleList");
@@ -209,8 +229,7 @@ private slots:
         QCOMPARE(selectedNavTitle(), QString("Registre"));
     }
 
-    void shortcuts_data()
-    {
+    void shortcuts_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("route"); // empty: nothing happens
@@ -235,8 +254,7 @@ private slots:
         QTest::newRow("plain 1") << int(Qt::Key_1) << 0 << "";
     }
 
-    void shortcuts()
-    {
+    void shortcuts() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(QString, route);
@@ -252,8 +270,7 @@ private slots:
         }
     }
 
-    void shortcutsOnlyWhileSignedIn()
-    {
+    void shortcutsOnlyWhileSignedIn() {
         Window w; // on the sign-in screen
         session().userKey.clear();
         QTest::keyClick(w.nav()->currentPage(), Qt::Key_1, Qt::ControlModifier);
@@ -264,8 +281,7 @@ private slots:
         QCOMPARE(w.nav()->routeNames(), QStringList{"/dashBoard"});
     }
 
-    void shortcutReopensTheCurrentScreenAsANewPage()
-    {
+    void shortcutReopensTheCurrentScreenAsANewPage() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         QPointer<QWidget> before = w.nav()->currentPage();
@@ -274,8 +290,7 @@ private slots:
         QVERIFY(w.nav()->currentPage() != before.data());
     }
 
-    void shortcutRefusedStays()
-    {
+    void shortcutRefusedStays() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         QWidget* before = w.nav()->currentPage();
@@ -286,8 +301,7 @@ private slots:
         QCOMPARE(w.overlay()->toastKind(), ToastKind::Error);
     }
 
-    void shortcutReachesTheBindingFromAFocusedField()
-    {
+    void shortcutReachesTheBindingFromAFocusedField() {
         Window w;
         w.nav()->replaceAll("/product");
         auto* field = w.nav()->currentPage()->findChild<QLineEdit*>("topBarSearch");
@@ -297,8 +311,7 @@ private slots:
         QCOMPARE(w.nav()->routeNames(), QStringList{"/saleList"});
     }
 
-    void keysOutsideTheRootViewAreLeftAlone()
-    {
+    void keysOutsideTheRootViewAreLeftAlone() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         QWidget outside;

@@ -1,7 +1,6 @@
 // The root view: the twenty-five routes, the sign-in gate following the auth
 // stream, the redirection and unknown-route pages, and the first report.
 #include "fake_frame_host.h"
-
 #include "shell/frame/my_app.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/placeholder_screen.h"
@@ -20,8 +19,7 @@ using namespace tindrel::shell;
 namespace {
 
 // What a page shows: a screen's name, "redirection" or "unknown".
-QString shown(QWidget* page)
-{
+QString shown(QWidget* page) {
     if (auto* gate = qobject_cast<SignInGate*>(page)) {
         if (gate->showsScreen())
             return shown(gate->screen());
@@ -36,15 +34,13 @@ QString shown(QWidget* page)
     return QStringLiteral("other");
 }
 
-PlaceholderScreen* placeholderOf(QWidget* page)
-{
+PlaceholderScreen* placeholderOf(QWidget* page) {
     if (auto* gate = qobject_cast<SignInGate*>(page))
         page = gate->screen();
     return qobject_cast<PlaceholderScreen*>(page);
 }
 
-MessagePage* messagePageIn(QWidget* page)
-{
+MessagePage* messagePageIn(QWidget* page) {
     if (auto* m = qobject_cast<MessagePage*>(page))
         return m;
     if (auto* gate = qobject_cast<SignInGate*>(page))
@@ -55,8 +51,7 @@ MessagePage* messagePageIn(QWidget* page)
 struct Window {
     QWidget window;
     MyApp* app;
-    Window()
-    {
+    Window() {
         window.resize(1366, 820);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -73,21 +68,18 @@ struct Window {
 class TestRootView : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_host = std::make_unique<FakeFrameHost>();
         QVERIFY(QTest::qWaitFor([] { return CloudAuth::instance().stateKnown(); }, 5000));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         if (CloudAuth::instance().currentUser())
             QVERIFY(m_host->dropUser());
         session() = Session();
     }
 
-    void tableHasTwentyFiveRoutesFourOpen()
-    {
+    void tableHasTwentyFiveRoutesFourOpen() {
         QCOMPARE(routeTable().size(), 25);
         int open = 0;
         for (const RouteDef& r : routeTable())
@@ -95,8 +87,7 @@ private slots:
         QCOMPARE(open, 4);
     }
 
-    void startsOnTheSignInScreenInFrench()
-    {
+    void startsOnTheSignInScreenInFrench() {
         Window w;
         QCOMPARE(w.app->objectName(), QString("rootPage"));
         QCOMPARE(w.nav()->routeNames(), QStringList{"/"});
@@ -104,8 +95,7 @@ private slots:
         QCOMPARE(QLocale().name(), QString("fr_FR"));
     }
 
-    void routesOpenOrGated_data()
-    {
+    void routesOpenOrGated_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("gated");
         QTest::addColumn<QString>("screen");
@@ -140,8 +130,7 @@ private slots:
             QTest::newRow(route) << QString(route) << gated << QString(screen);
     }
 
-    void routesOpenOrGated()
-    {
+    void routesOpenOrGated() {
         QFETCH(QString, route);
         QFETCH(bool, gated);
         QFETCH(QString, screen);
@@ -162,8 +151,7 @@ private slots:
         QCOMPARE(shown(w.nav()->currentPage()), screen);
     }
 
-    void caseVariantsAndUnknownNamesShowTheErrorPage_data()
-    {
+    void caseVariantsAndUnknownNamesShowTheErrorPage_data() {
         QTest::addColumn<QString>("route");
         QTest::newRow("lower-case b") << "/dashboard";
         QTest::newRow("lower-case income") << "/income";
@@ -174,8 +162,7 @@ private slots:
         QTest::newRow("empty") << "";
     }
 
-    void caseVariantsAndUnknownNamesShowTheErrorPage()
-    {
+    void caseVariantsAndUnknownNamesShowTheErrorPage() {
         QFETCH(QString, route);
         QVERIFY(m_host->signIn("owner@example.com")); // signed in or not, the name decides
         Window w;
@@ -191,8 +178,7 @@ private slots:
         QCOMPARE(shown(w.nav()->currentPage()), QString("NewLoginScreen"));
     }
 
-    void signInButtonReplacesTheGatedPageWithLogin()
-    {
+    void signInButtonReplacesTheGatedPageWithLogin() {
         Window w;
         w.nav()->pushNamed("/dashBoard");
         MessagePage* page = messagePageIn(w.nav()->currentPage());
@@ -205,8 +191,7 @@ private slots:
         QCOMPARE(shown(w.nav()->currentPage()), QString("NewLoginScreen"));
     }
 
-    void reportsFirstTab_data()
-    {
+    void reportsFirstTab_data() {
         QTest::addColumn<QVariant>("argument");
         QTest::addColumn<QString>("first");
         QTest::newRow("no argument") << QVariant() << "Ventes";
@@ -215,8 +200,7 @@ private slots:
         QTest::newRow("a number as its text") << QVariant(3) << "3";
     }
 
-    void reportsFirstTab()
-    {
+    void reportsFirstTab() {
         QFETCH(QVariant, argument);
         QFETCH(QString, first);
         QVERIFY(m_host->signIn("owner@example.com"));
@@ -228,8 +212,7 @@ private slots:
         QCOMPARE(screen->detail(), first);
     }
 
-    void gateFollowsTheAuthStreamNotTheSession()
-    {
+    void gateFollowsTheAuthStreamNotTheSession() {
         QVERIFY(m_host->signIn("owner@example.com"));
         Window w;
         w.nav()->replaceAll("/product");
@@ -249,8 +232,7 @@ private slots:
         QCOMPARE(shown(gate), QString("Product"));
     }
 
-    void signedOutWithoutSessionStillGatedWithSessionAlone()
-    {
+    void signedOutWithoutSessionStillGatedWithSessionAlone() {
         // A session key without a signed-in user opens nothing.
         session().userKey = "someone";
         Window w;
@@ -258,8 +240,7 @@ private slots:
         QCOMPARE(shown(w.nav()->currentPage()), QString("redirection"));
     }
 
-    void navigatorPushPopAndReplace()
-    {
+    void navigatorPushPopAndReplace() {
         Window w;
         Navigator* nav = w.nav();
         nav->pushNamed("/signup");
@@ -276,8 +257,7 @@ private slots:
         QCOMPARE(nav->depth(), 1);
     }
 
-    void animatedTransitionsSettleOnTheLastPage()
-    {
+    void animatedTransitionsSettleOnTheLastPage() {
         QVERIFY(m_host->signIn("owner@example.com"));
         Window w;
         w.nav()->setAnimated(true);

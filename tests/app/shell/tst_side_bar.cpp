@@ -1,10 +1,9 @@
 // The sidebar: tiles under their headings, what a sub-user sees, refused
 // tiles, shortcut marks, the role line and the credit line read once per run.
-#include "fake_frame_host.h"
-#include "mini_http_server.h"
-
 #include "core/cloud_options.h"
 #include "core/util/helpers.h"
+#include "fake_frame_host.h"
+#include "mini_http_server.h"
 #include "shell/frame/my_app.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/sidebar.h"
@@ -21,8 +20,7 @@ namespace {
 struct Window {
     QWidget window;
     MyApp* app;
-    Window()
-    {
+    Window() {
         window.resize(1366, 820);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -35,8 +33,7 @@ struct Window {
     SideBarWidget* sideBar() const { return nav()->currentPage()->findChild<SideBarWidget*>(); }
 };
 
-NavTile* tileTitled(SideBarWidget* bar, const QString& title)
-{
+NavTile* tileTitled(SideBarWidget* bar, const QString& title) {
     for (NavTile* t : bar->tiles())
         if (t->entry().title == title)
             return t;
@@ -48,8 +45,7 @@ NavTile* tileTitled(SideBarWidget* bar, const QString& title)
 class TestSideBar : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_server = std::make_unique<MiniHttpServer>([this](const QString& path) -> std::pair<int, QByteArray> {
             if (path == "/config.json")
                 return {200, m_config};
@@ -64,22 +60,19 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return CloudAuth::instance().stateKnown(); }, 5000));
     }
 
-    void init()
-    {
+    void init() {
         AppOverlay::dismiss();
         QVERIFY(m_host->signIn("owner@example.com"));
         session().userKey = "shop-1";
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         if (CloudAuth::instance().currentUser())
             QVERIFY(m_host->dropUser());
         session() = Session();
     }
 
-    void creditReadOncePerRun()
-    {
+    void creditReadOncePerRun() {
         // First of all: this program's first sidebar starts the one read.
         m_config = "{\"poweredBy\": \"Alpha et Acme Services, Abidjan\"}";
         Window w;
@@ -94,8 +87,7 @@ private slots:
         QCOMPARE(m_server->count("/config.json"), 1);
     }
 
-    void creditFromResponse_data()
-    {
+    void creditFromResponse_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("line");
@@ -113,16 +105,14 @@ private slots:
         QTest::newRow("no answer") << 0 << QByteArray() << "Tindrel";
     }
 
-    void creditFromResponse()
-    {
+    void creditFromResponse() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, line);
         QCOMPARE(creditLineText(SidebarCache::creditFromResponse(status, body)), line);
     }
 
-    void ownerSeesSixteenTilesUnderFiveHeadings()
-    {
+    void ownerSeesSixteenTilesUnderFiveHeadings() {
         Window w;
         w.nav()->replaceAll("/product");
         SideBarWidget* bar = w.sideBar();
@@ -140,8 +130,7 @@ private slots:
         QCOMPARE(bar->roleLine(), QString("Gestion de stock"));
     }
 
-    void subUserLosesTheAdministrationEntryOnly()
-    {
+    void subUserLosesTheAdministrationEntryOnly() {
         session().isSubUser = true;
         session().subUserTitle = "Caissière principale";
         UserRoleModel role = UserRoleModel::ownerRole();
@@ -171,16 +160,14 @@ private slots:
         QCOMPARE(w.nav()->routeNames(), QStringList{"/reports"});
     }
 
-    void subUserWithoutTitleReadsStockManagement()
-    {
+    void subUserWithoutTitleReadsStockManagement() {
         session().isSubUser = true;
         Window w;
         w.nav()->replaceAll("/dashBoard");
         QCOMPARE(w.sideBar()->roleLine(), QString("Gestion de stock"));
     }
 
-    void shortcutMarkOnHoverOrActive()
-    {
+    void shortcutMarkOnHoverOrActive() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         SideBarWidget* bar = w.sideBar();
@@ -196,12 +183,11 @@ private slots:
         QCOMPARE(products->trailingMark(), QString());
         NavTile* purchases = tileTitled(bar, "Liste d'achat");
         purchases->setHovered(true);
-        QCOMPARE(purchases->trailingMark(), QString()); // no digit
+        QCOMPARE(purchases->trailingMark(), QString());                         // no digit
         QVERIFY(!tileTitled(bar, "Tableau de bord")->trailingMark().isEmpty()); // active
     }
 
-    void tapOpensTheEntry()
-    {
+    void tapOpensTheEntry() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         QTest::mouseClick(tileTitled(w.sideBar(), "Liste de vente"), Qt::LeftButton);

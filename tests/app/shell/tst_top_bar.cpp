@@ -1,12 +1,11 @@
 // The top bar (title, company line, search, refresh, "Nouvelle vente", account
 // menu), the sign-out sequence, the header bar of full-page forms, the update
 // dialog and the core notices shown as toasts.
-#include "fake_frame_host.h"
-#include "mini_http_server.h"
-
 #include "core/cloud_options.h"
 #include "core/notices.h"
 #include "core/update_check.h"
+#include "fake_frame_host.h"
+#include "mini_http_server.h"
 #include "provider/providers.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/main_frame.h"
@@ -32,8 +31,7 @@ namespace {
 struct Window {
     QWidget window;
     MyApp* app;
-    Window()
-    {
+    Window() {
         window.resize(1366, 820);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -44,15 +42,13 @@ struct Window {
     }
     Navigator* nav() const { return app->navigator(); }
     AppOverlay* overlay() { return AppOverlay::instance(&window); }
-    TopBar* topBar() const
-    {
+    TopBar* topBar() const {
         QWidget* page = nav()->currentPage();
         return page ? page->findChild<TopBar*>() : nullptr;
     }
 };
 
-QStringList menuRows(QMenu* menu)
-{
+QStringList menuRows(QMenu* menu) {
     QStringList rows;
     for (QWidget* w : menu->findChildren<QWidget*>("menuRow"))
         rows << w->accessibleName();
@@ -64,13 +60,13 @@ QStringList menuRows(QMenu* menu)
 class TestTopBar : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_server = std::make_unique<MiniHttpServer>([this](const QString& path) -> std::pair<int, QByteArray> {
             if (path.endsWith("/Personal Information.json")) {
                 if (m_profileFails)
                     return {500, "{\"error\": \"boom\"}"};
-                return {200, "{\"companyName\": \"Boutique <b>Awa</b>\", \"pictureUrl\": \"\", \"phoneNumber\": \"77\"}"};
+                return {200,
+                        "{\"companyName\": \"Boutique <b>Awa</b>\", \"pictureUrl\": \"\", \"phoneNumber\": \"77\"}"};
             }
             return {200, "null"};
         });
@@ -81,8 +77,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return CloudAuth::instance().stateKnown(); }, 5000));
     }
 
-    void init()
-    {
+    void init() {
         AppOverlay::dismiss();
         m_profileFails = false;
         m_host->reachability = "wifi";
@@ -92,15 +87,13 @@ private slots:
         profileDetailsProvider().invalidate();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         if (CloudAuth::instance().currentUser())
             QVERIFY(m_host->dropUser());
         session() = Session();
     }
 
-    void titleFollowsTheRouteOrTheLastEntryOpened()
-    {
+    void titleFollowsTheRouteOrTheLastEntryOpened() {
         Window w;
         w.nav()->replaceAll("/product");
         QVERIFY(w.topBar());
@@ -116,8 +109,7 @@ private slots:
         QCOMPARE(page->pageTitle(), QString("Perte/Bénéfice"));
     }
 
-    void ownerSeesCompanyAdministratorAndTheFullMenu()
-    {
+    void ownerSeesCompanyAdministratorAndTheFullMenu() {
         Window w;
         w.nav()->replaceAll("/dashBoard");
         TopBar* bar = w.topBar();
@@ -143,8 +135,7 @@ private slots:
         QCOMPARE(qobject_cast<PlaceholderScreen*>(w.nav()->currentPage())->screenName(), QString("ExcelImportPage"));
     }
 
-    void subUserSeesItsTitleAndOnlySignOut()
-    {
+    void subUserSeesItsTitleAndOnlySignOut() {
         session().isSubUser = true;
         session().subUserTitle = "Caissier";
         UserRoleModel role = UserRoleModel::ownerRole();
@@ -164,8 +155,7 @@ private slots:
         QCOMPARE(w.nav()->depth(), 1);
     }
 
-    void failedProfileLeavesTheSignOutIcon()
-    {
+    void failedProfileLeavesTheSignOutIcon() {
         m_profileFails = true;
         profileDetailsProvider().invalidate();
         Window w;
@@ -178,8 +168,7 @@ private slots:
         QCOMPARE(out->toolTip(), QString("Se déconnecter"));
     }
 
-    void newSaleOpensThePointOfSale()
-    {
+    void newSaleOpensThePointOfSale() {
         Window w;
         w.nav()->replaceAll("/product");
         QVERIFY(w.topBar()->newSaleButton());
@@ -188,8 +177,7 @@ private slots:
         QCOMPARE(w.nav()->routeNames(), QStringList{"/posSale"});
     }
 
-    void searchAndRefreshAsTheScreenAsks()
-    {
+    void searchAndRefreshAsTheScreenAsks() {
         QStringList searched;
         int refreshed = 0;
         TopBar::Options o;
@@ -217,8 +205,7 @@ private slots:
         QVERIFY(bare.newSaleButton());
     }
 
-    void refreshOfflineShowsTheNoticeAndReloadsNothing()
-    {
+    void refreshOfflineShowsTheNoticeAndReloadsNothing() {
         m_host->reachability = "none";
         int refreshed = 0;
         TopBar::Options o;
@@ -244,8 +231,7 @@ private slots:
         QVERIFY(profileDetailsProvider().loadCount() > loads); // the profile is read again
     }
 
-    void signOutClearsEverythingAndLandsOnSignIn()
-    {
+    void signOutClearsEverythingAndLandsOnSignIn() {
         session().isSubUser = true;
         session().subUserTitle = "Caissier";
         UserRoleModel role = UserRoleModel::ownerRole();
@@ -294,8 +280,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return !dueTransactionProvider().isActive(); }, 2000));
     }
 
-    void signOutFailureStopsWithoutMessageAndDropsTheBusyNotice()
-    {
+    void signOutFailureStopsWithoutMessageAndDropsTheBusyNotice() {
         m_host->signOutFails = true;
         m_host->prefs = QCborMap{{QStringLiteral("userId"), "shop-1"}};
         Window w;
@@ -310,8 +295,7 @@ private slots:
         QVERIFY(CloudAuth::instance().currentUser());
     }
 
-    void headerBarSubtitle_data()
-    {
+    void headerBarSubtitle_data() {
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("text");
         QTest::newRow("new year 2024") << QDate(2024, 1, 1) << "Lundi 1 janvier 2024";
@@ -319,15 +303,13 @@ private slots:
         QTest::newRow("leap day") << QDate(2028, 2, 29) << "Mardi 29 février 2028";
     }
 
-    void headerBarSubtitle()
-    {
+    void headerBarSubtitle() {
         QFETCH(QDate, date);
         QFETCH(QString, text);
         QCOMPARE(ScreenHeaderBar::dateSubtitle(date), text);
     }
 
-    void headerBarGivenSubtitleAndBack()
-    {
+    void headerBarGivenSubtitleAndBack() {
         int back = 0;
         ScreenHeaderBar::Options o;
         o.backLabel = "Retour";
@@ -345,8 +327,7 @@ private slots:
         QVERIFY(!ScreenHeaderBar(dated).subtitleText().isEmpty());
     }
 
-    void updateDialogShowsBothVersions()
-    {
+    void updateDialogShowsBothVersions() {
         QCOMPARE(updateDialogText("1.4.2", "1.0.0"),
                  QString("La version 1.4.2 de Tindrel est disponible.\nVous utilisez la version 1.0.0."));
         Window w;
@@ -365,8 +346,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return DialogPage::openPages(&w.window).isEmpty(); }, 2000));
     }
 
-    void coreNoticesBecomeToasts_data()
-    {
+    void coreNoticesBecomeToasts_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("toast");
         QTest::newRow("success") << int(NoticeKind::Success) << int(ToastKind::Success);
@@ -374,8 +354,7 @@ private slots:
         QTest::newRow("info") << int(NoticeKind::Info) << int(ToastKind::Info);
     }
 
-    void coreNoticesBecomeToasts()
-    {
+    void coreNoticesBecomeToasts() {
         QFETCH(int, kind);
         QFETCH(int, toast);
         Window w;
