@@ -20,6 +20,25 @@ ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex
         [screenName, navIndex](const QVariant&) -> QWidget* { return new PlaceholderScreen(screenName, {}, navIndex); };
 }
 
+// A full-page form still to be built: its dark header returns to the dashboard.
+ScreenFactory formPlaceholder(const QString& screenName, const QString& title, KitIcon icon, QRgb color) {
+    return [screenName, title, icon, color](const QVariant&) -> QWidget* {
+        auto* page = new PlaceholderScreen(screenName);
+        QPointer<PlaceholderScreen> guard(page);
+        ScreenHeaderBar::Options header;
+        header.backLabel = QStringLiteral("Tableau de bord");
+        header.title = title;
+        header.icon = icon;
+        header.iconColor = color;
+        header.onBack = [guard] {
+            if (guard)
+                Navigator::of(guard)->replaceAll(QStringLiteral("/dashBoard"));
+        };
+        page->setHeader(new ScreenHeaderBar(header));
+        return page;
+    };
+}
+
 } // namespace
 
 const QList<RouteDef>& routeTable() {
@@ -27,11 +46,17 @@ const QList<RouteDef>& routeTable() {
     static const QList<RouteDef> table{
         {QStringLiteral("/"), A::Open, placeholder(QStringLiteral("NewLoginScreen"))},
         {QStringLiteral("/dashBoard"), A::Gated, placeholder(QStringLiteral("MtHomeScreen"), NavIndex::kDashboard)},
-        {QStringLiteral("/posSale"), A::Gated, placeholder(QStringLiteral("PosSale"))},
-        {QStringLiteral("/purchase"), A::Gated, placeholder(QStringLiteral("Purchase"))},
+        {QStringLiteral("/posSale"), A::Gated,
+         formPlaceholder(QStringLiteral("PosSale"), QStringLiteral("Point de vente"), KitIcon::PointOfSale,
+                         0xFF16A34A)},
+        {QStringLiteral("/purchase"), A::Gated,
+         formPlaceholder(QStringLiteral("Purchase"), QStringLiteral("Achat fournisseur"), KitIcon::AddShoppingCart,
+                         0xFFF59E0B)},
         {QStringLiteral("/product"), A::Gated, placeholder(QStringLiteral("Product"), NavIndex::kProducts)},
         {QStringLiteral("/articles"), A::Gated, placeholder(QStringLiteral("Articles"))},
-        {QStringLiteral("/purchase_article"), A::Gated, placeholder(QStringLiteral("PurchaseArticle"))},
+        {QStringLiteral("/purchase_article"), A::Gated,
+         formPlaceholder(QStringLiteral("PurchaseArticle"), QStringLiteral("Achat d'articles"),
+                         KitIcon::AddShoppingCart, 0xFFF59E0B)},
         {QStringLiteral("/purchaseArticleList"), A::Gated, placeholder(QStringLiteral("PurchaseArticleList"))},
         {QStringLiteral("/supplier"), A::Gated, placeholder(QStringLiteral("SupplierList"), NavIndex::kSuppliers)},
         {QStringLiteral("/customerList"), A::Gated, placeholder(QStringLiteral("CustomerList"), NavIndex::kCustomers)},

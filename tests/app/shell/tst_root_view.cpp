@@ -6,6 +6,7 @@
 #include "shell/frame/placeholder_screen.h"
 #include "shell/frame/route_table.h"
 #include "shell/frame/sign_in_gate.h"
+#include "shell/frame/top_bar.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -271,6 +272,17 @@ private slots:
         QVERIFY(page->isVisible());
         QCOMPARE(page->geometry(), page->parentWidget()->contentsRect()); // back in its place
         QVERIFY(!page->graphicsEffect());
+    }
+
+    void fullPageFormsReturnToTheDashboard() {
+        QVERIFY(m_host->signIn("owner@example.com"));
+        Window w;
+        w.nav()->replaceAll("/posSale");
+        auto* header = w.nav()->currentPage()->findChild<ScreenHeaderBar*>();
+        QVERIFY(header);
+        QCOMPARE(header->backButton()->text(), QString("Tableau de bord"));
+        QTest::mouseClick(header->backButton(), Qt::LeftButton);
+        QCOMPARE(w.nav()->routeNames(), QStringList{"/dashBoard"});
     }
 
 private:
