@@ -56,7 +56,10 @@ void CloudAuth::startListening()
         return;
     m_listening = true;
     channels::EventChannel(Platform::messenger(), QString::fromLatin1(n::kCloudAuthState))
-        .listen({}, [this](const QCborValue& event) { applyState(readUser(event)); });
+        .listen(
+            {}, [this](const QCborValue& event) { applyState(readUser(event)); },
+            // An error on the stream leaves nobody signed in as far as the gate knows.
+            [this](const QString&, const QString&) { applyState(std::nullopt); });
 }
 
 void CloudAuth::applyState(const std::optional<AuthUser>& user)
