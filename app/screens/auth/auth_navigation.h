@@ -29,10 +29,10 @@ using AuthNavigator = std::function<void(QWidget* from, AuthDestination to)>;
 void setAuthNavigator(AuthNavigator navigator);
 void navigateFromAuth(QWidget* from, AuthDestination to);
 
-// The shop profile set-up page after sign-up, built by its own feature.
+// The shop profile set-up page after sign-up (ProfileAdd unless another
+// factory is set).
 using AuthPageFactory = std::function<QWidget*()>;
 void setProfileSetupPageFactory(AuthPageFactory factory);
-// The registered set-up page, or a placeholder page while none is registered.
 QWidget* makeProfileSetupPage();
 // The dashboard page pushed after a sign-up on an existing account (the
 // gated "/dashBoard" screen unless another factory is set).

@@ -407,6 +407,7 @@ void AuthField::clearError()
 void AuthField::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    restyle();
     if (!m_shownOnce && m_options.autofocus) {
         QPointer<QLineEdit> edit = m_edit;
         QTimer::singleShot(0, this, [edit] {
@@ -432,7 +433,11 @@ void AuthField::restyle()
     // The label floats above the text once there is text or focus; until then it is the placeholder.
     m_caption->setText(m_options.label);
     m_caption->setVisible(floating);
-    m_edit->setPlaceholderText(floating ? QString() : m_options.label);
+    // A placeholder put on the line edit from outside is the field's hint.
+    if (m_edit->placeholderText() != m_placeholderSet)
+        m_options.hint = m_edit->placeholderText();
+    m_placeholderSet = floating ? m_options.hint : m_options.label;
+    m_edit->setPlaceholderText(m_placeholderSet);
     const QRgb border = error ? kRed : (focused ? kGreen : kBorder);
     m_box->setStyleSheet(QStringLiteral("#authFieldBox { background: white; border: %1px solid %2; border-radius: 12px; }")
                              .arg(focused || error ? 2 : 1)

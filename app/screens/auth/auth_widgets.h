@@ -88,6 +88,7 @@ public:
 
     struct Options {
         QString label;
+        QString hint; // shown in the empty field once the label has floated up
         AuthIcon icon = AuthIcon::None;
         Validator validator;
         bool obscureText = false;
@@ -126,6 +127,7 @@ private:
     QLineEdit* m_edit;
     QWidget* m_suffix;
     QLabel* m_error;
+    QString m_placeholderSet; // what restyle() last put as placeholder
     bool m_shownOnce = false;
 };
 

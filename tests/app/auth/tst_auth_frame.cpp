@@ -2,6 +2,7 @@
 #include "screens/auth/auth_widgets.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,6 +116,30 @@ private slots:
         QVERIFY(field.obscureText());
     }
 
+    void labelFloatsAndHintShows()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        AuthField::Options o;
+        o.label = "Nom de l'entreprise";
+        auto* field = new AuthField(o);
+        field->lineEdit()->setPlaceholderText("Entrez le nom"); // a hint put from outside
+        auto* other = new QLineEdit;
+        column->addWidget(field);
+        column->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QTRY_COMPARE(field->lineEdit()->placeholderText(), QString("Nom de l'entreprise"));
+        field->lineEdit()->setFocus();
+        QTRY_COMPARE(field->lineEdit()->placeholderText(), QString("Entrez le nom"));
+        QVERIFY(field->findChild<QLabel*>("authFieldCaption")->isVisible());
+        other->setFocus();
+        QTRY_COMPARE(field->lineEdit()->placeholderText(), QString("Nom de l'entreprise"));
+        QVERIFY(!field->findChild<QLabel*>("authFieldCaption")->isVisible());
+    }
+
     void enterMovesOnOrSubmits()
     {
         QWidget window;
@@ -142,8 +167,8 @@ private slots:
 
     void profileSetupHook()
     {
-        std::unique_ptr<QWidget> placeholder(makeProfileSetupPage());
-        QCOMPARE(placeholder->objectName(), QString("profileSetupPlaceholder"));
+        std::unique_ptr<QWidget> setup(makeProfileSetupPage());
+        QCOMPARE(setup->objectName(), QString("ProfileAdd"));
         setProfileSetupPageFactory([] {
             auto* page = new QWidget;
             page->setObjectName("registeredSetup");

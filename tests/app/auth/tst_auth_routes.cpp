@@ -9,10 +9,12 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/profile/profile_pages.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/route_table.h"
 #include "shell/overlay/app_overlay.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
@@ -103,7 +105,16 @@ private slots:
         awaitTask(signUp->submit());
         QCOMPARE(m_nav->depth(), 3); // sign-in, sign-up, then the set-up page over them
         QCOMPARE(m_nav->routeNames().last(), QString());
-        QCOMPARE(m_nav->currentPage()->objectName(), QString("profileSetupPlaceholder"));
+        auto* setup = qobject_cast<ProfileAdd*>(m_nav->currentPage());
+        QVERIFY(setup);
+
+        // The set-up finishes the flow on the dashboard alone.
+        setup->categoryBox()->setCurrentIndex(1);
+        setup->companyField()->setText("Boutique Awa");
+        setup->phoneField()->setText("770000000");
+        setup->balanceField()->setText("5000");
+        awaitTask(setup->save());
+        QTRY_COMPARE(m_nav->routeNames(), QStringList{"/dashBoard"});
     }
 
     void resetPageAsFirstRouteCancelsToSignIn()
