@@ -101,7 +101,7 @@ private slots:
         QVERIFY(m_app.cloud().adminPut(owner.uid + "/Products/p1", "{\"productName\":\"Savon\"}"));
 
         LogInRepo& repo = logInProvider();
-        repo.email = seller.email;
+        repo.email = " " + seller.email.toUpper() + " "; // found whatever the letter case typed
         repo.password = "secret123";
         QVERIFY(awaitTask(repo.signIn(&m_ui.window)));
 
