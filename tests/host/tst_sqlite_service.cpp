@@ -70,6 +70,7 @@ private slots:
     {
         const qint64 db = open("cache_test.db");
         QVERIFY(call("execute", QCborMap{{"handle", db}, {"sql", "CREATE TABLE IF NOT EXISTS t (url TEXT)"}}).ok());
+        QVERIFY(call("execute", QCborMap{{"handle", db}, {"sql", "DELETE FROM t"}}).ok()); // left by an earlier run
         const QString nasty = "http://x/'; DROP TABLE t;--";
         QVERIFY(call("execute", QCborMap{{"handle", db}, {"sql", "INSERT INTO t (url) VALUES (?)"}, {"arguments", QCborArray{nasty}}}).ok());
         const MethodResult q = call("query", QCborMap{{"handle", db}, {"sql", "SELECT url FROM t WHERE url = ?"}, {"arguments", QCborArray{nasty}}});

@@ -314,7 +314,8 @@ void HttpExchange::onDisconnected()
         finish(Failure::None);
         return;
     }
-    finish(m_headDone || !m_buffer.isEmpty() ? Failure::Protocol : Failure::Connection);
+    // Closed before a whole answer arrived, whether or not part of it came.
+    finish(Failure::Connection);
 }
 
 void HttpExchange::onError()

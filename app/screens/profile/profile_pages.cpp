@@ -210,7 +210,7 @@ ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* par
     header.backLabel = QStringLiteral("Retour");
     header.title = QStringLiteral("Mon profil");
     header.subtitle = QString::fromUtf8("Informations de l'entreprise affichées sur les factures");
-    header.icon = shell::KitIcon::People;
+    header.icon = shell::KitIcon::AccountSettings;
     header.iconColor = 0xFF16A34A;
     header.onBack = [this] {
         if (auto* nav = shell::Navigator::of(this))

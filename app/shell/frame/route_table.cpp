@@ -1,6 +1,11 @@
 #include "shell/frame/route_table.h"
 
 #include "model/shop_models.h"
+#include "screens/auth/forgot_password.h"
+#include "screens/auth/new_login_screen.h"
+#include "screens/auth/sign_up_screen.h"
+#include "screens/profile/profile_pages.h"
+#include "screens/user_role/user_role_screen.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/placeholder_screen.h"
@@ -44,7 +49,7 @@ ScreenFactory formPlaceholder(const QString& screenName, const QString& title, K
 const QList<RouteDef>& routeTable() {
     using A = RouteAccess;
     static const QList<RouteDef> table{
-        {QStringLiteral("/"), A::Open, placeholder(QStringLiteral("NewLoginScreen"))},
+        {QStringLiteral("/"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
         {QStringLiteral("/dashBoard"), A::Gated, placeholder(QStringLiteral("MtHomeScreen"), NavIndex::kDashboard)},
         {QStringLiteral("/posSale"), A::Gated,
          formPlaceholder(QStringLiteral("PosSale"), QStringLiteral("Point de vente"), KitIcon::PointOfSale,
@@ -64,7 +69,7 @@ const QList<RouteDef>& routeTable() {
         {QStringLiteral("/Income"), A::Gated, placeholder(QStringLiteral("IncomeList"), NavIndex::kIncome)},
         {QStringLiteral("/expenseslist/newexpense"), A::Gated, placeholder(QStringLiteral("NewExpense"))},
         {QStringLiteral("/IncomeList/NewIncome"), A::Gated, placeholder(QStringLiteral("NewIncome"))},
-        {QStringLiteral("/user_role"), A::Gated, placeholder(QStringLiteral("UserRoleScreen"), NavIndex::kUserRole)},
+        {QStringLiteral("/user_role"), A::Gated, [](const QVariant&) -> QWidget* { return new UserRoleScreen; }},
         {QStringLiteral("/reports"), A::Gated,
          [](const QVariant& argument) -> QWidget* {
              return new PlaceholderScreen(QStringLiteral("SaleReports"), reportsFirstTab(argument), NavIndex::kReports);
@@ -72,9 +77,9 @@ const QList<RouteDef>& routeTable() {
         {QStringLiteral("/saleList"), A::Gated, placeholder(QStringLiteral("SaleList"), NavIndex::kSaleList)},
         {QStringLiteral("/purchaseList"), A::Gated,
          placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
-        {QStringLiteral("/login"), A::Open, placeholder(QStringLiteral("NewLoginScreen"))},
-        {QStringLiteral("/resetPassword"), A::Open, placeholder(QStringLiteral("ForgotPassword"))},
-        {QStringLiteral("/signup"), A::Open, placeholder(QStringLiteral("SignUp"))},
+        {QStringLiteral("/login"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
+        {QStringLiteral("/resetPassword"), A::Open, [](const QVariant&) -> QWidget* { return new ForgotPassword; }},
+        {QStringLiteral("/signup"), A::Open, [](const QVariant&) -> QWidget* { return new SignUp; }},
         {QStringLiteral("/Daily_Traction"), A::Gated,
          placeholder(QStringLiteral("DailyTransactionScreen"), NavIndex::kDailyTransaction)},
         {QStringLiteral("/ledger"), A::Gated, placeholder(QStringLiteral("LedgerScreen"), NavIndex::kLedger)},
@@ -125,15 +130,7 @@ QWidget* pushedPlaceholder(const QString& screenName, const QString& detail, Scr
 
 } // namespace
 
-QWidget* profileSetUpPage(const PersonalInformationModel& profile) {
-    ScreenHeaderBar::Options header;
-    header.backLabel = QStringLiteral("Retour");
-    header.title = QStringLiteral("Mon profil");
-    header.subtitle = QStringLiteral("Informations de l'entreprise affichées sur les factures");
-    header.icon = KitIcon::AccountSettings;
-    header.iconColor = 0xFF16A34A;
-    return pushedPlaceholder(QStringLiteral("ProfileSetUp"), profile.companyName, header);
-}
+QWidget* profileSetUpPage(const PersonalInformationModel& profile) { return new ProfileSetUp(profile); }
 
 QWidget* excelImportPage() {
     ScreenHeaderBar::Options header;

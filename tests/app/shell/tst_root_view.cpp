@@ -32,7 +32,8 @@ QString shown(QWidget* page) {
         return QStringLiteral("redirection");
     if (page && page->objectName() == QLatin1String("unknownRoutePage"))
         return QStringLiteral("unknown");
-    return QStringLiteral("other");
+    // A real screen: its class name.
+    return page ? QString::fromLatin1(page->metaObject()->className()).section(QStringLiteral("::"), -1) : QStringLiteral("other");
 }
 
 PlaceholderScreen* placeholderOf(QWidget* page) {

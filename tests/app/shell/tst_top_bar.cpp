@@ -124,9 +124,9 @@ private slots:
 
         bar->choose(TopBar::AccountItem::Profile);
         QCOMPARE(w.nav()->depth(), 2);
-        auto* profile = qobject_cast<PlaceholderScreen*>(w.nav()->currentPage());
+        QWidget* profile = w.nav()->currentPage();
         QVERIFY(profile);
-        QCOMPARE(profile->screenName(), QString("ProfileSetUp"));
+        QCOMPARE(profile->objectName(), QString("ProfileSetUp"));
         auto* header = profile->findChild<ScreenHeaderBar*>();
         QVERIFY(header);
         QTest::mouseClick(header->backButton(), Qt::LeftButton); // closes the pushed page
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(session().finalUserRoleModel.salePermission);
         QVERIFY(session().finalUserRoleModel.reportsPermission);
         QVERIFY(!w.overlay()->busy());
-        QCOMPARE(qobject_cast<PlaceholderScreen*>(w.nav()->currentPage())->screenName(), QString("NewLoginScreen"));
+        QCOMPARE(QString(w.nav()->currentPage()->metaObject()->className()), QString("tindrel::NewLoginScreen"));
         QVERIFY(QTest::qWaitFor([&] { return bar.isNull(); }, 2000)); // no way back
         QVERIFY(QTest::qWaitFor([] { return !dueTransactionProvider().isActive(); }, 2000));
     }
