@@ -131,6 +131,7 @@ QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders
     if (first->kind() == RequestError::Kind::Connection) {
         QTimer pause;
         pause.setSingleShot(true);
+        pause.setTimerType(Qt::PreciseTimer); // a coarse timer may end the pause early
         pause.start(config().connectionRetryPause);
         co_await pause;
     }
