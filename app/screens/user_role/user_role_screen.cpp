@@ -217,7 +217,9 @@ void UserRoleScreen::show(const AsyncValue<QList<UserRoleModel>>& value)
         auto* card = new UserCard(role, [this, role] { openRole(role); });
         m_cards << card;
         // Cards rise in one after another, eight at a time.
-        m_cells << new FadeInUp(card, (i % 8) * 50, 18);
+        auto* cell = new FadeInUp(card, (i % 8) * 50, 18);
+        cell->setFixedHeight(kCardHeight); // the wrapper does not follow its child's size
+        m_cells << cell;
     }
     m_columns = 0;
     layoutCards();
