@@ -122,7 +122,7 @@ QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
     return records;
 }
 
-// Applies the spec's failure rule to a read that failed with `records` read so far.
+// Applies the node's failure rule to a read that failed with `records` read so far.
 template <typename Record>
 QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::exception_ptr failure) {
     switch (spec.onFailure) {
