@@ -74,4 +74,22 @@ QList<ProviderBase*> shopProviders() {
             &profileDetailsProvider()};
 }
 
+
+void invalidateShopLists()
+{
+    profileDetailsProvider().invalidate();
+    userRoleProvider().invalidate();
+    allCustomerProvider().invalidate();
+    articleProvider().invalidate();
+    transitionProvider().invalidate();
+    purchaseTransitionProvider().invalidate();
+    purchaseArticleTransitionProvider().invalidate();
+    dueTransactionProvider().invalidate();
+    buyerCustomerProvider().invalidate();
+    productProvider().invalidate();
+    categoryProvider().invalidate();
+    brandProvider().invalidate();
+    unitProvider().invalidate();
+}
+
 } // namespace tindrel

@@ -50,4 +50,10 @@ Provider<PersonalInformationModel>& profileDetailsProvider();
 // Every provider above, created if need be, in the order listed.
 QList<ProviderBase*> shopProviders();
 
+// Invalidates the thirteen lists that a new shop key must load afresh (after a
+// sign-in or a shop set-up), in this order: profile, roles, parties, articles,
+// sales, purchases, article purchases, dues, buyers, products, categories,
+// brands, units.
+void invalidateShopLists();
+
 } // namespace tindrel

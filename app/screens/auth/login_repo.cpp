@@ -120,22 +120,7 @@ QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid)
     co_return true;
 }
 
-void LogInRepo::refreshAll()
-{
-    profileDetailsProvider().invalidate();
-    userRoleProvider().invalidate();
-    allCustomerProvider().invalidate();
-    articleProvider().invalidate();
-    transitionProvider().invalidate();
-    purchaseTransitionProvider().invalidate();
-    purchaseArticleTransitionProvider().invalidate();
-    dueTransactionProvider().invalidate();
-    buyerCustomerProvider().invalidate();
-    productProvider().invalidate();
-    categoryProvider().invalidate();
-    brandProvider().invalidate();
-    unitProvider().invalidate();
-}
+void LogInRepo::refreshAll() { invalidateShopLists(); }
 
 QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context)
 {

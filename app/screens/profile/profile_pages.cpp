@@ -36,23 +36,6 @@ using shell::AppOverlay;
 
 namespace {
 
-// The thirteen lists a new shop key must load afresh, in the sign-in's order.
-void refreshShopLists()
-{
-    profileDetailsProvider().invalidate();
-    userRoleProvider().invalidate();
-    allCustomerProvider().invalidate();
-    articleProvider().invalidate();
-    transitionProvider().invalidate();
-    purchaseTransitionProvider().invalidate();
-    purchaseArticleTransitionProvider().invalidate();
-    dueTransactionProvider().invalidate();
-    buyerCustomerProvider().invalidate();
-    productProvider().invalidate();
-    categoryProvider().invalidate();
-    brandProvider().invalidate();
-    unitProvider().invalidate();
-}
 
 void openDashboardAlone(QWidget* from)
 {
@@ -168,7 +151,7 @@ QCoro::Task<> ProfileAdd::save()
                 if (self)
                     AppOverlay::showSnackBar(failure, AppOverlay::kSnackBarMs, self);
             } else if (self) {
-                refreshShopLists();
+                invalidateShopLists();
                 emit self->saved();
                 openDashboardAlone(self);
             }
