@@ -1,6 +1,7 @@
 // Open dialog for files the user picks (pictures, workbooks). Only files with
 // one of the allowed extensions are returned, whatever the dialog let through,
 // and their bytes come along so App never opens a path itself.
+#include "file_dialogs.h"
 #include "method_service.h"
 #include "services.h"
 
@@ -25,13 +26,10 @@ constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 
 QStringList allowedExtensions(const MethodCall& call)
 {
-    QStringList out;
-    for (const QCborValue& v : call.arg(QStringLiteral("allowedExtensions")).toArray()) {
-        const QString ext = v.toString().trimmed().toLower();
-        if (!ext.isEmpty() && !ext.contains(QLatin1Char('/')) && !ext.contains(QLatin1Char('*')))
-            out << ext;
-    }
-    return out;
+    QStringList raw;
+    for (const QCborValue& v : call.arg(QStringLiteral("allowedExtensions")).toArray())
+        raw << v.toString();
+    return cleanExtensions(raw);
 }
 
 } // namespace
@@ -44,19 +42,12 @@ void registerFilePickerPlugin(PluginRegistrar* registrar)
     // Answers null when the user cancels.
     service->on(QStringLiteral("pickFiles"), [window](const MethodCall& call, ResultSink result) {
         const QStringList extensions = allowedExtensions(call);
-        QStringList patterns;
-        for (const QString& e : extensions)
-            patterns << QStringLiteral("*.") + e;
-        const QString filter = patterns.isEmpty() ? QString() : QStringLiteral("Fichiers (%1)").arg(patterns.join(QLatin1Char(' ')));
         const QString title = call.arg(QStringLiteral("dialogTitle")).toString();
-        const bool multiple = call.arg(QStringLiteral("allowMultiple")).toBool(false);
         const bool withData = call.arg(QStringLiteral("withData")).toBool(true);
-        const QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 
+        // One file at a time: every caller picks a single picture or workbook.
         QStringList paths;
-        if (multiple)
-            paths = QFileDialog::getOpenFileNames(window, title, start, filter);
-        else if (const QString one = QFileDialog::getOpenFileName(window, title, start, filter); !one.isEmpty())
+        if (const QString one = askForFile(window, FileDialogMode::Open, title, QString(), extensions); !one.isEmpty())
             paths << one;
         if (paths.isEmpty()) {
             result.success(QCborValue(nullptr));

@@ -9,15 +9,10 @@ namespace tindrel::host {
 
 namespace n = tindrel::channels::names;
 
-void registerFileSelectorPlugin(PluginRegistrar* r)
-{
-    registerUnavailableService(r, "FileSelectorPlugin", {n::kFileSelector});
-}
 void registerInterfaceUtilsPlugin(PluginRegistrar* r)
 {
     registerUnavailableService(r, "InterfaceUtilsPlugin", {n::kInterfaceUtils});
 }
 void registerPrintingPlugin(PluginRegistrar* r) { registerUnavailableService(r, "PrintingPlugin", {n::kPrinting}); }
-void registerSharePlugin(PluginRegistrar* r) { registerUnavailableService(r, "SharePlugin", {n::kShare}); }
 
 } // namespace tindrel::host

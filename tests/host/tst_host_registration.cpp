@@ -98,11 +98,11 @@ private slots:
         QTest::newRow("cloud core") << names::kCloudCore << "initializeCore" << true;
         QTest::newRow("url opening") << names::kUrlLauncher << "canLaunch" << true;
         QTest::newRow("file picker") << names::kFilePicker << "unknownMethod" << false;
-        QTest::newRow("file selector") << names::kFileSelector << "openFile" << false;
+        QTest::newRow("file selector") << names::kFileSelector << "unknownMethod" << false;
         QTest::newRow("cloud auth") << names::kCloudAuth << "currentUser" << true;
         QTest::newRow("interface utils") << names::kInterfaceUtils << "any" << false;
         QTest::newRow("printing") << names::kPrinting << "printers" << false;
-        QTest::newRow("share") << names::kShare << "share" << false;
+        QTest::newRow("share") << names::kShare << "unknownMethod" << false;
         QTest::newRow("sqlite") << names::kSqlite << "close" << true;
     }
 
