@@ -1,0 +1,603 @@
+#include "exchange/workbook_reader.h"
+#include "exchange/xlsx_writer.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstring>
+
+using namespace tindrel;
+
+namespace {
+
+quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        crc ^= static_cast<quint8>(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint32 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// One member of a hand-made zip archive; the directory may be told to lie.
+struct ZipMember {
+    QString name;
+    QByteArray content;            // uncompressed
+    bool deflate = false;          // stored otherwise
+    qint64 claimedSize = -1;       // uncompressed size written in the headers; -1: the true one
+};
+
+// Raw deflate data: qCompress gives a 4-byte length, a 2-byte zlib header and
+// a 4-byte checksum around it.
+QByteArray rawDeflate(const QByteArray& data)
+{
+    const QByteArray z = qCompress(data, 9);
+    return z.mid(6, z.size() - 10);
+}
+
+QByteArray zipArchive(const QList<ZipMember>& members)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const ZipMember& m : members) {
+        const QByteArray name = m.name.toUtf8();
+        const QByteArray data = m.deflate ? rawDeflate(m.content) : m.content;
+        const quint32 crc = crc32(m.content);
+        const auto size = static_cast<quint32>(m.claimedSize >= 0 ? m.claimedSize : m.content.size());
+        const auto offset = static_cast<quint32>(out.size());
+        const quint32 method = m.deflate ? 8 : 0;
+
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, method);
+        put16(out, 0);
+        put16(out, 0x21);
+        put32(out, crc);
+        put32(out, static_cast<quint32>(data.size()));
+        put32(out, size);
+        put16(out, static_cast<quint32>(name.size()));
+        put16(out, 0);
+        out.append(name);
+        out.append(data);
+
+        put32(directory, 0x02014b50);
+        put16(directory, 20);
+        put16(directory, 20);
+        put16(directory, 0);
+        put16(directory, method);
+        put16(directory, 0);
+        put16(directory, 0x21);
+        put32(directory, crc);
+        put32(directory, static_cast<quint32>(data.size()));
+        put32(directory, size);
+        put16(directory, static_cast<quint32>(name.size()));
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory.append(name);
+    }
+    const auto directoryOffset = static_cast<quint32>(out.size());
+    out.append(directory);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<quint32>(members.size()));
+    put16(out, static_cast<quint32>(members.size()));
+    put32(out, static_cast<quint32>(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+// A hand-written xlsx: the parts a writer other than ours may produce.
+QByteArray handMadeXlsx(const QByteArray& sheetXml, const QByteArray& sharedXml)
+{
+    const QByteArray workbook =
+        "<?xml version='1.0' encoding='UTF-8'?>"
+        "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'"
+        " xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'>"
+        "<sheets><sheet name='Stock' sheetId='1' r:id='rId7'/></sheets></workbook>";
+    const QByteArray rels =
+        "<?xml version='1.0' encoding='UTF-8'?>"
+        "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+        "<Relationship Id='rId7' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet'"
+        " Target='/xl/worksheets/stock.xml'/>"
+        "<Relationship Id='rId8' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings'"
+        " Target='strings.xml'/></Relationships>";
+    return zipArchive({{QStringLiteral("xl/workbook.xml"), workbook},
+                       {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                       {QStringLiteral("xl/strings.xml"), sharedXml, true},
+                       {QStringLiteral("xl/worksheets/stock.xml"), sheetXml, true}});
+}
+
+// ---- a minimal legacy .xls: one BIFF8 Workbook stream in a compound file.
+
+QByteArray biffRecord(quint32 type, const QByteArray& data)
+{
+    QByteArray out;
+    put16(out, type);
+    put16(out, static_cast<quint32>(data.size()));
+    return out + data;
+}
+
+QByteArray biffBof(quint32 kind)
+{
+    QByteArray d;
+    put16(d, 0x0600);
+    put16(d, kind);
+    put16(d, 0x0DBB);
+    put16(d, 0x07CC);
+    put32(d, 0);
+    put32(d, 6);
+    return biffRecord(0x0809, d);
+}
+
+QByteArray biffCell(quint32 row, quint32 column)
+{
+    QByteArray d;
+    put16(d, row);
+    put16(d, column);
+    put16(d, 0);  // XF 0, "General"
+    return d;
+}
+
+QByteArray biffStream()
+{
+    // Shared strings: "abc" in 8-bit form, "Crème brûlée" in UTF-16.
+    QByteArray sst;
+    put32(sst, 2);
+    put32(sst, 2);
+    put16(sst, 3);
+    sst.append(char(0));
+    sst.append("abc");
+    const QString accented = QStringLiteral("Crème brûlée");
+    put16(sst, static_cast<quint32>(accented.size()));
+    sst.append(char(1));
+    for (const QChar ch : accented)
+        put16(sst, ch.unicode());
+
+    QByteArray sheet = biffBof(0x0010);
+    QByteArray dimension;
+    put32(dimension, 0);
+    put32(dimension, 2);
+    put16(dimension, 0);
+    put16(dimension, 3);
+    put16(dimension, 0);
+    sheet += biffRecord(0x0200, dimension);
+    QByteArray label = biffCell(0, 0);
+    put32(label, 0);
+    sheet += biffRecord(0x00FD, label);
+    QByteArray rk = biffCell(0, 1);
+    put32(rk, (42u << 2) | 2u);  // integer 42
+    sheet += biffRecord(0x027E, rk);
+    QByteArray number = biffCell(1, 0);
+    const double value = 250.5;
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    put32(number, static_cast<quint32>(bits));
+    put32(number, static_cast<quint32>(bits >> 32));
+    sheet += biffRecord(0x0203, number);
+    QByteArray label2 = biffCell(1, 2);
+    put32(label2, 1);
+    sheet += biffRecord(0x00FD, label2);
+    sheet += biffRecord(0x000A, {});
+
+    QByteArray codepage;
+    put16(codepage, 0x04B0);
+    const QByteArray xf(20, '\0');
+    QByteArray head = biffBof(0x0005) + biffRecord(0x0042, codepage) + biffRecord(0x00E0, xf);
+    // Filler so the stream passes the 4096-byte mini-stream cutoff and lives in
+    // ordinary sectors.
+    head += biffRecord(0x01C1, QByteArray(4200, '\0'));
+
+    const QByteArray sheetName("Feuil1");
+    const int boundSheetSize = 4 + 4 + 2 + 2 + sheetName.size();
+    const QByteArray tail = biffRecord(0x00FC, sst) + biffRecord(0x000A, {});
+    const auto sheetOffset = static_cast<quint32>(head.size() + boundSheetSize + tail.size());
+    QByteArray bound;
+    put32(bound, sheetOffset);
+    put16(bound, 0);
+    bound.append(char(sheetName.size()));
+    bound.append(char(0));
+    bound.append(sheetName);
+    return head + biffRecord(0x0085, bound) + tail + sheet;
+}
+
+QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quint32 start, quint32 size)
+{
+    QByteArray e;
+    for (const QChar ch : name)
+        put16(e, ch.unicode());
+    e.append(QByteArray(64 - e.size(), '\0'));
+    put16(e, name.isEmpty() ? 0 : static_cast<quint32>((name.size() + 1) * 2));
+    e.append(char(type));
+    e.append(char(name.isEmpty() ? 0 : 1));
+    put32(e, 0xFFFFFFFF);
+    put32(e, 0xFFFFFFFF);
+    put32(e, child);
+    e.append(QByteArray(16 + 4 + 16, '\0'));
+    put32(e, start);
+    put32(e, size);
+    put32(e, 0);
+    return e;
+}
+
+QByteArray legacyXls()
+{
+    QByteArray stream = biffStream();
+    const auto streamSize = static_cast<quint32>(stream.size());
+    stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
+    const quint32 streamSectors = static_cast<quint32>(stream.size() / 512);
+    const quint32 fatSector = streamSectors;
+    const quint32 dirSector = streamSectors + 1;
+
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(QByteArray(16, '\0'));
+    put16(header, 0x003E);
+    put16(header, 0x0003);
+    put16(header, 0xFFFE);
+    put16(header, 9);
+    put16(header, 6);
+    header.append(QByteArray(6, '\0'));
+    put32(header, 0);
+    put32(header, 1);
+    put32(header, dirSector);
+    put32(header, 0);
+    put32(header, 0x1000);
+    put32(header, 0xFFFFFFFE);
+    put32(header, 0);
+    put32(header, 0xFFFFFFFE);
+    put32(header, 0);
+    put32(header, fatSector);
+    for (int i = 1; i < 109; ++i)
+        put32(header, 0xFFFFFFFF);
+
+    QByteArray fat;
+    for (quint32 i = 0; i < 128; ++i) {
+        if (i + 1 < streamSectors)
+            put32(fat, i + 1);
+        else if (i + 1 == streamSectors)
+            put32(fat, 0xFFFFFFFE);
+        else if (i == fatSector)
+            put32(fat, 0xFFFFFFFD);
+        else if (i == dirSector)
+            put32(fat, 0xFFFFFFFE);
+        else
+            put32(fat, 0xFFFFFFFF);
+    }
+
+    QByteArray directory = directoryEntry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
+                           + directoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize)
+                           + directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0)
+                           + directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0);
+    return header + stream + fat + directory;
+}
+
+XlsxWorkbook roundTripBook()
+{
+    XlsxWorkbook book;
+    XlsxSheet& sheet = book.addSheet(QStringLiteral("Produits"));
+    sheet.rows.append({XlsxCell::fromText(QStringLiteral("Nom")), XlsxCell::fromText(QStringLiteral("Stock")),
+                       XlsxCell::fromText(QStringLiteral("Prix"))});
+    sheet.rows.append({XlsxCell::fromText(QStringLiteral("Crème brûlée à l'œuf")), XlsxCell::fromInteger(42),
+                       XlsxCell::fromDecimal(250.5)});
+    sheet.rows.append({XlsxCell::fromText(QStringLiteral("=1+1")), XlsxCell::empty(), XlsxCell::fromDecimal(12.0)});
+    sheet.rows.append({XlsxCell::fromText(QStringLiteral("=SUM(A1:A2)")), XlsxCell::fromInteger(-3),
+                       XlsxCell::fromText(QString())});
+    sheet.rows.append(XlsxRow{});
+    sheet.rows.append({XlsxCell::empty(), XlsxCell::empty(), XlsxCell::fromText(QStringLiteral("seule"))});
+    XlsxSheet& second = book.addSheet(QStringLiteral("Autre"));
+    second.rows.append({XlsxCell::fromDate(QDate(2026, 12, 16)), XlsxCell::fromText(QStringLiteral("Ligne\tà\x01"))});
+    return book;
+}
+
+}  // namespace
+
+class TestWorkbookReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+
+        const int text = int(WorkbookCell::Kind::Text);
+        const int number = int(WorkbookCell::Kind::Number);
+        const int empty = int(WorkbookCell::Kind::Empty);
+        QTest::newRow("header") << 0 << 1 << text << QStringLiteral("Stock") << 0.0;
+        QTest::newRow("accents") << 1 << 0 << text << QStringLiteral("Crème brûlée à l'œuf") << 0.0;
+        QTest::newRow("integer") << 1 << 1 << number << QString() << 42.0;
+        QTest::newRow("decimal") << 1 << 2 << number << QString() << 250.5;
+        QTest::newRow("formula-like text") << 2 << 0 << text << QStringLiteral("=1+1") << 0.0;
+        QTest::newRow("empty between") << 2 << 1 << empty << QString() << 0.0;
+        QTest::newRow("whole decimal") << 2 << 2 << number << QString() << 12.0;
+        QTest::newRow("sum-like text") << 3 << 0 << text << QStringLiteral("=SUM(A1:A2)") << 0.0;
+        QTest::newRow("negative") << 3 << 1 << number << QString() << -3.0;
+        QTest::newRow("empty text") << 3 << 2 << empty << QString() << 0.0;
+        QTest::newRow("empty row") << 4 << 0 << empty << QString() << 0.0;
+        QTest::newRow("leading gap") << 5 << 0 << empty << QString() << 0.0;
+        QTest::newRow("after gap") << 5 << 2 << text << QStringLiteral("seule") << 0.0;
+        QTest::newRow("past the end") << 9 << 9 << empty << QString() << 0.0;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(double, number);
+
+        QString error;
+        const QByteArray bytes = writeXlsx(roundTripBook(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const Workbook book = readWorkbook(bytes, QStringLiteral("produits.xlsx"));
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        QCOMPARE(book.sheets.size(), 2);
+        QCOMPARE(book.sheets.at(0).name, QStringLiteral("Produits"));
+        QCOMPARE(book.sheets.at(0).rows.size(), 6);
+        const WorkbookCell cell = book.sheets.at(0).cell(row, column);
+        QCOMPARE(int(cell.kind), kind);
+        QCOMPARE(cell.text, text);
+        QCOMPARE(cell.number, number);
+    }
+
+    void readsDatesAndControlCharacters()
+    {
+        const Workbook book = readWorkbook(writeXlsx(roundTripBook()), QStringLiteral("a.xlsx"));
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        const WorkbookSheet* other = book.sheet(QStringLiteral("Autre"));
+        QVERIFY(other);
+        QCOMPARE(other->cell(0, 0).kind, WorkbookCell::Kind::Number);
+        QCOMPARE(other->cell(0, 0).number, double(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 16))));
+        QCOMPARE(other->cell(0, 1).text, QStringLiteral("Ligne\tà\x01"));
+    }
+
+    void choosesSheets()
+    {
+        const QByteArray bytes = writeXlsx(roundTripBook());
+        WorkbookReadOptions first;
+        first.sheets = WorkbookReadOptions::Sheets::First;
+        Workbook book = readWorkbook(bytes, QStringLiteral("a.xlsx"), first);
+        QVERIFY(book.ok());
+        QCOMPARE(book.sheets.size(), 1);
+        QCOMPARE(book.sheets.at(0).name, QStringLiteral("Produits"));
+
+        WorkbookReadOptions named;
+        named.sheets = WorkbookReadOptions::Sheets::Named;
+        named.sheetName = QStringLiteral("Autre");
+        book = readWorkbook(bytes, QStringLiteral("a.xlsx"), named);
+        QVERIFY(book.ok());
+        QCOMPARE(book.sheets.size(), 1);
+        QCOMPARE(book.sheets.at(0).name, QStringLiteral("Autre"));
+
+        named.sheetName = QStringLiteral("Absente");
+        book = readWorkbook(bytes, QStringLiteral("a.xlsx"), named);
+        QCOMPARE(book.error, QStringLiteral("Le classeur « a.xlsx » n'a pas de feuille « Absente »."));
+    }
+
+    void readsOtherWritersCellTypes_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+
+        const int text = int(WorkbookCell::Kind::Text);
+        const int number = int(WorkbookCell::Kind::Number);
+        QTest::newRow("shared rich text") << 0 << text << QStringLiteral("Riz parfumé") << 0.0;
+        QTest::newRow("inline string") << 1 << text << QStringLiteral("=2*3") << 0.0;
+        QTest::newRow("formula string result") << 2 << text << QStringLiteral("total") << 0.0;
+        QTest::newRow("number without type") << 3 << number << QString() << 1500.25;
+        QTest::newRow("boolean") << 4 << number << QString() << 1.0;
+        QTest::newRow("error value") << 5 << int(WorkbookCell::Kind::Empty) << QString() << 0.0;
+        QTest::newRow("cell without reference") << 6 << number << QString() << 7.0;
+        QTest::newRow("prefixed shared string") << 7 << text << QStringLiteral("abc") << 0.0;
+    }
+
+    void readsOtherWritersCellTypes()
+    {
+        QFETCH(int, column);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(double, number);
+
+        const QByteArray shared =
+            "<sst xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
+            "<si><r><t>Riz </t></r><r><rPr><b/></rPr><t>parfumé</t></r><rPh><t>x</t></rPh></si>"
+            "<si><t>abc</t></si></sst>";
+        const QByteArray sheet =
+            "<x:worksheet xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><x:sheetData>"
+            "<x:row r='3'>"
+            "<x:c r='A3' t='s'><x:v>0</x:v></x:c>"
+            "<x:c r='B3' t='inlineStr'><x:is><x:t>=2*3</x:t></x:is></x:c>"
+            "<x:c r='C3' t='str'><x:f>LOWER(\"TOTAL\")</x:f><x:v>total</x:v></x:c>"
+            "<x:c r='D3'><x:v>1500.25</x:v></x:c>"
+            "<x:c r='E3' t='b'><x:v>1</x:v></x:c>"
+            "<x:c r='F3' t='e'><x:v>#N/A</x:v></x:c>"
+            "<x:c><x:v>7</x:v></x:c>"
+            "<x:c r='H3' t='s'><x:v>1</x:v></x:c>"
+            "</x:row></x:sheetData></x:worksheet>";
+        const Workbook book = readWorkbook(handMadeXlsx(sheet, shared), QStringLiteral("autre.xlsx"));
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        QCOMPARE(book.sheets.size(), 1);
+        QCOMPARE(book.sheets.at(0).name, QStringLiteral("Stock"));
+        QCOMPARE(book.sheets.at(0).rows.size(), 3);
+        const WorkbookCell cell = book.sheets.at(0).cell(2, column);
+        QCOMPARE(int(cell.kind), kind);
+        QCOMPARE(cell.text, text);
+        QCOMPARE(cell.number, number);
+    }
+
+    void readsLegacyXls()
+    {
+        const Workbook book = readWorkbook(legacyXls(), QStringLiteral("stock.xls"));
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        QCOMPARE(book.sheets.size(), 1);
+        const WorkbookSheet& sheet = book.sheets.at(0);
+        QCOMPARE(sheet.name, QStringLiteral("Feuil1"));
+        QCOMPARE(sheet.cell(0, 0), WorkbookCell::fromText(QStringLiteral("abc")));
+        QCOMPARE(sheet.cell(0, 1), WorkbookCell::fromNumber(42));
+        QCOMPARE(sheet.cell(0, 2), WorkbookCell{});
+        QCOMPARE(sheet.cell(1, 0), WorkbookCell::fromNumber(250.5));
+        QCOMPARE(sheet.cell(1, 2), WorkbookCell::fromText(QStringLiteral("Crème brûlée")));
+    }
+
+    void refusesWhatIsNotAWorkbook_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+
+        QByteArray random(4096, '\0');
+        QRandomGenerator generator(7);
+        for (char& ch : random)
+            ch = char(generator.bounded(256));
+        random[0] = 'x';
+        QTest::newRow("random bytes") << random;
+        QTest::newRow("text file") << QByteArray("Nom;Stock;Prix\nabc;10;800\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("zip without workbook")
+            << zipArchive({{QStringLiteral("notes.txt"), QByteArray("bonjour")}});
+    }
+
+    void refusesWhatIsNotAWorkbook()
+    {
+        QFETCH(QByteArray, bytes);
+        const Workbook book = readWorkbook(bytes, QStringLiteral("stock.xlsx"));
+        QCOMPARE(book.error, QStringLiteral("Le fichier « stock.xlsx » n'est pas un classeur Excel (.xlsx ou .xls)."));
+        QVERIFY(book.sheets.isEmpty());
+    }
+
+    void refusesDamagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+
+        const QByteArray good = writeXlsx(roundTripBook());
+        QTest::newRow("truncated xlsx") << good.left(good.size() / 2);
+        QTest::newRow("zip signature then junk") << QByteArray("PK\x03\x04 rien de plus");
+        QTest::newRow("broken sheet xml") << handMadeXlsx("<worksheet><sheetData><row>", "<sst/>");
+        QTest::newRow("shared string out of range")
+            << handMadeXlsx("<worksheet><sheetData><row><c r='A1' t='s'><v>9</v></c></row></sheetData></worksheet>",
+                            "<sst/>");
+        QTest::newRow("cell beyond the sheet")
+            << handMadeXlsx("<worksheet><sheetData><row><c r='XFE1'><v>1</v></c></row></sheetData></worksheet>",
+                            "<sst/>");
+        QTest::newRow("truncated xls") << legacyXls().left(600);
+    }
+
+    void refusesDamagedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        const Workbook book = readWorkbook(bytes, QStringLiteral("stock.xlsx"));
+        QCOMPARE(book.error, QStringLiteral("Le fichier « stock.xlsx » est endommagé et ne peut pas être lu."));
+        QVERIFY(book.sheets.isEmpty());
+    }
+
+    void refusesOversizedArchives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("maxEntries");
+        QTest::addColumn<qint64>("maxCells");
+
+        const qint64 mb = 1024 * 1024;
+        // The directory claims 3 GB for a few bytes: refused from the directory alone.
+        QTest::newRow("claimed huge size")
+            << zipArchive({{QStringLiteral("xl/workbook.xml"), QByteArray("<workbook/>"), true, 3000LL * mb}})
+            << 200 * mb << 10000 << qint64(5'000'000);
+        QTest::newRow("sizes adding up past the cap")
+            << zipArchive({{QStringLiteral("xl/workbook.xml"), QByteArray("<workbook/>"), true, 150 * mb},
+                           {QStringLiteral("xl/other.xml"), QByteArray("<x/>"), true, 150 * mb}})
+            << 200 * mb << 10000 << qint64(5'000'000);
+        const QByteArray good = writeXlsx(roundTripBook());
+        QTest::newRow("too many entries") << good << 200 * mb << 3 << qint64(5'000'000);
+        QTest::newRow("byte cap") << good << qint64(1000) << 10000 << qint64(5'000'000);
+        QTest::newRow("cell cap") << good << 200 * mb << 10000 << qint64(5);
+        QTest::newRow("far corner cell")
+            << handMadeXlsx("<worksheet><sheetData><row r='1048576'><c r='XFD1048576'><v>1</v></c>"
+                            "</row></sheetData></worksheet>",
+                            "<sst/>")
+            << 200 * mb << 10000 << qint64(100'000);
+    }
+
+    void refusesOversizedArchives()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, maxEntries);
+        QFETCH(qint64, maxCells);
+
+        WorkbookReadOptions options;
+        options.maxUncompressedBytes = maxBytes;
+        options.maxEntries = maxEntries;
+        options.maxCells = maxCells;
+        const Workbook book = readWorkbook(bytes, QStringLiteral("stock.xlsx"), options);
+        QCOMPARE(book.error, QStringLiteral("Le fichier « stock.xlsx » est trop volumineux pour être importé."));
+        QVERIFY(book.sheets.isEmpty());
+    }
+
+    void stopsWhenAnEntryIsLargerThanItsDirectorySays()
+    {
+        // 1 MB of zeros stated as 100 bytes: reading stops at the stated size.
+        const QByteArray bytes =
+            zipArchive({{QStringLiteral("xl/workbook.xml"), QByteArray(1024 * 1024, ' '), true, 100}});
+        const Workbook book = readWorkbook(bytes, QStringLiteral("stock.xlsx"));
+        QCOMPARE(book.error, QStringLiteral("Le fichier « stock.xlsx » est endommagé et ne peut pas être lu."));
+    }
+
+    void readsAFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("produits.xlsx"));
+        QVERIFY(writeXlsxFile(roundTripBook(), path));
+        const Workbook book = readWorkbookFile(path);
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        QCOMPARE(book.sheets.at(0).cell(2, 0).text, QStringLiteral("=1+1"));
+
+        const Workbook missing = readWorkbookFile(dir.filePath(QStringLiteral("absent.xls")));
+        QCOMPARE(missing.error, QStringLiteral("Impossible d'ouvrir le fichier « absent.xls »."));
+    }
+
+    void writesNumbersInTheirShortestForm_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 12.0 << QStringLiteral("12");
+        QTest::newRow("decimal") << 250.5 << QStringLiteral("250.5");
+        QTest::newRow("negative") << -3.0 << QStringLiteral("-3");
+    }
+
+    void writesNumbersInTheirShortestForm()
+    {
+        QFETCH(double, number);
+        QFETCH(QString, text);
+        QCOMPARE(WorkbookCell::fromNumber(number).toString(), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkbookReader)
+#include "tst_workbook_reader.moc"
