@@ -51,7 +51,9 @@ QFont fontFor(const PdfTextStyle& style) {
     font.setBold(style.bold);
     // Hinting would snap metrics to whole device units, which are points here.
     font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(true);
+    // Shaping swaps in alternate glyphs (Inter's colon between digits) that
+    // a PDF reader cannot map back to text, so "14:07" would read "14 07".
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

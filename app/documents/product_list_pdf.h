@@ -1,0 +1,37 @@
+#pragma once
+
+// The product list with stock values: 15 products a page on US legal paper,
+// under the shop's name and the moment it was printed.
+
+#include "model/product_models.h"
+#include "model/shop_models.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tindrel {
+
+struct PdfResult {
+    QByteArray bytes; // empty for a document without pages
+    QString error;    // a French text when the document could not be built
+    bool ok() const { return error.isEmpty(); }
+};
+
+inline constexpr int kProductListRowsPerPage = 15;
+
+// The cells of one row: position (from 1), code, name, category, stock and
+// sale price as stored, purchase value, sale value. None when the purchase
+// price is not a whole number.
+std::optional<QStringList> productListCells(int position, const ProductModel& product);
+
+// Header line: shop name, " - ", the date written out in French, ", ", the time.
+QString productListHeader(const PersonalInformationModel& profile, const QDateTime& moment);
+
+// The whole document, stamped with the clock's current moment.
+PdfResult productListPdf(const QList<ProductModel>& products, const PersonalInformationModel& profile);
+
+} // namespace tindrel
