@@ -267,12 +267,12 @@ private slots:
         w.nav()->replaceAll("/product");
         w.nav()->pushNamed("/reports");
         w.nav()->replaceAll("/ledger");
-        QTest::qWait(450); // longer than one transition
         QCOMPARE(w.nav()->routeNames(), QStringList{"/ledger"});
         QWidget* page = w.nav()->currentPage();
+        // Wait for the transition to end, however slow the machine.
+        QVERIFY(QTest::qWaitFor([page] { return !page->graphicsEffect(); }, 10000));
         QVERIFY(page->isVisible());
         QCOMPARE(page->geometry(), page->parentWidget()->contentsRect()); // back in its place
-        QVERIFY(!page->graphicsEffect());
     }
 
     void fullPageFormsReturnToTheDashboard() {
