@@ -5,36 +5,31 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
-
+#include <cmath>
+#include <cstring>
 #include <freexl.h>
+#include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <zip.h>
 
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <optional>
-
 namespace tindrel {
 
-WorkbookCell WorkbookCell::fromText(const QString& text)
-{
+WorkbookCell WorkbookCell::fromText(const QString& text) {
     WorkbookCell cell;
     cell.kind = Kind::Text;
     cell.text = text;
     return cell;
 }
 
-WorkbookCell WorkbookCell::fromNumber(double number)
-{
+WorkbookCell WorkbookCell::fromNumber(double number) {
     WorkbookCell cell;
     cell.kind = Kind::Number;
     cell.number = number;
     return cell;
 }
 
-QString WorkbookCell::toString() const
-{
+QString WorkbookCell::toString() const {
     switch (kind) {
     case Kind::Empty:
         return {};
@@ -46,15 +41,13 @@ QString WorkbookCell::toString() const
     return {};
 }
 
-WorkbookCell WorkbookSheet::cell(int row, int column) const
-{
+WorkbookCell WorkbookSheet::cell(int row, int column) const {
     if (row < 0 || row >= rows.size() || column < 0 || column >= rows.at(row).size())
         return {};
     return rows.at(row).at(column);
 }
 
-const WorkbookSheet* Workbook::sheet(const QString& name) const
-{
+const WorkbookSheet* Workbook::sheet(const QString& name) const {
     for (const WorkbookSheet& s : sheets)
         if (s.name == name)
             return &s;
@@ -64,23 +57,19 @@ const WorkbookSheet* Workbook::sheet(const QString& name) const
 namespace {
 
 // Messages shown to the person who picked the file.
-QString notWorkbook(const QString& fileName)
-{
+QString notWorkbook(const QString& fileName) {
     return QStringLiteral("Le fichier « %1 » n'est pas un classeur Excel (.xlsx ou .xls).").arg(fileName);
 }
 
-QString damaged(const QString& fileName)
-{
+QString damaged(const QString& fileName) {
     return QStringLiteral("Le fichier « %1 » est endommagé et ne peut pas être lu.").arg(fileName);
 }
 
-QString tooLarge(const QString& fileName)
-{
+QString tooLarge(const QString& fileName) {
     return QStringLiteral("Le fichier « %1 » est trop volumineux pour être importé.").arg(fileName);
 }
 
-QString sheetMissing(const QString& fileName, const QString& sheet)
-{
+QString sheetMissing(const QString& fileName, const QString& sheet) {
     return QStringLiteral("Le classeur « %1 » n'a pas de feuille « %2 ».").arg(fileName, sheet);
 }
 
@@ -96,16 +85,17 @@ constexpr qint64 kMaxColumns = 16384;
 // naming a far corner (XFD1048576) cannot make us allocate billions of cells.
 class SheetBuilder {
 public:
-    SheetBuilder(qint64& cellBudget, const QString& fileName) : m_budget(cellBudget), m_fileName(fileName) {}
+    SheetBuilder(qint64& cellBudget, const QString& fileName)
+        : m_budget(cellBudget)
+        , m_fileName(fileName) {}
 
-    void set(qint64 row, qint64 column, const WorkbookCell& cell)
-    {
+    void set(qint64 row, qint64 column, const WorkbookCell& cell) {
         if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
             throw ReadFailure{damaged(m_fileName)};
         if (cell.isEmpty())
             return;
         if (m_rows.size() <= row) {
-            spend(row + 1 - m_rows.size());  // empty rows count too
+            spend(row + 1 - m_rows.size()); // empty rows count too
             m_rows.resize(row + 1);
         }
         WorkbookRow& r = m_rows[row];
@@ -120,8 +110,7 @@ public:
     QList<WorkbookRow> take() { return std::move(m_rows); }
 
 private:
-    void spend(qint64 n)
-    {
+    void spend(qint64 n) {
         m_budget -= n;
         if (m_budget < 0)
             throw ReadFailure{tooLarge(m_fileName)};
@@ -132,8 +121,7 @@ private:
     QList<WorkbookRow> m_rows;
 };
 
-bool pickSheet(const WorkbookReadOptions& options, int index, const QString& name)
-{
+bool pickSheet(const WorkbookReadOptions& options, int index, const QString& name) {
     switch (options.sheets) {
     case WorkbookReadOptions::Sheets::All:
         return true;
@@ -157,13 +145,13 @@ struct ZipFileCloser {
 class XlsxArchive {
 public:
     XlsxArchive(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options)
-        : m_fileName(fileName), m_options(options)
-    {
+        : m_fileName(fileName)
+        , m_options(options) {
         zip_error_t error;
         zip_error_init(&error);
         // The source reads the caller's bytes in place; freep = 0 leaves them to QByteArray.
-        zip_source_t* source = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()),
-                                                        0, &error);
+        zip_source_t* source =
+            zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
         if (!source) {
             zip_error_fini(&error);
             throw ReadFailure{damaged(fileName)};
@@ -188,8 +176,8 @@ public:
         for (zip_int64_t i = 0; i < count; ++i) {
             zip_stat_t st;
             zip_stat_init(&st);
-            if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
-                || !(st.valid & ZIP_STAT_NAME))
+            if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+                !(st.valid & ZIP_STAT_NAME))
                 throw ReadFailure{damaged(fileName)};
             if (st.size > static_cast<zip_uint64_t>(options.maxUncompressedBytes))
                 throw ReadFailure{tooLarge(fileName)};
@@ -205,8 +193,7 @@ public:
 
     // The entry's bytes, never more than its stated size nor than what is left
     // of the budget: a directory that understates a size cannot make us inflate more.
-    std::optional<QByteArray> read(const QString& name)
-    {
+    std::optional<QByteArray> read(const QString& name) {
         const auto it = m_sizes.constFind(name);
         if (it == m_sizes.constEnd())
             return std::nullopt;
@@ -247,23 +234,20 @@ private:
 };
 
 // Some writers prefix the spreadsheet namespace (x:row); compare local names.
-bool isNamed(const pugi::xml_node& node, const char* local)
-{
+bool isNamed(const pugi::xml_node& node, const char* local) {
     const char* name = node.name();
     const char* colon = std::strrchr(name, ':');
     return std::strcmp(colon ? colon + 1 : name, local) == 0;
 }
 
-pugi::xml_node child(const pugi::xml_node& parent, const char* local)
-{
+pugi::xml_node child(const pugi::xml_node& parent, const char* local) {
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_element && isNamed(n, local))
             return n;
     return {};
 }
 
-pugi::xml_attribute attribute(const pugi::xml_node& node, const char* local)
-{
+pugi::xml_attribute attribute(const pugi::xml_node& node, const char* local) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
         const char* colon = std::strrchr(name, ':');
@@ -274,8 +258,7 @@ pugi::xml_attribute attribute(const pugi::xml_node& node, const char* local)
 }
 
 // Undoes the _xHHHH_ escapes that writers use for control characters.
-QString unescape(const QString& s)
-{
+QString unescape(const QString& s) {
     if (!s.contains(QLatin1String("_x")))
         return s;
     QString out;
@@ -297,8 +280,7 @@ QString unescape(const QString& s)
 
 // Text of a string item: a plain <t>, or the runs <r><t> of rich text; the
 // phonetic hints (<rPh>) are not part of the text.
-QString itemText(const pugi::xml_node& item)
-{
+QString itemText(const pugi::xml_node& item) {
     QString text;
     for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
         if (isNamed(n, "t"))
@@ -309,20 +291,20 @@ QString itemText(const pugi::xml_node& item)
     return unescape(text);
 }
 
-pugi::xml_document parseXml(const QByteArray& data, const QString& fileName)
-{
+pugi::xml_document parseXml(const QByteArray& data, const QString& fileName) {
     pugi::xml_document doc;
-    // pugixml expands no custom entities and reads no DTD, so no entity bomb.
-    const pugi::xml_parse_result parsed = doc.load_buffer(data.constData(), static_cast<size_t>(data.size()),
-                                                          pugi::parse_default, pugi::encoding_auto);
+    // pugixml expands no custom entities and reads no DTD, so no entity bomb; blanks-only
+    // texts are kept.
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), pugi::parse_default | pugi::parse_ws_pcdata,
+                        pugi::encoding_auto);
     if (!parsed)
         throw ReadFailure{damaged(fileName)};
     return doc;
 }
 
 // Resolves a relationship target against the folder of the part that names it.
-QString resolveTarget(const QString& base, const QString& target)
-{
+QString resolveTarget(const QString& base, const QString& target) {
     if (target.startsWith(u'/'))
         return target.mid(1);
     QStringList parts = base.split(u'/', Qt::SkipEmptyParts);
@@ -337,8 +319,7 @@ QString resolveTarget(const QString& base, const QString& target)
 }
 
 // Reads "A12" into a row and a column (both from 0).
-bool parseReference(const char* ref, qint64& row, qint64& column)
-{
+bool parseReference(const char* ref, qint64& row, qint64& column) {
     qint64 col = 0;
     const char* p = ref;
     while (*p >= 'A' && *p <= 'Z') {
@@ -364,8 +345,7 @@ bool parseReference(const char* ref, qint64& row, qint64& column)
     return true;
 }
 
-std::optional<double> readNumber(const char* text)
-{
+std::optional<double> readNumber(const char* text) {
     bool ok = false;
     const double value = QByteArray(text).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value))
@@ -374,8 +354,7 @@ std::optional<double> readNumber(const char* text)
 }
 
 // Days since 1899-12-30, the serial of the 1900 date system.
-std::optional<double> isoDateSerial(const QString& text)
-{
+std::optional<double> isoDateSerial(const QString& text) {
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid()) {
         const QDate d = QDate::fromString(text, Qt::ISODate);
@@ -387,8 +366,7 @@ std::optional<double> isoDateSerial(const QString& text)
     return static_cast<double>(epoch.msecsTo(dt)) / 86400000.0;
 }
 
-WorkbookCell readXlsxCell(const pugi::xml_node& c, const QStringList& shared, const QString& fileName)
-{
+WorkbookCell readXlsxCell(const pugi::xml_node& c, const QStringList& shared, const QString& fileName) {
     const std::string type = attribute(c, "t").value();
     const pugi::xml_node v = child(c, "v");
     if (type == "s") {
@@ -414,7 +392,7 @@ WorkbookCell readXlsxCell(const pugi::xml_node& c, const QStringList& shared, co
         return WorkbookCell::fromNumber(QByteArray(v.child_value()).trimmed() == "1" ? 1 : 0);
     }
     if (type == "e")
-        return {};  // #N/A, #REF!...: no value
+        return {}; // #N/A, #REF!...: no value
     if (type == "d") {
         const auto serial = isoDateSerial(QString::fromUtf8(v.child_value()).trimmed());
         return serial ? WorkbookCell::fromNumber(*serial) : WorkbookCell{};
@@ -429,8 +407,7 @@ WorkbookCell readXlsxCell(const pugi::xml_node& c, const QStringList& shared, co
 }
 
 QList<WorkbookRow> readXlsxSheet(const QByteArray& data, const QStringList& shared, qint64& cellBudget,
-                                 const QString& fileName)
-{
+                                 const QString& fileName) {
     const pugi::xml_document doc = parseXml(data, fileName);
     const pugi::xml_node worksheet = doc.document_element();
     if (!worksheet || !isNamed(worksheet, "worksheet"))
@@ -464,8 +441,7 @@ QList<WorkbookRow> readXlsxSheet(const QByteArray& data, const QStringList& shar
     return builder.take();
 }
 
-Workbook readXlsx(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options)
-{
+Workbook readXlsx(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options) {
     XlsxArchive archive(bytes, fileName, options);
 
     const auto workbookXml = archive.read(QStringLiteral("xl/workbook.xml"));
@@ -481,7 +457,8 @@ Workbook readXlsx(const QByteArray& bytes, const QString& fileName, const Workbo
         for (pugi::xml_node rel = relsDoc.document_element().first_child(); rel; rel = rel.next_sibling()) {
             if (!isNamed(rel, "Relationship"))
                 continue;
-            const QString target = resolveTarget(QStringLiteral("xl"), QString::fromUtf8(rel.attribute("Target").value()));
+            const QString target =
+                resolveTarget(QStringLiteral("xl"), QString::fromUtf8(rel.attribute("Target").value()));
             targets.insert(QString::fromUtf8(rel.attribute("Id").value()), target);
             if (QByteArray(rel.attribute("Type").value()).endsWith("/sharedStrings"))
                 sharedPath = target;
@@ -499,8 +476,7 @@ Workbook readXlsx(const QByteArray& bytes, const QString& fileName, const Workbo
     Workbook book;
     qint64 cellBudget = options.maxCells;
     int index = 0;
-    for (pugi::xml_node s = child(child(workbookDoc.document_element(), "sheets"), "sheet"); s;
-         s = s.next_sibling()) {
+    for (pugi::xml_node s = child(child(workbookDoc.document_element(), "sheets"), "sheet"); s; s = s.next_sibling()) {
         if (!isNamed(s, "sheet"))
             continue;
         const QString name = QString::fromUtf8(s.attribute("name").value());
@@ -526,8 +502,7 @@ struct XlsCloser {
     void operator()(const void* handle) const { freexl_close(handle); }
 };
 
-Workbook readXls(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options)
-{
+Workbook readXls(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options) {
     if (bytes.size() > options.maxUncompressedBytes)
         throw ReadFailure{tooLarge(fileName)};
     // FreeXL opens only paths: hand it a private copy.
@@ -562,8 +537,8 @@ Workbook readXls(const QByteArray& bytes, const QString& fileName, const Workboo
             continue;
         unsigned int rows = 0;
         unsigned short columns = 0;
-        if (freexl_select_active_worksheet(raw, index) != FREEXL_OK
-            || freexl_worksheet_dimensions(raw, &rows, &columns) != FREEXL_OK)
+        if (freexl_select_active_worksheet(raw, index) != FREEXL_OK ||
+            freexl_worksheet_dimensions(raw, &rows, &columns) != FREEXL_OK)
             throw ReadFailure{damaged(fileName)};
         SheetBuilder builder(cellBudget, fileName);
         for (unsigned int r = 0; r < rows; ++r) {
@@ -599,10 +574,9 @@ Workbook readXls(const QByteArray& bytes, const QString& fileName, const Workboo
     return book;
 }
 
-}  // namespace
+} // namespace
 
-Workbook readWorkbook(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options)
-{
+Workbook readWorkbook(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options) {
     static const QByteArray zipMagic("PK\x03\x04", 4);
     static const QByteArray oleMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     Workbook book;
@@ -625,8 +599,7 @@ Workbook readWorkbook(const QByteArray& bytes, const QString& fileName, const Wo
     return book;
 }
 
-Workbook readWorkbookFile(const QString& path, const WorkbookReadOptions& options)
-{
+Workbook readWorkbookFile(const QString& path, const WorkbookReadOptions& options) {
     const QString fileName = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -642,4 +615,4 @@ Workbook readWorkbookFile(const QString& path, const WorkbookReadOptions& option
     return readWorkbook(file.readAll(), fileName, options);
 }
 
-}  // namespace tindrel
+} // namespace tindrel

@@ -28,7 +28,7 @@ using WorkbookRow = QList<WorkbookCell>;
 
 struct WorkbookSheet {
     QString name;
-    QList<WorkbookRow> rows;  // rows[0] is the sheet's first row; missing cells are Empty
+    QList<WorkbookRow> rows; // rows[0] is the sheet's first row; missing cells are Empty
 
     // The cell at (row, column), or an empty cell when the sheet has none there.
     WorkbookCell cell(int row, int column) const;
@@ -36,7 +36,7 @@ struct WorkbookSheet {
 
 struct Workbook {
     QList<WorkbookSheet> sheets;
-    QString error;  // French message for the person; empty when the read succeeded
+    QString error; // French message for the person; empty when the read succeeded
 
     bool ok() const { return error.isEmpty(); }
     const WorkbookSheet* sheet(const QString& name) const;
@@ -45,12 +45,12 @@ struct Workbook {
 struct WorkbookReadOptions {
     enum class Sheets { All, First, Named };
     Sheets sheets = Sheets::All;
-    QString sheetName;  // with Sheets::Named
+    QString sheetName; // with Sheets::Named
 
     // Guards against decompression bombs and oversized sheets.
     qint64 maxUncompressedBytes = 200LL * 1024 * 1024;
     int maxEntries = 10000;
-    qint64 maxCells = 5'000'000;  // cells kept, the empty ones filling gaps included
+    qint64 maxCells = 5'000'000; // cells kept, the empty ones filling gaps included
 };
 
 // Reads an .xlsx or a legacy .xls workbook. The kind is told by the bytes, not by
@@ -60,4 +60,4 @@ Workbook readWorkbook(const QByteArray& bytes, const QString& fileName, const Wo
 // Reads the file at path, refusing it before loading when it is larger than the cap.
 Workbook readWorkbookFile(const QString& path, const WorkbookReadOptions& options = {});
 
-}  // namespace tindrel
+} // namespace tindrel

@@ -2,26 +2,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
-
-#include <xlsxwriter.h>
-
 #include <cmath>
 #include <utility>
 #include <vector>
+#include <xlsxwriter.h>
 
 namespace tindrel {
 
-XlsxCell XlsxCell::empty(const XlsxCellStyle& style)
-{
+XlsxCell XlsxCell::empty(const XlsxCellStyle& style) {
     XlsxCell cell;
     cell.style = style;
     return cell;
 }
 
-XlsxCell XlsxCell::fromText(const QString& text, const XlsxCellStyle& style)
-{
+XlsxCell XlsxCell::fromText(const QString& text, const XlsxCellStyle& style) {
     XlsxCell cell;
     cell.kind = Kind::Text;
     cell.text = text;
@@ -29,8 +26,7 @@ XlsxCell XlsxCell::fromText(const QString& text, const XlsxCellStyle& style)
     return cell;
 }
 
-XlsxCell XlsxCell::fromInteger(qint64 value, const XlsxCellStyle& style)
-{
+XlsxCell XlsxCell::fromInteger(qint64 value, const XlsxCellStyle& style) {
     XlsxCell cell;
     cell.kind = Kind::Integer;
     cell.number = static_cast<double>(value);
@@ -38,8 +34,7 @@ XlsxCell XlsxCell::fromInteger(qint64 value, const XlsxCellStyle& style)
     return cell;
 }
 
-XlsxCell XlsxCell::fromDecimal(double value, const XlsxCellStyle& style)
-{
+XlsxCell XlsxCell::fromDecimal(double value, const XlsxCellStyle& style) {
     XlsxCell cell;
     cell.kind = Kind::Decimal;
     cell.number = value;
@@ -47,8 +42,7 @@ XlsxCell XlsxCell::fromDecimal(double value, const XlsxCellStyle& style)
     return cell;
 }
 
-XlsxCell XlsxCell::fromDate(const QDate& date, const XlsxCellStyle& style)
-{
+XlsxCell XlsxCell::fromDate(const QDate& date, const XlsxCellStyle& style) {
     XlsxCell cell;
     cell.kind = Kind::Date;
     cell.dateTime = QDateTime(date, QTime(0, 0));
@@ -56,8 +50,7 @@ XlsxCell XlsxCell::fromDate(const QDate& date, const XlsxCellStyle& style)
     return cell;
 }
 
-XlsxCell XlsxCell::fromDateTime(const QDateTime& dateTime, const XlsxCellStyle& style)
-{
+XlsxCell XlsxCell::fromDateTime(const QDateTime& dateTime, const XlsxCellStyle& style) {
     XlsxCell cell;
     cell.kind = Kind::DateTime;
     cell.dateTime = dateTime;
@@ -65,8 +58,7 @@ XlsxCell XlsxCell::fromDateTime(const QDateTime& dateTime, const XlsxCellStyle& 
     return cell;
 }
 
-XlsxSheet& XlsxWorkbook::addSheet(const QString& name)
-{
+XlsxSheet& XlsxWorkbook::addSheet(const QString& name) {
     sheets.append(XlsxSheet{name, {}, {}});
     return sheets.last();
 }
@@ -75,15 +67,13 @@ namespace {
 
 struct WorkbookCloser {
     lxw_workbook* book = nullptr;
-    ~WorkbookCloser()
-    {
+    ~WorkbookCloser() {
         if (book)
             workbook_close(book);
     }
 };
 
-uint8_t horizontal(Qt::Alignment a)
-{
+uint8_t horizontal(Qt::Alignment a) {
     if (a & Qt::AlignLeft)
         return LXW_ALIGN_LEFT;
     if (a & Qt::AlignHCenter)
@@ -95,8 +85,7 @@ uint8_t horizontal(Qt::Alignment a)
     return LXW_ALIGN_NONE;
 }
 
-uint8_t vertical(Qt::Alignment a)
-{
+uint8_t vertical(Qt::Alignment a) {
     if (a & Qt::AlignTop)
         return LXW_ALIGN_VERTICAL_TOP;
     if (a & Qt::AlignVCenter)
@@ -106,8 +95,7 @@ uint8_t vertical(Qt::Alignment a)
     return LXW_ALIGN_NONE;
 }
 
-lxw_color_t rgbOf(const QColor& c)
-{
+lxw_color_t rgbOf(const QColor& c) {
     return static_cast<lxw_color_t>(c.rgb() & 0xFFFFFF);
 }
 
@@ -115,10 +103,10 @@ lxw_color_t rgbOf(const QColor& c)
 // large sheet does not grow the style table row by row.
 class FormatCache {
 public:
-    explicit FormatCache(lxw_workbook* book) : m_book(book) {}
+    explicit FormatCache(lxw_workbook* book)
+        : m_book(book) {}
 
-    lxw_format* formatFor(const XlsxCellStyle& style)
-    {
+    lxw_format* formatFor(const XlsxCellStyle& style) {
         if (style == XlsxCellStyle{})
             return nullptr;
         for (const auto& [known, format] : m_formats)
@@ -152,21 +140,28 @@ private:
     std::vector<std::pair<XlsxCellStyle, lxw_format*>> m_formats;
 };
 
-QString cellName(int row, int column)
-{
+QString cellName(int row, int column) {
     QString letters;
     for (int c = column + 1; c > 0; c = (c - 1) / 26)
         letters.prepend(QChar(u'A' + (c - 1) % 26));
     return letters + QString::number(row + 1);
 }
 
-QString failure(const QString& what)
-{
+// Readers turn _xHHHH_ into the character HHHH, and this libxlsxwriter leaves such
+// a literal text as it is: escape its underscore (_x005F_) so the text reads back unchanged.
+QString protectEscapes(const QString& text) {
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString out = text;
+    return out.replace(escape, QStringLiteral("_x005F_\\1"));
+}
+
+QString failure(const QString& what) {
     return QStringLiteral("Impossible de créer le classeur Excel : %1").arg(what);
 }
 
-bool writeCell(lxw_worksheet* sheet, FormatCache& formats, int row, int column, const XlsxCell& cell, QString* error)
-{
+bool writeCell(lxw_worksheet* sheet, FormatCache& formats, int row, int column, const XlsxCell& cell, QString* error) {
     const auto r = static_cast<lxw_row_t>(row);
     const auto c = static_cast<lxw_col_t>(column);
     lxw_error result = LXW_NO_ERROR;
@@ -177,7 +172,7 @@ bool writeCell(lxw_worksheet* sheet, FormatCache& formats, int row, int column, 
         break;
     case XlsxCell::Kind::Text: {
         // Always a string cell: never worksheet_write_formula, whatever the text starts with.
-        const QByteArray utf8 = cell.text.toUtf8();
+        const QByteArray utf8 = protectEscapes(cell.text).toUtf8();
         result = worksheet_write_string(sheet, r, c, utf8.constData(), formats.formatFor(cell.style));
         break;
     }
@@ -198,8 +193,8 @@ bool writeCell(lxw_worksheet* sheet, FormatCache& formats, int row, int column, 
         }
         XlsxCellStyle style = cell.style;
         if (style.numberFormat.isEmpty())
-            style.numberFormat = QString::fromLatin1(cell.kind == XlsxCell::Kind::Date ? kXlsxDateFormat
-                                                                                        : kXlsxDateTimeFormat);
+            style.numberFormat =
+                QString::fromLatin1(cell.kind == XlsxCell::Kind::Date ? kXlsxDateFormat : kXlsxDateTimeFormat);
         const QDate d = dt.date();
         const QTime t = dt.time();
         lxw_datetime value{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
@@ -222,10 +217,9 @@ bool writeCell(lxw_worksheet* sheet, FormatCache& formats, int row, int column, 
     return true;
 }
 
-}  // namespace
+} // namespace
 
-QByteArray writeXlsx(const XlsxWorkbook& workbook, QString* error)
-{
+QByteArray writeXlsx(const XlsxWorkbook& workbook, QString* error) {
     QString localError;
     QString& message = error ? *error : localError;
     message.clear();
@@ -302,8 +296,7 @@ QByteArray writeXlsx(const XlsxWorkbook& workbook, QString* error)
     return bytes;
 }
 
-bool writeXlsxFile(const XlsxWorkbook& workbook, const QString& path, QString* error)
-{
+bool writeXlsxFile(const XlsxWorkbook& workbook, const QString& path, QString* error) {
     QString localError;
     QString& message = error ? *error : localError;
     const QByteArray bytes = writeXlsx(workbook, &message);
@@ -318,4 +311,4 @@ bool writeXlsxFile(const XlsxWorkbook& workbook, const QString& path, QString* e
     return true;
 }
 
-}  // namespace tindrel
+} // namespace tindrel

@@ -13,11 +13,11 @@ namespace tindrel {
 // workbook's default look.
 struct XlsxCellStyle {
     bool bold = false;
-    double fontSize = 0;  // points; 0 keeps the default
-    QColor fontColor;     // invalid keeps the default
-    QColor fillColor;     // invalid: no fill
-    Qt::Alignment alignment;  // horizontal and vertical flags; none keeps the default
-    QString numberFormat;     // e.g. #,##0.00 "XOF"; empty keeps the kind's default
+    double fontSize = 0;     // points; 0 keeps the default
+    QColor fontColor;        // invalid keeps the default
+    QColor fillColor;        // invalid: no fill
+    Qt::Alignment alignment; // horizontal and vertical flags; none keeps the default
+    QString numberFormat;    // e.g. #,##0.00 "XOF"; empty keeps the kind's default
 
     bool operator==(const XlsxCellStyle&) const = default;
 };
@@ -30,7 +30,7 @@ struct XlsxCell {
     Kind kind = Kind::Empty;
     QString text;
     double number = 0;
-    QDateTime dateTime;  // Date and DateTime kinds; read as local wall-clock time
+    QDateTime dateTime; // Date and DateTime kinds; read as local wall-clock time
     XlsxCellStyle style;
 
     static XlsxCell empty(const XlsxCellStyle& style = {});
@@ -44,9 +44,9 @@ struct XlsxCell {
 using XlsxRow = QList<XlsxCell>;
 
 struct XlsxSheet {
-    QString name;                    // at most 31 characters, no brackets, colon, star, question mark or slash
-    QList<XlsxRow> rows;             // row 0 is the sheet's first row
-    QMap<int, double> columnWidths;  // column index (0 = A) to width in character units
+    QString name;                   // at most 31 characters, no brackets, colon, star, question mark or slash
+    QList<XlsxRow> rows;            // row 0 is the sheet's first row
+    QMap<int, double> columnWidths; // column index (0 = A) to width in character units
 };
 
 // A workbook built in memory and written in one piece.
@@ -68,4 +68,4 @@ QByteArray writeXlsx(const XlsxWorkbook& workbook, QString* error = nullptr);
 // a failed write leaves no partial file behind.
 bool writeXlsxFile(const XlsxWorkbook& workbook, const QString& path, QString* error = nullptr);
 
-}  // namespace tindrel
+} // namespace tindrel

@@ -5,15 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
 #include <cstring>
 
 using namespace tindrel;
 
 namespace {
 
-quint32 crc32(const QByteArray& data)
-{
+quint32 crc32(const QByteArray& data) {
     quint32 crc = 0xFFFFFFFFu;
     for (const char ch : data) {
         crc ^= static_cast<quint8>(ch);
@@ -23,14 +21,12 @@ quint32 crc32(const QByteArray& data)
     return ~crc;
 }
 
-void put16(QByteArray& out, quint32 v)
-{
+void put16(QByteArray& out, quint32 v) {
     out.append(char(v & 0xFF));
     out.append(char((v >> 8) & 0xFF));
 }
 
-void put32(QByteArray& out, quint32 v)
-{
+void put32(QByteArray& out, quint32 v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
@@ -38,21 +34,19 @@ void put32(QByteArray& out, quint32 v)
 // One member of a hand-made zip archive; the directory may be told to lie.
 struct ZipMember {
     QString name;
-    QByteArray content;            // uncompressed
-    bool deflate = false;          // stored otherwise
-    qint64 claimedSize = -1;       // uncompressed size written in the headers; -1: the true one
+    QByteArray content;      // uncompressed
+    bool deflate = false;    // stored otherwise
+    qint64 claimedSize = -1; // uncompressed size written in the headers; -1: the true one
 };
 
 // Raw deflate data: qCompress gives a 4-byte length, a 2-byte zlib header and
 // a 4-byte checksum around it.
-QByteArray rawDeflate(const QByteArray& data)
-{
+QByteArray rawDeflate(const QByteArray& data) {
     const QByteArray z = qCompress(data, 9);
     return z.mid(6, z.size() - 10);
 }
 
-QByteArray zipArchive(const QList<ZipMember>& members)
-{
+QByteArray zipArchive(const QList<ZipMember>& members) {
     QByteArray out;
     QByteArray directory;
     for (const ZipMember& m : members) {
@@ -110,19 +104,18 @@ QByteArray zipArchive(const QList<ZipMember>& members)
 }
 
 // A hand-written xlsx: the parts a writer other than ours may produce.
-QByteArray handMadeXlsx(const QByteArray& sheetXml, const QByteArray& sharedXml)
-{
-    const QByteArray workbook =
-        "<?xml version='1.0' encoding='UTF-8'?>"
-        "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'"
-        " xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'>"
-        "<sheets><sheet name='Stock' sheetId='1' r:id='rId7'/></sheets></workbook>";
+QByteArray handMadeXlsx(const QByteArray& sheetXml, const QByteArray& sharedXml) {
+    const QByteArray workbook = "<?xml version='1.0' encoding='UTF-8'?>"
+                                "<workbook xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'"
+                                " xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'>"
+                                "<sheets><sheet name='Stock' sheetId='1' r:id='rId7'/></sheets></workbook>";
     const QByteArray rels =
         "<?xml version='1.0' encoding='UTF-8'?>"
         "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
         "<Relationship Id='rId7' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet'"
         " Target='/xl/worksheets/stock.xml'/>"
-        "<Relationship Id='rId8' Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings'"
+        "<Relationship Id='rId8' "
+        "Type='http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings'"
         " Target='strings.xml'/></Relationships>";
     return zipArchive({{QStringLiteral("xl/workbook.xml"), workbook},
                        {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
@@ -132,16 +125,14 @@ QByteArray handMadeXlsx(const QByteArray& sheetXml, const QByteArray& sharedXml)
 
 // ---- a minimal legacy .xls: one BIFF8 Workbook stream in a compound file.
 
-QByteArray biffRecord(quint32 type, const QByteArray& data)
-{
+QByteArray biffRecord(quint32 type, const QByteArray& data) {
     QByteArray out;
     put16(out, type);
     put16(out, static_cast<quint32>(data.size()));
     return out + data;
 }
 
-QByteArray biffBof(quint32 kind)
-{
+QByteArray biffBof(quint32 kind) {
     QByteArray d;
     put16(d, 0x0600);
     put16(d, kind);
@@ -152,17 +143,15 @@ QByteArray biffBof(quint32 kind)
     return biffRecord(0x0809, d);
 }
 
-QByteArray biffCell(quint32 row, quint32 column)
-{
+QByteArray biffCell(quint32 row, quint32 column) {
     QByteArray d;
     put16(d, row);
     put16(d, column);
-    put16(d, 0);  // XF 0, "General"
+    put16(d, 0); // XF 0, "General"
     return d;
 }
 
-QByteArray biffStream()
-{
+QByteArray biffStream() {
     // Shared strings: "abc" in 8-bit form, "Crème brûlée" in UTF-16.
     QByteArray sst;
     put32(sst, 2);
@@ -188,7 +177,7 @@ QByteArray biffStream()
     put32(label, 0);
     sheet += biffRecord(0x00FD, label);
     QByteArray rk = biffCell(0, 1);
-    put32(rk, (42u << 2) | 2u);  // integer 42
+    put32(rk, (42u << 2) | 2u); // integer 42
     sheet += biffRecord(0x027E, rk);
     QByteArray number = biffCell(1, 0);
     const double value = 250.5;
@@ -223,8 +212,7 @@ QByteArray biffStream()
     return head + biffRecord(0x0085, bound) + tail + sheet;
 }
 
-QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quint32 start, quint32 size)
-{
+QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quint32 start, quint32 size) {
     QByteArray e;
     for (const QChar ch : name)
         put16(e, ch.unicode());
@@ -242,8 +230,7 @@ QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quin
     return e;
 }
 
-QByteArray legacyXls()
-{
+QByteArray legacyXls() {
     QByteArray stream = biffStream();
     const auto streamSize = static_cast<quint32>(stream.size());
     stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
@@ -287,15 +274,14 @@ QByteArray legacyXls()
             put32(fat, 0xFFFFFFFF);
     }
 
-    QByteArray directory = directoryEntry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0)
-                           + directoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize)
-                           + directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0)
-                           + directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0);
+    QByteArray directory = directoryEntry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0) +
+                           directoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize) +
+                           directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0) +
+                           directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0);
     return header + stream + fat + directory;
 }
 
-XlsxWorkbook roundTripBook()
-{
+XlsxWorkbook roundTripBook() {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Produits"));
     sheet.rows.append({XlsxCell::fromText(QStringLiteral("Nom")), XlsxCell::fromText(QStringLiteral("Stock")),
@@ -303,23 +289,25 @@ XlsxWorkbook roundTripBook()
     sheet.rows.append({XlsxCell::fromText(QStringLiteral("Crème brûlée à l'œuf")), XlsxCell::fromInteger(42),
                        XlsxCell::fromDecimal(250.5)});
     sheet.rows.append({XlsxCell::fromText(QStringLiteral("=1+1")), XlsxCell::empty(), XlsxCell::fromDecimal(12.0)});
-    sheet.rows.append({XlsxCell::fromText(QStringLiteral("=SUM(A1:A2)")), XlsxCell::fromInteger(-3),
-                       XlsxCell::fromText(QString())});
+    sheet.rows.append(
+        {XlsxCell::fromText(QStringLiteral("=SUM(A1:A2)")), XlsxCell::fromInteger(-3), XlsxCell::fromText(QString())});
     sheet.rows.append(XlsxRow{});
     sheet.rows.append({XlsxCell::empty(), XlsxCell::empty(), XlsxCell::fromText(QStringLiteral("seule"))});
+    sheet.rows.append({XlsxCell::fromText(QStringLiteral("_x0041_")), XlsxCell::fromText(QStringLiteral("a_x005F_b")),
+                       XlsxCell::fromText(QStringLiteral("  deux lignes\nici ")),
+                       XlsxCell::fromText(QStringLiteral("   "))});
     XlsxSheet& second = book.addSheet(QStringLiteral("Autre"));
     second.rows.append({XlsxCell::fromDate(QDate(2026, 12, 16)), XlsxCell::fromText(QStringLiteral("Ligne\tà\x01"))});
     return book;
 }
 
-}  // namespace
+} // namespace
 
 class TestWorkbookReader : public QObject {
     Q_OBJECT
 
 private slots:
-    void roundTrip_data()
-    {
+    void roundTrip_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("kind");
@@ -342,11 +330,14 @@ private slots:
         QTest::newRow("empty row") << 4 << 0 << empty << QString() << 0.0;
         QTest::newRow("leading gap") << 5 << 0 << empty << QString() << 0.0;
         QTest::newRow("after gap") << 5 << 2 << text << QStringLiteral("seule") << 0.0;
+        QTest::newRow("escape-like text") << 6 << 0 << text << QStringLiteral("_x0041_") << 0.0;
+        QTest::newRow("escaped underscore text") << 6 << 1 << text << QStringLiteral("a_x005F_b") << 0.0;
+        QTest::newRow("blanks and line break kept") << 6 << 2 << text << QStringLiteral("  deux lignes\nici ") << 0.0;
+        QTest::newRow("blanks only") << 6 << 3 << text << QStringLiteral("   ") << 0.0;
         QTest::newRow("past the end") << 9 << 9 << empty << QString() << 0.0;
     }
 
-    void roundTrip()
-    {
+    void roundTrip() {
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(int, kind);
@@ -360,15 +351,14 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error));
         QCOMPARE(book.sheets.size(), 2);
         QCOMPARE(book.sheets.at(0).name, QStringLiteral("Produits"));
-        QCOMPARE(book.sheets.at(0).rows.size(), 6);
+        QCOMPARE(book.sheets.at(0).rows.size(), 7);
         const WorkbookCell cell = book.sheets.at(0).cell(row, column);
         QCOMPARE(int(cell.kind), kind);
         QCOMPARE(cell.text, text);
         QCOMPARE(cell.number, number);
     }
 
-    void readsDatesAndControlCharacters()
-    {
+    void readsDatesAndControlCharacters() {
         const Workbook book = readWorkbook(writeXlsx(roundTripBook()), QStringLiteral("a.xlsx"));
         QVERIFY2(book.ok(), qPrintable(book.error));
         const WorkbookSheet* other = book.sheet(QStringLiteral("Autre"));
@@ -378,8 +368,7 @@ private slots:
         QCOMPARE(other->cell(0, 1).text, QStringLiteral("Ligne\tà\x01"));
     }
 
-    void choosesSheets()
-    {
+    void choosesSheets() {
         const QByteArray bytes = writeXlsx(roundTripBook());
         WorkbookReadOptions first;
         first.sheets = WorkbookReadOptions::Sheets::First;
@@ -401,8 +390,7 @@ private slots:
         QCOMPARE(book.error, QStringLiteral("Le classeur « a.xlsx » n'a pas de feuille « Absente »."));
     }
 
-    void readsOtherWritersCellTypes_data()
-    {
+    void readsOtherWritersCellTypes_data() {
         QTest::addColumn<int>("column");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
@@ -420,17 +408,15 @@ private slots:
         QTest::newRow("prefixed shared string") << 7 << text << QStringLiteral("abc") << 0.0;
     }
 
-    void readsOtherWritersCellTypes()
-    {
+    void readsOtherWritersCellTypes() {
         QFETCH(int, column);
         QFETCH(int, kind);
         QFETCH(QString, text);
         QFETCH(double, number);
 
-        const QByteArray shared =
-            "<sst xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
-            "<si><r><t>Riz </t></r><r><rPr><b/></rPr><t>parfumé</t></r><rPh><t>x</t></rPh></si>"
-            "<si><t>abc</t></si></sst>";
+        const QByteArray shared = "<sst xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>"
+                                  "<si><r><t>Riz </t></r><r><rPr><b/></rPr><t>parfumé</t></r><rPh><t>x</t></rPh></si>"
+                                  "<si><t>abc</t></si></sst>";
         const QByteArray sheet =
             "<x:worksheet xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><x:sheetData>"
             "<x:row r='3'>"
@@ -454,8 +440,7 @@ private slots:
         QCOMPARE(cell.number, number);
     }
 
-    void readsLegacyXls()
-    {
+    void readsLegacyXls() {
         const Workbook book = readWorkbook(legacyXls(), QStringLiteral("stock.xls"));
         QVERIFY2(book.ok(), qPrintable(book.error));
         QCOMPARE(book.sheets.size(), 1);
@@ -468,8 +453,7 @@ private slots:
         QCOMPARE(sheet.cell(1, 2), WorkbookCell::fromText(QStringLiteral("Crème brûlée")));
     }
 
-    void refusesWhatIsNotAWorkbook_data()
-    {
+    void refusesWhatIsNotAWorkbook_data() {
         QTest::addColumn<QByteArray>("bytes");
 
         QByteArray random(4096, '\0');
@@ -480,45 +464,38 @@ private slots:
         QTest::newRow("random bytes") << random;
         QTest::newRow("text file") << QByteArray("Nom;Stock;Prix\nabc;10;800\n");
         QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("zip without workbook")
-            << zipArchive({{QStringLiteral("notes.txt"), QByteArray("bonjour")}});
+        QTest::newRow("zip without workbook") << zipArchive({{QStringLiteral("notes.txt"), QByteArray("bonjour")}});
     }
 
-    void refusesWhatIsNotAWorkbook()
-    {
+    void refusesWhatIsNotAWorkbook() {
         QFETCH(QByteArray, bytes);
         const Workbook book = readWorkbook(bytes, QStringLiteral("stock.xlsx"));
         QCOMPARE(book.error, QStringLiteral("Le fichier « stock.xlsx » n'est pas un classeur Excel (.xlsx ou .xls)."));
         QVERIFY(book.sheets.isEmpty());
     }
 
-    void refusesDamagedFiles_data()
-    {
+    void refusesDamagedFiles_data() {
         QTest::addColumn<QByteArray>("bytes");
 
         const QByteArray good = writeXlsx(roundTripBook());
         QTest::newRow("truncated xlsx") << good.left(good.size() / 2);
         QTest::newRow("zip signature then junk") << QByteArray("PK\x03\x04 rien de plus");
         QTest::newRow("broken sheet xml") << handMadeXlsx("<worksheet><sheetData><row>", "<sst/>");
-        QTest::newRow("shared string out of range")
-            << handMadeXlsx("<worksheet><sheetData><row><c r='A1' t='s'><v>9</v></c></row></sheetData></worksheet>",
-                            "<sst/>");
-        QTest::newRow("cell beyond the sheet")
-            << handMadeXlsx("<worksheet><sheetData><row><c r='XFE1'><v>1</v></c></row></sheetData></worksheet>",
-                            "<sst/>");
+        QTest::newRow("shared string out of range") << handMadeXlsx(
+            "<worksheet><sheetData><row><c r='A1' t='s'><v>9</v></c></row></sheetData></worksheet>", "<sst/>");
+        QTest::newRow("cell beyond the sheet") << handMadeXlsx(
+            "<worksheet><sheetData><row><c r='XFE1'><v>1</v></c></row></sheetData></worksheet>", "<sst/>");
         QTest::newRow("truncated xls") << legacyXls().left(600);
     }
 
-    void refusesDamagedFiles()
-    {
+    void refusesDamagedFiles() {
         QFETCH(QByteArray, bytes);
         const Workbook book = readWorkbook(bytes, QStringLiteral("stock.xlsx"));
         QCOMPARE(book.error, QStringLiteral("Le fichier « stock.xlsx » est endommagé et ne peut pas être lu."));
         QVERIFY(book.sheets.isEmpty());
     }
 
-    void refusesOversizedArchives_data()
-    {
+    void refusesOversizedArchives_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<int>("maxEntries");
@@ -537,15 +514,14 @@ private slots:
         QTest::newRow("too many entries") << good << 200 * mb << 3 << qint64(5'000'000);
         QTest::newRow("byte cap") << good << qint64(1000) << 10000 << qint64(5'000'000);
         QTest::newRow("cell cap") << good << 200 * mb << 10000 << qint64(5);
-        QTest::newRow("far corner cell")
-            << handMadeXlsx("<worksheet><sheetData><row r='1048576'><c r='XFD1048576'><v>1</v></c>"
-                            "</row></sheetData></worksheet>",
-                            "<sst/>")
-            << 200 * mb << 10000 << qint64(100'000);
+        QTest::newRow("far corner cell") << handMadeXlsx(
+                                                "<worksheet><sheetData><row r='1048576'><c r='XFD1048576'><v>1</v></c>"
+                                                "</row></sheetData></worksheet>",
+                                                "<sst/>")
+                                         << 200 * mb << 10000 << qint64(100'000);
     }
 
-    void refusesOversizedArchives()
-    {
+    void refusesOversizedArchives() {
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, maxBytes);
         QFETCH(int, maxEntries);
@@ -560,8 +536,7 @@ private slots:
         QVERIFY(book.sheets.isEmpty());
     }
 
-    void stopsWhenAnEntryIsLargerThanItsDirectorySays()
-    {
+    void stopsWhenAnEntryIsLargerThanItsDirectorySays() {
         // 1 MB of zeros stated as 100 bytes: reading stops at the stated size.
         const QByteArray bytes =
             zipArchive({{QStringLiteral("xl/workbook.xml"), QByteArray(1024 * 1024, ' '), true, 100}});
@@ -569,8 +544,7 @@ private slots:
         QCOMPARE(book.error, QStringLiteral("Le fichier « stock.xlsx » est endommagé et ne peut pas être lu."));
     }
 
-    void readsAFile()
-    {
+    void readsAFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("produits.xlsx"));
         QVERIFY(writeXlsxFile(roundTripBook(), path));
@@ -582,8 +556,7 @@ private slots:
         QCOMPARE(missing.error, QStringLiteral("Impossible d'ouvrir le fichier « absent.xls »."));
     }
 
-    void writesNumbersInTheirShortestForm_data()
-    {
+    void writesNumbersInTheirShortestForm_data() {
         QTest::addColumn<double>("number");
         QTest::addColumn<QString>("text");
         QTest::newRow("whole") << 12.0 << QStringLiteral("12");
@@ -591,8 +564,7 @@ private slots:
         QTest::newRow("negative") << -3.0 << QStringLiteral("-3");
     }
 
-    void writesNumbersInTheirShortestForm()
-    {
+    void writesNumbersInTheirShortestForm() {
         QFETCH(double, number);
         QFETCH(QString, text);
         QCOMPARE(WorkbookCell::fromNumber(number).toString(), text);

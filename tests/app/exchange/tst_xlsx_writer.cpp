@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <limits>
 
 using namespace tindrel;
@@ -12,8 +11,7 @@ class TestXlsxWriter : public QObject {
     Q_OBJECT
 
 private:
-    static XlsxWorkbook smallBook()
-    {
+    static XlsxWorkbook smallBook() {
         XlsxWorkbook book;
         XlsxSheet& sheet = book.addSheet(QStringLiteral("Produits"));
         XlsxCellStyle header;
@@ -25,8 +23,8 @@ private:
         XlsxCellStyle money;
         money.alignment = Qt::AlignRight;
         money.numberFormat = QStringLiteral("#,##0.00 \"XOF\"");
-        sheet.rows.append({XlsxCell::fromText(QStringLiteral("Nom"), header),
-                           XlsxCell::fromText(QStringLiteral("Prix"), header)});
+        sheet.rows.append(
+            {XlsxCell::fromText(QStringLiteral("Nom"), header), XlsxCell::fromText(QStringLiteral("Prix"), header)});
         sheet.rows.append({XlsxCell::fromText(QStringLiteral("Crème"), {}), XlsxCell::fromDecimal(250.5, money)});
         sheet.rows.append({XlsxCell::fromText(QStringLiteral("=1+1")), XlsxCell::fromInteger(3)});
         sheet.rows.append({XlsxCell::empty(), XlsxCell::fromDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)))});
@@ -36,26 +34,23 @@ private:
     }
 
 private slots:
-    void writesAZipArchive()
-    {
+    void writesAZipArchive() {
         QString error;
         const QByteArray bytes = writeXlsx(smallBook(), &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(bytes.startsWith("PK\x03\x04"));
     }
 
-    void writesSeveralSheets()
-    {
+    void writesSeveralSheets() {
         XlsxWorkbook book;
-        book.addSheet(QString());  // default name, left empty
+        book.addSheet(QString()); // default name, left empty
         book.addSheet(QStringLiteral("Produits")).rows.append({XlsxCell::fromText(QStringLiteral("x"))});
         QString error;
         QVERIFY(!writeXlsx(book, &error).isEmpty());
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    void refusesBadWorkbooks_data()
-    {
+    void refusesBadWorkbooks_data() {
         QTest::addColumn<QString>("sheetName");
         QTest::addColumn<int>("sheetCount");
         QTest::addColumn<double>("number");
@@ -71,8 +66,7 @@ private slots:
         QTest::newRow("text too long") << QStringLiteral("Feuille") << 1 << 1.0 << 32768;
     }
 
-    void refusesBadWorkbooks()
-    {
+    void refusesBadWorkbooks() {
         QFETCH(QString, sheetName);
         QFETCH(int, sheetCount);
         QFETCH(double, number);
@@ -87,8 +81,7 @@ private slots:
         QVERIFY(error.startsWith(QStringLiteral("Impossible de créer le classeur Excel")));
     }
 
-    void refusesDatesOutOfRange()
-    {
+    void refusesDatesOutOfRange() {
         XlsxWorkbook book;
         book.addSheet(QStringLiteral("F")).rows.append({XlsxCell::fromDate(QDate(1850, 1, 1))});
         QString error;
@@ -96,8 +89,7 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("date invalide en A1")));
     }
 
-    void writesAFile()
-    {
+    void writesAFile() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(QStringLiteral("export.xlsx"));
@@ -113,8 +105,7 @@ private slots:
         QVERIFY(file.readAll().startsWith("PK\x03\x04"));
     }
 
-    void reportsAnUnwritablePath()
-    {
+    void reportsAnUnwritablePath() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("absent/export.xlsx"));
         QString error;
