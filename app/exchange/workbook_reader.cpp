@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <freexl.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -142,11 +143,39 @@ struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+quint64 little(const QByteArray& bytes, qsizetype at, int width) {
+    quint64 value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
+    return value;
+}
+
+// The entry count the end-of-directory record claims, read before libzip sizes
+// its tables on it; -1 when there is no such record.
+qint64 claimedEntryCount(const QByteArray& bytes) {
+    static const QByteArray endMagic("PK\x05\x06", 4);
+    const qsizetype from = qMax<qsizetype>(0, bytes.size() - 22 - 0xFFFF);
+    const qsizetype end = bytes.lastIndexOf(endMagic);
+    if (end < from || end + 22 > bytes.size())
+        return -1;
+    quint64 count = little(bytes, end + 10, 2);
+    // ZIP64: the true count sits in the ZIP64 end record named by the locator just before.
+    static const QByteArray locatorMagic("PK\x06\x07", 4);
+    if (end >= 20 && bytes.mid(end - 20, 4) == locatorMagic) {
+        const quint64 record = little(bytes, end - 20 + 8, 8);
+        if (record + 56 <= static_cast<quint64>(bytes.size()) && bytes.mid(qsizetype(record), 4) == "PK\x06\x06")
+            count = qMax(count, little(bytes, qsizetype(record) + 32, 8));
+    }
+    return count > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(count);
+}
+
 class XlsxArchive {
 public:
     XlsxArchive(const QByteArray& bytes, const QString& fileName, const WorkbookReadOptions& options)
         : m_fileName(fileName)
         , m_options(options) {
+        if (claimedEntryCount(bytes) > options.maxEntries)
+            throw ReadFailure{tooLarge(fileName)};
         zip_error_t error;
         zip_error_init(&error);
         // The source reads the caller's bytes in place; freep = 0 leaves them to QByteArray.

@@ -512,6 +512,12 @@ private slots:
             << 200 * mb << 10000 << qint64(5'000'000);
         const QByteArray good = writeXlsx(roundTripBook());
         QTest::newRow("too many entries") << good << 200 * mb << 3 << qint64(5'000'000);
+        QByteArray manyEntries = zipArchive({{QStringLiteral("xl/workbook.xml"), QByteArray("<workbook/>")}});
+        manyEntries[manyEntries.size() - 12] = char(0x60); // end record: 60 000 entries on this disk
+        manyEntries[manyEntries.size() - 11] = char(0xEA);
+        manyEntries[manyEntries.size() - 14] = char(0x60); // and in all
+        manyEntries[manyEntries.size() - 13] = char(0xEA);
+        QTest::newRow("end record claiming many entries") << manyEntries << 200 * mb << 10000 << qint64(5'000'000);
         QTest::newRow("byte cap") << good << qint64(1000) << 10000 << qint64(5'000'000);
         QTest::newRow("cell cap") << good << 200 * mb << 10000 << qint64(5);
         QTest::newRow("far corner cell") << handMadeXlsx(
