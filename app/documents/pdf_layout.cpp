@@ -7,7 +7,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-
+#include <QTextLayout>
 #include <functional>
 #include <variant>
 
@@ -74,8 +74,7 @@ PdfPageFormat PdfPageFormat::usLegal() {
 
 PdfPageFormat PdfPageFormat::roll80mm(qreal heightPt, qreal marginPt) {
     const qreal width = 80.0 * 72 / 25.4;
-    return {QPageSize(QSizeF(width, heightPt), QPageSize::Point, QStringLiteral("Roll 80 mm"),
-                      QPageSize::ExactMatch),
+    return {QPageSize(QSizeF(width, heightPt), QPageSize::Point, QStringLiteral("Roll 80 mm"), QPageSize::ExactMatch),
             QMarginsF(marginPt, marginPt, marginPt, marginPt)};
 }
 
@@ -163,10 +162,54 @@ struct PdfDocument::Impl {
 
     void layout(const TextBlock& b) {
         const qreal h = textHeight(b.text, b.style, flow.width());
-        ensure(h);
-        const QRectF rect(flow.left(), y, flow.width(), h);
-        add([rect, b](QPainter& p) { paintText(p, rect, b.text, b.style); });
-        y += h;
+        if (y + h <= flow.bottom() + 0.01 || b.text.isEmpty()) {
+            ensure(h);
+            placeText(b.text, b.style, h);
+            return;
+        }
+        // Too tall for what is left: cut between lines and carry the rest over.
+        const PdfTextStyle& st = b.style;
+        const qreal inner = qMax<qreal>(1, flow.width() - st.padding.left() - st.padding.right());
+        QString shaped = b.text;
+        shaped.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout text(shaped, fontFor(st), writer);
+        QTextOption option(st.alignment);
+        option.setWrapMode(QTextOption::WordWrap);
+        text.setTextOption(option);
+        QList<std::pair<int, qreal>> lines; // start, height
+        text.beginLayout();
+        for (QTextLine line = text.createLine(); line.isValid(); line = text.createLine()) {
+            line.setLineWidth(inner);
+            lines.append({line.textStart(), line.height()});
+        }
+        text.endLayout();
+        const qreal pads = st.padding.top() + st.padding.bottom();
+        int first = 0;
+        while (first < lines.size()) {
+            qreal used = 0;
+            int last = first;
+            while (last < lines.size() &&
+                   (last == first || y + pads + used + lines[last].second <= flow.bottom() + 0.01))
+                used += lines[last++].second;
+            if (last == first + 1 && y > flowTop + 0.01 && y + pads + used > flow.bottom() + 0.01) {
+                startPage(); // not even one line fits here
+                continue;
+            }
+            const int end = last < lines.size() ? lines[last].first : int(b.text.size());
+            QString part = b.text.mid(lines[first].first, end - lines[first].first);
+            while (!part.isEmpty() && part.back().isSpace())
+                part.chop(1);
+            placeText(part, st, used + pads);
+            first = last;
+            if (first < lines.size())
+                startPage();
+        }
+    }
+
+    void placeText(const QString& text, const PdfTextStyle& style, qreal height) {
+        const QRectF rect(flow.left(), y, flow.width(), height);
+        add([rect, text, style](QPainter& p) { paintText(p, rect, text, style); });
+        y += height;
     }
 
     void layout(const SpaceBlock& b) {
@@ -330,7 +373,8 @@ struct PdfDocument::Impl {
     }
 };
 
-PdfDocument::PdfDocument(const PdfPageFormat& format) : d(std::make_unique<Impl>()) {
+PdfDocument::PdfDocument(const PdfPageFormat& format)
+    : d(std::make_unique<Impl>()) {
     d->format = format;
 }
 

@@ -29,8 +29,8 @@ QString wholeProduct(qint64 a, qint64 b) {
 std::optional<QStringList> productListCells(int position, const ProductModel& product) {
     // Only plain digits count as a stock figure; decimals, signs and blanks count as none.
     const qint64 stock = readWholeNumber(product.productStock);
-    const QString purchaseText = isNullText(product.productPurchasePrice) ? QStringLiteral("1")
-                                                                          : product.productPurchasePrice;
+    const QString purchaseText =
+        isNullText(product.productPurchasePrice) ? QStringLiteral("1") : product.productPurchasePrice;
     const std::optional<qint64> purchase = parseIntegerText(purchaseText);
     if (!purchase)
         return std::nullopt;

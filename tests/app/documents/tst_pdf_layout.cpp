@@ -101,6 +101,27 @@ private slots:
         QVERIFY(first.count(QLatin1Char('\n')) > 5);
         QVERIFY2(first.contains(QStringLiteral("Page 1 / 2")), qPrintable(first));
         QVERIFY(pdf_test::normalisedPage(pdf, 2).contains(QStringLiteral("Page 2 / 2")));
+        pdf_test::PdfFile f(pdf);
+        const QString images = pdf_test::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), f.path()});
+        QVERIFY2(images.contains(QRegularExpression(QStringLiteral("\\n\\s+1\\s+\\d+\\s+image\\s+40\\s+20\\s"))),
+                 qPrintable(images));
+    }
+
+    void longParagraphContinuesOnNextPage() {
+        PdfDocument doc(PdfPageFormat::roll80mm(300));
+        QStringList words;
+        for (int i = 1; i <= 400; ++i)
+            words.append(QStringLiteral("w%1").arg(i));
+        doc.text(QStringLiteral("Titre"), {14, true});
+        doc.text(words.join(QLatin1Char(' ')), {10});
+        const QByteArray pdf = doc.toPdf();
+        QVERIFY(doc.pageCount() >= 3);
+        QCOMPARE(pdf_test::pageCount(pdf), doc.pageCount());
+        // Every word once, in order, none lost at a page end.
+        const QStringList read =
+            pdf_test::normalisedText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QCOMPARE(read.first(), QStringLiteral("Titre"));
+        QCOMPARE(read.mid(1), words);
     }
 
     void fontsAreEmbedded() {

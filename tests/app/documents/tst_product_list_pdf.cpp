@@ -68,8 +68,8 @@ private slots:
         QFETCH(QString, total);
         const auto cells = productListCells(7, product(QStringLiteral("Savon"), stock, sale, purchase));
         QVERIFY(cells.has_value());
-        const QStringList expected{QStringLiteral("7"), QString(),  QStringLiteral("Savon"), QStringLiteral("Divers"),
-                                   stock,              sale,       pa,                      total};
+        const QStringList expected{
+            QStringLiteral("7"), QString(), QStringLiteral("Savon"), QStringLiteral("Divers"), stock, sale, pa, total};
         QCOMPARE(*cells, expected);
     }
 
@@ -93,10 +93,10 @@ private slots:
 
     void headerShowsShopDateAndTime() {
         FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(14, 7)));
-        const PdfResult result = productListPdf(
-            {product(QStringLiteral("Savon Lux"), QStringLiteral("12"), QStringLiteral("1000"), QStringLiteral("800"),
-                     QStringLiteral("P-001"), QStringLiteral("Hygiène"))},
-            shop());
+        const PdfResult result =
+            productListPdf({product(QStringLiteral("Savon Lux"), QStringLiteral("12"), QStringLiteral("1000"),
+                                    QStringLiteral("800"), QStringLiteral("P-001"), QStringLiteral("Hygiène"))},
+                           shop());
         QVERIFY(result.ok());
         QCOMPARE(pdf_test::pageSize(result.bytes), QStringLiteral("612 x 1008 pts"));
         QVERIFY(pdf_test::info(result.bytes).contains(QRegularExpression(QStringLiteral("Title:\\s+Produits\\n"))));
