@@ -368,6 +368,22 @@ private slots:
         QCOMPARE(other->cell(0, 1).text, QStringLiteral("Ligne\tà\x01"));
     }
 
+    void keepsAnEmptyDefaultSheetFirst() {
+        XlsxWorkbook written;
+        written.addSheet(QString());
+        XlsxSheet& products = written.addSheet(QStringLiteral("Produits"));
+        products.rows.append({XlsxCell::fromText(QStringLiteral("ID")),
+                              XlsxCell::fromDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 30)))});
+        const Workbook book = readWorkbook(writeXlsx(written), QStringLiteral("export.xlsx"));
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        QCOMPARE(book.sheets.size(), 2);
+        QCOMPARE(book.sheets.at(0).name, QStringLiteral("Sheet1"));
+        QVERIFY(book.sheets.at(0).rows.isEmpty());
+        QCOMPARE(book.sheets.at(1).name, QStringLiteral("Produits"));
+        const double serial = QDate(1899, 12, 30).daysTo(QDate(2026, 12, 16)) + 9.5 / 24;
+        QVERIFY(qAbs(book.sheets.at(1).cell(0, 1).number - serial) < 1e-9);
+    }
+
     void choosesSheets() {
         const QByteArray bytes = writeXlsx(roundTripBook());
         WorkbookReadOptions first;
