@@ -30,11 +30,12 @@ struct XlsxCell {
     Kind kind = Kind::Empty;
     QString text;
     double number = 0;
-    QDateTime dateTime; // Date and DateTime kinds; read as local wall-clock time
+    QDateTime dateTime; // Date and DateTime kinds; its date and time fields are written as they are
     XlsxCellStyle style;
 
     static XlsxCell empty(const XlsxCellStyle& style = {});
     static XlsxCell fromText(const QString& text, const XlsxCellStyle& style = {});
+    // Cells hold doubles: integers beyond 2^53 lose their last digits.
     static XlsxCell fromInteger(qint64 value, const XlsxCellStyle& style = {});
     static XlsxCell fromDecimal(double value, const XlsxCellStyle& style = {});
     static XlsxCell fromDate(const QDate& date, const XlsxCellStyle& style = {});
