@@ -1,3 +1,4 @@
+#include "await_task.h"
 #include "core/platform/platform.h"
 #include "exchange/table_export.h"
 #include "exchange/workbook_reader.h"
@@ -25,51 +26,6 @@
 using namespace tindrel;
 
 namespace {
-
-// Runs a task to its end on a nested event loop; rethrows its failure.
-template <typename T> T awaitTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-void awaitTask(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 ProductModel product(const QString& name, const QString& stock, const QString& purchase, const QString& sale,
                      std::optional<QString> createAt = std::nullopt)

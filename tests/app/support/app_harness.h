@@ -1,5 +1,6 @@
 #pragma once
 
+#include "await_task.h"
 #include "cloud_fixture.h"
 
 #include <tindrel/channels/pipe.h>
@@ -7,59 +8,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 
-#include <qcoro/qcorotask.h>
-
-#include <QEventLoop>
-
-#include <exception>
 #include <memory>
-#include <optional>
-
-// Runs a task to its end on a nested event loop and hands back its result or
-// rethrows its exception (QCoro::waitFor would wait forever on an exception).
-template <typename T> T awaitTask(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    std::optional<T> result;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-inline void awaitTask(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-}
 
 // The host side of the app for tests: the real platform services on a channel
 // pipe, a settings file pointing at a private tindrel-cloud, and App's platform
