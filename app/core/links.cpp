@@ -7,13 +7,17 @@
 
 namespace tindrel {
 
+bool isWebAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
 QCoro::Task<> launchWaInBrowser(QString link)
 {
     const QString address = link.isEmpty() ? cloudOptions().supportLink : link;
-    const QUrl url(address, QUrl::StrictMode);
-    const bool web = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
-                     !url.host().isEmpty();
-    if (!web)
+    if (!isWebAddress(address))
         throw PlatformError(QString::fromLatin1("unsupported-url"), QString::fromLatin1("Only web addresses can be opened"));
     const bool opened = co_await UrlLauncher::launch(address);
     if (!opened)

@@ -3,6 +3,7 @@
 #include "core/cloud_options.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
+#include "core/links.h"
 #include "core/platform/platform_services.h"
 #include "core/util/json.h"
 
@@ -37,13 +38,6 @@ QList<int> versionParts(const QString& version)
     while (parts.size() < 3)
         parts << 0;
     return parts;
-}
-
-bool isWebAddress(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
 }
 
 } // namespace

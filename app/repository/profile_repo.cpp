@@ -2,6 +2,7 @@
 
 #include "core/cloud_options.h"
 #include "core/http/db_paths.h"
+#include "core/storage_upload.h"
 #include "repository/node_reader.h"
 
 namespace tindrel {
@@ -43,8 +44,7 @@ QString ProfileRepo::defaultPictureUrl() {
     const CloudOptions& options = cloudOptions();
     if (options.storageUrl.isEmpty() || options.storageBucket.isEmpty())
         return {};
-    return options.storageUrl + QStringLiteral("/v0/b/") + options.storageBucket +
-           QStringLiteral("/o/Product%20Picture%2Fdefault.png?alt=media");
+    return StorageUpload::storageBase() + QStringLiteral("Product%20Picture%2Fdefault.png?alt=media");
 }
 
 ProfileRepo& profileRepo() {
