@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 namespace tindrel {
 
@@ -9,6 +10,11 @@ class ProductControllerX : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Tells the views that subscribed to one of `ids` to rebuild.
+    void update(const QStringList& ids = {}) { emit updated(ids); }
+
+signals:
+    void updated(const QStringList& ids);
 };
 
 // The sale list controller (filled by the sale list screen).

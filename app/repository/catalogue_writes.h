@@ -1,0 +1,37 @@
+#pragma once
+
+// Every write of the catalogue screens, forms and pop-ups: one product, one
+// category, brand or unit. Each goes through the cloud request helper on the
+// signed-in shop's node and returns the answer for the caller to test; a
+// request that gets no answer throws RequestError, a bad key InvalidPathError.
+
+#include "core/http/cloud_request.h"
+#include "core/util/json.h"
+#include "model/product_models.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace tindrel::CatalogueWrites {
+
+// POST a new product; the answer's "name" is its key.
+QCoro::Task<HttpResponse> postProduct(ProductModel product);
+// PATCH the given keys of one product.
+QCoro::Task<HttpResponse> patchProduct(QString key, Json fields);
+QCoro::Task<HttpResponse> deleteProduct(QString key);
+
+QCoro::Task<HttpResponse> postCategory(CategoryModel category);
+QCoro::Task<HttpResponse> patchCategory(QString key, Json fields);
+QCoro::Task<HttpResponse> deleteCategory(QString key);
+QCoro::Task<HttpResponse> postBrand(BrandsModel brand);
+QCoro::Task<HttpResponse> postUnit(UnitModel unit);
+
+// Posts the category "General" (no variations) when the shop's "Categories"
+// node reads as empty; a failed read, a failed post or a shop that already has
+// categories posts nothing. At most one post per shop and run, even when the
+// empty list is seen again while the first post is on its way. True when it posted.
+QCoro::Task<bool> postGeneralCategoryIfNone();
+// Forgets which shops got their default category (tests, sign-out).
+void resetGeneralCategoryGuard();
+
+} // namespace tindrel::CatalogueWrites

@@ -1,0 +1,81 @@
+#include "product_rules.h"
+
+#include "core/util/numbers.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tindrel::product {
+
+bool isEmptyText(const QString& text) { return text.isEmpty() || text == QLatin1String("null"); }
+
+QString blankStrip(const QString& text)
+{
+    // Word boundaries are ASCII ones, as the forms have always compared names.
+    static const QRegularExpression blanks(QStringLiteral("\\s+\\b|\\b\\s"));
+    QString out = text;
+    out.remove(blanks);
+    return out;
+}
+
+bool isMissingName(const QString& text)
+{
+    const QString stripped = blankStrip(text);
+    return isEmptyText(stripped) || stripped.trimmed().isEmpty();
+}
+
+bool isMissingValue(const QString& text) { return isEmptyText(blankStrip(text)); }
+
+bool isNumberText(const QString& text) { return readDecimal(text).has_value(); }
+
+QString comparableName(const QString& text) { return blankStrip(text).toLower(); }
+
+QString takenKey(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out.append(c);
+    }
+    return out.toLower();
+}
+
+QStringList takenNames(const QList<ProductModel>& products)
+{
+    QStringList names;
+    names.reserve(products.size());
+    for (const ProductModel& p : products)
+        names << takenKey(p.productName);
+    return names;
+}
+
+QStringList takenCodes(const QList<ProductModel>& products)
+{
+    QStringList codes;
+    codes.reserve(products.size());
+    for (const ProductModel& p : products)
+        codes << takenKey(p.productCode);
+    return codes;
+}
+
+bool isSerialNumberUnique(const QStringList& serials, const QString& candidate)
+{
+    const QString wanted = comparableName(candidate);
+    for (const QString& s : serials) {
+        if (comparableName(s) == wanted)
+            return false;
+    }
+    return true;
+}
+
+QString stockText(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15)
+        return QString::number(static_cast<qint64>(value));
+    QString text = plainDecimalText(value);
+    return text;
+}
+
+} // namespace tindrel::product

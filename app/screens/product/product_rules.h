@@ -1,0 +1,47 @@
+#pragma once
+
+// The text rules shared by the product forms and their pop-ups: when a field
+// counts as empty, how names are compared, what reads as a number, and how a
+// counted stock is written back.
+
+#include "model/product_models.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tindrel::product {
+
+// Absent, without characters, or exactly "null".
+bool isEmptyText(const QString& text);
+
+// The text with every blank that touches a word character removed
+// ("Coca  Cola " -> "CocaCola"); blanks between two non-word characters stay.
+QString blankStrip(const QString& text);
+
+// A required name: empty once blank-stripped, or made only of blanks.
+bool isMissingName(const QString& text);
+// A required non-name field (code, quantity, price): empty once blank-stripped.
+bool isMissingValue(const QString& text);
+
+// A decimal number with a point, blanks around it allowed; a comma, "NaN" and
+// "Infinity" are not numbers.
+bool isNumberText(const QString& text);
+
+// How a typed name is compared with the taken ones: blank-stripped, lower case.
+QString comparableName(const QString& text);
+
+// How the catalogue hands taken names and codes to the forms: every white-space
+// character removed, lower case.
+QString takenKey(const QString& text);
+QStringList takenNames(const QList<ProductModel>& products);
+QStringList takenCodes(const QList<ProductModel>& products);
+
+// False as soon as one entry equals the candidate once both are compared as names.
+bool isSerialNumberUnique(const QStringList& serials, const QString& candidate);
+
+// A counted stock as stored: the digits of a whole number ("12"), else the
+// shortest decimal text that reads back as the same number ("12.5").
+QString stockText(double value);
+
+} // namespace tindrel::product
