@@ -1,0 +1,750 @@
+#include "product_popups.h"
+
+#include "core/connectivity.h"
+#include "core/http/cloud_request.h"
+#include "provider/providers.h"
+#include "repository/catalogue_writes.h"
+#include "screens/product/product_rules.h"
+#include "shell/dialogs/app_dialog.h"
+#include "shell/kit/buttons.h"
+#include "shell/kit/icons.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <exception>
+
+namespace tindrel::product {
+
+using namespace shell;
+
+namespace {
+
+const QString kAddedText = QString::fromUtf8("Ajouté avec succès");
+const QString kErrorText = QStringLiteral("Erreur");
+constexpr int kInputWidth = 400;
+
+// A write counts only when answered with a 2xx status; a request that raises
+// (no answer, bad key) has failed too.
+QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write)
+{
+    try {
+        const HttpResponse reply = co_await std::move(write);
+        co_return reply.ok();
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+bool isTaken(const QStringList& taken, const QString& name)
+{
+    const QString candidate = comparableName(name);
+    for (const QString& entry : taken) {
+        if (comparableName(entry) == candidate)
+            return true;
+    }
+    return false;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background:#E5E7EB;border:none;"));
+    return line;
+}
+
+// Wraps a content in the shared dialog frame. The close icon empties the
+// input like "Annuler" does, so it runs the cancel button instead of a bare close.
+QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int width, bool closeIcon)
+{
+    AppDialog::Options o;
+    o.title = title;
+    o.content = content;
+    o.icon = icon;
+    o.color = 0xFF16A34A;
+    o.maxWidth = width;
+    o.showClose = closeIcon;
+    o.actions = {content->cancelButton(), content->submitButton()};
+    auto* dialog = new AppDialog(o);
+    dialog->setMinimumWidth(std::min(width, kInputWidth + 80));
+    if (QToolButton* close = dialog->closeButton()) {
+        QObject::disconnect(close, &QToolButton::clicked, nullptr, nullptr);
+        QObject::connect(close, &QToolButton::clicked, content->cancelButton(), &QPushButton::click);
+    }
+    return dialog;
+}
+
+} // namespace
+
+// ---- PopUpContent ----
+
+PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText,
+                           QWidget* parent)
+    : QWidget(parent)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    m_column->addWidget(divider(this));
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    if (!leadingText.isEmpty()) {
+        auto* leading = new QLabel(leadingText, this);
+        leading->setStyleSheet(QStringLiteral("color:#0F172A;font-size:14px;"));
+        row->addWidget(leading, 0, Qt::AlignTop | Qt::AlignLeft);
+        row->addStretch(1);
+    }
+    auto* field = new QVBoxLayout;
+    field->setSpacing(4);
+    auto* label = new QLabel(inputLabel, this);
+    label->setStyleSheet(QStringLiteral("color:#64748B;font-size:12px;"));
+    field->addWidget(label);
+    m_input = new QLineEdit(this);
+    m_input->setObjectName(QStringLiteral("popUpInput"));
+    m_input->setPlaceholderText(hint);
+    m_input->setFixedWidth(kInputWidth);
+    m_input->setMinimumHeight(40);
+    m_input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:8px;padding:0 10px;}"
+                                          "QLineEdit:focus{border:2px solid #16A34A;}"));
+    field->addWidget(m_input);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("popUpError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
+    m_error->hide();
+    field->addWidget(m_error);
+    row->addLayout(field);
+    if (leadingText.isEmpty())
+        row->addStretch(1);
+    m_column->addLayout(row);
+
+    m_cancel = makeFilledButton(QStringLiteral("Annuler"), 0xFFDC2626);
+    m_cancel->setObjectName(QStringLiteral("popUpCancel"));
+    m_submit = makeFilledButton(QStringLiteral("Soumettre"), 0xFF10B981);
+    m_submit->setObjectName(QStringLiteral("popUpSubmit"));
+    // A new text clears the message of the last check.
+    connect(m_input, &QLineEdit::textEdited, this, [this] { setError({}); });
+}
+
+QString PopUpContent::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+void PopUpContent::setError(const QString& text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+void PopUpContent::setWorking(bool working)
+{
+    m_working = working;
+    m_submit->setEnabled(!working);
+}
+
+void PopUpContent::closeDialog()
+{
+    if (DialogPage* page = DialogPage::of(this); page && !page->isClosing())
+        page->close();
+}
+
+PopUpContent* PopUpContent::top(QWidget* window)
+{
+    const QList<DialogPage*> pages = DialogPage::openPages(window);
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+        if ((*it)->isClosing() || !(*it)->content())
+            continue;
+        return (*it)->content()->findChild<PopUpContent*>();
+    }
+    return nullptr;
+}
+
+// ---- Add unit ----
+
+UnitPopUp::UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
+                     QWidget* parent)
+    : PopUpContent(QString::fromUtf8("Nom de l'unité"), QString::fromUtf8("Entrez le nom de l'unité"), {}, parent)
+    , m_taken(std::move(taken))
+    , m_inputs(std::move(inputs))
+    , m_onAdded(std::move(onAdded))
+{
+    setObjectName(QStringLiteral("unitPopUp"));
+    input()->setText(m_inputs->unitName);
+    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->unitName = text; });
+    connect(cancelButton(), &QPushButton::clicked, this, [this] {
+        input()->clear();
+        closeDialog();
+    });
+    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
+    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
+}
+
+bool UnitPopUp::validate()
+{
+    const QString text = input()->text();
+    if (isMissingName(text))
+        setError(QString::fromUtf8("Le nom de l'unité est requis."));
+    else if (isTaken(m_taken, text))
+        setError(QString::fromUtf8("L'unité existe déjà."));
+    else
+        setError({});
+    return errorText().isEmpty();
+}
+
+QCoro::Task<> UnitPopUp::submit()
+{
+    if (isWorking())
+        co_return;
+    QPointer<UnitPopUp> self(this);
+    setWorking(true);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        setWorking(false);
+        co_return;
+    }
+    if (!validate()) {
+        setWorking(false);
+        co_return;
+    }
+    const QString name = input()->text();
+    auto onAdded = m_onAdded;
+    bool ok = false;
+    {
+        BusyScope busy(QString::fromUtf8("Ajout d'unités"));
+        UnitModel unit;
+        unit.unitName = name;
+        ok = co_await succeeded(CatalogueWrites::postUnit(unit));
+    }
+    if (!ok) {
+        AppOverlay::showError(kErrorText);
+        if (self)
+            self->setWorking(false);
+        co_return;
+    }
+    unitProvider().invalidate();
+    if (!self)
+        co_return;
+    if (onAdded)
+        onAdded(name);
+    if (!self)
+        co_return;
+    input()->clear();
+    AppOverlay::showSuccess(kAddedText);
+    setWorking(false);
+    closeDialog();
+}
+
+QCoro::Task<> showUnitPopUp(QWidget* context, QStringList takenUnitNames, std::shared_ptr<PopUpInputs> inputs,
+                            std::function<void(const QString& unitName)> onAdded)
+{
+    if (!inputs)
+        inputs = std::make_shared<PopUpInputs>();
+    DialogBuilder builder = [=](DialogPage*) -> QWidget* {
+        auto* content = new UnitPopUp(takenUnitNames, inputs, onAdded);
+        return frame(content, QString::fromUtf8("Ajouter une unité"), KitIcon::Inventory, 450, true);
+    };
+    co_await showAppDialog(builder, context, true);
+}
+
+// ---- Add brand ----
+
+BrandPopUp::BrandPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
+                       std::function<void(const QString&)> onAdded, QWidget* parent)
+    : PopUpContent(QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque"), QStringLiteral("Marque"),
+                   parent)
+    , m_taken(std::move(taken))
+    , m_inputs(std::move(inputs))
+    , m_onAdded(std::move(onAdded))
+{
+    setObjectName(QStringLiteral("brandPopUp"));
+    input()->setText(m_inputs->brandName);
+    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->brandName = text; });
+    connect(cancelButton(), &QPushButton::clicked, this, [this] {
+        input()->clear();
+        closeDialog();
+    });
+    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
+    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
+}
+
+bool BrandPopUp::validate()
+{
+    const QString text = input()->text();
+    if (isMissingName(text))
+        setError(QString::fromUtf8("Le nom de marque est requis."));
+    else if (isTaken(m_taken, text))
+        setError(QString::fromUtf8("La marque existe déjà."));
+    else
+        setError({});
+    return errorText().isEmpty();
+}
+
+QCoro::Task<> BrandPopUp::submit()
+{
+    if (isWorking())
+        co_return;
+    if (!validate())
+        co_return;
+    QPointer<BrandPopUp> self(this);
+    setWorking(true);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        setWorking(false);
+        co_return;
+    }
+    const QString name = input()->text();
+    auto onAdded = m_onAdded;
+    bool ok = false;
+    {
+        BusyScope busy(QStringLiteral("Ajout de la marque"));
+        BrandsModel brand;
+        brand.brandName = name;
+        ok = co_await succeeded(CatalogueWrites::postBrand(brand));
+    }
+    if (!ok) {
+        AppOverlay::showError(kErrorText);
+        if (self)
+            self->setWorking(false);
+        co_return;
+    }
+    brandProvider().invalidate();
+    if (!self)
+        co_return;
+    if (onAdded)
+        onAdded(name);
+    if (!self)
+        co_return;
+    input()->clear();
+    AppOverlay::showSuccess(kAddedText);
+    setWorking(false);
+    closeDialog();
+}
+
+QCoro::Task<> showBrandPopUp(QWidget* context, QStringList takenBrandNames, std::shared_ptr<PopUpInputs> inputs,
+                             std::function<void(const QString& brandName)> onAdded)
+{
+    if (!inputs)
+        inputs = std::make_shared<PopUpInputs>();
+    DialogBuilder builder = [=](DialogPage*) -> QWidget* {
+        auto* content = new BrandPopUp(takenBrandNames, inputs, onAdded);
+        return frame(content, QStringLiteral("Ajouter la marque"), KitIcon::Inventory, 600, true);
+    };
+    co_await showAppDialog(builder, context, false);
+}
+
+// ---- Add category ----
+
+CategoryAddPopUp::CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
+                                   std::function<void(const QString&, const VariationFlags&)> onAdded,
+                                   QWidget* parent)
+    : PopUpContent(QString::fromUtf8("Nom de catégorie"), QString::fromUtf8("Entrez le nom de la catégorie"),
+                   QStringLiteral("Description"), parent)
+    , m_taken(std::move(taken))
+    , m_inputs(std::move(inputs))
+    , m_onAdded(std::move(onAdded))
+{
+    setObjectName(QStringLiteral("categoryAddPopUp"));
+    input()->setText(m_inputs->categoryName);
+    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->categoryName = text; });
+
+    auto* heading = new QLabel(QString::fromUtf8("Sélectionner des variations:"), this);
+    heading->setStyleSheet(QStringLiteral("font-weight:700;color:#0F172A;"));
+    column()->addWidget(heading);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(8);
+    const QString boxStyle = QStringLiteral(
+        "QCheckBox::indicator{width:18px;height:18px;border:2px solid #94A3B8;border-radius:4px;background:white;}"
+        "QCheckBox::indicator:checked{background:#16A34A;border-color:#16A34A;}");
+    auto makeBox = [&](const QString& text, bool VariationFlags::*flag, int row, int col) {
+        auto* box = new QCheckBox(text, this);
+        box->setStyleSheet(boxStyle);
+        box->setChecked(m_inputs->variations.*flag);
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) { m_inputs->variations.*flag = on; });
+        grid->addWidget(box, row, col);
+        return box;
+    };
+    m_size = makeBox(QStringLiteral("Taille"), &VariationFlags::size, 0, 0);
+    m_color = makeBox(QStringLiteral("Couleur"), &VariationFlags::color, 0, 1);
+    m_weight = makeBox(QStringLiteral("Poids"), &VariationFlags::weight, 1, 0);
+    m_capacity = makeBox(QString::fromUtf8("Capacité"), &VariationFlags::capacity, 1, 1);
+    m_type = makeBox(QStringLiteral("Type"), &VariationFlags::type, 2, 0);
+    m_warranty = makeBox(QStringLiteral("Garantie"), &VariationFlags::warranty, 2, 1);
+    column()->addLayout(grid);
+    column()->addWidget(divider(this));
+
+    connect(cancelButton(), &QPushButton::clicked, this, [this] {
+        resetInputs();
+        closeDialog();
+    });
+    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
+    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
+}
+
+void CategoryAddPopUp::resetInputs()
+{
+    input()->clear();
+    for (QCheckBox* box : {m_size, m_color, m_weight, m_capacity, m_type, m_warranty})
+        box->setChecked(false);
+    m_inputs->variations = {};
+}
+
+bool CategoryAddPopUp::validate()
+{
+    const QString text = input()->text();
+    if (isMissingName(text))
+        setError(QString::fromUtf8("Le nom de catégorie est requis."));
+    else if (isTaken(m_taken, text))
+        setError(QString::fromUtf8("La catégorie existe déjà"));
+    else
+        setError({});
+    return errorText().isEmpty();
+}
+
+QCoro::Task<> CategoryAddPopUp::submit()
+{
+    if (isWorking())
+        co_return;
+    QPointer<CategoryAddPopUp> self(this);
+    setWorking(true);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        setWorking(false);
+        co_return;
+    }
+    if (!validate()) {
+        setWorking(false);
+        co_return;
+    }
+    const QString name = input()->text();
+    const VariationFlags flags = m_inputs->variations;
+    auto onAdded = m_onAdded;
+    bool ok = false;
+    {
+        BusyScope busy(QString::fromUtf8("Ajout de la catégorie"));
+        CategoryModel category;
+        category.categoryName = name;
+        category.size = flags.size;
+        category.color = flags.color;
+        category.weight = flags.weight;
+        category.capacity = flags.capacity;
+        category.type = flags.type;
+        category.warranty = flags.warranty;
+        ok = co_await succeeded(CatalogueWrites::postCategory(category));
+    }
+    if (!ok) {
+        AppOverlay::showError(kErrorText);
+        if (self)
+            self->setWorking(false);
+        co_return;
+    }
+    if (self && onAdded)
+        onAdded(name, flags);
+    categoryProvider().invalidate();
+    if (!self)
+        co_return;
+    resetInputs();
+    AppOverlay::showSuccess(kAddedText);
+    setWorking(false);
+    closeDialog();
+}
+
+QCoro::Task<> addCategoryShowPopUp(QWidget* context, QStringList takenCategoryNames,
+                                   std::shared_ptr<PopUpInputs> inputs,
+                                   std::function<void(const QString& name, const VariationFlags& flags)> onAdded)
+{
+    if (!inputs)
+        inputs = std::make_shared<PopUpInputs>();
+    DialogBuilder builder = [=](DialogPage*) -> QWidget* {
+        auto* content = new CategoryAddPopUp(takenCategoryNames, inputs, onAdded);
+        return frame(content, QString::fromUtf8("Ajouter la catégorie des articles"), KitIcon::Inventory, 600, true);
+    };
+    co_await showAppDialog(builder, context, false);
+}
+
+// ---- Category list ----
+
+CategoryRow::CategoryRow(const CategoryModel& category, QWidget* parent) : QWidget(parent), m_category(category)
+{
+    setObjectName(QStringLiteral("categoryRow"));
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(8);
+    const QColor grey = QColor::fromRgba(0xFF64748B);
+    m_delete = new QToolButton(this);
+    m_delete->setObjectName(QStringLiteral("categoryDelete"));
+    m_delete->setIcon(kitIcon(KitIcon::Delete, grey, 20));
+    m_delete->setAutoRaise(true);
+    m_delete->installEventFilter(this);
+    connect(m_delete, &QToolButton::clicked, this, &CategoryRow::deleteTapped);
+    row->addWidget(m_delete);
+    m_name = new QLabel(m_category.categoryName, this);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setStyleSheet(QStringLiteral("color:#0F172A;"));
+    row->addWidget(m_name, 1);
+    m_edit = new QToolButton(this);
+    m_edit->setObjectName(QStringLiteral("categoryEdit"));
+    m_edit->setIcon(kitIcon(KitIcon::Edit, grey, 20));
+    m_edit->setAutoRaise(true);
+    connect(m_edit, &QToolButton::clicked, this, &CategoryRow::selectRequested);
+    row->addWidget(m_edit);
+}
+
+void CategoryRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit selectRequested();
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool CategoryRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The second press of a double tap deletes; it must not count as one more single tap.
+    if (watched == m_delete && event->type() == QEvent::MouseButtonDblClick) {
+        emit deleteDoubleTapped();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+CategoryListPopUp::CategoryListPopUp(QList<CategoryModel> categories, QList<ProductModel> products,
+                                     std::shared_ptr<PopUpInputs> inputs, std::function<void()> onRenamed,
+                                     std::function<void()> onDeleted, QWidget* parent)
+    : PopUpContent(QString::fromUtf8("Nom de catégorie"), QString::fromUtf8("Entrez le nom de la catégorie"),
+                   QStringLiteral("Description"), parent)
+    , m_categories(std::move(categories))
+    , m_products(std::move(products))
+    , m_inputs(std::move(inputs))
+    , m_onRenamed(std::move(onRenamed))
+    , m_onDeleted(std::move(onDeleted))
+{
+    setObjectName(QStringLiteral("categoryListPopUp"));
+    input()->setText(m_inputs->categoryName);
+    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->categoryName = text; });
+    m_clear = input()->addAction(kitIcon(KitIcon::Close, QColor::fromRgba(0xFF64748B), 18), QLineEdit::TrailingPosition);
+    m_clear->setObjectName(QStringLiteral("categoryClear"));
+    connect(m_clear, &QAction::triggered, this, [this] {
+        input()->clear();
+        forgetSelection();
+    });
+
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    for (const CategoryModel& category : m_categories) {
+        // The default category stays as it is: no row, so no rename or delete.
+        if (category.categoryName == QLatin1String("General"))
+            continue;
+        auto* row = new CategoryRow(category, list);
+        connect(row, &CategoryRow::selectRequested, this, [this, category] { select(category); });
+        connect(row, &CategoryRow::deleteTapped, this,
+                [] { AppOverlay::showInfo(QStringLiteral("Taper 2 fois pour supprimer")); });
+        connect(row, &CategoryRow::deleteDoubleTapped, this, [this, category] { deleteCategory(category); });
+        rows->addWidget(row);
+        m_rows.append(row);
+    }
+    rows->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    scroll->setMaximumHeight(320);
+    column()->addWidget(scroll);
+    column()->addWidget(divider(this));
+
+    connect(cancelButton(), &QPushButton::clicked, this, [this] {
+        input()->clear();
+        forgetSelection();
+        closeDialog();
+    });
+    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
+    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
+}
+
+QString CategoryListPopUp::titleText() const
+{
+    return QString::fromUtf8("Catégorie des articles ") + m_inputs->selectedCategoryName;
+}
+
+void CategoryListPopUp::refreshTitle()
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* dialog = qobject_cast<AppDialog*>(w)) {
+            dialog->titleLabel()->setText(titleText());
+            return;
+        }
+    }
+}
+
+void CategoryListPopUp::select(const CategoryModel& category)
+{
+    input()->setText(category.categoryName);
+    m_inputs->selectedCategoryName = category.categoryName;
+    m_inputs->selectedCategoryKey = category.keyId;
+    setError({});
+    refreshTitle();
+}
+
+void CategoryListPopUp::forgetSelection()
+{
+    m_inputs->selectedCategoryName.clear();
+    m_inputs->selectedCategoryKey.reset();
+    refreshTitle();
+}
+
+bool CategoryListPopUp::validate()
+{
+    const QString text = input()->text();
+    const QString candidate = comparableName(text);
+    const bool taken = std::any_of(m_categories.cbegin(), m_categories.cend(), [&](const CategoryModel& c) {
+        return comparableName(c.categoryName) == candidate;
+    });
+    if (isMissingName(text))
+        setError(QString::fromUtf8("Le nom de la catégorie est requis."));
+    else if (taken)
+        setError(QString::fromUtf8("La catégorie existe déjà"));
+    else if (!m_inputs->selectedCategoryKey)
+        setError(QString::fromUtf8("Sélectionnez la catégorie à modifier"));
+    else
+        setError({});
+    return errorText().isEmpty();
+}
+
+QCoro::Task<> CategoryListPopUp::submit()
+{
+    if (isWorking())
+        co_return;
+    QPointer<CategoryListPopUp> self(this);
+    setWorking(true);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        setWorking(false);
+        co_return;
+    }
+    if (!validate()) {
+        setWorking(false);
+        co_return;
+    }
+    const QString newName = input()->text();
+    const QString key = *m_inputs->selectedCategoryKey;
+    const QString oldName = m_inputs->selectedCategoryName.toLower();
+    QStringList productKeys;
+    for (const ProductModel& p : m_products) {
+        if (p.productCategory.toLower() == oldName && p.keyId)
+            productKeys.append(*p.keyId);
+    }
+    auto onRenamed = m_onRenamed;
+    bool ok = false;
+    {
+        BusyScope busy(QString::fromUtf8("Modification de la catégorie"));
+        Json categoryFields = Json::object();
+        categoryFields["categoryName"] = newName.toStdString();
+        ok = co_await succeeded(CatalogueWrites::patchCategory(key, categoryFields));
+        // One product after the other; the first failure stops the rest.
+        for (const QString& productKey : productKeys) {
+            if (!ok)
+                break;
+            Json productFields = Json::object();
+            productFields["productCategory"] = newName.toStdString();
+            ok = co_await succeeded(CatalogueWrites::patchProduct(productKey, productFields));
+        }
+    }
+    if (!ok) {
+        AppOverlay::showError(kErrorText);
+        if (self)
+            self->setWorking(false);
+        co_return;
+    }
+    if (self && onRenamed)
+        onRenamed();
+    categoryProvider().invalidate();
+    productProvider().invalidate();
+    if (!self)
+        co_return;
+    input()->clear();
+    forgetSelection();
+    AppOverlay::showSuccess(QString::fromUtf8("Modifié avec succès"));
+    setWorking(false);
+    closeDialog();
+}
+
+QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category)
+{
+    if (isWorking())
+        co_return;
+    QPointer<CategoryListPopUp> self(this);
+    setWorking(true);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        setWorking(false);
+        co_return;
+    }
+    auto onDeleted = m_onDeleted;
+    const std::shared_ptr<PopUpInputs> inputs = m_inputs;
+    bool ok = false;
+    {
+        BusyScope busy(QStringLiteral("Un instant..."));
+        ok = co_await succeeded(CatalogueWrites::deleteCategory(category.keyId.value_or(QString())));
+    }
+    if (!ok) {
+        AppOverlay::showError(kErrorText);
+        if (self)
+            self->setWorking(false);
+        co_return;
+    }
+    // A selection of the deleted entry must not outlive it: a later rename
+    // would write a stray entry under its key.
+    if (category.keyId && inputs->selectedCategoryKey == category.keyId) {
+        inputs->selectedCategoryName.clear();
+        inputs->selectedCategoryKey.reset();
+        inputs->categoryName.clear();
+    }
+    if (self && onDeleted)
+        onDeleted();
+    categoryProvider().invalidate();
+    productProvider().invalidate();
+    if (self) {
+        setWorking(false);
+        closeDialog();
+    }
+    AppOverlay::showSuccess(QString::fromUtf8("Supprimé avec succès"));
+}
+
+QCoro::Task<> listCategoryPopUp(QWidget* context, QList<CategoryModel> categories, QList<ProductModel> products,
+                                std::shared_ptr<PopUpInputs> inputs, std::function<void()> onRenamed,
+                                std::function<void()> onDeleted)
+{
+    if (!inputs)
+        inputs = std::make_shared<PopUpInputs>();
+    DialogBuilder builder = [=](DialogPage*) -> QWidget* {
+        auto* content = new CategoryListPopUp(categories, products, inputs, onRenamed, onDeleted);
+        return frame(content, content->titleText(), KitIcon::Table, 600, false);
+    };
+    co_await showAppDialog(builder, context, false);
+}
+
+} // namespace tindrel::product
