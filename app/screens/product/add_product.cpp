@@ -1,0 +1,560 @@
+#include "add_product.h"
+
+#include "core/util/clock.h"
+#include "core/util/dates.h"
+#include "provider/providers.h"
+#include "repository/catalogue_writes.h"
+#include "screens/auth/auth_widgets.h"
+#include "screens/product/product_form_kit.h"
+#include "screens/product/product_popups.h"
+#include "screens/product/product_rules.h"
+#include "shell/kit/placeholders.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tindrel {
+
+using namespace product;
+using shell::AppOverlay;
+
+namespace {
+
+QStringList comparableNames(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names) {
+        const QString c = comparableName(n);
+        if (!out.contains(c))
+            out << c;
+    }
+    return out;
+}
+
+QPushButton* headerButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFixedHeight(40);
+    button->setCursor(Qt::PointingHandCursor);
+    styleKindTab(button, false);
+    return button;
+}
+
+} // namespace
+
+AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sidebarPosition, QWidget* parent)
+    : QWidget(parent)
+    , m_takenNames(std::move(takenNames))
+    , m_takenCodes(std::move(takenCodes))
+    , m_popUpInputs(std::make_shared<PopUpInputs>())
+{
+    setObjectName(QStringLiteral("AddProduct"));
+
+    // Kind tabs on the left; "Fermer" and "Catégories" on the right.
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    m_productTab = headerButton(QStringLiteral("Produit"), header);
+    m_menuTab = headerButton(QStringLiteral("Menu"), header);
+    m_productTab->setFixedWidth(100);
+    m_menuTab->setFixedWidth(100);
+    connect(m_productTab, &QPushButton::clicked, this, [this] { setKind(kProduct); });
+    connect(m_menuTab, &QPushButton::clicked, this, [this] { setKind(kMenu); });
+    m_close = headerButton(QStringLiteral("Fermer"), header);
+    m_close->setMinimumWidth(100);
+    connect(m_close, &QPushButton::clicked, this, [this] { closeProductPage(this); });
+    m_categories = headerButton(QStringLiteral("Catégories"), header);
+    m_categories->setMinimumWidth(120);
+    connect(m_categories, &QPushButton::clicked, this, [this] { openCategoryList(); });
+    m_categoriesLoader = new shell::CardLoaderLottie(40, header);
+    headerRow->addWidget(m_productTab);
+    headerRow->addWidget(m_menuTab);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_close);
+    headerRow->addWidget(m_categories);
+    headerRow->addWidget(m_categoriesLoader);
+
+    buildFields();
+
+    m_picture = new PicturePanel(QStringLiteral("Télécharger une image PNG, JPG, JPEG"), m_pictureUrl);
+    connect(m_picture->uploadButton(), &QToolButton::clicked, this, [this] { uploadFile(); });
+
+    ProductPageFrame::Options frame;
+    frame.sidebarPosition = sidebarPosition;
+    frame.title = QStringLiteral("Ajouter le produit");
+    frame.headerRow = header;
+    frame.picture = m_picture;
+    frame.saveLabel = QStringLiteral("Enregistrer");
+    frame.saveFraction = 0.15;
+    frame.saveNarrowWidth = 162;
+    auto* grid = new FieldGrid;
+    grid->addPair(m_name, m_category);
+    grid->addPair(m_size, m_color);
+    grid->addPair(m_weight, m_capacity);
+    grid->addPair(m_type, m_warrantyPair);
+    grid->addPair(m_brand, m_code);
+    grid->addPair(m_quantity, m_unit);
+    grid->addPair(m_salePrice, m_purchasePrice);
+    grid->addPair(m_dealerPrice, m_wholesalePrice);
+    grid->addPair(m_manufacturer, m_identifier);
+    grid->addPair(m_serials->switchBox(), m_date);
+    grid->addWide(m_serials);
+    frame.fields = grid;
+    m_frame = new ProductPageFrame(frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+
+    setKind(kProduct);
+    applyVisibility();
+    watchLists();
+}
+
+AddProduct::~AddProduct() = default;
+
+QPushButton* AddProduct::cancelButton() const { return m_frame->cancelButton(); }
+QPushButton* AddProduct::saveButton() const { return m_frame->saveButton(); }
+
+void AddProduct::buildFields()
+{
+    m_name = makeFormField(QStringLiteral("Nom de produit*"), QStringLiteral("Entrez le nom du produit"), [this](const QString& t) -> ValidationResult {
+        if (auto missing = checkRequiredName(t, QStringLiteral("Le nom du produit est requis.")))
+            return missing;
+        if (isTaken(t, m_takenNames))
+            return QStringLiteral("Le nom du produit existe déjà.");
+        return std::nullopt;
+    });
+
+    m_addCategory = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une catégorie"));
+    connect(m_addCategory, &QToolButton::clicked, this, [this] { openAddCategoryPopUp(); });
+    m_category = new ChoiceField(QStringLiteral("Catégorie"), QString(), m_addCategory);
+    connect(m_category, &ChoiceField::chosen, this, [this](const QString& name) { chooseCategory(name); });
+
+    m_size = makeFormField(QStringLiteral("Taille du produit"), QStringLiteral("Entrez la taille du produit"), {});
+    m_color = makeFormField(QStringLiteral("Couleur du produit"), QStringLiteral("Couleur du produit"), {});
+    m_weight = makeFormField(QStringLiteral("Poids du produit"), QStringLiteral("Entrez le poids du produit"), {});
+    m_capacity = makeFormField(QStringLiteral("Capacité du produit"), QStringLiteral("Capacité du produit"), {});
+    m_type = makeFormField(QStringLiteral("Type de produit"), QStringLiteral("Entrez le type de produit"), {});
+    m_warranty = makeFormField(QStringLiteral("Garantie du produit"), QStringLiteral("Entrer la garantie"), [](const QString& t) {
+        return checkOptionalNumber(t, QStringLiteral("Entrez la garantie"));
+    });
+    m_warrantyUnit = new ChoiceField(QStringLiteral("Garantie"), QStringLiteral("Temps de la garantie"));
+    m_warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
+    connect(m_warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
+    m_warrantyPair = new QWidget;
+    auto* pair = new QHBoxLayout(m_warrantyPair);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->addWidget(m_warranty, 1);
+    pair->addWidget(m_warrantyUnit, 1, Qt::AlignTop);
+
+    m_addBrand = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une marque"));
+    connect(m_addBrand, &QToolButton::clicked, this, [this] { openBrandPopUp(); });
+    m_brand = new ChoiceField(QStringLiteral("Marque"), QStringLiteral("Marque de produit"), m_addBrand);
+    connect(m_brand, &ChoiceField::chosen, this, [this](const QString& name) { chooseBrand(name); });
+
+    m_scan = makeFieldButton(QStringLiteral("▥"), QStringLiteral("Générer un code"));
+    connect(m_scan, &QToolButton::clicked, this, [this] { scanCode(); });
+    m_code = makeFormField(QStringLiteral("Code produit*"), QStringLiteral("Entrez le code produit"), [this](const QString& t) -> ValidationResult {
+        if (auto missing = checkRequiredName(t, QStringLiteral("Le code produit est requis.")))
+            return missing;
+        if (isTaken(t, m_takenCodes))
+            return QStringLiteral("Le code produit existe déjà.");
+        return std::nullopt;
+    }, m_scan);
+
+    m_quantity = makeFormField(QStringLiteral("Quantité*"), QStringLiteral("Entrez la quantité de produit"), [](const QString& t) {
+        return checkRequiredNumber(t, QStringLiteral("La quantité de produit est requise."), QStringLiteral("Entrez la quantité en nombre."));
+    });
+
+    m_addUnit = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une unité"));
+    connect(m_addUnit, &QToolButton::clicked, this, [this] { openUnitPopUp(); });
+    m_unit = new ChoiceField(QStringLiteral("Unité de produit"), QString(), m_addUnit);
+    connect(m_unit, &ChoiceField::chosen, this, [this](const QString& name) { chooseUnit(name); });
+
+    m_salePrice = makeFormField(QStringLiteral("Prix de vente*"), QStringLiteral("Entrez le prix de vente"), [](const QString& t) {
+        return checkRequiredNumber(t, QStringLiteral("Le prix de vente du produit est requis."), QStringLiteral("Entrez le prix en nombre."));
+    });
+    m_purchasePrice = makeFormField(QStringLiteral("Prix d'achat*"), QStringLiteral("Entrer le prix d'achat"), [this](const QString& t) -> ValidationResult {
+        if (m_kind == kMenu) // a menu item has no purchase of its own
+            return std::nullopt;
+        return checkRequiredNumber(t, QStringLiteral("Le prix d'achat du produit est requis."), QStringLiteral("Entrez le prix en nombre."));
+    });
+    m_dealerPrice = makeFormField(QStringLiteral("Prix du marchant"), QStringLiteral("Entrez le prix du marchant"), [](const QString& t) {
+        return checkOptionalNumber(t, QStringLiteral("Entrez le prix du marchant."));
+    });
+    m_wholesalePrice = makeFormField(QStringLiteral("Prix de gros"), QStringLiteral("Saisir le prix"), [](const QString& t) {
+        return checkOptionalNumber(t, QStringLiteral("Entrez le prix en nombre."));
+    });
+    m_manufacturer = makeFormField(QStringLiteral("Fabricant"), QStringLiteral("Entrez le nom du fabricant"), {});
+    m_identifier = makeFormField(QStringLiteral("Identifiant du produit"), QStringLiteral("Entrez l'dentifiant du produit"), {});
+
+    m_date = makeFormField(QStringLiteral("Date du produit"), QStringLiteral("Entrez la date du produit"), {});
+    m_date->lineEdit()->setReadOnly(true);
+    m_date->lineEdit()->setCursor(Qt::PointingHandCursor);
+    callOnPress(m_date->lineEdit(), [this] { pickProductDate(); });
+
+    m_serials = new SerialSection(QStringLiteral("Entrez le numéro de série du produit:"), {});
+}
+
+void AddProduct::watchLists()
+{
+    onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
+    onBrands(brandProvider().watch(this, [this](const auto& v) { onBrands(v); }));
+    onUnits(unitProvider().watch(this, [this](const auto& v) { onUnits(v); }));
+    onProducts(productProvider().watch(this, [this](const auto& v) { onProducts(v); }));
+}
+
+// ---------------------------------------------------------------- choice lists
+
+void AddProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
+{
+    m_categoriesLoaded = value.hasData();
+    updateCategoriesButton();
+    if (value.hasError()) {
+        m_category->setFailed(QStringLiteral("Impossible de charger les catégories."));
+        return;
+    }
+    if (!value.hasData()) {
+        if (!value.isRefreshing())
+            m_category->setLoading();
+        return;
+    }
+    const QList<CategoryModel>& list = *value.value();
+    m_loadedCategories = list;
+    if (list.isEmpty() && !m_generalAsked)
+        postGeneralCategory();
+    if (m_categoriesFilled == 0) {
+        for (const CategoryModel& c : list) {
+            m_categoryChoices << c.categoryName;
+            ++m_categoriesFilled;
+        }
+    }
+    showCategoryChoices();
+}
+
+void AddProduct::showCategoryChoices()
+{
+    QStringList distinct;
+    for (const QString& name : m_categoryChoices) {
+        if (!distinct.contains(name))
+            distinct << name;
+    }
+    m_category->setChoices(distinct, m_chosenCategory);
+}
+
+void AddProduct::onBrands(const AsyncValue<QList<BrandsModel>>& value)
+{
+    if (value.hasError()) {
+        m_brand->setFailed(QStringLiteral("Impossible de charger les marques."));
+        return;
+    }
+    if (!value.hasData()) {
+        if (!value.isRefreshing())
+            m_brand->setLoading();
+        return;
+    }
+    m_loadedBrands = *value.value();
+    if (m_brandsFilled == 0) {
+        for (const BrandsModel& b : m_loadedBrands) {
+            m_brandChoices << b.brandName;
+            ++m_brandsFilled;
+        }
+    }
+    m_brand->setChoices(m_brandChoices, m_chosenBrand.value_or(QString()));
+}
+
+void AddProduct::onUnits(const AsyncValue<QList<UnitModel>>& value)
+{
+    if (value.hasError()) {
+        m_unit->setFailed(QStringLiteral("Impossible de charger les unités."));
+        return;
+    }
+    if (!value.hasData()) {
+        if (!value.isRefreshing())
+            m_unit->setLoading();
+        return;
+    }
+    if (m_unitsFilled == 0) {
+        for (const UnitModel& u : *value.value()) {
+            m_storedUnitNames << u.unitName;
+            ++m_unitsFilled;
+        }
+    }
+    showUnitChoices();
+}
+
+QStringList AddProduct::unitChoices() const
+{
+    QStringList choices = builtInUnits();
+    QStringList stored;
+    for (const QString& name : m_storedUnitNames) {
+        if (!stored.contains(name))
+            stored << name;
+    }
+    return choices + stored;
+}
+
+void AddProduct::showUnitChoices() { m_unit->setChoices(unitChoices(), m_chosenUnit); }
+
+void AddProduct::onProducts(const AsyncValue<QList<ProductModel>>& value)
+{
+    m_productsLoaded = value.hasData();
+    if (value.hasData())
+        m_loadedProducts = *value.value();
+    updateCategoriesButton();
+}
+
+void AddProduct::updateCategoriesButton()
+{
+    const bool ready = m_productsLoaded && m_categoriesLoaded;
+    m_categories->setVisible(ready);
+    m_categoriesLoader->setVisible(!ready);
+}
+
+QCoro::Task<> AddProduct::postGeneralCategory()
+{
+    QPointer<AddProduct> self(this);
+    m_generalAsked = true;
+    // Re-reads the node and posts only when it is really empty, once per shop.
+    const bool posted = co_await CatalogueWrites::postGeneralCategoryIfNone();
+    if (posted)
+        categoryProvider().invalidate();
+    if (self)
+        m_generalDone = true;
+}
+
+void AddProduct::chooseCategory(const QString& name)
+{
+    m_chosenCategory = name;
+    for (const CategoryModel& c : m_loadedCategories) {
+        if (c.categoryName != name)
+            continue;
+        m_showSize = c.size;
+        m_showColor = c.color;
+        m_showWeight = c.weight;
+        m_showCapacity = c.capacity;
+        m_showType = c.type;
+        m_showWarranty = c.warranty;
+    }
+    if (m_category->comboBox()->currentText() != name)
+        showCategoryChoices();
+    applyVisibility();
+}
+
+void AddProduct::chooseBrand(const QString& name)
+{
+    m_chosenBrand = name;
+    if (m_brand->comboBox()->currentText() != name)
+        m_brand->setChoices(m_brandChoices, name);
+    AppOverlay::showInfo(name);
+}
+
+void AddProduct::chooseUnit(const QString& name)
+{
+    m_chosenUnit = name;
+    if (m_unit->comboBox()->currentText() != name)
+        showUnitChoices();
+    AppOverlay::showInfo(name);
+}
+
+void AddProduct::chooseWarrantyUnit(const QString& unit)
+{
+    m_warrantyUnitChoice = unit;
+    if (m_warrantyUnit->comboBox()->currentText() != unit)
+        m_warrantyUnit->setChoices(warrantyUnits(), unit);
+}
+
+void AddProduct::applyVisibility()
+{
+    m_size->setVisible(m_showSize);
+    m_color->setVisible(m_showColor);
+    m_weight->setVisible(m_showWeight);
+    m_capacity->setVisible(m_showCapacity);
+    m_type->setVisible(m_showType);
+    m_warrantyPair->setVisible(m_showWarranty);
+}
+
+// ---------------------------------------------------------------- pop-up hand-backs
+
+void AddProduct::unitAdded(const QString& name)
+{
+    m_chosenUnit = name;
+    m_unitsFilled = 0;
+    m_storedUnitNames.clear();
+    showUnitChoices();
+}
+
+void AddProduct::brandAdded(const QString& name)
+{
+    m_chosenBrand = name;
+    m_brandsFilled = 0;
+    m_brandChoices.clear();
+    m_brand->setChoices(m_brandChoices, name);
+}
+
+void AddProduct::categoryAdded(const QString& name, const VariationFlags& flags)
+{
+    m_chosenCategory = name;
+    m_showSize = flags.size;
+    m_showColor = flags.color;
+    m_showWeight = flags.weight;
+    m_showCapacity = flags.capacity;
+    m_showType = flags.type;
+    m_showWarranty = flags.warranty;
+    m_categoriesFilled = 0;
+    m_categoryChoices.clear();
+    showCategoryChoices();
+    applyVisibility();
+}
+
+void AddProduct::categoriesChanged(bool backToGeneral)
+{
+    m_categoriesFilled = 0;
+    m_categoryChoices.clear();
+    if (backToGeneral)
+        m_chosenCategory = QStringLiteral("General");
+    showCategoryChoices();
+}
+
+QCoro::Task<> AddProduct::openUnitPopUp()
+{
+    QPointer<AddProduct> self(this);
+    const QStringList taken = comparableNames(unitChoices());
+    std::function<void(const QString&)> added = [self](const QString& name) {
+        if (self)
+            self->unitAdded(name);
+    };
+    co_await showUnitPopUp(this, taken, m_popUpInputs, added);
+}
+
+QCoro::Task<> AddProduct::openBrandPopUp()
+{
+    QPointer<AddProduct> self(this);
+    QStringList names;
+    for (const BrandsModel& b : m_loadedBrands)
+        names << b.brandName;
+    const QStringList taken = comparableNames(names);
+    std::function<void(const QString&)> added = [self](const QString& name) {
+        if (self)
+            self->brandAdded(name);
+    };
+    co_await showBrandPopUp(this, taken, m_popUpInputs, added);
+}
+
+QCoro::Task<> AddProduct::openAddCategoryPopUp()
+{
+    QPointer<AddProduct> self(this);
+    QStringList names;
+    for (const CategoryModel& c : m_loadedCategories)
+        names << c.categoryName;
+    const QStringList taken = comparableNames(names);
+    std::function<void(const QString&, const VariationFlags&)> added = [self](const QString& name, const VariationFlags& flags) {
+        if (self)
+            self->categoryAdded(name, flags);
+    };
+    co_await addCategoryShowPopUp(this, taken, m_popUpInputs, added);
+}
+
+QCoro::Task<> AddProduct::openCategoryList()
+{
+    QPointer<AddProduct> self(this);
+    const QList<CategoryModel> categories = m_loadedCategories;
+    const QList<ProductModel> products = m_loadedProducts;
+    std::function<void()> renamed = [self] {
+        if (self)
+            self->categoriesChanged(false);
+    };
+    std::function<void()> deleted = [self] {
+        if (self)
+            self->categoriesChanged(true);
+    };
+    co_await listCategoryPopUp(this, categories, products, m_popUpInputs, renamed, deleted);
+}
+
+// ---------------------------------------------------------------- kind, code, date
+
+void AddProduct::setKind(const QString& kind)
+{
+    const bool wasMenu = m_kind == kMenu;
+    m_kind = kind;
+    const bool menu = kind == kMenu;
+    styleKindTab(m_productTab, !menu);
+    styleKindTab(m_menuTab, menu);
+    // A menu item is sold without stock of its own: its quantity is fixed to 1.
+    m_quantity->lineEdit()->setReadOnly(menu);
+    if (menu)
+        m_quantity->setText(QStringLiteral("1"));
+    else if (wasMenu)
+        m_quantity->setText(QString());
+}
+
+void AddProduct::scanCode() { m_code->setText(QString::number(Clock::currentMSecsSinceEpoch())); }
+
+void AddProduct::setProductDate(const QDate& day)
+{
+    m_createAt = storedDateText(QDateTime(day, QTime(0, 0)));
+    m_date->setText(QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year()));
+}
+
+QCoro::Task<> AddProduct::pickProductDate()
+{
+    QPointer<AddProduct> self(this);
+    const QDate today = Clock::now().date();
+    const QDate first(2000, 1, 1);
+    const QDate last(2101, 1, 1);
+    const std::optional<QDate> day = co_await pickDate(this, today, first, last);
+    if (self && day)
+        self->setProductDate(*day);
+}
+
+// ---------------------------------------------------------------- save
+
+bool AddProduct::validateAndSave()
+{
+    QList<AuthField*> fields{m_name, m_code, m_quantity, m_salePrice, m_purchasePrice, m_dealerPrice, m_wholesalePrice};
+    if (m_showWarranty) // a hidden field is not checked; the save writes it as it stands
+        fields << m_warranty;
+    bool valid = true;
+    for (AuthField* field : fields)
+        valid = field->validate() && valid;
+    return valid;
+}
+
+ProductModel AddProduct::productFromForm() const
+{
+    const std::optional<qint64> context = m_kind == kMenu ? std::optional<qint64>(1) : std::nullopt;
+    ProductModel p(m_name->text(), m_chosenCategory, m_size->text(), m_color->text(), m_weight->text(), m_capacity->text(),
+                   m_type->text(), composeWarranty(m_warranty->text(), m_warrantyUnitChoice), m_chosenBrand.value_or(QString()),
+                   m_code->text(), m_quantity->text(), m_chosenUnit, m_salePrice->text(), m_purchasePrice->text(), QString(),
+                   m_wholesalePrice->text(), m_dealerPrice->text(), m_manufacturer->text(), m_pictureUrl,
+                   m_serials->serials(), context, m_createAt.value_or(storedDateTextNow()), m_identifier->text());
+    return p;
+}
+
+QCoro::Task<> AddProduct::save()
+{
+    QPointer<AddProduct> self(this);
+    std::function<bool()> validate = [self] { return self && self->validateAndSave(); };
+    std::function<QCoro::Task<HttpResponse>()> write = [self] { return CatalogueWrites::postProduct(self->productFromForm()); };
+    co_await runProductSave(this, saveButton(), validate, write);
+}
+
+QCoro::Task<> AddProduct::uploadFile()
+{
+    QPointer<AddProduct> self(this);
+    const std::optional<UploadedPicture> picture = co_await uploadProductPicture(QString(), false);
+    if (!self || !picture)
+        co_return;
+    m_pictureUrl = picture->url;
+    m_picture->showPicture(picture->url, picture->bytes);
+}
+
+} // namespace tindrel

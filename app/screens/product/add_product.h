@@ -1,0 +1,207 @@
+#pragma once
+
+#include "model/product_models.h"
+#include "provider/async_value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tindrel {
+
+class AuthField;
+
+namespace product {
+class ChoiceField;
+class PicturePanel;
+class ProductPageFrame;
+class SerialSection;
+struct PopUpInputs;
+struct VariationFlags;
+} // namespace product
+
+// The page on which the shop adds one product or menu item to its catalogue.
+// Pushed over its opener; closes itself after a save, on "Annuler" and "Fermer".
+class AddProduct : public QWidget {
+    Q_OBJECT
+public:
+    // `takenNames` and `takenCodes`: the stored products' names and codes in
+    // product::takenKey form. `sidebarPosition`: the sidebar entry shown as active.
+    AddProduct(QStringList takenNames, QStringList takenCodes, int sidebarPosition, QWidget* parent = nullptr);
+    ~AddProduct() override;
+
+    static inline const QString kProduct = QStringLiteral("Product");
+    static inline const QString kMenu = QStringLiteral("Menu");
+
+    // ---- Fields and buttons (tests drive the form through them) ----
+    AuthField* nameField() const { return m_name; }
+    product::ChoiceField* categoryField() const { return m_category; }
+    AuthField* sizeField() const { return m_size; }
+    AuthField* colorField() const { return m_color; }
+    AuthField* weightField() const { return m_weight; }
+    AuthField* capacityField() const { return m_capacity; }
+    AuthField* typeField() const { return m_type; }
+    AuthField* warrantyField() const { return m_warranty; }
+    product::ChoiceField* warrantyUnitField() const { return m_warrantyUnit; }
+    product::ChoiceField* brandField() const { return m_brand; }
+    AuthField* codeField() const { return m_code; }
+    AuthField* quantityField() const { return m_quantity; }
+    product::ChoiceField* unitField() const { return m_unit; }
+    AuthField* salePriceField() const { return m_salePrice; }
+    AuthField* purchasePriceField() const { return m_purchasePrice; }
+    AuthField* dealerPriceField() const { return m_dealerPrice; }
+    AuthField* wholesalePriceField() const { return m_wholesalePrice; }
+    AuthField* manufacturerField() const { return m_manufacturer; }
+    AuthField* identifierField() const { return m_identifier; }
+    AuthField* dateField() const { return m_date; }
+    product::SerialSection* serialSection() const { return m_serials; }
+    product::PicturePanel* picturePanel() const { return m_picture; }
+    QToolButton* scanButton() const { return m_scan; }
+    QToolButton* addCategoryButton() const { return m_addCategory; }
+    QToolButton* addBrandButton() const { return m_addBrand; }
+    QToolButton* addUnitButton() const { return m_addUnit; }
+    QPushButton* productTab() const { return m_productTab; }
+    QPushButton* menuTab() const { return m_menuTab; }
+    QPushButton* closeButton() const { return m_close; }
+    QPushButton* categoriesButton() const { return m_categories; }
+    QWidget* categoriesLoader() const { return m_categoriesLoader; }
+    QPushButton* cancelButton() const;
+    QPushButton* saveButton() const;
+
+    // ---- State ----
+    QString kind() const { return m_kind; }
+    QString chosenCategory() const { return m_chosenCategory; }
+    std::optional<QString> chosenBrand() const { return m_chosenBrand; }
+    QString chosenUnit() const { return m_chosenUnit; }
+    QString chosenWarrantyUnit() const { return m_warrantyUnitChoice; }
+    QString pictureUrl() const { return m_pictureUrl; }
+    std::optional<QString> productDate() const { return m_createAt; }
+    QStringList categoryChoices() const { return m_categoryChoices; }
+    QStringList brandChoices() const { return m_brandChoices; }
+    QStringList unitChoices() const;
+    // The check for the default category "General" has run (whether it posted or not).
+    bool defaultCategoryCheckDone() const { return m_generalDone; }
+
+    // ---- Actions ----
+    void setKind(const QString& kind);
+    void chooseCategory(const QString& name);
+    void chooseBrand(const QString& name);
+    void chooseUnit(const QString& name);
+    void chooseWarrantyUnit(const QString& unit);
+    void scanCode();
+    // Keeps the picked day as the product date (midnight, local time).
+    void setProductDate(const QDate& day);
+    QCoro::Task<> pickProductDate();
+    // Checks every field; each failing one shows its message.
+    bool validateAndSave();
+    // The record the save writes, as the form stands.
+    ProductModel productFromForm() const;
+    // "Enregistrer".
+    QCoro::Task<> save();
+    // The upload icon.
+    QCoro::Task<> uploadFile();
+
+    // The pop-ups' hand-backs: a new entry becomes the chosen one and its list
+    // is refilled from the next list loaded.
+    void unitAdded(const QString& name);
+    void brandAdded(const QString& name);
+    void categoryAdded(const QString& name, const product::VariationFlags& flags);
+    void categoriesChanged(bool backToGeneral);
+
+private:
+    void buildFields();
+    void watchLists();
+    void onCategories(const AsyncValue<QList<CategoryModel>>& value);
+    void onBrands(const AsyncValue<QList<BrandsModel>>& value);
+    void onUnits(const AsyncValue<QList<UnitModel>>& value);
+    void onProducts(const AsyncValue<QList<ProductModel>>& value);
+    void showCategoryChoices();
+    void showUnitChoices();
+    void applyVisibility();
+    void updateCategoriesButton();
+    QCoro::Task<> postGeneralCategory();
+    QCoro::Task<> openUnitPopUp();
+    QCoro::Task<> openBrandPopUp();
+    QCoro::Task<> openAddCategoryPopUp();
+    QCoro::Task<> openCategoryList();
+
+    QStringList m_takenNames;
+    QStringList m_takenCodes;
+
+    // Field visibility, as the chosen category's variations set it.
+    bool m_showSize = false;
+    bool m_showColor = false;
+    bool m_showWeight = false;
+    bool m_showCapacity = false;
+    bool m_showType = false;
+    bool m_showWarranty = false;
+    // 0: the list is (re)filled from the next loaded list.
+    int m_brandsFilled = 0;
+    int m_unitsFilled = 0;
+    int m_categoriesFilled = 0;
+    QString m_pictureUrl;
+    QStringList m_brandChoices;
+    QStringList m_categoryChoices;
+    QStringList m_storedUnitNames;
+    std::optional<QString> m_chosenBrand;
+    QString m_chosenCategory = QStringLiteral("General");
+    QString m_warrantyUnitChoice = QStringLiteral("Mois");
+    QString m_chosenUnit = QStringLiteral("Pièces (PC)");
+    QString m_kind = kProduct;
+    std::optional<QString> m_createAt;
+    std::shared_ptr<product::PopUpInputs> m_popUpInputs;
+    bool m_generalAsked = false;
+    bool m_generalDone = false;
+
+    QList<CategoryModel> m_loadedCategories;
+    QList<BrandsModel> m_loadedBrands;
+    bool m_productsLoaded = false;
+    bool m_categoriesLoaded = false;
+    QList<ProductModel> m_loadedProducts;
+
+    product::ProductPageFrame* m_frame = nullptr;
+    AuthField* m_name = nullptr;
+    product::ChoiceField* m_category = nullptr;
+    AuthField* m_size = nullptr;
+    AuthField* m_color = nullptr;
+    AuthField* m_weight = nullptr;
+    AuthField* m_capacity = nullptr;
+    AuthField* m_type = nullptr;
+    AuthField* m_warranty = nullptr;
+    product::ChoiceField* m_warrantyUnit = nullptr;
+    QWidget* m_warrantyPair = nullptr;
+    product::ChoiceField* m_brand = nullptr;
+    AuthField* m_code = nullptr;
+    AuthField* m_quantity = nullptr;
+    product::ChoiceField* m_unit = nullptr;
+    AuthField* m_salePrice = nullptr;
+    AuthField* m_purchasePrice = nullptr;
+    AuthField* m_dealerPrice = nullptr;
+    AuthField* m_wholesalePrice = nullptr;
+    AuthField* m_manufacturer = nullptr;
+    AuthField* m_identifier = nullptr;
+    AuthField* m_date = nullptr;
+    product::SerialSection* m_serials = nullptr;
+    product::PicturePanel* m_picture = nullptr;
+    QToolButton* m_scan = nullptr;
+    QToolButton* m_addCategory = nullptr;
+    QToolButton* m_addBrand = nullptr;
+    QToolButton* m_addUnit = nullptr;
+    QPushButton* m_productTab = nullptr;
+    QPushButton* m_menuTab = nullptr;
+    QPushButton* m_close = nullptr;
+    QPushButton* m_categories = nullptr;
+    QWidget* m_categoriesLoader = nullptr;
+};
+
+} // namespace tindrel

@@ -1,0 +1,685 @@
+#include "product_form_kit.h"
+
+#include "core/connectivity.h"
+#include "core/platform/file_picker.h"
+#include "core/storage_upload.h"
+#include "core/util/clock.h"
+#include "provider/providers.h"
+#include "screens/auth/auth_widgets.h"
+#include "screens/product/product_rules.h"
+#include "shell/dialogs/app_dialog.h"
+#include "shell/frame/main_frame.h"
+#include "shell/frame/navigator.h"
+#include "shell/kit/buttons.h"
+#include "shell/kit/icons.h"
+#include "shell/kit/kit_font.h"
+#include "shell/kit/placeholders.h"
+#include "shell/overlay/app_overlay.h"
+#include "shell/theme/colors.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tindrel::product {
+
+using shell::AppOverlay;
+using namespace shell::colors;
+
+// ---------------------------------------------------------------- texts and checks
+
+const QStringList& builtInUnits()
+{
+    static const QStringList units{
+        QStringLiteral("Pièces (PC)"),      QStringLiteral("Sacs (Sac)"),        QStringLiteral("Boîte (Box)"),
+        QStringLiteral("Packs (Pac)"),      QStringLiteral("Paires (PRS)"),      QStringLiteral("Litre (Ltr)"),
+        QStringLiteral("Canettes (Can)"),   QStringLiteral("Rouleaux (Rol)"),    QStringLiteral("Quintal (Qtl)"),
+        QStringLiteral("Cartons (CTN)"),    QStringLiteral("Douzaines (Dzn)"),   QStringLiteral("Millilitre (ML)"),
+        QStringLiteral("Bouteilles (BLT)"), QStringLiteral("Paquets (BDL)"),     QStringLiteral("Grammes (GM)"),
+        QStringLiteral("Kilogrammes (Kg)"), QStringLiteral("Nombres (Nos)"),     QStringLiteral("Comprimés (TBS)"),
+        QStringLiteral("Pieds carrés (SQF)"), QStringLiteral("Mètres carrés (m m)"),
+    };
+    return units;
+}
+
+const QStringList& warrantyUnits()
+{
+    static const QStringList units{QStringLiteral("Jour"), QStringLiteral("Mois"), QStringLiteral("Année")};
+    return units;
+}
+
+QString composeWarranty(const QString& number, const QString& unit)
+{
+    if (number.isEmpty())
+        return QString();
+    return number + QLatin1Char(' ') + unit;
+}
+
+WarrantyParts splitWarranty(const QString& stored)
+{
+    if (isEmptyText(stored))
+        return {QString(), QStringLiteral("Année")};
+    WarrantyParts parts;
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)(?:\\s|$)"));
+    const QRegularExpressionMatch m = leadingNumber.match(stored);
+    if (m.hasMatch()) {
+        parts.number = m.captured(1);
+    } else {
+        for (const QChar c : stored) {
+            if (c >= u'0' && c <= u'9')
+                parts.number += c;
+        }
+    }
+    if (stored.contains(QStringLiteral("Mois")))
+        parts.unit = QStringLiteral("Mois");
+    else if (stored.contains(QStringLiteral("Année")))
+        parts.unit = QStringLiteral("Année");
+    else
+        parts.unit = QStringLiteral("Jour");
+    return parts;
+}
+
+ValidationResult checkRequiredName(const QString& text, const QString& missing)
+{
+    if (isMissingName(text))
+        return missing;
+    return std::nullopt;
+}
+
+bool isTaken(const QString& text, const QStringList& taken) { return taken.contains(takenKey(text)); }
+
+ValidationResult checkRequiredNumber(const QString& text, const QString& missing, const QString& notNumber)
+{
+    if (isMissingValue(text))
+        return missing;
+    if (!isNumberText(text))
+        return notNumber;
+    return std::nullopt;
+}
+
+ValidationResult checkOptionalNumber(const QString& text, const QString& notNumber)
+{
+    if (!isEmptyText(text) && !isNumberText(text))
+        return notNumber;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- widgets
+
+AuthField* makeFormField(const QString& label, const QString& hint, std::function<ValidationResult(const QString&)> check,
+                         QWidget* suffix, QWidget* parent)
+{
+    AuthField::Options o;
+    o.label = label;
+    o.hint = hint;
+    o.validator = std::move(check);
+    o.suffix = suffix;
+    auto* field = new AuthField(o, parent);
+    field->setMinimumWidth(160);
+    return field;
+}
+
+QToolButton* makeFieldButton(const QString& glyph, const QString& toolTip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(glyph);
+    button->setToolTip(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; font-size: 18px; font-weight: 700; padding: 2px 6px; }"
+                                         "QToolButton:hover { color: %2; }")
+                              .arg(css(kMutedText), css(kPrimary)));
+    return button;
+}
+
+ChoiceField::ChoiceField(const QString& label, const QString& hint, QWidget* suffix, QWidget* parent)
+    : QWidget(parent)
+    , m_suffix(suffix)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* caption = new QLabel(label, this);
+    caption->setFont(shell::kitFont(12, 600));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(css(kMutedText)));
+    column->addWidget(caption);
+
+    m_box = new QWidget(this);
+    m_box->setObjectName(QStringLiteral("choiceBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground, true);
+    m_box->setStyleSheet(QStringLiteral("#choiceBox { background: white; border: 1px solid %1; border-radius: 12px; }").arg(css(kBorder)));
+    m_box->setMinimumHeight(48);
+    auto* row = new QHBoxLayout(m_box);
+    row->setContentsMargins(10, 2, 6, 2);
+    m_combo = new QComboBox(m_box);
+    m_combo->setPlaceholderText(hint);
+    m_combo->setFont(shell::kitFont(14));
+    m_combo->setMinimumHeight(40);
+    m_combo->setAccessibleName(label);
+    row->addWidget(m_combo, 1);
+    if (m_suffix) {
+        m_suffix->setParent(m_box);
+        row->addWidget(m_suffix, 0, Qt::AlignVCenter);
+    }
+    column->addWidget(m_box);
+
+    m_loader = new shell::CardLoaderLottie(40, this);
+    column->addWidget(m_loader, 0, Qt::AlignHCenter);
+    m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(css(kDanger)));
+    column->addWidget(m_message);
+    showPart(m_box);
+
+    connect(m_combo, &QComboBox::activated, this, [this](int index) { emit chosen(m_combo->itemText(index)); });
+}
+
+bool ChoiceField::isLoading() const { return !m_loader->isHidden(); }
+
+void ChoiceField::showPart(QWidget* part)
+{
+    m_box->setVisible(part == m_box);
+    m_loader->setVisible(part == m_loader);
+    m_message->setVisible(part == m_message);
+}
+
+void ChoiceField::setLoading() { showPart(m_loader); }
+
+void ChoiceField::setFailed(const QString& message)
+{
+    m_message->setText(message);
+    showPart(m_message);
+}
+
+void ChoiceField::setChoices(const QStringList& choices, const QString& current)
+{
+    const QSignalBlocker block(m_combo);
+    m_combo->clear();
+    m_combo->addItems(choices);
+    m_combo->setCurrentIndex(choices.indexOf(current));
+    showPart(m_box);
+}
+
+QStringList ChoiceField::choices() const
+{
+    QStringList out;
+    for (int i = 0; i < m_combo->count(); ++i)
+        out << m_combo->itemText(i);
+    return out;
+}
+
+void ChoiceField::choose(const QString& text)
+{
+    const int index = m_combo->findText(text);
+    if (index < 0)
+        return;
+    m_combo->setCurrentIndex(index);
+    emit chosen(text);
+}
+
+FieldGrid::FieldGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+{
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(16);
+    m_grid->setVerticalSpacing(12);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
+}
+
+void FieldGrid::addPair(QWidget* left, QWidget* right)
+{
+    if (left)
+        m_grid->addWidget(left, m_rows, 0, Qt::AlignTop);
+    if (right)
+        m_grid->addWidget(right, m_rows, 1, Qt::AlignTop);
+    ++m_rows;
+}
+
+void FieldGrid::addWide(QWidget* field)
+{
+    m_grid->addWidget(field, m_rows, 0, 1, 2);
+    ++m_rows;
+}
+
+SerialSection::SerialSection(const QString& switchLabel, const QStringList& serials, QWidget* parent)
+    : QWidget(parent)
+    , m_serials(serials)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_switch = new QCheckBox(switchLabel, this);
+    m_switch->setFont(shell::kitFont(13, 600));
+    m_switch->setMinimumHeight(40);
+
+    m_body = new QWidget(this);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("Numéro de série"), m_body);
+    label->setFont(shell::kitFont(12, 600));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(kMutedText)));
+    body->addWidget(label);
+    auto* inputRow = new QHBoxLayout;
+    m_input = new QLineEdit(m_body);
+    m_input->setPlaceholderText(QStringLiteral("Entrer le numéro de série"));
+    m_input->setMinimumHeight(44);
+    m_input->setMaximumWidth(400);
+    m_add = new QPushButton(QStringLiteral("Ajouter"), m_body);
+    m_add->setFixedSize(70, 53);
+    m_add->setCursor(Qt::PointingHandCursor);
+    shell::styleFilledButton(m_add, kPrimary);
+    inputRow->addWidget(m_input, 1);
+    inputRow->addWidget(m_add);
+    inputRow->addStretch(1);
+    body->addLayout(inputRow);
+
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setFixedSize(400, 150);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid %1; border-radius: 6px; background: white; }").arg(css(kBorder)));
+    m_list = new QWidget;
+    m_listGrid = new QGridLayout(m_list);
+    m_listGrid->setContentsMargins(6, 6, 6, 6);
+    m_listGrid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    scroll->setWidget(m_list);
+    body->addWidget(scroll);
+    column->addWidget(m_body);
+
+    m_switch->setChecked(!serials.isEmpty());
+    m_body->setVisible(m_switch->isChecked());
+    setVisible(m_switch->isChecked());
+    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
+        m_body->setVisible(on);
+        setVisible(on);
+    });
+    connect(m_add, &QPushButton::clicked, this, [this] { addTyped(); });
+    connect(m_input, &QLineEdit::returnPressed, this, [this] { addTyped(); });
+    rebuildList();
+}
+
+bool SerialSection::addTyped()
+{
+    const QString typed = m_input->text();
+    if (!isSerialNumberUnique(m_serials, typed)) {
+        AppOverlay::showError(QStringLiteral("Numéro de série déjà ajouté!"));
+        return false;
+    }
+    m_serials.append(typed);
+    m_input->clear();
+    rebuildList();
+    return true;
+}
+
+void SerialSection::removeAt(int index)
+{
+    if (index < 0 || index >= m_serials.size())
+        return;
+    m_serials.removeAt(index);
+    rebuildList();
+}
+
+void SerialSection::rebuildList()
+{
+    while (QLayoutItem* item = m_listGrid->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_removeButtons.clear();
+    for (int i = 0; i < m_serials.size(); ++i) {
+        auto* cell = new QWidget(m_list);
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(cell);
+        text->setTextFormat(Qt::PlainText);
+        text->setFixedWidth(170);
+        text->setText(text->fontMetrics().elidedText(m_serials.at(i), Qt::ElideRight, 170));
+        text->setToolTip(m_serials.at(i));
+        auto* remove = new QToolButton(cell);
+        remove->setText(QStringLiteral("✕"));
+        remove->setToolTip(QStringLiteral("Supprimer"));
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; font-weight: 700; }").arg(css(kDanger)));
+        connect(remove, &QToolButton::clicked, this, [this, i] { removeAt(i); });
+        row->addWidget(text);
+        row->addWidget(remove);
+        m_listGrid->addWidget(cell, i / 2, i % 2);
+        m_removeButtons << remove;
+    }
+}
+
+PicturePanel::PicturePanel(const QString& caption, const QString& pictureUrl, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("pictureFrame"));
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QStringLiteral("#pictureFrame { background: white; border: 2px dotted #CBD5E1; border-radius: 12px; }"));
+    auto* inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(16, 20, 16, 20);
+    m_upload = new QToolButton(frame);
+    m_upload->setIcon(shell::kitIcon(shell::KitIcon::UploadFile, QColor::fromRgba(kMutedText), 50));
+    m_upload->setIconSize(QSize(50, 50));
+    m_upload->setToolTip(caption);
+    m_upload->setCursor(Qt::PointingHandCursor);
+    m_upload->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+    auto* text = new QLabel(caption, frame);
+    text->setFont(shell::kitFont(13, 700));
+    text->setStyleSheet(QStringLiteral("color: #10B981;"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    inside->addWidget(m_upload, 0, Qt::AlignHCenter);
+    inside->addWidget(text);
+    column->addWidget(frame);
+    m_previewSlot = new QVBoxLayout;
+    column->addLayout(m_previewSlot);
+    column->addStretch(1);
+    showPicture(pictureUrl);
+}
+
+void PicturePanel::showPicture(const QString& url, const QByteArray& pickedBytes)
+{
+    delete m_preview;
+    m_preview = nullptr;
+    m_url = url;
+    m_pickedBytes = pickedBytes;
+    QPixmap picked;
+    if (!pickedBytes.isEmpty() && picked.loadFromData(pickedBytes)) {
+        auto* label = new QLabel(this);
+        label->setPixmap(picked.scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        m_preview = label;
+    } else {
+        m_pickedBytes.clear();
+        m_preview = new shell::CachedImageWidget(url, 150, 150.0, shell::ImageFit::Contain, 8, this);
+    }
+    m_previewSlot->addWidget(m_preview, 0, Qt::AlignHCenter);
+}
+
+QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePrefix, bool announce)
+{
+    const bool online = co_await checkInternet();
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        co_return std::nullopt;
+    }
+    if (announce)
+        AppOverlay::showInfo(QString::fromUtf8("Un instant..."), 1000);
+    std::optional<PickedFile> file;
+    try {
+        file = co_await FilePicker::pickOne(FilePicker::kPictureExtensions);
+    } catch (const std::exception&) {
+        AppOverlay::showError(QString::fromUtf8("Erreur de téléchargement."));
+        co_return std::nullopt;
+    }
+    if (!file)
+        co_return std::nullopt;
+    std::optional<QString> address;
+    bool answered = true;
+    {
+        shell::BusyScope busy(QString::fromUtf8("Téléchargement... "));
+        const QString millis = QString::number(Clock::currentMSecsSinceEpoch());
+        const QString name = namePrefix.isEmpty() ? millis : namePrefix + QString::fromLatin1("_") + millis;
+        try {
+            address = co_await StorageUpload::uploadPicture(StorageUpload::kProductFolder, name, *file);
+        } catch (const std::exception&) {
+            answered = false;
+        }
+    }
+    if (!answered) {
+        AppOverlay::showError(kOfflineText);
+        co_return std::nullopt;
+    }
+    if (!address) {
+        AppOverlay::showError(QString::fromUtf8("Erreur de téléchargement."));
+        co_return std::nullopt;
+    }
+    AppOverlay::showSuccess(QString::fromUtf8("Téléchargement réussi!"));
+    co_return UploadedPicture{*address, file->bytes};
+}
+
+namespace {
+
+QCoro::Task<std::optional<QDate>> calendarPicker(QWidget* context, QDate initial, QDate first, QDate last)
+{
+    shell::DialogBuilder builder = [=](shell::DialogPage* page) -> QWidget* {
+        QPointer<shell::DialogPage> dialog(page);
+        auto* calendar = new QCalendarWidget;
+        calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+        calendar->setFirstDayOfWeek(Qt::Monday);
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar->setDateRange(first, last);
+        calendar->setSelectedDate(initial);
+        auto* cancel = shell::makeOutlinedButton(QString::fromUtf8("Annuler"));
+        auto* ok = shell::makeFilledButton(QString::fromUtf8("OK"));
+        QObject::connect(cancel, &QPushButton::clicked, page, [dialog] {
+            if (dialog)
+                dialog->close();
+        });
+        QObject::connect(ok, &QPushButton::clicked, page, [dialog, calendar] {
+            if (dialog)
+                dialog->close(calendar->selectedDate());
+        });
+        shell::AppDialog::Options o;
+        o.title = QString::fromUtf8("Date du produit");
+        o.content = calendar;
+        o.icon = shell::KitIcon::DateRange;
+        o.maxWidth = 420;
+        o.actions = {cancel, ok};
+        return new shell::AppDialog(o);
+    };
+    const QVariant value = co_await shell::showAppDialog(builder, context, true);
+    if (value.typeId() != QMetaType::QDate)
+        co_return std::nullopt;
+    co_return value.toDate();
+}
+
+DatePicker& datePicker()
+{
+    static DatePicker picker = calendarPicker;
+    return picker;
+}
+
+} // namespace
+
+void setDatePicker(DatePicker picker) { datePicker() = picker ? std::move(picker) : DatePicker(calendarPicker); }
+
+QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last)
+{
+    const DatePicker picker = datePicker();
+    co_return co_await picker(context, initial, first, last);
+}
+
+// ---------------------------------------------------------------- page frame
+
+ProductPageFrame::ProductPageFrame(const Options& options, std::function<void()> onCancel, std::function<void()> onSave,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , m_options(options)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("productPage"));
+    page->setStyleSheet(QStringLiteral("#productPage { background: %1; }").arg(css(kPageBackground)));
+    page->setMinimumWidth(kNarrowContentWidth);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(16);
+    auto* title = new QLabel(options.title, page);
+    title->setFont(shell::kitFont(20, 700));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(css(kStrongText)));
+    column->addWidget(title);
+    if (options.headerRow)
+        column->addWidget(options.headerRow);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(20);
+    auto* card = new QWidget(page);
+    card->setObjectName(QStringLiteral("productFormCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("#productFormCard { background: white; border: 1px solid %1; border-radius: 16px; }").arg(css(kBorder)));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 20, 20, 20);
+    cardColumn->setSpacing(16);
+    if (options.fields)
+        cardColumn->addWidget(options.fields);
+    auto* buttons = new QHBoxLayout;
+    shell::BoxDecoration red;
+    red.color = QColor::fromRgba(kDanger);
+    red.radius = 10;
+    shell::BoxDecoration green;
+    green.color = QColor::fromRgba(kPrimary);
+    green.radius = 10;
+    m_cancel = new shell::ButtonGlobalWithoutIcon(QStringLiteral("Annuler"), red, std::move(onCancel), card);
+    m_save = new shell::ButtonGlobalWithoutIcon(options.saveLabel, green, std::move(onSave), card);
+    m_cancel->setFixedHeight(48);
+    m_save->setFixedHeight(48);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    cardColumn->addLayout(buttons);
+    cardColumn->addStretch(1);
+    body->addWidget(card, 4, Qt::AlignTop);
+    if (options.picture)
+        body->addWidget(options.picture, 2, Qt::AlignTop);
+    column->addLayout(body);
+    column->addStretch(1);
+    scroll->setWidget(page);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    shell::TopBar::Options bar; // no search box, no refresh button
+    layout->addWidget(new shell::MainScreenFrame(options.sidebarPosition, bar, scroll, this));
+}
+
+QPushButton* ProductPageFrame::cancelButton() const { return m_cancel; }
+QPushButton* ProductPageFrame::saveButton() const { return m_save; }
+
+void ProductPageFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int width = window() ? window()->width() : event->size().width();
+    const bool wide = width >= kWideFrom;
+    m_cancel->setFixedWidth(wide ? int(width * m_options.cancelFraction) : m_options.cancelNarrowWidth);
+    m_save->setFixedWidth(wide ? int(width * m_options.saveFraction) : m_options.saveNarrowWidth);
+}
+
+// ---------------------------------------------------------------- save
+
+void closeProductPage(QWidget* page)
+{
+    if (!page)
+        return;
+    if (auto* nav = shell::Navigator::of(page); nav && nav->currentPage() == page)
+        nav->pop();
+}
+
+QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,
+                                 std::function<QCoro::Task<HttpResponse>()> write, std::function<void()> afterSaved)
+{
+    if (!button->isEnabled())
+        co_return false; // one press, one record
+    QPointer<QWidget> self(page);
+    QPointer<QPushButton> saveButton(button);
+    button->setEnabled(false);
+    const bool online = co_await checkInternet();
+    if (!self || !saveButton)
+        co_return false;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        saveButton->setEnabled(true);
+        co_return false;
+    }
+    if (!validate()) {
+        saveButton->setEnabled(true);
+        co_return false;
+    }
+    QString failure;
+    {
+        shell::BusyScope busy(QString::fromUtf8("Chargement..."));
+        try {
+            const HttpResponse answer = co_await write();
+            if (!answer.ok())
+                failure = kSaveFailedText;
+        } catch (const RequestError&) {
+            failure = kOfflineText;
+        } catch (const std::exception&) {
+            failure = kSaveFailedText;
+        }
+    }
+    if (!failure.isEmpty()) {
+        if (self) {
+            AppOverlay::showSnackBar(failure, AppOverlay::kSnackBarMs, self);
+            if (saveButton)
+                saveButton->setEnabled(true);
+        }
+        co_return false;
+    }
+    AppOverlay::showSuccess(QString::fromUtf8("Ajouté avec succès"), 500);
+    productProvider().invalidate();
+    if (self) {
+        QWidget* target = self;
+        QTimer::singleShot(100, target, [self, afterSaved] {
+            if (afterSaved)
+                afterSaved();
+            closeProductPage(self);
+        });
+    }
+    co_return true;
+}
+
+namespace {
+
+class PressFilter : public QObject {
+public:
+    PressFilter(QWidget* widget, std::function<void()> action) : QObject(widget), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void callOnPress(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new PressFilter(widget, std::move(action)));
+}
+
+void styleKindTab(QPushButton* tab, bool current)
+{
+    tab->setStyleSheet(current ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 8px;"
+                                                " font-weight: 600; }")
+                                     .arg(css(kSecondary))
+                               : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px; }")
+                                     .arg(css(kStrongText), css(kBorder)));
+}
+
+} // namespace tindrel::product

@@ -1,0 +1,410 @@
+#include "app_harness.h"
+
+#include "core/session.h"
+#include "provider/providers.h"
+#include "repository/catalogue_writes.h"
+#include "screens/auth/auth_widgets.h"
+#include "screens/product/add_product.h"
+#include "screens/product/product_form_kit.h"
+#include "screens/product/product_popups.h"
+#include "shell/frame/navigator.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
+
+#include <QBuffer>
+#include <QCborArray>
+#include <QCborMap>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tindrel;
+using namespace tindrel::channels;
+using shell::AppOverlay;
+
+// The add form against tindrel-cloud, driven as a shop owner would.
+class TestAddProduct : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        m_window.resize(1300, 900);
+        new QVBoxLayout(&m_window);
+        m_nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &m_window);
+        m_nav->setAnimated(false);
+        m_window.layout()->addWidget(m_nav);
+        m_nav->pushPage(new QWidget);
+        m_window.show();
+        AppOverlay::install(&m_window);
+        m_owner = m_app.cloud().createAccount();
+        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
+        session().userKey = m_owner.uid;
+
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QByteArray png = m_png;
+        MethodChannel(m_app.hostMessenger(), names::kFilePicker).setMethodCallHandler([png](const MethodCall&, ResultSink r) {
+            r.success(QCborArray{QCborMap{{"name", "cola.png"}, {"path", "/tmp/cola.png"}, {"bytes", png}}});
+        });
+    }
+
+    // Every test starts on an empty shop with the lists unread.
+    void init()
+    {
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(m_app.cloud().del(dbUrl("")).status, 200);
+        CatalogueWrites::resetGeneralCategoryGuard();
+        for (ProviderBase* p : QList<ProviderBase*>{&productProvider(), &categoryProvider(), &brandProvider(), &unitProvider()})
+            p->reset();
+    }
+
+    void cleanup()
+    {
+        while (m_nav->depth() > 1)
+            m_nav->pop();
+        m_nav->disposeRemovedPages();
+    }
+
+    void generalCategoryIsPostedOnceOnAnEmptyShop()
+    {
+        AddProduct* first = open();
+        AddProduct* second = open();
+        for (AddProduct* page : {first, second})
+            QVERIFY(QTest::qWaitFor([&] { return page->categoryField()->choices() == QStringList{"General"}; }, 10000));
+        QCOMPARE(first->categoryField()->comboBox()->currentText(), QString("General"));
+        const QJsonObject categories = m_app.cloud().get(dbUrl("Categories")).object();
+        QCOMPARE(categories.size(), 1);
+        const QJsonObject general = categories.begin()->toObject();
+        QCOMPARE(general.value("categoryName").toString(), QString("General"));
+        QCOMPARE(general.value("variationWarranty").toBool(true), false);
+    }
+
+    void generalCategoryIsNotPostedWhenTheReadFails()
+    {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "GET"}, {"match", "Categories"},
+                                                   {"action", "status"}, {"status", 500}, {"times", 0}}) > 0);
+        QVERIFY(m_app.cloud().clearLog());
+        AddProduct* page = open();
+        QVERIFY(QTest::qWaitFor([&] { return page->defaultCategoryCheckDone(); }, 10000));
+        QVERIFY(m_app.cloud().clearFaults());
+        int gets = 0;
+        for (const QJsonValue& r : m_app.cloud().requestLog()) {
+            const QJsonObject o = r.toObject();
+            if (o.value("path").toString().contains("Categories")) {
+                QCOMPARE(o.value("method").toString(), QString("GET"));
+                ++gets;
+            }
+        }
+        QVERIFY(gets >= 2); // the list, then the check before any post; nothing else
+        QVERIFY(m_app.cloud().get(dbUrl("Categories")).json().isNull() || m_app.cloud().get(dbUrl("Categories")).object().isEmpty());
+        QCOMPARE(page->chosenCategory(), QString("General")); // a save still stores "General"
+    }
+
+    void savesAProductWithItsPicture()
+    {
+        QCOMPARE(m_app.cloud().put(dbUrl("Units/u1"), "{\"unitName\":\"Casier\",\"time\":1}").status, 200);
+        QCOMPARE(m_app.cloud().put(dbUrl("Brands/b1"), "{\"brandName\":\"Awa\",\"time\":1}").status, 200);
+        QCOMPARE(m_app.cloud().put(dbUrl("Categories/c1"),
+                                   "{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,\"variationCapacity\":false,"
+                                   "\"variationType\":false,\"variationWeight\":false,\"variationWarranty\":true,\"time\":1}")
+                     .status,
+                 200);
+        QPointer<AddProduct> page = open();
+        QVERIFY(QTest::qWaitFor([&] { return page->unitChoices().contains("Casier") && page->brandChoices() == QStringList{"Awa"}; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return page->categoryChoices() == QStringList{"Boissons"}; }, 10000));
+        QCOMPARE(page->unitChoices().size(), 21);
+        QVERIFY(page->sizeField()->isHidden());
+        QCOMPARE(page->categoryField()->comboBox()->currentIndex(), -1); // "General" is not among the choices
+
+        page->categoryField()->choose("Boissons");
+        QVERIFY(!page->sizeField()->isHidden());
+        QVERIFY(!page->warrantyField()->isHidden());
+        QVERIFY(page->colorField()->isHidden());
+        page->brandField()->choose("Awa");
+        page->unitField()->choose("Casier");
+
+        awaitTask(page->uploadFile());
+        QVERIFY(page->pictureUrl().contains("Product%20Picture%2F"));
+        QVERIFY(page->picturePanel()->showsPickedFile());
+        QCOMPARE(m_app.cloud().get(QUrl(page->pictureUrl())).body, m_png);
+
+        page->nameField()->setText("Coca Cola");
+        page->sizeField()->setText("33 cl");
+        page->warrantyField()->setText("2");
+        page->warrantyUnitField()->choose(QString::fromUtf8("Année"));
+        page->codeField()->setText("CC33");
+        page->quantityField()->setText("24");
+        page->salePriceField()->setText(" 12 ");
+        page->purchasePriceField()->setText("9.5");
+        page->identifierField()->setText("ID-1");
+        page->setProductDate(QDate(2025, 3, 5));
+        QCOMPARE(page->dateField()->text(), QString("5/3/2025"));
+
+        const QString pictureUrl = page->pictureUrl();
+        awaitTask(page->save());
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        const QJsonObject products = m_app.cloud().get(dbUrl("Products")).object();
+        QCOMPARE(products.size(), 1);
+        const QJsonObject p = products.begin()->toObject();
+        QCOMPARE(p.value("productName").toString(), QString("Coca Cola"));
+        QCOMPARE(p.value("productCategory").toString(), QString("Boissons"));
+        QCOMPARE(p.value("size").toString(), QString("33 cl"));
+        QCOMPARE(p.value("warranty").toString(), QString::fromUtf8("2 Année"));
+        QCOMPARE(p.value("brandName").toString(), QString("Awa"));
+        QCOMPARE(p.value("productUnit").toString(), QString("Casier"));
+        QCOMPARE(p.value("productSalePrice").toString(), QString(" 12 ")); // stored as typed
+        QCOMPARE(p.value("productDiscount").toString(), QString(""));
+        QVERIFY(p.value("productContext").isNull() || p.value("productContext").isUndefined()); // a null is not stored
+        QCOMPARE(p.value("productPicture").toString(), pictureUrl);
+        QVERIFY(p.value("productPicture").toString().contains("token="));
+        QCOMPARE(p.value("createAt").toString(), QString("2025-03-05 00:00:00.000"));
+        QCOMPARE(p.value("itemCode").toString(), QString("ID-1"));
+        QVERIFY(p.value("time").toDouble() > 0);
+    }
+
+    void savesAMenuItem()
+    {
+        AddProduct* page = open();
+        page->quantityField()->setText("5");
+        page->menuTab()->click();
+        QCOMPARE(page->kind(), AddProduct::kMenu);
+        QCOMPARE(page->quantityField()->text(), QString("1"));
+        QVERIFY(page->quantityField()->lineEdit()->isReadOnly());
+        page->productTab()->click();
+        QCOMPARE(page->quantityField()->text(), QString()); // back to a product: typed afresh
+        page->menuTab()->click();
+
+        page->nameField()->setText("Attiéké poisson");
+        page->codeField()->setText("M1");
+        page->salePriceField()->setText("1500");
+        awaitTask(page->save()); // no purchase price for a menu item
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        const QJsonObject p = m_app.cloud().get(dbUrl("Products")).object().begin()->toObject();
+        QCOMPARE(p.value("productStock").toString(), QString("1"));
+        QCOMPARE(p.value("productContext").toInt(), 1);
+        QCOMPARE(p.value("productPurchasePrice").toString(), QString());
+        QCOMPARE(p.value("productCategory").toString(), QString("General"));
+        QCOMPARE(p.value("productUnit").toString(), QString::fromUtf8("Pièces (PC)"));
+        QCOMPARE(p.value("brandName").toString(), QString());
+        QCOMPARE(p.value("warranty").toString(), QString());
+    }
+
+    void nameAndCodeChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("nameError");
+        QTest::addColumn<QString>("codeError");
+        const QString nameTaken = QString::fromUtf8("Le nom du produit existe déjà.");
+        const QString codeTaken = QString::fromUtf8("Le code produit existe déjà.");
+        const QString nameMissing = "Le nom du produit est requis.";
+        const QString codeMissing = "Le code produit est requis.";
+        QTest::newRow("free") << "Fanta" << "F1" << "" << "";
+        QTest::newRow("same") << "cocacola" << "abc12" << nameTaken << codeTaken;
+        QTest::newRow("case and blanks") << "Coca Cola" << "ABC 12" << nameTaken << codeTaken;
+        QTest::newRow("blanks around") << "  COCA  COLA " << " Abc12 " << nameTaken << codeTaken;
+        QTest::newRow("blank punctuation") << "x & y" << "a - b" << nameTaken << codeTaken;
+        QTest::newRow("empty") << "" << "" << nameMissing << codeMissing;
+        QTest::newRow("null") << " null " << "null" << nameMissing << codeMissing;
+        QTest::newRow("blanks only") << "   " << "  " << nameMissing << codeMissing;
+    }
+    void nameAndCodeChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QFETCH(QString, nameError);
+        QFETCH(QString, codeError);
+        AddProduct page({"cocacola", "x&y"}, {"abc12", "a-b"}, 3);
+        page.nameField()->setText(name);
+        page.codeField()->setText(code);
+        page.validateAndSave();
+        QCOMPARE(page.nameField()->errorText(), nameError);
+        QCOMPARE(page.codeField()->errorText(), codeError);
+    }
+
+    void numberChecks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("priceError");
+        QTest::addColumn<QString>("quantityError");
+        QTest::addColumn<QString>("dealerError");
+        const QString price = "Entrez le prix en nombre.";
+        const QString quantity = QString::fromUtf8("Entrez la quantité en nombre.");
+        const QString dealer = "Entrez le prix du marchant.";
+        QTest::newRow("comma") << "12,5" << price << quantity << dealer;
+        QTest::newRow("NaN") << "NaN" << price << quantity << dealer;
+        QTest::newRow("Infinity") << "Infinity" << price << quantity << dealer;
+        QTest::newRow("-Infinity") << "-Infinity" << price << quantity << dealer;
+        QTest::newRow("blanks around") << " 12 " << "" << "" << "";
+        QTest::newRow("point") << "12.5" << "" << "" << "";
+        QTest::newRow("blanks only") << "  " << price << quantity << dealer;
+        QTest::newRow("null") << "null" << "Le prix de vente du produit est requis."
+                              << QString::fromUtf8("La quantité de produit est requise.") << "";
+    }
+    void numberChecks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, priceError);
+        QFETCH(QString, quantityError);
+        QFETCH(QString, dealerError);
+        AddProduct page({}, {}, 3);
+        page.salePriceField()->setText(text);
+        page.quantityField()->setText(text);
+        page.dealerPriceField()->setText(text);
+        page.wholesalePriceField()->setText(text);
+        page.validateAndSave();
+        QCOMPARE(page.salePriceField()->errorText(), priceError);
+        QCOMPARE(page.quantityField()->errorText(), quantityError);
+        QCOMPARE(page.dealerPriceField()->errorText(), dealerError);
+        QCOMPARE(page.wholesalePriceField()->errorText(), dealerError.isEmpty() ? QString() : priceError);
+    }
+
+    void warrantyComposition_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty") << "" << QString::fromUtf8("Année") << "" << "";
+        QTest::newRow("years") << "2" << QString::fromUtf8("Année") << QString::fromUtf8("2 Année") << "";
+        QTest::newRow("months") << "1.5" << "Mois" << "1.5 Mois" << "";
+        QTest::newRow("days") << "30" << "Jour" << "30 Jour" << "";
+        QTest::newRow("words") << "deux" << "Mois" << "deux Mois" << "Entrez la garantie";
+    }
+    void warrantyComposition()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, unit);
+        QFETCH(QString, stored);
+        QFETCH(QString, error);
+        AddProduct page({}, {}, 3);
+        QCOMPARE(page.chosenWarrantyUnit(), QString("Mois"));
+        product::VariationFlags flags;
+        flags.warranty = true;
+        page.categoryAdded("Montres", flags); // what the add-category pop-up hands back
+        QVERIFY(!page.warrantyField()->isHidden());
+        QCOMPARE(page.chosenCategory(), QString("Montres"));
+        page.warrantyField()->setText(number);
+        page.warrantyUnitField()->choose(unit);
+        page.validateAndSave();
+        QCOMPARE(page.warrantyField()->errorText(), error);
+        QCOMPARE(page.productFromForm().warranty, stored);
+    }
+
+    void serialNumbersAreUnique()
+    {
+        AddProduct page({}, {}, 3);
+        product::SerialSection* serials = page.serialSection();
+        QVERIFY(serials->isHidden());
+        serials->switchBox()->setChecked(true);
+        QVERIFY(!serials->isHidden());
+        const auto add = [&](const QString& text) {
+            serials->input()->setText(text);
+            serials->addButton()->click();
+        };
+        add("SN 001");
+        add("sn001");
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Numéro de série déjà ajouté!"));
+        QCOMPARE(serials->input()->text(), QString("sn001")); // kept for correction
+        add(" SN  001 ");
+        add("");
+        add("");
+        serials->input()->setText("B-2");
+        QTest::keyClick(serials->input(), Qt::Key_Return);
+        QCOMPARE(serials->serials(), (QStringList{"SN 001", "", "B-2"}));
+        QCOMPARE(serials->removeButtons().size(), 3);
+        serials->removeButtons().at(1)->click();
+        QCOMPARE(serials->serials(), (QStringList{"SN 001", "B-2"}));
+        serials->switchBox()->setChecked(false); // hidden, still saved
+        QCOMPARE(page.productFromForm().serialNumber, (QStringList{"SN 001", "B-2"}));
+    }
+
+    void aFailedSaveKeepsThePageAsEntered()
+    {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "POST"}, {"match", "Products"},
+                                                   {"action", "status"}, {"status", 500}, {"times", 1}}) > 0);
+        AddProduct* page = open();
+        fillMinimal(page, "Fanta");
+        awaitTask(page->save());
+        QCOMPARE(m_nav->currentPage(), page);
+        QVERIFY(AppOverlay::instance(&m_window)->snackBarVisible());
+        QCOMPARE(AppOverlay::instance(&m_window)->snackBarText(), QString::fromUtf8("Échec de l'enregistrement du produit."));
+        QCOMPARE(page->nameField()->text(), QString("Fanta"));
+        QVERIFY(page->saveButton()->isEnabled());
+        QVERIFY(m_app.cloud().get(dbUrl("Products")).object().isEmpty());
+
+        // The retry saves; two presses in a row write one record.
+        auto first = page->save();
+        auto second = page->save();
+        awaitTask(std::move(second));
+        awaitTask(std::move(first));
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
+    }
+
+    void scanWritesTheTimeAsCode()
+    {
+        AddProduct page({}, {}, 3);
+        page.scanButton()->click();
+        bool ok = false;
+        const qint64 code = page.codeField()->text().toLongLong(&ok);
+        QVERIFY(ok);
+        QVERIFY(qAbs(code - QDateTime::currentMSecsSinceEpoch()) < 60000);
+    }
+
+    void closeLeavesWithoutSaving()
+    {
+        AddProduct* page = open();
+        fillMinimal(page, "Sprite");
+        page->closeButton()->click();
+        QCOMPARE(m_nav->depth(), 1);
+        page = open();
+        fillMinimal(page, "Sprite");
+        page->cancelButton()->click();
+        QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(m_app.cloud().get(dbUrl("Products")).object().isEmpty());
+    }
+
+private:
+    AddProduct* open()
+    {
+        auto* page = new AddProduct({}, {}, 3);
+        m_nav->pushPage(page);
+        return page;
+    }
+
+    static void fillMinimal(AddProduct* page, const QString& name)
+    {
+        page->nameField()->setText(name);
+        page->codeField()->setText(name + "-1");
+        page->quantityField()->setText("3");
+        page->salePriceField()->setText("500");
+        page->purchasePriceField()->setText("400");
+    }
+
+    QUrl dbUrl(const QString& path)
+    {
+        return m_app.cloud().dbUrl(path.isEmpty() ? m_owner.uid : m_owner.uid + "/" + path, m_owner.idToken);
+    }
+
+    AppHarness m_app;
+    QWidget m_window;
+    shell::Navigator* m_nav = nullptr;
+    CloudFixture::Account m_owner;
+    QByteArray m_png;
+};
+
+QTEST_MAIN(TestAddProduct)
+#include "tst_add_product.moc"
