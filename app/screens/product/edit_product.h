@@ -1,0 +1,137 @@
+#pragma once
+
+#include "model/product_models.h"
+#include "provider/async_value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tindrel {
+
+class AuthField;
+
+namespace product {
+class ChoiceField;
+class PicturePanel;
+class ProductPageFrame;
+class SerialSection;
+} // namespace product
+
+// The page on which the shop changes one stored product. The save writes only
+// the fields changed on the page (with a fresh "time"), so a stock moved by a
+// sale meanwhile is kept unless the quantity was edited. A new picture reaches
+// the record only with the save.
+class EditProduct : public QWidget {
+    Q_OBJECT
+public:
+    // `product`: the stored product with its keyId. `takenNames`, `takenCodes`:
+    // every stored product's name and code in product::takenKey form (this one's included).
+    EditProduct(ProductModel product, QStringList takenNames, QStringList takenCodes, int sidebarPosition,
+                QWidget* parent = nullptr);
+    ~EditProduct() override;
+
+    // ---- Fields and buttons (tests drive the form through them) ----
+    AuthField* nameField() const { return m_name; }
+    AuthField* categoryField() const { return m_category; }
+    QToolButton* categoryMenuButton() const { return m_categoryMenu; }
+    QWidget* categoryLoader() const { return m_categoryLoader; }
+    AuthField* sizeField() const { return m_size; }
+    AuthField* colorField() const { return m_color; }
+    AuthField* weightField() const { return m_weight; }
+    AuthField* capacityField() const { return m_capacity; }
+    AuthField* typeField() const { return m_type; }
+    AuthField* warrantyField() const { return m_warranty; }
+    product::ChoiceField* warrantyUnitField() const { return m_warrantyUnit; }
+    AuthField* brandField() const { return m_brand; }
+    AuthField* codeField() const { return m_code; }
+    AuthField* quantityField() const { return m_quantity; }
+    AuthField* unitField() const { return m_unit; }
+    AuthField* purchasePriceField() const { return m_purchasePrice; }
+    AuthField* salePriceField() const { return m_salePrice; }
+    AuthField* dealerPriceField() const { return m_dealerPrice; }
+    AuthField* wholesalePriceField() const { return m_wholesalePrice; }
+    AuthField* manufacturerField() const { return m_manufacturer; }
+    AuthField* identifierField() const { return m_identifier; }
+    product::SerialSection* serialSection() const { return m_serials; }
+    product::PicturePanel* picturePanel() const { return m_picture; }
+    QPushButton* cancelButton() const;
+    QPushButton* saveButton() const;
+
+    // ---- State ----
+    const ProductModel& storedProduct() const { return m_stored; }
+    QString productKey() const { return m_stored.keyId.value_or(QString()); }
+    QString pictureUrl() const { return m_pictureUrl; }
+    QString chosenWarrantyUnit() const { return m_warrantyUnitChoice; }
+    std::optional<QString> pickedCategory() const { return m_pickedCategory; }
+    QStringList categoryMenuEntries() const { return m_categoryEntries; }
+
+    // ---- Actions ----
+    void pickCategory(const QString& name);
+    void chooseWarrantyUnit(const QString& unit);
+    // Checks every shown field; each failing one shows its message.
+    bool categoryValidateAndSave();
+    // The keys the save writes, in record order: the changed fields and "time".
+    Json changedFields() const;
+    // "Mettre à jour".
+    QCoro::Task<> save();
+    // The upload icon.
+    QCoro::Task<> uploadFile();
+
+private:
+    void buildFields();
+    void onCategories(const AsyncValue<QList<CategoryModel>>& value);
+    void showCategoryPart(QWidget* part);
+
+    ProductModel m_stored;
+    QStringList m_takenNames;
+    QStringList m_takenCodes; // without this product's own code
+    QString m_pictureUrl;
+    QString m_warrantyUnitChoice;
+    std::optional<QString> m_pickedCategory;
+    QStringList m_categoryEntries;
+    int m_categoriesFilled = 0;
+    // What the inputs held at opening, to tell the changed fields.
+    QString m_initialWarrantyNumber;
+    QString m_initialWarrantyUnit;
+    QString m_initialItemCode;
+
+    product::ProductPageFrame* m_frame = nullptr;
+    AuthField* m_name = nullptr;
+    AuthField* m_category = nullptr;
+    QWidget* m_categoryBox = nullptr;
+    QToolButton* m_categoryMenu = nullptr;
+    QWidget* m_categoryLoader = nullptr;
+    QWidget* m_categoryFailure = nullptr;
+    AuthField* m_size = nullptr;
+    AuthField* m_color = nullptr;
+    AuthField* m_weight = nullptr;
+    AuthField* m_capacity = nullptr;
+    AuthField* m_type = nullptr;
+    AuthField* m_warranty = nullptr;
+    product::ChoiceField* m_warrantyUnit = nullptr;
+    QWidget* m_warrantyPair = nullptr;
+    AuthField* m_brand = nullptr;
+    AuthField* m_code = nullptr;
+    AuthField* m_quantity = nullptr;
+    AuthField* m_unit = nullptr;
+    AuthField* m_purchasePrice = nullptr;
+    AuthField* m_salePrice = nullptr;
+    AuthField* m_dealerPrice = nullptr;
+    AuthField* m_wholesalePrice = nullptr;
+    AuthField* m_manufacturer = nullptr;
+    AuthField* m_identifier = nullptr;
+    product::SerialSection* m_serials = nullptr;
+    product::PicturePanel* m_picture = nullptr;
+};
+
+} // namespace tindrel
