@@ -95,18 +95,19 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
     frame.saveLabel = QStringLiteral("Enregistrer");
     frame.saveFraction = 0.15;
     frame.saveNarrowWidth = 162;
+    const ProductFields& f = m_fields;
     auto* grid = new FieldGrid;
-    grid->addPair(m_name, m_category);
-    grid->addPair(m_size, m_color);
-    grid->addPair(m_weight, m_capacity);
-    grid->addPair(m_type, m_warrantyPair);
-    grid->addPair(m_brand, m_code);
-    grid->addPair(m_quantity, m_unit);
-    grid->addPair(m_salePrice, m_purchasePrice);
-    grid->addPair(m_dealerPrice, m_wholesalePrice);
-    grid->addPair(m_manufacturer, m_identifier);
-    grid->addPair(m_serials->switchBox(), m_date);
-    grid->addWide(m_serials);
+    grid->addPair(f.name, m_category);
+    grid->addPair(f.size, f.color);
+    grid->addPair(f.weight, f.capacity);
+    grid->addPair(f.type, f.warrantyPair);
+    grid->addPair(m_brand, f.code);
+    grid->addPair(f.quantity, m_unit);
+    grid->addPair(f.salePrice, f.purchasePrice);
+    grid->addPair(f.dealerPrice, f.wholesalePrice);
+    grid->addPair(f.manufacturer, f.identifier);
+    grid->addPair(f.serials->switchBox(), m_date);
+    grid->addWide(f.serials);
     frame.fields = grid;
     m_frame = new ProductPageFrame(frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
     auto* layout = new QVBoxLayout(this);
@@ -125,83 +126,35 @@ QPushButton* AddProduct::saveButton() const { return m_frame->saveButton(); }
 
 void AddProduct::buildFields()
 {
-    m_name = makeFormField(QStringLiteral("Nom de produit*"), QStringLiteral("Entrez le nom du produit"), [this](const QString& t) -> ValidationResult {
-        if (auto missing = checkRequiredName(t, QStringLiteral("Le nom du produit est requis.")))
-            return missing;
-        if (isTaken(t, m_takenNames))
-            return QStringLiteral("Le nom du produit existe déjà.");
-        return std::nullopt;
-    });
+    ProductFieldRules rules;
+    rules.nameTaken = [this](const QString& name) { return isTaken(name, m_takenNames); };
+    rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes); };
+    rules.purchaseRequired = [this] { return m_kind != kMenu; }; // a menu item has no purchase of its own
+    m_scan = makeFieldButton(QStringLiteral("▥"), QStringLiteral("Générer un code"));
+    connect(m_scan, &QToolButton::clicked, this, [this] { scanCode(); });
+    m_fields = ProductFields::build(addFormTexts(), rules, m_scan, {});
+    m_fields.warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
+    connect(m_fields.warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
 
     m_addCategory = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une catégorie"));
     connect(m_addCategory, &QToolButton::clicked, this, [this] { openAddCategoryPopUp(); });
     m_category = new ChoiceField(QStringLiteral("Catégorie"), QString(), m_addCategory);
     connect(m_category, &ChoiceField::chosen, this, [this](const QString& name) { chooseCategory(name); });
 
-    m_size = makeFormField(QStringLiteral("Taille du produit"), QStringLiteral("Entrez la taille du produit"), {});
-    m_color = makeFormField(QStringLiteral("Couleur du produit"), QStringLiteral("Couleur du produit"), {});
-    m_weight = makeFormField(QStringLiteral("Poids du produit"), QStringLiteral("Entrez le poids du produit"), {});
-    m_capacity = makeFormField(QStringLiteral("Capacité du produit"), QStringLiteral("Capacité du produit"), {});
-    m_type = makeFormField(QStringLiteral("Type de produit"), QStringLiteral("Entrez le type de produit"), {});
-    m_warranty = makeFormField(QStringLiteral("Garantie du produit"), QStringLiteral("Entrer la garantie"), [](const QString& t) {
-        return checkOptionalNumber(t, QStringLiteral("Entrez la garantie"));
-    });
-    m_warrantyUnit = new ChoiceField(QStringLiteral("Garantie"), QStringLiteral("Temps de la garantie"));
-    m_warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
-    connect(m_warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
-    m_warrantyPair = new QWidget;
-    auto* pair = new QHBoxLayout(m_warrantyPair);
-    pair->setContentsMargins(0, 0, 0, 0);
-    pair->addWidget(m_warranty, 1);
-    pair->addWidget(m_warrantyUnit, 1, Qt::AlignTop);
-
     m_addBrand = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une marque"));
     connect(m_addBrand, &QToolButton::clicked, this, [this] { openBrandPopUp(); });
     m_brand = new ChoiceField(QStringLiteral("Marque"), QStringLiteral("Marque de produit"), m_addBrand);
     connect(m_brand, &ChoiceField::chosen, this, [this](const QString& name) { chooseBrand(name); });
-
-    m_scan = makeFieldButton(QStringLiteral("▥"), QStringLiteral("Générer un code"));
-    connect(m_scan, &QToolButton::clicked, this, [this] { scanCode(); });
-    m_code = makeFormField(QStringLiteral("Code produit*"), QStringLiteral("Entrez le code produit"), [this](const QString& t) -> ValidationResult {
-        if (auto missing = checkRequiredName(t, QStringLiteral("Le code produit est requis.")))
-            return missing;
-        if (isTaken(t, m_takenCodes))
-            return QStringLiteral("Le code produit existe déjà.");
-        return std::nullopt;
-    }, m_scan);
-
-    m_quantity = makeFormField(QStringLiteral("Quantité*"), QStringLiteral("Entrez la quantité de produit"), [](const QString& t) {
-        return checkRequiredNumber(t, QStringLiteral("La quantité de produit est requise."), QStringLiteral("Entrez la quantité en nombre."));
-    });
 
     m_addUnit = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une unité"));
     connect(m_addUnit, &QToolButton::clicked, this, [this] { openUnitPopUp(); });
     m_unit = new ChoiceField(QStringLiteral("Unité de produit"), QString(), m_addUnit);
     connect(m_unit, &ChoiceField::chosen, this, [this](const QString& name) { chooseUnit(name); });
 
-    m_salePrice = makeFormField(QStringLiteral("Prix de vente*"), QStringLiteral("Entrez le prix de vente"), [](const QString& t) {
-        return checkRequiredNumber(t, QStringLiteral("Le prix de vente du produit est requis."), QStringLiteral("Entrez le prix en nombre."));
-    });
-    m_purchasePrice = makeFormField(QStringLiteral("Prix d'achat*"), QStringLiteral("Entrer le prix d'achat"), [this](const QString& t) -> ValidationResult {
-        if (m_kind == kMenu) // a menu item has no purchase of its own
-            return std::nullopt;
-        return checkRequiredNumber(t, QStringLiteral("Le prix d'achat du produit est requis."), QStringLiteral("Entrez le prix en nombre."));
-    });
-    m_dealerPrice = makeFormField(QStringLiteral("Prix du marchant"), QStringLiteral("Entrez le prix du marchant"), [](const QString& t) {
-        return checkOptionalNumber(t, QStringLiteral("Entrez le prix du marchant."));
-    });
-    m_wholesalePrice = makeFormField(QStringLiteral("Prix de gros"), QStringLiteral("Saisir le prix"), [](const QString& t) {
-        return checkOptionalNumber(t, QStringLiteral("Entrez le prix en nombre."));
-    });
-    m_manufacturer = makeFormField(QStringLiteral("Fabricant"), QStringLiteral("Entrez le nom du fabricant"), {});
-    m_identifier = makeFormField(QStringLiteral("Identifiant du produit"), QStringLiteral("Entrez l'dentifiant du produit"), {});
-
     m_date = makeFormField(QStringLiteral("Date du produit"), QStringLiteral("Entrez la date du produit"), {});
     m_date->lineEdit()->setReadOnly(true);
     m_date->lineEdit()->setCursor(Qt::PointingHandCursor);
     callOnPress(m_date->lineEdit(), [this] { pickProductDate(); });
-
-    m_serials = new SerialSection(QStringLiteral("Entrez le numéro de série du produit:"), {});
 }
 
 void AddProduct::watchLists()
@@ -337,12 +290,7 @@ void AddProduct::chooseCategory(const QString& name)
     for (const CategoryModel& c : m_loadedCategories) {
         if (c.categoryName != name)
             continue;
-        m_showSize = c.size;
-        m_showColor = c.color;
-        m_showWeight = c.weight;
-        m_showCapacity = c.capacity;
-        m_showType = c.type;
-        m_showWarranty = c.warranty;
+        m_shown = VariationFlags{c.size, c.color, c.weight, c.capacity, c.type, c.warranty};
     }
     if (m_category->comboBox()->currentText() != name)
         showCategoryChoices();
@@ -368,18 +316,13 @@ void AddProduct::chooseUnit(const QString& name)
 void AddProduct::chooseWarrantyUnit(const QString& unit)
 {
     m_warrantyUnitChoice = unit;
-    if (m_warrantyUnit->comboBox()->currentText() != unit)
-        m_warrantyUnit->setChoices(warrantyUnits(), unit);
+    if (m_fields.warrantyUnit->comboBox()->currentText() != unit)
+        m_fields.warrantyUnit->setChoices(warrantyUnits(), unit);
 }
 
 void AddProduct::applyVisibility()
 {
-    m_size->setVisible(m_showSize);
-    m_color->setVisible(m_showColor);
-    m_weight->setVisible(m_showWeight);
-    m_capacity->setVisible(m_showCapacity);
-    m_type->setVisible(m_showType);
-    m_warrantyPair->setVisible(m_showWarranty);
+    m_fields.showAttributes(m_shown.size, m_shown.color, m_shown.weight, m_shown.capacity, m_shown.type, m_shown.warranty);
 }
 
 // ---------------------------------------------------------------- pop-up hand-backs
@@ -403,12 +346,7 @@ void AddProduct::brandAdded(const QString& name)
 void AddProduct::categoryAdded(const QString& name, const VariationFlags& flags)
 {
     m_chosenCategory = name;
-    m_showSize = flags.size;
-    m_showColor = flags.color;
-    m_showWeight = flags.weight;
-    m_showCapacity = flags.capacity;
-    m_showType = flags.type;
-    m_showWarranty = flags.warranty;
+    m_shown = flags;
     m_categoriesFilled = 0;
     m_categoryChoices.clear();
     showCategoryChoices();
@@ -489,14 +427,14 @@ void AddProduct::setKind(const QString& kind)
     styleKindTab(m_productTab, !menu);
     styleKindTab(m_menuTab, menu);
     // A menu item is sold without stock of its own: its quantity is fixed to 1.
-    m_quantity->lineEdit()->setReadOnly(menu);
+    m_fields.quantity->lineEdit()->setReadOnly(menu);
     if (menu)
-        m_quantity->setText(QStringLiteral("1"));
+        m_fields.quantity->setText(QStringLiteral("1"));
     else if (wasMenu)
-        m_quantity->setText(QString());
+        m_fields.quantity->setText(QString());
 }
 
-void AddProduct::scanCode() { m_code->setText(QString::number(Clock::currentMSecsSinceEpoch())); }
+void AddProduct::scanCode() { m_fields.code->setText(QString::number(Clock::currentMSecsSinceEpoch())); }
 
 void AddProduct::setProductDate(const QDate& day)
 {
@@ -517,25 +455,17 @@ QCoro::Task<> AddProduct::pickProductDate()
 
 // ---------------------------------------------------------------- save
 
-bool AddProduct::validateAndSave()
-{
-    QList<AuthField*> fields{m_name, m_code, m_quantity, m_salePrice, m_purchasePrice, m_dealerPrice, m_wholesalePrice};
-    if (m_showWarranty) // a hidden field is not checked; the save writes it as it stands
-        fields << m_warranty;
-    bool valid = true;
-    for (AuthField* field : fields)
-        valid = field->validate() && valid;
-    return valid;
-}
+bool AddProduct::validateAndSave() { return m_fields.validate(); }
 
 ProductModel AddProduct::productFromForm() const
 {
+    const ProductFields& f = m_fields;
     const std::optional<qint64> context = m_kind == kMenu ? std::optional<qint64>(1) : std::nullopt;
-    ProductModel p(m_name->text(), m_chosenCategory, m_size->text(), m_color->text(), m_weight->text(), m_capacity->text(),
-                   m_type->text(), composeWarranty(m_warranty->text(), m_warrantyUnitChoice), m_chosenBrand.value_or(QString()),
-                   m_code->text(), m_quantity->text(), m_chosenUnit, m_salePrice->text(), m_purchasePrice->text(), QString(),
-                   m_wholesalePrice->text(), m_dealerPrice->text(), m_manufacturer->text(), m_pictureUrl,
-                   m_serials->serials(), context, m_createAt.value_or(storedDateTextNow()), m_identifier->text());
+    ProductModel p(f.name->text(), m_chosenCategory, f.size->text(), f.color->text(), f.weight->text(), f.capacity->text(),
+                   f.type->text(), composeWarranty(f.warranty->text(), m_warrantyUnitChoice), m_chosenBrand.value_or(QString()),
+                   f.code->text(), f.quantity->text(), m_chosenUnit, f.salePrice->text(), f.purchasePrice->text(), QString(),
+                   f.wholesalePrice->text(), f.dealerPrice->text(), f.manufacturer->text(), m_pictureUrl, f.serials->serials(),
+                   context, m_createAt.value_or(storedDateTextNow()), f.identifier->text());
     return p;
 }
 

@@ -2,6 +2,8 @@
 
 #include "model/product_models.h"
 #include "provider/async_value.h"
+#include "screens/product/product_form_kit.h"
+#include "screens/product/product_popups.h"
 
 #include <QList>
 #include <QString>
@@ -19,16 +21,6 @@ class QToolButton;
 
 namespace tindrel {
 
-class AuthField;
-
-namespace product {
-class ChoiceField;
-class PicturePanel;
-class ProductPageFrame;
-class SerialSection;
-struct PopUpInputs;
-struct VariationFlags;
-} // namespace product
 
 // The page on which the shop adds one product or menu item to its catalogue.
 // Pushed over its opener; closes itself after a save, on "Annuler" and "Fermer".
@@ -44,27 +36,13 @@ public:
     static inline const QString kMenu = QStringLiteral("Menu");
 
     // ---- Fields and buttons (tests drive the form through them) ----
-    AuthField* nameField() const { return m_name; }
+    // Name, attributes, warranty, code, quantity, prices, manufacturer,
+    // identifier and serial numbers.
+    const product::ProductFields& fields() const { return m_fields; }
     product::ChoiceField* categoryField() const { return m_category; }
-    AuthField* sizeField() const { return m_size; }
-    AuthField* colorField() const { return m_color; }
-    AuthField* weightField() const { return m_weight; }
-    AuthField* capacityField() const { return m_capacity; }
-    AuthField* typeField() const { return m_type; }
-    AuthField* warrantyField() const { return m_warranty; }
-    product::ChoiceField* warrantyUnitField() const { return m_warrantyUnit; }
     product::ChoiceField* brandField() const { return m_brand; }
-    AuthField* codeField() const { return m_code; }
-    AuthField* quantityField() const { return m_quantity; }
     product::ChoiceField* unitField() const { return m_unit; }
-    AuthField* salePriceField() const { return m_salePrice; }
-    AuthField* purchasePriceField() const { return m_purchasePrice; }
-    AuthField* dealerPriceField() const { return m_dealerPrice; }
-    AuthField* wholesalePriceField() const { return m_wholesalePrice; }
-    AuthField* manufacturerField() const { return m_manufacturer; }
-    AuthField* identifierField() const { return m_identifier; }
     AuthField* dateField() const { return m_date; }
-    product::SerialSection* serialSection() const { return m_serials; }
     product::PicturePanel* picturePanel() const { return m_picture; }
     QToolButton* scanButton() const { return m_scan; }
     QToolButton* addCategoryButton() const { return m_addCategory; }
@@ -139,12 +117,7 @@ private:
     QStringList m_takenCodes;
 
     // Field visibility, as the chosen category's variations set it.
-    bool m_showSize = false;
-    bool m_showColor = false;
-    bool m_showWeight = false;
-    bool m_showCapacity = false;
-    bool m_showType = false;
-    bool m_showWarranty = false;
+    product::VariationFlags m_shown;
     // 0: the list is (re)filled from the next loaded list.
     int m_brandsFilled = 0;
     int m_unitsFilled = 0;
@@ -170,28 +143,11 @@ private:
     QList<ProductModel> m_loadedProducts;
 
     product::ProductPageFrame* m_frame = nullptr;
-    AuthField* m_name = nullptr;
+    product::ProductFields m_fields;
     product::ChoiceField* m_category = nullptr;
-    AuthField* m_size = nullptr;
-    AuthField* m_color = nullptr;
-    AuthField* m_weight = nullptr;
-    AuthField* m_capacity = nullptr;
-    AuthField* m_type = nullptr;
-    AuthField* m_warranty = nullptr;
-    product::ChoiceField* m_warrantyUnit = nullptr;
-    QWidget* m_warrantyPair = nullptr;
     product::ChoiceField* m_brand = nullptr;
-    AuthField* m_code = nullptr;
-    AuthField* m_quantity = nullptr;
     product::ChoiceField* m_unit = nullptr;
-    AuthField* m_salePrice = nullptr;
-    AuthField* m_purchasePrice = nullptr;
-    AuthField* m_dealerPrice = nullptr;
-    AuthField* m_wholesalePrice = nullptr;
-    AuthField* m_manufacturer = nullptr;
-    AuthField* m_identifier = nullptr;
     AuthField* m_date = nullptr;
-    product::SerialSection* m_serials = nullptr;
     product::PicturePanel* m_picture = nullptr;
     QToolButton* m_scan = nullptr;
     QToolButton* m_addCategory = nullptr;

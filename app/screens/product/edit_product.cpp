@@ -25,21 +25,6 @@ namespace tindrel {
 
 using namespace product;
 
-namespace {
-
-AuthField* prefilled(AuthField* field, const QString& text)
-{
-    field->setText(text);
-    return field;
-}
-
-AuthField* readOnly(AuthField* field)
-{
-    field->lineEdit()->setReadOnly(true);
-    return field;
-}
-
-} // namespace
 
 EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringList takenCodes, int sidebarPosition,
                          QWidget* parent)
@@ -64,18 +49,19 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     m_picture = new PicturePanel(QStringLiteral("Télécharger une image"), m_pictureUrl);
     connect(m_picture->uploadButton(), &QToolButton::clicked, this, [this] { uploadFile(); });
 
+    const ProductFields& f = m_fields;
     auto* grid = new FieldGrid;
-    grid->addPair(m_name, m_categoryBox);
-    grid->addPair(m_size, m_color);
-    grid->addPair(m_weight, m_capacity);
-    grid->addPair(m_type, m_warrantyPair);
-    grid->addPair(m_brand, m_code);
-    grid->addPair(m_quantity, m_unit);
-    grid->addPair(m_purchasePrice, m_salePrice);
-    grid->addPair(m_dealerPrice, m_wholesalePrice);
-    grid->addPair(m_manufacturer, m_identifier);
-    grid->addWide(m_serials->switchBox());
-    grid->addWide(m_serials);
+    grid->addPair(f.name, m_categoryBox);
+    grid->addPair(f.size, f.color);
+    grid->addPair(f.weight, f.capacity);
+    grid->addPair(f.type, f.warrantyPair);
+    grid->addPair(m_brand, f.code);
+    grid->addPair(f.quantity, m_unit);
+    grid->addPair(f.purchasePrice, f.salePrice);
+    grid->addPair(f.dealerPrice, f.wholesalePrice);
+    grid->addPair(f.manufacturer, f.identifier);
+    grid->addWide(f.serials->switchBox());
+    grid->addWide(f.serials);
 
     ProductPageFrame::Options frame;
     frame.sidebarPosition = sidebarPosition;
@@ -91,12 +77,9 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     layout->addWidget(m_frame);
 
     // The optional attributes show where the product has a value.
-    m_size->setVisible(!m_stored.size.isEmpty());
-    m_color->setVisible(!m_stored.color.isEmpty());
-    m_weight->setVisible(!m_stored.weight.isEmpty());
-    m_capacity->setVisible(!m_stored.capacity.isEmpty());
-    m_type->setVisible(!m_stored.type.isEmpty());
-    m_warrantyPair->setVisible(!m_stored.warranty.isEmpty());
+    const ProductModel& p = m_stored;
+    f.showAttributes(!p.size.isEmpty(), !p.color.isEmpty(), !p.weight.isEmpty(), !p.capacity.isEmpty(), !p.type.isEmpty(),
+                     !p.warranty.isEmpty());
 
     onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
 }
@@ -109,15 +92,33 @@ QPushButton* EditProduct::saveButton() const { return m_frame->saveButton(); }
 void EditProduct::buildFields()
 {
     const ProductModel& p = m_stored;
-    m_name = prefilled(makeFormField(QStringLiteral("Nom du produit*"), QStringLiteral("Entrez le nom du produit"),
-                                     [this](const QString& t) -> ValidationResult {
-                                         if (auto missing = checkRequiredName(t, QStringLiteral("Le nom du produit est requis.")))
-                                             return missing;
-                                         if (t != m_stored.productName && isTaken(t, m_takenNames))
-                                             return QStringLiteral("Nom du produit existe déjà.");
-                                         return std::nullopt;
-                                     }),
-                       p.productName);
+    ProductFieldRules rules;
+    // Keeping the product's own name exactly as stored is no duplicate.
+    rules.nameTaken = [this](const QString& name) { return name != m_stored.productName && isTaken(name, m_takenNames); };
+    rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes); };
+    const bool menuItem = p.productContext == 1;
+    rules.purchaseRequired = [menuItem] { return !menuItem; }; // a menu item has no purchase of its own
+    // The scanner icon of the edit form has no action: a stored code is not regenerated.
+    m_fields = ProductFields::build(editFormTexts(), rules, makeFieldButton(QStringLiteral("▥"), QString()), p.serialNumber);
+    const ProductFields& f = m_fields;
+    f.name->setText(p.productName);
+    f.size->setText(p.size);
+    f.color->setText(p.color);
+    f.weight->setText(p.weight);
+    f.capacity->setText(p.capacity);
+    f.type->setText(p.type);
+    f.warranty->setText(m_initialWarrantyNumber);
+    f.warrantyUnit->setFixedWidth(200);
+    f.warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
+    connect(f.warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
+    f.code->setText(p.productCode);
+    f.quantity->setText(p.productStock);
+    f.salePrice->setText(p.productSalePrice);
+    f.purchasePrice->setText(p.productPurchasePrice);
+    f.dealerPrice->setText(p.productDealerPrice);
+    f.wholesalePrice->setText(p.productWholeSalePrice);
+    f.manufacturer->setText(p.productManufacturer);
+    f.identifier->setText(m_initialItemCode);
 
     // The category: free text with a menu of the shop's categories; the loading
     // animation or a message stands in its place until the list is read.
@@ -131,7 +132,8 @@ void EditProduct::buildFields()
             menu.addAction(name, this, [this, name] { pickCategory(name); });
         menu.exec(m_categoryMenu->mapToGlobal(QPoint(0, m_categoryMenu->height())));
     });
-    m_category = prefilled(makeFormField(QStringLiteral("Catégorie de produit"), QString(), {}, m_categoryMenu), p.productCategory);
+    m_category = makeFormField(QStringLiteral("Catégorie de produit"), QString(), {}, m_categoryMenu);
+    m_category->setText(p.productCategory);
     m_categoryLoader = new shell::CardLoaderLottie(40);
     auto* failure = new QLabel(QStringLiteral("Impossible de charger les catégories."));
     failure->setAlignment(Qt::AlignCenter);
@@ -141,72 +143,12 @@ void EditProduct::buildFields()
     categoryColumn->addWidget(m_categoryLoader, 0, Qt::AlignHCenter);
     categoryColumn->addWidget(m_categoryFailure);
 
-    m_size = prefilled(makeFormField(QStringLiteral("Taille du produit"), QStringLiteral("Entrez la taille du produit"), {}), p.size);
-    m_color = prefilled(makeFormField(QStringLiteral("Couleur du produit"), QStringLiteral("Entrez la couleur du produit"), {}), p.color);
-    m_weight = prefilled(makeFormField(QStringLiteral("Poids du produit"), QStringLiteral("Entrez le poids du produit"), {}), p.weight);
-    m_capacity = prefilled(makeFormField(QStringLiteral("Capacité du produit"), QStringLiteral("Entrez la capacité du produit"), {}),
-                           p.capacity);
-    m_type = prefilled(makeFormField(QStringLiteral("Type de produit"), QStringLiteral("Entrez le type de produit"), {}), p.type);
-    m_warranty = prefilled(makeFormField(QStringLiteral("Garantie"), QStringLiteral("Entrez la garantie"), [](const QString& t) {
-                               return checkOptionalNumber(t, QStringLiteral("Entrez la garantie en nombre."));
-                           }),
-                           m_initialWarrantyNumber);
-    m_warrantyUnit = new ChoiceField(QStringLiteral("Garantie"), QStringLiteral("Temps de garantie"));
-    m_warrantyUnit->setFixedWidth(200);
-    m_warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
-    connect(m_warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
-    m_warrantyPair = new QWidget;
-    auto* pair = new QHBoxLayout(m_warrantyPair);
-    pair->setContentsMargins(0, 0, 0, 0);
-    pair->addWidget(m_warranty, 1);
-    pair->addWidget(m_warrantyUnit, 0, Qt::AlignTop);
-
-    m_brand = readOnly(prefilled(makeFormField(QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque du produit"), {}),
-                                 p.brandName));
-    // The scanner icon of the edit form has no action: a stored code is not regenerated.
-    auto* scan = makeFieldButton(QStringLiteral("▥"), QString());
-    m_code = prefilled(makeFormField(QStringLiteral("Code produit*"), QStringLiteral("Entrer le code produit"),
-                                     [this](const QString& t) -> ValidationResult {
-                                         if (auto missing = checkRequiredName(t, QStringLiteral("Le code produit est requis.")))
-                                             return missing;
-                                         if (isTaken(t, m_takenCodes))
-                                             return QStringLiteral("Le code produit existe déjà.");
-                                         return std::nullopt;
-                                     },
-                                     scan),
-                       p.productCode);
-    m_quantity = prefilled(makeFormField(QStringLiteral("Quantité*"), QStringLiteral("Entrez la quantité de produit"), [](const QString& t) {
-                               return checkRequiredNumber(t, QStringLiteral("La quantité de produit est requise."),
-                                                          QStringLiteral("Entrez la quantité en nombre."));
-                           }),
-                           p.productStock);
-    m_unit = readOnly(prefilled(makeFormField(QStringLiteral("Unité du produit"), QStringLiteral("Entre l'unité du produit"), {}), p.productUnit));
-    const bool menuItem = p.productContext == 1;
-    m_purchasePrice = prefilled(makeFormField(QStringLiteral("Prix d'achat *"), QStringLiteral("Entrer le prix d'achat"),
-                                              [menuItem](const QString& t) -> ValidationResult {
-                                                  if (menuItem) // a menu item has no purchase of its own
-                                                      return std::nullopt;
-                                                  return checkRequiredNumber(t, QStringLiteral("Le prix d'achat du produit est requis."),
-                                                                             QStringLiteral("Entrez le prix d'achat"));
-                                              }),
-                                p.productPurchasePrice);
-    m_salePrice = prefilled(makeFormField(QStringLiteral("Prix de vente*"), QStringLiteral("Entrez le prix de vente"), [](const QString& t) {
-                                return checkRequiredNumber(t, QStringLiteral("Le prix de vente est requis."),
-                                                           QStringLiteral("Entrez le prix de vente."));
-                            }),
-                            p.productSalePrice);
-    m_dealerPrice = prefilled(makeFormField(QStringLiteral("Prix du marchand"), QStringLiteral("Entrez le prix du marchand"), [](const QString& t) {
-                                  return checkOptionalNumber(t, QStringLiteral("Entrez le prix en nombre."));
-                              }),
-                              p.productDealerPrice);
-    m_wholesalePrice = prefilled(makeFormField(QStringLiteral("Prix en gros"), QStringLiteral("Entrez le prix en gros"), [](const QString& t) {
-                                     return checkOptionalNumber(t, QStringLiteral("Entrez le prix en gros."));
-                                 }),
-                                 p.productWholeSalePrice);
-    m_manufacturer = prefilled(makeFormField(QStringLiteral("Fabricant"), QStringLiteral("Entrez le nom du fabricant"), {}), p.productManufacturer);
-    m_identifier = prefilled(makeFormField(QStringLiteral("Identifiant du produit"), QStringLiteral("Entrez l'dentifiant du produit"), {}),
-                             m_initialItemCode);
-    m_serials = new SerialSection(QStringLiteral("Saisissez le numéro de série du produit:"), p.serialNumber);
+    m_brand = makeFormField(QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque du produit"), {});
+    m_brand->setText(p.brandName);
+    m_brand->lineEdit()->setReadOnly(true);
+    m_unit = makeFormField(QStringLiteral("Unité du produit"), QStringLiteral("Entre l'unité du produit"), {});
+    m_unit->setText(p.productUnit);
+    m_unit->lineEdit()->setReadOnly(true);
 }
 
 // ---------------------------------------------------------------- category
@@ -248,22 +190,13 @@ void EditProduct::pickCategory(const QString& name)
 void EditProduct::chooseWarrantyUnit(const QString& unit)
 {
     m_warrantyUnitChoice = unit;
-    if (m_warrantyUnit->comboBox()->currentText() != unit)
-        m_warrantyUnit->setChoices(warrantyUnits(), unit);
+    if (m_fields.warrantyUnit->comboBox()->currentText() != unit)
+        m_fields.warrantyUnit->setChoices(warrantyUnits(), unit);
 }
 
 // ---------------------------------------------------------------- save
 
-bool EditProduct::categoryValidateAndSave()
-{
-    QList<AuthField*> fields{m_name, m_code, m_quantity, m_purchasePrice, m_salePrice, m_dealerPrice, m_wholesalePrice};
-    if (!m_warrantyPair->isHidden())
-        fields << m_warranty;
-    bool valid = true;
-    for (AuthField* field : fields)
-        valid = field->validate() && valid;
-    return valid;
-}
+bool EditProduct::categoryValidateAndSave() { return m_fields.validate(); }
 
 Json EditProduct::changedFields() const
 {
@@ -278,31 +211,31 @@ Json EditProduct::changedFields() const
         changed.insert(key);
     };
     const ProductModel& s = m_stored;
-    take(edited.productName, m_name->text(), s.productName, "productName");
+    take(edited.productName, m_fields.name->text(), s.productName, "productName");
     take(edited.productCategory, m_pickedCategory.value_or(m_category->text()), s.productCategory, "productCategory");
-    take(edited.size, m_size->text(), s.size, "size");
-    take(edited.color, m_color->text(), s.color, "color");
-    take(edited.weight, m_weight->text(), s.weight, "weight");
-    take(edited.capacity, m_capacity->text(), s.capacity, "capacity");
-    take(edited.type, m_type->text(), s.type, "type");
-    if (m_warranty->text() != m_initialWarrantyNumber || m_warrantyUnitChoice != m_initialWarrantyUnit) {
-        edited.warranty = composeWarranty(m_warranty->text(), m_warrantyUnitChoice);
+    take(edited.size, m_fields.size->text(), s.size, "size");
+    take(edited.color, m_fields.color->text(), s.color, "color");
+    take(edited.weight, m_fields.weight->text(), s.weight, "weight");
+    take(edited.capacity, m_fields.capacity->text(), s.capacity, "capacity");
+    take(edited.type, m_fields.type->text(), s.type, "type");
+    if (m_fields.warranty->text() != m_initialWarrantyNumber || m_warrantyUnitChoice != m_initialWarrantyUnit) {
+        edited.warranty = composeWarranty(m_fields.warranty->text(), m_warrantyUnitChoice);
         changed.insert("warranty");
     }
-    take(edited.productCode, m_code->text(), s.productCode, "productCode");
-    take(edited.productStock, m_quantity->text(), s.productStock, "productStock");
-    take(edited.productSalePrice, m_salePrice->text(), s.productSalePrice, "productSalePrice");
-    take(edited.productPurchasePrice, m_purchasePrice->text(), s.productPurchasePrice, "productPurchasePrice");
-    take(edited.productDealerPrice, m_dealerPrice->text(), s.productDealerPrice, "productDealerPrice");
-    take(edited.productWholeSalePrice, m_wholesalePrice->text(), s.productWholeSalePrice, "productWholeSalePrice");
-    take(edited.productManufacturer, m_manufacturer->text(), s.productManufacturer, "productManufacturer");
+    take(edited.productCode, m_fields.code->text(), s.productCode, "productCode");
+    take(edited.productStock, m_fields.quantity->text(), s.productStock, "productStock");
+    take(edited.productSalePrice, m_fields.salePrice->text(), s.productSalePrice, "productSalePrice");
+    take(edited.productPurchasePrice, m_fields.purchasePrice->text(), s.productPurchasePrice, "productPurchasePrice");
+    take(edited.productDealerPrice, m_fields.dealerPrice->text(), s.productDealerPrice, "productDealerPrice");
+    take(edited.productWholeSalePrice, m_fields.wholesalePrice->text(), s.productWholeSalePrice, "productWholeSalePrice");
+    take(edited.productManufacturer, m_fields.manufacturer->text(), s.productManufacturer, "productManufacturer");
     take(edited.productPicture, m_pictureUrl, s.productPicture, "productPicture");
-    if (m_identifier->text() != m_initialItemCode) {
-        edited.itemCode = m_identifier->text();
+    if (m_fields.identifier->text() != m_initialItemCode) {
+        edited.itemCode = m_fields.identifier->text();
         changed.insert("itemCode");
     }
-    if (m_serials->serials() != s.serialNumber) {
-        edited.serialNumber = m_serials->serials();
+    if (m_fields.serials->serials() != s.serialNumber) {
+        edited.serialNumber = m_fields.serials->serials();
         changed.insert("serialNumber");
     }
     changed.insert("time"); // a fresh stamp moves the product to the top of the catalogue

@@ -2,6 +2,7 @@
 
 #include "model/product_models.h"
 #include "provider/async_value.h"
+#include "screens/product/product_form_kit.h"
 
 #include <QList>
 #include <QString>
@@ -18,15 +19,6 @@ class QToolButton;
 
 namespace tindrel {
 
-class AuthField;
-
-namespace product {
-class ChoiceField;
-class PicturePanel;
-class ProductPageFrame;
-class SerialSection;
-} // namespace product
-
 // The page on which the shop changes one stored product. The save writes only
 // the fields changed on the page (with a fresh "time"), so a stock moved by a
 // sale meanwhile is kept unless the quantity was edited. A new picture reaches
@@ -41,28 +33,14 @@ public:
     ~EditProduct() override;
 
     // ---- Fields and buttons (tests drive the form through them) ----
-    AuthField* nameField() const { return m_name; }
+    // Name, attributes, warranty, code, quantity, prices, manufacturer,
+    // identifier and serial numbers.
+    const product::ProductFields& fields() const { return m_fields; }
     AuthField* categoryField() const { return m_category; }
     QToolButton* categoryMenuButton() const { return m_categoryMenu; }
     QWidget* categoryLoader() const { return m_categoryLoader; }
-    AuthField* sizeField() const { return m_size; }
-    AuthField* colorField() const { return m_color; }
-    AuthField* weightField() const { return m_weight; }
-    AuthField* capacityField() const { return m_capacity; }
-    AuthField* typeField() const { return m_type; }
-    AuthField* warrantyField() const { return m_warranty; }
-    product::ChoiceField* warrantyUnitField() const { return m_warrantyUnit; }
     AuthField* brandField() const { return m_brand; }
-    AuthField* codeField() const { return m_code; }
-    AuthField* quantityField() const { return m_quantity; }
     AuthField* unitField() const { return m_unit; }
-    AuthField* purchasePriceField() const { return m_purchasePrice; }
-    AuthField* salePriceField() const { return m_salePrice; }
-    AuthField* dealerPriceField() const { return m_dealerPrice; }
-    AuthField* wholesalePriceField() const { return m_wholesalePrice; }
-    AuthField* manufacturerField() const { return m_manufacturer; }
-    AuthField* identifierField() const { return m_identifier; }
-    product::SerialSection* serialSection() const { return m_serials; }
     product::PicturePanel* picturePanel() const { return m_picture; }
     QPushButton* cancelButton() const;
     QPushButton* saveButton() const;
@@ -106,31 +84,14 @@ private:
     QString m_initialItemCode;
 
     product::ProductPageFrame* m_frame = nullptr;
-    AuthField* m_name = nullptr;
+    product::ProductFields m_fields;
     AuthField* m_category = nullptr;
     QWidget* m_categoryBox = nullptr;
     QToolButton* m_categoryMenu = nullptr;
     QWidget* m_categoryLoader = nullptr;
     QWidget* m_categoryFailure = nullptr;
-    AuthField* m_size = nullptr;
-    AuthField* m_color = nullptr;
-    AuthField* m_weight = nullptr;
-    AuthField* m_capacity = nullptr;
-    AuthField* m_type = nullptr;
-    AuthField* m_warranty = nullptr;
-    product::ChoiceField* m_warrantyUnit = nullptr;
-    QWidget* m_warrantyPair = nullptr;
     AuthField* m_brand = nullptr;
-    AuthField* m_code = nullptr;
-    AuthField* m_quantity = nullptr;
     AuthField* m_unit = nullptr;
-    AuthField* m_purchasePrice = nullptr;
-    AuthField* m_salePrice = nullptr;
-    AuthField* m_dealerPrice = nullptr;
-    AuthField* m_wholesalePrice = nullptr;
-    AuthField* m_manufacturer = nullptr;
-    AuthField* m_identifier = nullptr;
-    product::SerialSection* m_serials = nullptr;
     product::PicturePanel* m_picture = nullptr;
 };
 

@@ -411,6 +411,147 @@ void PicturePanel::showPicture(const QString& url, const QByteArray& pickedBytes
     m_previewSlot->addWidget(m_preview, 0, Qt::AlignHCenter);
 }
 
+// ---------------------------------------------------------------- shared fields
+
+const ProductFormTexts& addFormTexts()
+{
+    static const ProductFormTexts t = [] {
+        ProductFormTexts t;
+        t.name = {QStringLiteral("Nom de produit*"), QStringLiteral("Entrez le nom du produit")};
+        t.size = {QStringLiteral("Taille du produit"), QStringLiteral("Entrez la taille du produit")};
+        t.color = {QStringLiteral("Couleur du produit"), QStringLiteral("Couleur du produit")};
+        t.weight = {QStringLiteral("Poids du produit"), QStringLiteral("Entrez le poids du produit")};
+        t.capacity = {QStringLiteral("Capacité du produit"), QStringLiteral("Capacité du produit")};
+        t.type = {QStringLiteral("Type de produit"), QStringLiteral("Entrez le type de produit")};
+        t.warranty = {QStringLiteral("Garantie du produit"), QStringLiteral("Entrer la garantie")};
+        t.warrantyUnit = {QStringLiteral("Garantie"), QStringLiteral("Temps de la garantie")};
+        t.code = {QStringLiteral("Code produit*"), QStringLiteral("Entrez le code produit")};
+        t.quantity = {QStringLiteral("Quantité*"), QStringLiteral("Entrez la quantité de produit")};
+        t.salePrice = {QStringLiteral("Prix de vente*"), QStringLiteral("Entrez le prix de vente")};
+        t.purchasePrice = {QStringLiteral("Prix d'achat*"), QStringLiteral("Entrer le prix d'achat")};
+        t.dealerPrice = {QStringLiteral("Prix du marchant"), QStringLiteral("Entrez le prix du marchant")};
+        t.wholesalePrice = {QStringLiteral("Prix de gros"), QStringLiteral("Saisir le prix")};
+        t.manufacturer = {QStringLiteral("Fabricant"), QStringLiteral("Entrez le nom du fabricant")};
+        t.identifier = {QStringLiteral("Identifiant du produit"), QStringLiteral("Entrez l'dentifiant du produit")};
+        t.serialSwitch = QStringLiteral("Entrez le numéro de série du produit:");
+        t.nameTaken = QStringLiteral("Le nom du produit existe déjà.");
+        t.warrantyNotNumber = QStringLiteral("Entrez la garantie");
+        t.salePriceMissing = QStringLiteral("Le prix de vente du produit est requis.");
+        t.salePriceNotNumber = QStringLiteral("Entrez le prix en nombre.");
+        t.purchasePriceMissing = QStringLiteral("Le prix d'achat du produit est requis.");
+        t.purchasePriceNotNumber = QStringLiteral("Entrez le prix en nombre.");
+        t.dealerPriceNotNumber = QStringLiteral("Entrez le prix du marchant.");
+        t.wholesalePriceNotNumber = QStringLiteral("Entrez le prix en nombre.");
+        return t;
+    }();
+    return t;
+}
+
+const ProductFormTexts& editFormTexts()
+{
+    static const ProductFormTexts t = [] {
+        ProductFormTexts t = addFormTexts();
+        t.name.label = QStringLiteral("Nom du produit*");
+        t.color.hint = QStringLiteral("Entrez la couleur du produit");
+        t.capacity.hint = QStringLiteral("Entrez la capacité du produit");
+        t.warranty = {QStringLiteral("Garantie"), QStringLiteral("Entrez la garantie")};
+        t.warrantyUnit.hint = QStringLiteral("Temps de garantie");
+        t.code.hint = QStringLiteral("Entrer le code produit");
+        t.purchasePrice.label = QStringLiteral("Prix d'achat *");
+        t.dealerPrice = {QStringLiteral("Prix du marchand"), QStringLiteral("Entrez le prix du marchand")};
+        t.wholesalePrice = {QStringLiteral("Prix en gros"), QStringLiteral("Entrez le prix en gros")};
+        t.serialSwitch = QStringLiteral("Saisissez le numéro de série du produit:");
+        t.nameTaken = QStringLiteral("Nom du produit existe déjà.");
+        t.warrantyNotNumber = QStringLiteral("Entrez la garantie en nombre.");
+        t.salePriceMissing = QStringLiteral("Le prix de vente est requis.");
+        t.salePriceNotNumber = QStringLiteral("Entrez le prix de vente.");
+        t.purchasePriceNotNumber = QStringLiteral("Entrez le prix d'achat");
+        t.dealerPriceNotNumber = QStringLiteral("Entrez le prix en nombre.");
+        t.wholesalePriceNotNumber = QStringLiteral("Entrez le prix en gros.");
+        return t;
+    }();
+    return t;
+}
+
+ProductFields ProductFields::build(const ProductFormTexts& t, const ProductFieldRules& rules, QWidget* codeSuffix,
+                                   const QStringList& serialNumbers)
+{
+    ProductFields f;
+    const auto plain = [](const FieldText& text) { return makeFormField(text.label, text.hint, {}); };
+    f.name = makeFormField(t.name.label, t.name.hint, [t, rules](const QString& text) -> ValidationResult {
+        if (auto missing = checkRequiredName(text, QStringLiteral("Le nom du produit est requis.")))
+            return missing;
+        if (rules.nameTaken && rules.nameTaken(text))
+            return t.nameTaken;
+        return std::nullopt;
+    });
+    f.size = plain(t.size);
+    f.color = plain(t.color);
+    f.weight = plain(t.weight);
+    f.capacity = plain(t.capacity);
+    f.type = plain(t.type);
+    f.warranty = makeFormField(t.warranty.label, t.warranty.hint, [t](const QString& text) {
+        return checkOptionalNumber(text, t.warrantyNotNumber);
+    });
+    f.warrantyUnit = new ChoiceField(t.warrantyUnit.label, t.warrantyUnit.hint);
+    f.warrantyPair = new QWidget;
+    auto* pair = new QHBoxLayout(f.warrantyPair);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->addWidget(f.warranty, 1);
+    pair->addWidget(f.warrantyUnit, 1, Qt::AlignTop);
+    // A code is an identifier: one made of blanks is as missing as an empty one.
+    f.code = makeFormField(t.code.label, t.code.hint, [rules](const QString& text) -> ValidationResult {
+        if (auto missing = checkRequiredName(text, QStringLiteral("Le code produit est requis.")))
+            return missing;
+        if (rules.codeTaken && rules.codeTaken(text))
+            return QStringLiteral("Le code produit existe déjà.");
+        return std::nullopt;
+    }, codeSuffix);
+    f.quantity = makeFormField(t.quantity.label, t.quantity.hint, [](const QString& text) {
+        return checkRequiredNumber(text, QStringLiteral("La quantité de produit est requise."), QStringLiteral("Entrez la quantité en nombre."));
+    });
+    f.salePrice = makeFormField(t.salePrice.label, t.salePrice.hint, [t](const QString& text) {
+        return checkRequiredNumber(text, t.salePriceMissing, t.salePriceNotNumber);
+    });
+    f.purchasePrice = makeFormField(t.purchasePrice.label, t.purchasePrice.hint, [t, rules](const QString& text) -> ValidationResult {
+        if (rules.purchaseRequired && !rules.purchaseRequired())
+            return std::nullopt;
+        return checkRequiredNumber(text, t.purchasePriceMissing, t.purchasePriceNotNumber);
+    });
+    f.dealerPrice = makeFormField(t.dealerPrice.label, t.dealerPrice.hint, [t](const QString& text) {
+        return checkOptionalNumber(text, t.dealerPriceNotNumber);
+    });
+    f.wholesalePrice = makeFormField(t.wholesalePrice.label, t.wholesalePrice.hint, [t](const QString& text) {
+        return checkOptionalNumber(text, t.wholesalePriceNotNumber);
+    });
+    f.manufacturer = plain(t.manufacturer);
+    f.identifier = plain(t.identifier);
+    f.serials = new SerialSection(t.serialSwitch, serialNumbers);
+    return f;
+}
+
+bool ProductFields::validate() const
+{
+    QList<AuthField*> checked{name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice};
+    if (!warrantyPair->isHidden())
+        checked << warranty;
+    bool valid = true;
+    for (AuthField* field : checked)
+        valid = field->validate() && valid;
+    return valid;
+}
+
+void ProductFields::showAttributes(bool showSize, bool showColor, bool showWeight, bool showCapacity, bool showType,
+                                   bool showWarranty) const
+{
+    size->setVisible(showSize);
+    color->setVisible(showColor);
+    weight->setVisible(showWeight);
+    capacity->setVisible(showCapacity);
+    type->setVisible(showType);
+    warrantyPair->setVisible(showWarranty);
+}
+
 QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePrefix, bool announce)
 {
     const bool online = co_await checkInternet();

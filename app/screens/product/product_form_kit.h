@@ -179,6 +179,67 @@ private:
     QByteArray m_pickedBytes;
 };
 
+// ---- The fields both forms hold ----
+
+struct FieldText {
+    QString label;
+    QString hint;
+};
+
+// What differs between the add and the edit form in the shared fields: their
+// labels, hints and messages.
+struct ProductFormTexts {
+    FieldText name, size, color, weight, capacity, type, warranty, warrantyUnit, code, quantity, salePrice,
+        purchasePrice, dealerPrice, wholesalePrice, manufacturer, identifier;
+    QString serialSwitch;
+    QString nameTaken;
+    QString warrantyNotNumber;
+    QString salePriceMissing, salePriceNotNumber;
+    QString purchasePriceMissing, purchasePriceNotNumber;
+    QString dealerPriceNotNumber, wholesalePriceNotNumber;
+};
+const ProductFormTexts& addFormTexts();
+const ProductFormTexts& editFormTexts();
+
+// How a form judges names and codes, and whether the purchase price is required.
+struct ProductFieldRules {
+    std::function<bool(const QString& name)> nameTaken;
+    std::function<bool(const QString& code)> codeTaken;
+    std::function<bool()> purchaseRequired;
+};
+
+// The fields of both forms, each with its check; the code field carries
+// `codeSuffix` (the scanner icon) at its end.
+struct ProductFields {
+    AuthField* name = nullptr;
+    AuthField* size = nullptr;
+    AuthField* color = nullptr;
+    AuthField* weight = nullptr;
+    AuthField* capacity = nullptr;
+    AuthField* type = nullptr;
+    AuthField* warranty = nullptr;
+    ChoiceField* warrantyUnit = nullptr;
+    QWidget* warrantyPair = nullptr; // the warranty number and its unit, shown or hidden together
+    AuthField* code = nullptr;
+    AuthField* quantity = nullptr;
+    AuthField* salePrice = nullptr;
+    AuthField* purchasePrice = nullptr;
+    AuthField* dealerPrice = nullptr;
+    AuthField* wholesalePrice = nullptr;
+    AuthField* manufacturer = nullptr;
+    AuthField* identifier = nullptr;
+    SerialSection* serials = nullptr;
+
+    static ProductFields build(const ProductFormTexts& texts, const ProductFieldRules& rules, QWidget* codeSuffix,
+                               const QStringList& serialNumbers);
+    // Checks name, code, quantity and prices, and the warranty while it is
+    // shown (a hidden field is saved as it stands); each failing field shows
+    // its message. True when all pass.
+    bool validate() const;
+    // Shows the six optional attributes as given.
+    void showAttributes(bool size, bool color, bool weight, bool capacity, bool type, bool warranty) const;
+};
+
 struct UploadedPicture {
     QString url;
     QByteArray bytes;

@@ -125,13 +125,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return page->unitChoices().contains("Casier") && page->brandChoices() == QStringList{"Awa"}; }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return page->categoryChoices() == QStringList{"Boissons"}; }, 10000));
         QCOMPARE(page->unitChoices().size(), 21);
-        QVERIFY(page->sizeField()->isHidden());
+        QVERIFY(page->fields().size->isHidden());
         QCOMPARE(page->categoryField()->comboBox()->currentIndex(), -1); // "General" is not among the choices
 
         page->categoryField()->choose("Boissons");
-        QVERIFY(!page->sizeField()->isHidden());
-        QVERIFY(!page->warrantyField()->isHidden());
-        QVERIFY(page->colorField()->isHidden());
+        QVERIFY(!page->fields().size->isHidden());
+        QVERIFY(!page->fields().warranty->isHidden());
+        QVERIFY(page->fields().color->isHidden());
         page->brandField()->choose("Awa");
         page->unitField()->choose("Casier");
 
@@ -140,15 +140,15 @@ private slots:
         QVERIFY(page->picturePanel()->showsPickedFile());
         QCOMPARE(m_app.cloud().get(QUrl(page->pictureUrl())).body, m_png);
 
-        page->nameField()->setText("Coca Cola");
-        page->sizeField()->setText("33 cl");
-        page->warrantyField()->setText("2");
-        page->warrantyUnitField()->choose(QString::fromUtf8("Année"));
-        page->codeField()->setText("CC33");
-        page->quantityField()->setText("24");
-        page->salePriceField()->setText(" 12 ");
-        page->purchasePriceField()->setText("9.5");
-        page->identifierField()->setText("ID-1");
+        page->fields().name->setText("Coca Cola");
+        page->fields().size->setText("33 cl");
+        page->fields().warranty->setText("2");
+        page->fields().warrantyUnit->choose(QString::fromUtf8("Année"));
+        page->fields().code->setText("CC33");
+        page->fields().quantity->setText("24");
+        page->fields().salePrice->setText(" 12 ");
+        page->fields().purchasePrice->setText("9.5");
+        page->fields().identifier->setText("ID-1");
         page->setProductDate(QDate(2025, 3, 5));
         QCOMPARE(page->dateField()->text(), QString("5/3/2025"));
 
@@ -177,18 +177,18 @@ private slots:
     void savesAMenuItem()
     {
         AddProduct* page = open();
-        page->quantityField()->setText("5");
+        page->fields().quantity->setText("5");
         page->menuTab()->click();
         QCOMPARE(page->kind(), AddProduct::kMenu);
-        QCOMPARE(page->quantityField()->text(), QString("1"));
-        QVERIFY(page->quantityField()->lineEdit()->isReadOnly());
+        QCOMPARE(page->fields().quantity->text(), QString("1"));
+        QVERIFY(page->fields().quantity->lineEdit()->isReadOnly());
         page->productTab()->click();
-        QCOMPARE(page->quantityField()->text(), QString()); // back to a product: typed afresh
+        QCOMPARE(page->fields().quantity->text(), QString()); // back to a product: typed afresh
         page->menuTab()->click();
 
-        page->nameField()->setText("Attiéké poisson");
-        page->codeField()->setText("M1");
-        page->salePriceField()->setText("1500");
+        page->fields().name->setText("Attiéké poisson");
+        page->fields().code->setText("M1");
+        page->fields().salePrice->setText("1500");
         awaitTask(page->save()); // no purchase price for a menu item
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
         const QJsonObject p = m_app.cloud().get(dbUrl("Products")).object().begin()->toObject();
@@ -227,11 +227,11 @@ private slots:
         QFETCH(QString, nameError);
         QFETCH(QString, codeError);
         AddProduct page({"cocacola", "x&y"}, {"abc12", "a-b"}, 3);
-        page.nameField()->setText(name);
-        page.codeField()->setText(code);
+        page.fields().name->setText(name);
+        page.fields().code->setText(code);
         page.validateAndSave();
-        QCOMPARE(page.nameField()->errorText(), nameError);
-        QCOMPARE(page.codeField()->errorText(), codeError);
+        QCOMPARE(page.fields().name->errorText(), nameError);
+        QCOMPARE(page.fields().code->errorText(), codeError);
     }
 
     void numberChecks_data()
@@ -260,15 +260,15 @@ private slots:
         QFETCH(QString, quantityError);
         QFETCH(QString, dealerError);
         AddProduct page({}, {}, 3);
-        page.salePriceField()->setText(text);
-        page.quantityField()->setText(text);
-        page.dealerPriceField()->setText(text);
-        page.wholesalePriceField()->setText(text);
+        page.fields().salePrice->setText(text);
+        page.fields().quantity->setText(text);
+        page.fields().dealerPrice->setText(text);
+        page.fields().wholesalePrice->setText(text);
         page.validateAndSave();
-        QCOMPARE(page.salePriceField()->errorText(), priceError);
-        QCOMPARE(page.quantityField()->errorText(), quantityError);
-        QCOMPARE(page.dealerPriceField()->errorText(), dealerError);
-        QCOMPARE(page.wholesalePriceField()->errorText(), dealerError.isEmpty() ? QString() : priceError);
+        QCOMPARE(page.fields().salePrice->errorText(), priceError);
+        QCOMPARE(page.fields().quantity->errorText(), quantityError);
+        QCOMPARE(page.fields().dealerPrice->errorText(), dealerError);
+        QCOMPARE(page.fields().wholesalePrice->errorText(), dealerError.isEmpty() ? QString() : priceError);
     }
 
     void warrantyComposition_data()
@@ -294,19 +294,19 @@ private slots:
         product::VariationFlags flags;
         flags.warranty = true;
         page.categoryAdded("Montres", flags); // what the add-category pop-up hands back
-        QVERIFY(!page.warrantyField()->isHidden());
+        QVERIFY(!page.fields().warranty->isHidden());
         QCOMPARE(page.chosenCategory(), QString("Montres"));
-        page.warrantyField()->setText(number);
-        page.warrantyUnitField()->choose(unit);
+        page.fields().warranty->setText(number);
+        page.fields().warrantyUnit->choose(unit);
         page.validateAndSave();
-        QCOMPARE(page.warrantyField()->errorText(), error);
+        QCOMPARE(page.fields().warranty->errorText(), error);
         QCOMPARE(page.productFromForm().warranty, stored);
     }
 
     void serialNumbersAreUnique()
     {
         AddProduct page({}, {}, 3);
-        product::SerialSection* serials = page.serialSection();
+        product::SerialSection* serials = page.fields().serials;
         QVERIFY(serials->isHidden());
         serials->switchBox()->setChecked(true);
         QVERIFY(!serials->isHidden());
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(m_nav->currentPage(), page);
         QVERIFY(AppOverlay::instance(&m_window)->snackBarVisible());
         QCOMPARE(AppOverlay::instance(&m_window)->snackBarText(), QString::fromUtf8("Échec de l'enregistrement du produit."));
-        QCOMPARE(page->nameField()->text(), QString("Fanta"));
+        QCOMPARE(page->fields().name->text(), QString("Fanta"));
         QVERIFY(page->saveButton()->isEnabled());
         QVERIFY(m_app.cloud().get(dbUrl("Products")).object().isEmpty());
 
@@ -359,7 +359,7 @@ private slots:
         AddProduct page({}, {}, 3);
         page.scanButton()->click();
         bool ok = false;
-        const qint64 code = page.codeField()->text().toLongLong(&ok);
+        const qint64 code = page.fields().code->text().toLongLong(&ok);
         QVERIFY(ok);
         QVERIFY(qAbs(code - QDateTime::currentMSecsSinceEpoch()) < 60000);
     }
@@ -387,11 +387,11 @@ private:
 
     static void fillMinimal(AddProduct* page, const QString& name)
     {
-        page->nameField()->setText(name);
-        page->codeField()->setText(name + "-1");
-        page->quantityField()->setText("3");
-        page->salePriceField()->setText("500");
-        page->purchasePriceField()->setText("400");
+        page->fields().name->setText(name);
+        page->fields().code->setText(name + "-1");
+        page->fields().quantity->setText("3");
+        page->fields().salePrice->setText("500");
+        page->fields().purchasePrice->setText("400");
     }
 
     QUrl dbUrl(const QString& path)

@@ -131,21 +131,21 @@ private slots:
         ProductModel p = product("p1");
         p.warranty = warranty;
         EditProduct* page = open(p);
-        QCOMPARE(page->warrantyField()->text(), number);
+        QCOMPARE(page->fields().warranty->text(), number);
         QCOMPARE(page->chosenWarrantyUnit(), unit);
-        QCOMPARE(page->warrantyUnitField()->comboBox()->currentText(), unit);
-        QCOMPARE(page->warrantyField()->parentWidget()->isHidden(), warranty.isEmpty());
-        QCOMPARE(page->nameField()->text(), QString("Coca Cola"));
+        QCOMPARE(page->fields().warrantyUnit->comboBox()->currentText(), unit);
+        QCOMPARE(page->fields().warranty->parentWidget()->isHidden(), warranty.isEmpty());
+        QCOMPARE(page->fields().name->text(), QString("Coca Cola"));
         QCOMPARE(page->categoryField()->text(), QString("Boissons"));
-        QCOMPARE(page->quantityField()->text(), QString("10"));
+        QCOMPARE(page->fields().quantity->text(), QString("10"));
         QCOMPARE(page->brandField()->text(), QString("Awa"));
         QVERIFY(page->brandField()->lineEdit()->isReadOnly());
         QVERIFY(page->unitField()->lineEdit()->isReadOnly());
-        QCOMPARE(page->identifierField()->text(), QString()); // absent itemCode
-        QVERIFY(page->sizeField()->isHidden());
-        QVERIFY(!page->colorField()->isHidden());
-        QVERIFY(page->serialSection()->switchBox()->isChecked());
-        QCOMPARE(page->serialSection()->serials(), (QStringList{"S1", "S2"}));
+        QCOMPARE(page->fields().identifier->text(), QString()); // absent itemCode
+        QVERIFY(page->fields().size->isHidden());
+        QVERIFY(!page->fields().color->isHidden());
+        QVERIFY(page->fields().serials->switchBox()->isChecked());
+        QCOMPARE(page->fields().serials->serials(), (QStringList{"S1", "S2"}));
         QCOMPARE(page->pictureUrl(), QString("https://example.com/old.png"));
         // Saving unchanged sends "time" alone.
         QCOMPARE(QString::fromStdString(page->changedFields().dump()).count(':'), 1);
@@ -158,11 +158,11 @@ private slots:
         QSignalSpy controller(productController(), &ProductControllerX::updated);
         // A sale moves the stock while the form is open.
         QCOMPARE(m_app.cloud().patch(dbUrl("Products/p1"), "{\"productStock\":\"7\"}").status, 200);
-        page->salePriceField()->setText("550");
-        page->warrantyUnitField()->choose(QString::fromUtf8("Année"));
+        page->fields().salePrice->setText("550");
+        page->fields().warrantyUnit->choose(QString::fromUtf8("Année"));
         QVERIFY(QTest::qWaitFor([&] { return page->categoryMenuEntries().size() == 2; }, 10000));
         page->pickCategory("Snacks");
-        page->serialSection()->removeButtons().at(0)->click();
+        page->fields().serials->removeButtons().at(0)->click();
         awaitTask(page->save());
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
         const QJsonObject p = m_app.cloud().get(dbUrl("Products/p1")).object();
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(m_app.cloud().patch(dbUrl("Products/p1"), "{\"warranty\":\"1.5 Mois\"}").status, 200);
         stored.warranty = "1.5 Mois";
         EditProduct* page = open(stored);
-        page->manufacturerField()->setText("Brassivoire");
+        page->fields().manufacturer->setText("Brassivoire");
         awaitTask(page->save());
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
         const QJsonObject p = m_app.cloud().get(dbUrl("Products/p1")).object();
@@ -228,25 +228,25 @@ private slots:
         QFETCH(QString, quantityError);
         QFETCH(QString, priceError);
         EditProduct page(product("p1"), {"cocacola", "fanta"}, {"cc1", "fa1"}, 3);
-        page.nameField()->setText(name);
-        page.codeField()->setText(code);
-        page.quantityField()->setText(quantity);
-        page.salePriceField()->setText(price);
+        page.fields().name->setText(name);
+        page.fields().code->setText(code);
+        page.fields().quantity->setText(quantity);
+        page.fields().salePrice->setText(price);
         QCOMPARE(page.categoryValidateAndSave(), nameError.isEmpty() && codeError.isEmpty() && quantityError.isEmpty() && priceError.isEmpty());
-        QCOMPARE(page.nameField()->errorText(), nameError);
-        QCOMPARE(page.codeField()->errorText(), codeError);
-        QCOMPARE(page.quantityField()->errorText(), quantityError);
-        QCOMPARE(page.salePriceField()->errorText(), priceError);
+        QCOMPARE(page.fields().name->errorText(), nameError);
+        QCOMPARE(page.fields().code->errorText(), codeError);
+        QCOMPARE(page.fields().quantity->errorText(), quantityError);
+        QCOMPARE(page.fields().salePrice->errorText(), priceError);
     }
 
     void anInvalidFieldSendsNothing()
     {
         QVERIFY(m_app.cloud().clearLog());
         EditProduct* page = open(product("p1"));
-        page->nameField()->setText("Fanta");
+        page->fields().name->setText("Fanta");
         awaitTask(page->save());
         QCOMPARE(m_nav->currentPage(), page);
-        QCOMPARE(page->nameField()->errorText(), QString::fromUtf8("Nom du produit existe déjà."));
+        QCOMPARE(page->fields().name->errorText(), QString::fromUtf8("Nom du produit existe déjà."));
         for (const QJsonValue& r : m_app.cloud().requestLog())
             QVERIFY(r.toObject().value("method").toString() != "PATCH");
     }
@@ -256,12 +256,12 @@ private slots:
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "PATCH"}, {"match", "Products"},
                                                    {"action", "status"}, {"status", 403}, {"times", 1}}) > 0);
         EditProduct* page = open(product("p1"));
-        page->salePriceField()->setText("600");
+        page->fields().salePrice->setText("600");
         awaitTask(page->save());
         QCOMPARE(m_nav->currentPage(), page);
         QCOMPARE(AppOverlay::instance(&m_window)->snackBarText(), QString::fromUtf8("Échec de l'enregistrement du produit."));
         QVERIFY(page->saveButton()->isEnabled());
-        QCOMPARE(page->salePriceField()->text(), QString("600"));
+        QCOMPARE(page->fields().salePrice->text(), QString("600"));
         QCOMPARE(m_app.cloud().get(dbUrl("Products/p1")).object().value("productSalePrice").toString(), QString("500"));
     }
 
