@@ -1,0 +1,313 @@
+#include "product_import.h"
+
+#include "core/http/cloud_request.h"
+#include "core/http/db_paths.h"
+#include "core/session.h"
+#include "core/util/dates.h"
+#include "core/util/json.h"
+#include "core/util/numbers.h"
+#include "exchange/table_export.h"
+#include "model/product_models.h"
+#include "provider/providers.h"
+#include "repository/catalogue_writes.h"
+#include "repository/node_reader.h"
+
+#include <QCryptographicHash>
+
+#include <cmath>
+#include <exception>
+
+namespace tindrel {
+
+namespace {
+
+// Columns of the import layout.
+constexpr int kNameColumn = 0;
+constexpr int kPurchaseColumn = 6; // also the wholesale price
+constexpr int kSaleColumn = 7;
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString noPermissionText() { return text("Vous n'avez pas cette permission."); }
+QString productListText() { return text("La liste des produits n'a pas pu être lue ; rien n'a été importé."); }
+
+// "Feuille « Stock », ligne 12 : ..." with the line number the spreadsheet shows.
+QString rowText(const QString& sheet, int rowIndex, const QString& what)
+{
+    return text("Feuille « %1 », ligne %2 : %3").arg(sheet, QString::number(rowIndex + 1), what);
+}
+
+// A short reason for a refused write; the reply's body is never shown (it may
+// echo the request).
+QString statusReason(int status)
+{
+    if (status == 401 || status == 403)
+        return text("accès refusé");
+    if (status == 404)
+        return text("introuvable");
+    if (status == 413)
+        return text("données trop volumineuses");
+    if (status == 429)
+        return text("trop de requêtes");
+    if (status >= 500)
+        return text("erreur du serveur");
+    if (status >= 400)
+        return text("requête refusée");
+    return text("réponse inattendue du serveur");
+}
+
+QString writeErrorText(const char* verb, const QString& name, int status, const QString& reason)
+{
+    return QString::fromLatin1(verb) + text(" [") + name + text("] → ") + QString::number(status) + text(": ") + reason;
+}
+
+Json stockAndPrices(const QString& stock, const QString& wholesale, const QString& sale, const QString& purchase)
+{
+    Json fields = Json::object();
+    fields["productStock"] = jsonString(stock);
+    fields["productWholeSalePrice"] = jsonString(wholesale);
+    fields["productSalePrice"] = jsonString(sale);
+    fields["productPurchasePrice"] = jsonString(purchase);
+    return fields;
+}
+
+ProductModel newProduct(const QString& name, const QString& code, const QString& stock, const QString& purchase,
+                        const QString& sale)
+{
+    ProductModel p;
+    p.productName = name;
+    p.productCategory = text("General");
+    p.createAt = storedDateTextNow();
+    p.productCode = code;
+    p.productStock = stock;
+    p.productSalePrice = sale;
+    p.productPurchasePrice = purchase;
+    p.productDiscount = text("0");
+    p.productWholeSalePrice = purchase;
+    p.itemCode = code;
+    return p;
+}
+
+// The key the database gave a new entry: {"name": "-Nx..."}.
+std::optional<QString> postedKey(const HttpResponse& response)
+{
+    const std::optional<Json> json = parseJson(QByteArrayView(response.body));
+    if (!json)
+        return std::nullopt;
+    const Json* name = findMember(*json, "name");
+    if (!name || !name->is_string())
+        return std::nullopt;
+    const QString key = stringValue(*name);
+    if (!isValidKey(key))
+        return std::nullopt;
+    return key;
+}
+
+int rowsToWrite(const QList<const WorkbookSheet*>& sheets)
+{
+    int total = 0;
+    for (const WorkbookSheet* sheet : sheets)
+        for (qsizetype r = 1; r < sheet->rows.size(); ++r)
+            if (!ExcelImportService::cellStr(sheet->rows.at(r), kNameColumn).isEmpty())
+                ++total;
+    return total;
+}
+
+QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImportService::Progress progress)
+{
+    ImportResult result;
+    if (session().isSubUser) {
+        result.errors.append(noPermissionText());
+        co_return result;
+    }
+
+    Workbook book = readWorkbook(bytes, fileName);
+    bytes.clear();
+    if (!book.ok()) {
+        result.errors.append(book.error);
+        co_return result;
+    }
+
+    // Sheets read; the catalogue export's layout is refused before anything is written.
+    QList<const WorkbookSheet*> sheets;
+    for (const WorkbookSheet& sheet : book.sheets) {
+        if (ExcelImportService::isCatalogueExportSheet(sheet))
+            result.errors.append(text("Feuille « %1 » : c'est un export du catalogue, pas une liste à importer "
+                                      "(nom en colonne A, stock en B à E, prix en G et H) ; feuille ignorée.")
+                                     .arg(sheet.name));
+        else if (!sheet.rows.isEmpty())
+            sheets.append(&sheet);
+    }
+    const int total = rowsToWrite(sheets);
+    int done = 0;
+    if (progress)
+        progress(done, total);
+
+    // Every write goes to the shop that started the import, or not at all.
+    const QString shop = session().userKey;
+    QHash<QString, QString> existing;
+    try {
+        existing = co_await ExcelImportService::fetchExistingProducts();
+    } catch (const std::exception&) {
+        result.errors.append(productListText());
+        co_return result;
+    }
+
+    bool stopped = false;
+    for (const WorkbookSheet* sheet : sheets) {
+        for (qsizetype r = 1; r < sheet->rows.size() && !stopped; ++r) {
+            const WorkbookRow& row = sheet->rows.at(r);
+            const QString name = ExcelImportService::cellStr(row, kNameColumn);
+            if (name.isEmpty())
+                continue;
+            const int rowIndex = int(r);
+            if (session().userKey != shop) {
+                result.errors.append(rowText(sheet->name, rowIndex, text("la session a changé ; import interrompu.")));
+                stopped = true;
+                break;
+            }
+            const std::optional<QString> stock = ExcelImportService::computeStock(row);
+            if (!stock) {
+                result.errors.append(rowText(sheet->name, rowIndex, text("le stock ne peut pas être calculé ; ligne ignorée.")));
+            } else {
+                const QString purchase = ExcelImportService::cellStr(row, kPurchaseColumn);
+                const QString sale = ExcelImportService::cellStr(row, kSaleColumn);
+                const QString code = ExcelImportService::generateItemCode(name);
+                try {
+                    const auto known = existing.constFind(code);
+                    if (known != existing.constEnd()) {
+                        const QString key = known.value();
+                        const Json fields = stockAndPrices(*stock, purchase, sale, purchase);
+                        const HttpResponse reply = co_await CatalogueWrites::patchProduct(key, fields);
+                        if (reply.ok())
+                            ++result.updated;
+                        else
+                            result.errors.append(writeErrorText("PATCH", name, reply.status, statusReason(reply.status)));
+                    } else {
+                        const ProductModel product = newProduct(name, code, *stock, purchase, sale);
+                        const HttpResponse reply = co_await CatalogueWrites::postProduct(product);
+                        const std::optional<QString> key = reply.ok() ? postedKey(reply) : std::nullopt;
+                        if (key) {
+                            // A later row with the same name, on any sheet, updates this product.
+                            existing.insert(code, *key);
+                            ++result.created;
+                        } else if (reply.ok()) {
+                            result.errors.append(writeErrorText("POST", name, reply.status, text("réponse illisible")));
+                        } else {
+                            result.errors.append(writeErrorText("POST", name, reply.status, statusReason(reply.status)));
+                        }
+                    }
+                } catch (const RequestError&) {
+                    result.errors.append(rowText(sheet->name, rowIndex,
+                                                 text("le serveur n'a pas répondu ; import interrompu.")));
+                    stopped = true;
+                } catch (const std::exception&) {
+                    result.errors.append(rowText(sheet->name, rowIndex,
+                                                 text("l'enregistrement a échoué ; import interrompu.")));
+                    stopped = true;
+                }
+            }
+            ++done;
+            if (progress)
+                progress(done, total);
+        }
+        if (stopped)
+            break;
+        ++result.sheets;
+    }
+
+    if (result.created > 0 || result.updated > 0)
+        productProvider().invalidate();
+    co_return result;
+}
+
+} // namespace
+
+QString ImportResult::toString() const
+{
+    return text("✅ %1 créés | 🔄 %2 mis à jour | 📄 %3 feuilles | ❌ %4 erreurs")
+        .arg(created)
+        .arg(updated)
+        .arg(sheets)
+        .arg(errors.size());
+}
+
+QCoro::Task<ImportResult> ExcelImportService::importFromExcel(QString fileName, QByteArray bytes, Progress progress) const
+{
+    return runImport(std::move(fileName), std::move(bytes), std::move(progress));
+}
+
+QCoro::Task<QHash<QString, QString>> ExcelImportService::fetchExistingProducts()
+{
+    const QString node = text("Products");
+    const QUrl url = DbPath::shop(QStringList(node));
+    const HttpResponse response = co_await CloudRequest::get(url);
+    if (!response.ok())
+        throw NodeReadError(NodeReadError::Kind::ErrorAnswer, node);
+    QHash<QString, QString> codes;
+    repository::WalkCount count;
+    repository::walkEntries(
+        node, QByteArrayView(response.body), false,
+        [&codes](const std::string& key, Json&& record) {
+            const Json* code = findMember(record, "itemCode");
+            if (!code || !code->is_string())
+                return false;
+            codes.insert(stringValue(*code), fromStdString(key));
+            return true;
+        },
+        count);
+    co_return codes;
+}
+
+QString ExcelImportService::generateItemCode(const QString& name)
+{
+    const QString normal = name.toLower().simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QByteArray digest = QCryptographicHash::hash(normal.toUtf8(), QCryptographicHash::Md5).toHex();
+    return QString::fromLatin1(digest.left(8)).toUpper();
+}
+
+QString ExcelImportService::cellStr(const WorkbookRow& row, int column)
+{
+    if (column < 0 || column >= row.size())
+        return {};
+    return row.at(column).toString().trimmed();
+}
+
+double ExcelImportService::toDouble(const WorkbookRow& row, int column)
+{
+    if (column >= 0 && column < row.size() && row.at(column).kind == WorkbookCell::Kind::Number) {
+        const double value = row.at(column).number;
+        return std::isfinite(value) ? value : 0.0;
+    }
+    QString t = cellStr(row, column);
+    if (t.isEmpty())
+        return 0;
+    t.removeIf([](QChar c) { return c.isSpace(); });
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.startsWith(QLatin1Char('=')) || t.toUpper().startsWith(QLatin1String("SUM")))
+        return 0;
+    const double value = readDecimalOrZero(t);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+std::optional<QString> ExcelImportService::computeStock(const WorkbookRow& row)
+{
+    const double figure = toDouble(row, 1) + toDouble(row, 2) - toDouble(row, 3) - toDouble(row, 4);
+    if (!std::isfinite(figure))
+        return std::nullopt;
+    // + 0.0 turns a truncated -0.4 (-0) into 0.
+    return QString::number(std::trunc(figure) + 0.0, 'f', 0);
+}
+
+bool ExcelImportService::isCatalogueExportSheet(const WorkbookSheet& sheet)
+{
+    if (sheet.rows.isEmpty())
+        return false;
+    const QStringList headers = ExcelExporter::productHeaders();
+    for (int c = 0; c < headers.size(); ++c)
+        if (sheet.cell(0, c).toString().trimmed() != headers.at(c))
+            return false;
+    return true;
+}
+
+} // namespace tindrel

@@ -1,0 +1,73 @@
+#pragma once
+
+// Loading a stock list kept in a spreadsheet into the product catalogue.
+//
+// Every sheet has the same layout: row 1 is a header and is skipped; on each
+// later row column A is the product name, B + C - D - E the stock, G the
+// purchase (and wholesale) price and H the sale price. A product is known by an
+// item code made from its name, so importing the same file again updates the
+// products the first run created instead of creating them twice.
+
+#include "exchange/workbook_reader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace tindrel {
+
+// The outcome of one import.
+struct ImportResult {
+    int sheets = 0;    // sheets read to their end (a sheet without rows is not counted)
+    int created = 0;   // products created
+    int updated = 0;   // products updated
+    QStringList errors; // one French text per failed row, or one for a failure that ended the import
+
+    bool hasErrors() const { return !errors.isEmpty(); }
+    // "✅ 3 créés | 🔄 1 mis à jour | 📄 2 feuilles | ❌ 0 erreurs"
+    QString toString() const;
+};
+
+class ExcelImportService {
+public:
+    // Rows handled so far (written or failed) out of the rows that carry a name.
+    using Progress = std::function<void(int done, int total)>;
+
+    // Reads every sheet of the workbook `bytes` (an .xlsx or an .xls; `fileName`
+    // only names it in messages) and creates or updates the shop's products,
+    // one row after the other. Never throws: every failure ends up in `errors`;
+    // the writes made before a failure that ends the import stay and are counted.
+    // Only the owner may import. The product list is invalidated when anything
+    // was written. The task keeps nothing of the service, so the service may go
+    // before the task ends.
+    QCoro::Task<ImportResult> importFromExcel(QString fileName, QByteArray bytes, Progress progress = {}) const;
+
+    // Map from item code to the key of the product that holds it ("itemCode" of
+    // the stored records; a later record with the same code wins). Throws when
+    // the list cannot be read, so that a failed read never passes for an empty
+    // catalogue (every row would then be created again).
+    static QCoro::Task<QHash<QString, QString>> fetchExistingProducts();
+
+    // First 8 hexadecimal digits, upper case, of the MD5 of the name lower-cased,
+    // trimmed and with its runs of blanks turned into one "_".
+    static QString generateItemCode(const QString& name);
+    // The cell's text, trimmed; empty when the row has no such cell.
+    static QString cellStr(const WorkbookRow& row, int column);
+    // The cell read as a number: blanks removed, a comma read as a point; a
+    // formula text ("=...", "SUM...") and anything unreadable or not finite is 0.
+    static double toDouble(const WorkbookRow& row, int column);
+    // B + C - D - E, truncated toward zero, as decimal text; none when the
+    // figure is not finite.
+    static std::optional<QString> computeStock(const WorkbookRow& row);
+    // True for the sheet written by the catalogue export: its columns are not
+    // the import's, and reading it as such would create a product per line number.
+    static bool isCatalogueExportSheet(const WorkbookSheet& sheet);
+};
+
+} // namespace tindrel

@@ -1,0 +1,541 @@
+#include "app_harness.h"
+
+#include "core/session.h"
+#include "exchange/product_import.h"
+#include "exchange/table_export.h"
+#include "exchange/xlsx_writer.h"
+#include "provider/providers.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cstring>
+
+using namespace tindrel;
+
+namespace {
+
+XlsxCell t(const char* text) { return XlsxCell::fromText(QString::fromUtf8(text)); }
+XlsxCell n(double value) { return XlsxCell::fromDecimal(value); }
+XlsxCell e() { return XlsxCell::empty(); }
+
+XlsxRow header()
+{
+    return {t("Produit"), t("Stock 1"), t("Stock 2"), t("Sortie 1"), t("Sortie 2"), t("Note"), t("Prix achat"),
+            t("Prix vente")};
+}
+
+struct Sheet {
+    QString name;
+    QList<XlsxRow> rows;
+};
+
+QByteArray workbook(const QList<Sheet>& sheets)
+{
+    XlsxWorkbook book;
+    for (const Sheet& s : sheets)
+        book.addSheet(s.name).rows = s.rows;
+    QString error;
+    const QByteArray bytes = writeXlsx(book, &error);
+    if (bytes.isEmpty())
+        qFatal("workbook not written: %s", qPrintable(error));
+    return bytes;
+}
+
+QByteArray oneSheet(const QList<XlsxRow>& rows) { return workbook({{QStringLiteral("Stock"), QList<XlsxRow>{header()} + rows}}); }
+
+// ---- a legacy .xls written by hand: one BIFF8 "Workbook" stream in a compound file.
+
+void le16(QByteArray& out, quint32 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+void le32(QByteArray& out, quint32 v)
+{
+    le16(out, v & 0xFFFF);
+    le16(out, v >> 16);
+}
+
+QByteArray record(quint32 type, const QByteArray& data)
+{
+    QByteArray out;
+    le16(out, type);
+    le16(out, quint32(data.size()));
+    return out + data;
+}
+
+QByteArray beginOf(quint32 kind)
+{
+    QByteArray d;
+    for (const quint32 half : {0x0600u, kind, 0x0DBBu, 0x07CCu})
+        le16(d, half);
+    le32(d, 0);
+    le32(d, 6);
+    return record(0x0809, d);
+}
+
+// A cell is a QString (a shared string) or a double.
+QByteArray biffWorkbook(const QString& sheetName, const QList<QVariantList>& rows)
+{
+    QStringList strings;
+    QByteArray cells;
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QVariant& v = rows.at(r).at(c);
+            QByteArray d;
+            le16(d, quint32(r));
+            le16(d, quint32(c));
+            le16(d, 0);
+            if (v.typeId() == QMetaType::QString) {
+                le32(d, quint32(strings.size()));
+                strings.append(v.toString());
+                cells += record(0x00FD, d);
+            } else {
+                const double value = v.toDouble();
+                quint64 bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                le32(d, quint32(bits));
+                le32(d, quint32(bits >> 32));
+                cells += record(0x0203, d);
+            }
+        }
+    }
+    QByteArray sst;
+    le32(sst, quint32(strings.size()));
+    le32(sst, quint32(strings.size()));
+    for (const QString& s : strings) {
+        le16(sst, quint32(s.size()));
+        sst.append(char(1)); // UTF-16
+        for (const QChar ch : s)
+            le16(sst, ch.unicode());
+    }
+    QByteArray dimension;
+    le32(dimension, 0);
+    le32(dimension, quint32(rows.size()));
+    le16(dimension, 0);
+    le16(dimension, 8);
+    le16(dimension, 0);
+    const QByteArray sheet = beginOf(0x0010) + record(0x0200, dimension) + cells + record(0x000A, {});
+
+    QByteArray codepage;
+    le16(codepage, 0x04B0);
+    // Padding past 4096 bytes keeps the stream out of the compound file's mini stream.
+    const QByteArray head = beginOf(0x0005) + record(0x0042, codepage) + record(0x00E0, QByteArray(20, '\0')) +
+                            record(0x01C1, QByteArray(4200, '\0'));
+    const QByteArray tail = record(0x00FC, sst) + record(0x000A, {});
+    const QByteArray name = sheetName.toLatin1();
+    QByteArray bound;
+    le32(bound, quint32(head.size() + 4 + 8 + name.size() + tail.size()));
+    le16(bound, 0);
+    bound.append(char(name.size()));
+    bound.append(char(0));
+    bound.append(name);
+    return head + record(0x0085, bound) + tail + sheet;
+}
+
+QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quint32 start, quint32 size)
+{
+    QByteArray entry;
+    for (const QChar ch : name)
+        le16(entry, ch.unicode());
+    entry.append(QByteArray(64 - entry.size(), '\0'));
+    le16(entry, name.isEmpty() ? 0 : quint32((name.size() + 1) * 2));
+    entry.append(char(type));
+    entry.append(char(name.isEmpty() ? 0 : 1));
+    for (const quint32 link : {0xFFFFFFFFu, 0xFFFFFFFFu, child})
+        le32(entry, link);
+    entry.append(QByteArray(36, '\0'));
+    le32(entry, start);
+    le32(entry, size);
+    le32(entry, 0);
+    return entry;
+}
+
+QByteArray legacyXls(const QString& sheetName, const QList<QVariantList>& rows)
+{
+    QByteArray stream = biffWorkbook(sheetName, rows);
+    const auto streamSize = quint32(stream.size());
+    stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
+    const auto sectors = quint32(stream.size() / 512);
+    const quint32 fatSector = sectors;
+    const quint32 dirSector = sectors + 1;
+    const quint32 endOfChain = 0xFFFFFFFE;
+
+    QByteArray head("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    head.append(QByteArray(16, '\0'));
+    for (const quint32 half : {0x003Eu, 0x0003u, 0xFFFEu, 9u, 6u})
+        le16(head, half);
+    head.append(QByteArray(6, '\0'));
+    for (const quint32 word : {0u, 1u, dirSector, 0u, 0x1000u, endOfChain, 0u, endOfChain, 0u, fatSector})
+        le32(head, word);
+    while (head.size() < 512)
+        le32(head, 0xFFFFFFFF);
+
+    QByteArray fat;
+    for (quint32 i = 0; i < 128; ++i)
+        le32(fat, i + 1 < sectors ? i + 1 : i + 1 == sectors || i == dirSector ? endOfChain : i == fatSector ? 0xFFFFFFFD : 0xFFFFFFFF);
+    const QByteArray directory = directoryEntry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0) +
+                                 directoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize) +
+                                 directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0) + directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0);
+    return head + stream + fat + directory;
+}
+
+} // namespace
+
+// Imports against tindrel-cloud, driven through the service as the page drives it.
+class TestProductImport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        m_owner = m_app.cloud().createAccount();
+        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
+        session().userKey = m_owner.uid;
+    }
+
+    void init()
+    {
+        QVERIFY(m_app.cloud().resetControl());
+        QCOMPARE(m_app.cloud().del(productsUrl()).status, 200);
+        session().isSubUser = false;
+    }
+
+    // ---- reading the cells ----
+
+    void itemCode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("abc") << "abc" << "90015098";
+        QTest::newRow("capitals") << "ABC" << "90015098";
+        QTest::newRow("blanks around") << " Abc " << "90015098";
+        QTest::newRow("tab and no-break space around") << QString::fromUtf8("\tabc\u00A0") << "90015098";
+        // "riz_parfumé" in UTF-8, whatever blanks stood between the words.
+        const QString rice = QString::fromLatin1(
+            QCryptographicHash::hash(QString::fromUtf8("riz_parfumé").toUtf8(), QCryptographicHash::Md5).toHex().left(8).toUpper());
+        QTest::newRow("one blank") << QString::fromUtf8("Riz parfumé") << rice;
+        QTest::newRow("many blanks") << QString::fromUtf8("  RIZ   parfumé ") << rice;
+    }
+
+    void itemCode()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QCOMPARE(ExcelImportService::generateItemCode(name), code);
+    }
+
+    void stockFigure_data()
+    {
+        QTest::addColumn<XlsxRow>("row");
+        QTest::addColumn<QString>("stock");
+        QTest::newRow("added and taken") << XlsxRow{t("abc"), n(10), n(5), n(3), n(2)} << "10";
+        QTest::newRow("2.9 + 0") << XlsxRow{t("a"), n(2.9), n(0)} << "2";
+        QTest::newRow("0 + 0 - 3.5") << XlsxRow{t("a"), n(0), n(0), n(3.5)} << "-3";
+        QTest::newRow("-0.4 is 0") << XlsxRow{t("a"), e(), e(), n(0.4)} << "0";
+        QTest::newRow("text with blank and comma") << XlsxRow{t("a"), t("1 500,5")} << "1500";
+        QTest::newRow("no-break space grouping") << XlsxRow{t("a"), t("2\u00A0000")} << "2000";
+        QTest::newRow("formula text") << XlsxRow{t("a"), t("=B3+C3"), n(4)} << "4";
+        QTest::newRow("sum text") << XlsxRow{t("a"), t("sum(B1:B2)"), n(4)} << "4";
+        QTest::newRow("words") << XlsxRow{t("a"), t("beaucoup"), n(4)} << "4";
+        QTest::newRow("NaN") << XlsxRow{t("a"), t("NaN"), n(4)} << "4";
+        QTest::newRow("Infinity") << XlsxRow{t("a"), t("-Infinity"), n(4)} << "4";
+        QTest::newRow("too large") << XlsxRow{t("a"), t("1e999"), n(4)} << "4";
+        QTest::newRow("name only") << XlsxRow{t("a")} << "0";
+    }
+
+    void stockFigure()
+    {
+        QFETCH(XlsxRow, row);
+        QFETCH(QString, stock);
+        const Workbook book = readWorkbook(oneSheet({row}), QStringLiteral("s.xlsx"));
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        QCOMPARE(ExcelImportService::computeStock(book.sheets.at(0).rows.at(1)), std::optional<QString>(stock));
+    }
+
+    void stockBeyondDoublesIsRefused()
+    {
+        const WorkbookRow row{WorkbookCell::fromText("a"), WorkbookCell::fromNumber(1.7e308), WorkbookCell::fromNumber(1.7e308)};
+        QVERIFY(!ExcelImportService::computeStock(row));
+    }
+
+    // ---- importing ----
+
+    void createsAProductFromARow()
+    {
+        const ImportResult r = run(oneSheet({{t("abc"), n(10), n(5), n(3), n(2), e(), t("800"), t("1000")}}));
+        QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.created, 1);
+        QCOMPARE(r.updated, 0);
+        QCOMPARE(r.sheets, 1);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productName").toString(), QString("abc"));
+        QCOMPARE(p.value("productStock"), QJsonValue("10"));
+        QCOMPARE(p.value("productPurchasePrice"), QJsonValue("800"));
+        QCOMPARE(p.value("productWholeSalePrice"), QJsonValue("800"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue("1000"));
+        QCOMPARE(p.value("productCode"), QJsonValue("90015098"));
+        QCOMPARE(p.value("itemCode"), QJsonValue("90015098"));
+        QCOMPARE(p.value("productCategory"), QJsonValue("General"));
+        QCOMPARE(p.value("productDiscount"), QJsonValue("0"));
+        for (const char* empty : {"size", "color", "weight", "capacity", "type", "warranty", "brandName", "productUnit",
+                                  "productDealerPrice", "productManufacturer", "productPicture"})
+            QCOMPARE(p.value(empty), QJsonValue(""));
+        QVERIFY(!p.contains("productContext"));
+        QVERIFY(p.value("time").isDouble());
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}(\\d{3})?$")
+                    .match(p.value("createAt").toString())
+                    .hasMatch());
+        QCOMPARE(r.toString(), QString::fromUtf8("✅ 1 créés | 🔄 0 mis à jour | 📄 1 feuilles | ❌ 0 erreurs"));
+    }
+
+    void numberCellsGiveTheirShortestText()
+    {
+        const ImportResult r = run(oneSheet({{t("Huile"), n(3), e(), e(), e(), e(), n(1250.5), n(1500000)}}));
+        QCOMPARE(r.created, 1);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productPurchasePrice"), QJsonValue("1250.5"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue("1500000"));
+    }
+
+    void secondImportUpdates()
+    {
+        const QList<XlsxRow> rows{{t("Sucre"), n(4), e(), e(), e(), e(), t("500"), t("600")},
+                                  {t("Lait"), n(2), e(), e(), e(), e(), t("300"), t("350")}};
+        QCOMPARE(run(oneSheet(rows)).created, 2);
+        const QJsonObject before = products();
+
+        QList<XlsxRow> changed = rows;
+        changed[0][1] = n(9);
+        changed[0][7] = t("650");
+        const ImportResult second = run(oneSheet(changed));
+        QVERIFY(!second.hasErrors());
+        QCOMPARE(second.created, 0);
+        QCOMPARE(second.updated, 2);
+        const QJsonObject after = products();
+        QCOMPARE(after.keys(), before.keys());
+        const QJsonObject sugar = byName(after, "Sucre");
+        QCOMPARE(sugar.value("productStock"), QJsonValue("9"));
+        QCOMPARE(sugar.value("productSalePrice"), QJsonValue("650"));
+        // Only stock and prices change: the rest, "time" included, stays as the first run wrote it.
+        QCOMPARE(sugar.value("time"), byName(before, "Sucre").value("time"));
+        QCOMPARE(sugar.value("createAt"), byName(before, "Sucre").value("createAt"));
+    }
+
+    void namesDifferingByCaseOrBlanksAreOneProduct()
+    {
+        const ImportResult r = run(workbook(
+            {{"Boutique", {header(), {t("Riz parfumé"), n(5), e(), e(), e(), e(), t("100"), t("120")}}},
+             {"Depot", {header(), {t("  RIZ   parfumé "), n(7), e(), e(), e(), e(), t("110"), t("130")}}}}));
+        QVERIFY(!r.hasErrors());
+        QCOMPARE(r.created, 1);
+        QCOMPARE(r.updated, 1);
+        QCOMPARE(r.sheets, 2);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productName").toString(), QString::fromUtf8("Riz parfumé"));
+        QCOMPARE(p.value("productStock"), QJsonValue("7"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue("130"));
+    }
+
+    void emptyNamesAreSkippedAndShortRowsHaveNoPrices()
+    {
+        const ImportResult r = run(oneSheet({{e(), n(5), n(5), e(), e(), e(), t("1"), t("2")},
+                                             {t("   "), n(5)},
+                                             {t("Sel"), n(4)}}));
+        QVERIFY(!r.hasErrors());
+        QCOMPARE(r.created, 1);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productName").toString(), QString("Sel"));
+        QCOMPARE(p.value("productStock"), QJsonValue("4"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue(""));
+        QCOMPARE(p.value("productPurchasePrice"), QJsonValue(""));
+    }
+
+    void headerOnlySheetsCountEmptySheetsDoNot()
+    {
+        const ImportResult r = run(workbook({{"Un", {header()}}, {"Vide", {}}, {"Deux", {header()}}}));
+        QVERIFY(!r.hasErrors());
+        QCOMPARE(r.sheets, 2);
+        QCOMPARE(r.created, 0);
+        QCOMPARE(r.updated, 0);
+        QVERIFY(products().isEmpty());
+    }
+
+    void anotherItemCodeIsNotMatched()
+    {
+        // Entered through the product form with its own code.
+        QCOMPARE(m_app.cloud().post(productsUrl(), R"({"productName":"abc","itemCode":"FORM-1","productStock":"1"})").status, 200);
+        const ImportResult r = run(oneSheet({{t("abc"), n(2)}}));
+        QCOMPARE(r.created, 1);
+        QCOMPARE(products().size(), 2);
+    }
+
+    void readsALegacyXls()
+    {
+        const QList<QVariantList> rows{
+            {QString("Produit"), QString("Stock"), QString("Stock"), QString("Sortie"), QString("Sortie"), QString("Note"),
+             QString("Achat"), QString("Vente")},
+            {QString::fromUtf8("Crème"), 10.0, 5.0, 3.0, 2.0, QString("x"), 800.0, QString("1000")}};
+        const ImportResult r = run(legacyXls("Feuil1", rows), QStringLiteral("stock.xls"));
+        QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.sheets, 1);
+        QCOMPARE(r.created, 1);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productName").toString(), QString::fromUtf8("Crème"));
+        QCOMPARE(p.value("productStock"), QJsonValue("10"));
+        QCOMPARE(p.value("productPurchasePrice"), QJsonValue("800"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue("1000"));
+    }
+
+    // The catalogue export puts "ID" in column A and the code, name and category
+    // where stocks are read: importing it as it stands would create products
+    // named "1", "2"... priced by their size and colour. The sheet is refused.
+    void catalogueExportIsRefused()
+    {
+        ProductModel water;
+        water.productName = "Eau";
+        water.productStock = "3";
+        water.productPurchasePrice = "1000";
+        water.productSalePrice = "1200";
+        water.size = "1";
+        const QByteArray exported = ExcelExporter::productWorkbookBytes({water, water});
+        const ImportResult r = run(exported, QStringLiteral("export_produits_20261216.xlsx"));
+        QCOMPARE(r.created, 0);
+        QCOMPARE(r.updated, 0);
+        QCOMPARE(r.sheets, 0); // the empty default sheet is not counted, "Produits" is refused
+        QCOMPARE(r.errors,
+                 QStringList{QString::fromUtf8("Feuille « Produits » : c'est un export du catalogue, pas une liste à "
+                                               "importer (nom en colonne A, stock en B à E, prix en G et H) ; "
+                                               "feuille ignorée.")});
+        QVERIFY(products().isEmpty());
+    }
+
+    void unreadableFilesAreToldAndNothingIsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = oneSheet({{t("abc"), n(1)}});
+        QTest::newRow("damaged") << good.left(good.size() / 2)
+                                 << QString::fromUtf8("Le fichier « stock.xlsx » est endommagé et ne peut pas être lu.");
+        QTest::newRow("not a workbook") << QByteArray("abc;10;800\n")
+                                        << QString::fromUtf8("Le fichier « stock.xlsx » n'est pas un classeur Excel (.xlsx ou .xls).");
+    }
+
+    void unreadableFilesAreToldAndNothingIsWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QVERIFY(m_app.cloud().clearLog());
+        const ImportResult r = run(bytes);
+        QCOMPARE(r.errors, QStringList{error});
+        QCOMPARE(r.sheets, 0);
+        QVERIFY(m_app.cloud().requestLog().isEmpty());
+    }
+
+    void aSubUserIsRefused()
+    {
+        session().isSubUser = true;
+        QVERIFY(m_app.cloud().clearLog());
+        const ImportResult r = run(oneSheet({{t("abc"), n(1)}}));
+        QCOMPARE(r.errors, QStringList{QString::fromUtf8("Vous n'avez pas cette permission.")});
+        QCOMPARE(r.created, 0);
+        QVERIFY(m_app.cloud().requestLog().isEmpty());
+    }
+
+    void failedWritesAreCountedAndTheRestGoesOn()
+    {
+        QCOMPARE(run(oneSheet({{t("Lait"), n(1)}})).created, 1);
+        m_app.cloud().addFault({{"service", "database"}, {"method", "POST"}, {"match", "Products"}, {"nth", 1},
+                                {"action", "status"}, {"status", 503}, {"body", "{\"error\":\"https://secret?auth=x\"}"}});
+        m_app.cloud().addFault({{"service", "database"}, {"method", "PATCH"}, {"match", "Products"}, {"nth", 1},
+                                {"action", "status"}, {"status", 401}});
+        const ImportResult r = run(oneSheet({{t("Pain"), n(1)}, {t("Lait"), n(2)}, {t("Miel"), n(3)}}));
+        QCOMPARE(r.created, 1);
+        QCOMPARE(r.updated, 0);
+        QCOMPARE(r.sheets, 1);
+        QCOMPARE(r.errors, (QStringList{QString::fromUtf8("POST [Pain] → 503: erreur du serveur"),
+                                        QString::fromUtf8("PATCH [Lait] → 401: accès refusé")}));
+        QCOMPARE(products().size(), 2); // Lait and Miel; nothing half-written for Pain
+        QCOMPARE(byName(products(), "Lait").value("productStock"), QJsonValue("1"));
+    }
+
+    void anUnreadableProductListStopsBeforeWriting()
+    {
+        m_app.cloud().failNth("database", "Products", 1, 500, 0);
+        const ImportResult r = run(oneSheet({{t("abc"), n(1)}}));
+        QCOMPARE(r.errors, QStringList{QString::fromUtf8("La liste des produits n'a pas pu être lue ; rien n'a été importé.")});
+        QCOMPARE(r.created, 0);
+        QVERIFY(m_app.cloud().clearFaults());
+        QVERIFY(products().isEmpty());
+    }
+
+    void aServerThatStopsAnsweringEndsTheImport()
+    {
+        m_app.cloud().addFault({{"service", "database"}, {"method", "POST"}, {"match", "Products"}, {"nth", 2},
+                                {"times", 0}, {"action", "drop"}});
+        const ImportResult r = run(workbook({{"Stock", {header(), {t("Pain"), n(1)}, {t("Miel"), n(2)}, {t("Sel"), n(3)}}},
+                                             {"Autre", {header(), {t("Thé"), n(1)}}}}));
+        QCOMPARE(r.created, 1);
+        QCOMPARE(r.sheets, 0); // the first sheet was not read to its end
+        QCOMPARE(r.errors,
+                 QStringList{QString::fromUtf8("Feuille « Stock », ligne 3 : le serveur n'a pas répondu ; import interrompu.")});
+        for (const QString& e : r.errors)
+            QVERIFY(!e.contains("http") && !e.contains("auth"));
+    }
+
+    void progressCountsNamedRows()
+    {
+        QList<QPair<int, int>> seen;
+        const QByteArray bytes = oneSheet({{t("A"), n(1)}, {e(), n(1)}, {t("B"), n(1)}, {t("C"), n(1)}});
+        awaitTask(ExcelImportService().importFromExcel("s.xlsx", bytes, [&seen](int done, int total) {
+            seen.append({done, total});
+        }));
+        const QList<QPair<int, int>> expected{{0, 3}, {1, 3}, {2, 3}, {3, 3}};
+        QCOMPARE(seen, expected);
+    }
+
+    void writesReloadTheProductList()
+    {
+        QObject screen;
+        productProvider().watch(&screen, {});
+        QVERIFY(QTest::qWaitFor([] { return !productProvider().read().isLoading(); }, 10000));
+        const quint64 loads = productProvider().loadCount();
+        run(oneSheet({}));
+        QCOMPARE(productProvider().loadCount(), loads); // nothing written, nothing reloaded
+        run(oneSheet({{t("abc"), n(1)}}));
+        QCOMPARE(productProvider().loadCount(), loads + 1);
+        productProvider().unwatch(&screen);
+    }
+
+private:
+    ImportResult run(const QByteArray& bytes, const QString& name = QStringLiteral("stock.xlsx"))
+    {
+        return awaitTask(ExcelImportService().importFromExcel(name, bytes));
+    }
+
+    QUrl productsUrl() const { return m_app.cloud().dbUrl(m_owner.uid + "/Products", m_owner.idToken); }
+    QJsonObject products() { return m_app.cloud().get(productsUrl()).object(); }
+    QJsonObject onlyProduct()
+    {
+        const QJsonObject all = products();
+        if (all.size() != 1)
+            qWarning("expected one product, found %lld", qlonglong(all.size()));
+        return all.isEmpty() ? QJsonObject() : all.begin()->toObject();
+    }
+    static QJsonObject byName(const QJsonObject& all, const QString& name)
+    {
+        for (const QJsonValue& v : all)
+            if (v.toObject().value("productName").toString() == name)
+                return v.toObject();
+        return {};
+    }
+
+    mutable AppHarness m_app;
+    CloudFixture::Account m_owner;
+};
+
+QTEST_MAIN(TestProductImport)
+#include "tst_product_import.moc"
