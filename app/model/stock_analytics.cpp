@@ -72,17 +72,19 @@ void addSales(PeriodStats& stats, const Period& period, const QList<SaleTransact
 
 StockValuation StockValuation::of(const QList<ProductModel>& products) {
     StockValuation v;
-    for (const ProductModel& product : products) {
-        ++v.references;
-        const double stock = toNum(product.productStock);
-        // A NaN stock is kept so that the figures show something is wrong.
-        if (stock > 0 || std::isnan(stock)) {
-            v.units += stock;
-            v.purchaseValue += stock * toNum(product.productPurchasePrice);
-            v.saleValue += stock * toNum(product.productSalePrice);
-        }
-    }
+    for (const ProductModel& product : products)
+        v.add(toNum(product.productStock), toNum(product.productPurchasePrice), toNum(product.productSalePrice));
     return v;
+}
+
+void StockValuation::add(double stock, double purchasePrice, double salePrice) {
+    ++references;
+    // A NaN stock is kept so that the figures show something is wrong.
+    if (stock > 0 || std::isnan(stock)) {
+        units += stock;
+        purchaseValue += stock * purchasePrice;
+        saleValue += stock * salePrice;
+    }
 }
 
 std::optional<double> PeriodStats::change(double current, double previous) {

@@ -23,6 +23,8 @@ struct StockValuation {
     qint64 references = 0;
 
     static StockValuation of(const QList<ProductModel>& products);
+    // Counts one product from its stock and prices already read with toNum.
+    void add(double stock, double purchasePrice, double salePrice);
 };
 
 struct PeriodStats {

@@ -31,13 +31,15 @@ QSet<QString>& generalPosted()
 QCoro::Task<HttpResponse> postProduct(ProductModel product)
 {
     const QUrl url = node("Products");
-    co_return co_await CloudRequest::post(url, body(product.toJson()));
+    const QByteArray payload = body(product.toJson());
+    co_return co_await CloudRequest::post(url, payload);
 }
 
 QCoro::Task<HttpResponse> patchProduct(QString key, Json fields)
 {
     const QUrl url = entry("Products", key);
-    co_return co_await CloudRequest::patch(url, body(fields));
+    const QByteArray payload = body(fields);
+    co_return co_await CloudRequest::patch(url, payload);
 }
 
 QCoro::Task<HttpResponse> deleteProduct(QString key)
@@ -49,13 +51,15 @@ QCoro::Task<HttpResponse> deleteProduct(QString key)
 QCoro::Task<HttpResponse> postCategory(CategoryModel category)
 {
     const QUrl url = node("Categories");
-    co_return co_await CloudRequest::post(url, body(category.toJson()));
+    const QByteArray payload = body(category.toJson());
+    co_return co_await CloudRequest::post(url, payload);
 }
 
 QCoro::Task<HttpResponse> patchCategory(QString key, Json fields)
 {
     const QUrl url = entry("Categories", key);
-    co_return co_await CloudRequest::patch(url, body(fields));
+    const QByteArray payload = body(fields);
+    co_return co_await CloudRequest::patch(url, payload);
 }
 
 QCoro::Task<HttpResponse> deleteCategory(QString key)
@@ -67,13 +71,15 @@ QCoro::Task<HttpResponse> deleteCategory(QString key)
 QCoro::Task<HttpResponse> postBrand(BrandsModel brand)
 {
     const QUrl url = node("Brands");
-    co_return co_await CloudRequest::post(url, body(brand.toJson()));
+    const QByteArray payload = body(brand.toJson());
+    co_return co_await CloudRequest::post(url, payload);
 }
 
 QCoro::Task<HttpResponse> postUnit(UnitModel unit)
 {
     const QUrl url = node("Units");
-    co_return co_await CloudRequest::post(url, body(unit.toJson()));
+    const QByteArray payload = body(unit.toJson());
+    co_return co_await CloudRequest::post(url, payload);
 }
 
 QCoro::Task<bool> postGeneralCategoryIfNone()

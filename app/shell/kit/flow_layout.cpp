@@ -74,7 +74,7 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
         int lineHeight = 0;
         for (QLayoutItem* item : lines.at(i))
             lineHeight = qMax(lineHeight, item->sizeHint().height());
-        int x = rect.x() + qMax(0, (rect.width() - lineWidths.at(i)) / 2);
+        int x = rect.x() + (m_centered ? qMax(0, (rect.width() - lineWidths.at(i)) / 2) : 0);
         for (QLayoutItem* item : lines.at(i)) {
             const QSize s = item->sizeHint();
             if (!testOnly)

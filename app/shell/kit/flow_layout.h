@@ -5,7 +5,8 @@
 
 namespace tindrel::shell {
 
-// Lays its items in rows that wrap onto further lines, each line centred.
+// Lays its items in rows that wrap onto further lines, each line centred
+// (or starting at the left edge once setCentered(false)).
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
@@ -21,12 +22,14 @@ public:
     void setGeometry(const QRect& rect) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
+    void setCentered(bool centered) { m_centered = centered; }
 
 private:
     int doLayout(const QRect& rect, bool testOnly) const;
 
     QList<QLayoutItem*> m_items;
     int m_gap;
+    bool m_centered = true;
 };
 
 } // namespace tindrel::shell

@@ -104,6 +104,13 @@ TableCell TableCell::actions()
     return c;
 }
 
+TableCell TableCell::check()
+{
+    TableCell c;
+    c.kind = Kind::Check;
+    return c;
+}
+
 ActionItem actionItem(const QString& value, KitIcon icon, const QString& label, QRgb color)
 {
     return ActionItem{value, icon, label, QColor::fromRgba(color), false};
@@ -359,6 +366,21 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         });
         break;
     }
+    case TableCell::Kind::Check: {
+        const QRect box = place(QSize(18, 18));
+        const bool checked = m_table->isRowChecked(m_table->sourceRowAt(index.row()));
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(checked ? QColor::fromRgba(0xFF2563EB) : QColor::fromRgba(kMutedText), 1.5));
+        painter->setBrush(checked ? QColor::fromRgba(0xFF2563EB) : QColor(Qt::white));
+        painter->drawRoundedRect(QRectF(box).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+        if (checked) {
+            painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF o = box.topLeft();
+            const QPointF tick[] = {o + QPointF(4, 9.5), o + QPointF(7.5, 13), o + QPointF(14, 5.5)};
+            painter->drawPolyline(tick, 3);
+        }
+        break;
+    }
     case TableCell::Kind::Actions: {
         const QRect box = place(QSize(32, 32));
         painter->setRenderHint(QPainter::Antialiasing);
@@ -440,6 +462,27 @@ void ModernTable::setRows(int itemCount, CellsBuilder cellsBuilder)
 void ModernTable::reload()
 {
     m_model->reload();
+}
+
+void ModernTable::setCheckBoxes(std::function<bool(int row)> isChecked, std::function<void(int row)> onToggle)
+{
+    m_isChecked = std::move(isChecked);
+    m_onToggle = std::move(onToggle);
+    m_view->viewport()->update();
+}
+
+void ModernTable::tapCell(int row, int column)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (column >= 0 && m_model->cell(row, column).kind == TableCell::Kind::Check) {
+        if (m_onToggle)
+            m_onToggle(row);
+        m_view->viewport()->update();
+        return;
+    }
+    if (m_onRowTap)
+        m_onRowTap(row);
 }
 
 void ModernTable::setOnRowTap(std::function<void(int row)> onRowTap)
@@ -648,8 +691,7 @@ bool ModernTable::eventFilter(QObject* watched, QEvent* event)
             openActions(visualRow, m_view->visualRect(m_proxy->index(visualRow, column)));
             return true;
         }
-        if (m_onRowTap)
-            m_onRowTap(row);
+        tapCell(row, column);
         return true;
     }
     default:

@@ -43,7 +43,7 @@ struct CellText {
 // What a cell shows. Text is the common case; a pill is a StatusPill, an image
 // a picture by address (web or packaged), actions the row's pop-up menu button.
 struct TableCell {
-    enum class Kind { Empty, Text, Pill, Image, Actions };
+    enum class Kind { Empty, Text, Pill, Image, Actions, Check };
     Kind kind = Kind::Empty;
     CellText text;
     QString pillText;
@@ -56,6 +56,8 @@ struct TableCell {
     static TableCell pill(const QString& text, QRgb color);
     static TableCell image(const QString& url);
     static TableCell actions();
+    // A tick box whose state the table asks for at paint time (see setCheckBoxes).
+    static TableCell check();
     TableCell& sortBy(const QVariant& key)
     {
         sortKey = key;
@@ -126,6 +128,12 @@ public:
     // The pop-up menu of the actions cells and what a choice does.
     void setActions(std::function<QList<ActionItem>(int row)> items, std::function<void(int row, const QString& value)> onChosen);
     void setRowHeight(int height);
+    // The tick boxes of the check cells: their state is read when painted, so
+    // ticking never rebuilds rows; a click on one toggles it instead of tapping the row.
+    void setCheckBoxes(std::function<bool(int row)> isChecked, std::function<void(int row)> onToggle);
+    bool isRowChecked(int row) const { return m_isChecked && m_isChecked(row); }
+    // What a click on the cell at (row, column) does, as a person's click would.
+    void tapCell(int row, int column);
 
     // Sorting and filtering through the proxy; rows keep their source index.
     void setSortingEnabled(bool enabled);
@@ -163,6 +171,8 @@ private:
     std::function<void(int)> m_onRowTap;
     std::function<QList<ActionItem>(int)> m_actionItems;
     std::function<void(int, const QString&)> m_onAction;
+    std::function<bool(int)> m_isChecked;
+    std::function<void(int)> m_onToggle;
     int m_hoverRow = -1;
     int m_fadingRow = -1;
     double m_fadingFrom = 0;

@@ -1,0 +1,158 @@
+#include "stock_adjust_dialog.h"
+
+#include "core/http/cloud_request.h"
+#include "core/util/format.h"
+#include "core/util/numbers.h"
+#include "repository/catalogue_writes.h"
+#include "screens/product/product_rules.h"
+#include "shell/dialogs/app_dialog.h"
+#include "shell/kit/buttons.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tindrel {
+
+using namespace shell;
+
+StockAdjustContent::StockAdjustContent(ProductModel product, QWidget* parent)
+    : QWidget(parent), m_product(std::move(product))
+{
+    setObjectName(QStringLiteral("stockAdjustContent"));
+    setFixedWidth(360);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* name = new QLabel(m_product.productName, this);
+    name->setTextFormat(Qt::PlainText);
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-weight:700;font-size:15px;color:#0F172A;"));
+    column->addWidget(name);
+
+    auto* current = new QLabel(QString::fromUtf8("Stock actuel : ") + m_product.productStock, this);
+    current->setObjectName(QStringLiteral("currentStock"));
+    current->setTextFormat(Qt::PlainText);
+    current->setStyleSheet(QStringLiteral("color:#64748B;"));
+    column->addWidget(current);
+
+    auto* label = new QLabel(QString::fromUtf8("Quantité réelle comptée"), this);
+    label->setStyleSheet(QStringLiteral("color:#334155;font-size:12px;"));
+    column->addSpacing(6);
+    column->addWidget(label);
+    m_input = new QLineEdit(initialCount(m_product.productStock), this);
+    m_input->setObjectName(QStringLiteral("countInput"));
+    m_input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_input->setMinimumHeight(40);
+    m_input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:8px;padding:0 10px;}"
+                                          "QLineEdit:focus{border:2px solid #16A34A;}"));
+    // Anything but digits and points is dropped as it is typed or pasted.
+    connect(m_input, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString kept = keepCountCharacters(text);
+        if (kept == text)
+            return;
+        const int dropped = int(text.left(m_input->cursorPosition()).size()
+                                - keepCountCharacters(text.left(m_input->cursorPosition())).size());
+        const int cursor = m_input->cursorPosition() - dropped;
+        m_input->setText(kept);
+        m_input->setCursorPosition(std::max(0, cursor));
+    });
+    connect(m_input, &QLineEdit::returnPressed, this, [this] { save(); });
+    column->addWidget(m_input);
+    QTimer::singleShot(0, m_input, [input = QPointer<QLineEdit>(m_input)] {
+        if (input) {
+            input->setFocus();
+            input->selectAll();
+        }
+    });
+
+    m_cancel = makeTextButton(QStringLiteral("Annuler"), 0xFF64748B);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (auto* page = DialogPage::of(this))
+            page->close(false);
+    });
+    m_save = makeFilledButton(QString::fromUtf8("✓  Enregistrer"), 0xFF16A34A);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+}
+
+QString StockAdjustContent::initialCount(const QString& storedStock)
+{
+    QString text = formatQty(toNum(storedStock));
+    text.remove(QLatin1Char(' '));
+    text.remove(QChar(0x00A0));
+    text.remove(QChar(0x202F));
+    return text;
+}
+
+QString StockAdjustContent::keepCountCharacters(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+            kept.append(c);
+    }
+    return kept;
+}
+
+QCoro::Task<> StockAdjustContent::save()
+{
+    QPointer<StockAdjustContent> self(this);
+    const std::optional<double> count = readDecimal(m_input->text());
+    const QString key = m_product.keyId.value_or(QString());
+    if (!count || !std::isfinite(*count) || *count < 0 || key.isEmpty()) {
+        AppOverlay::showError(QString::fromUtf8("Quantité invalide"));
+        co_return;
+    }
+    Json fields = Json::object();
+    fields["productStock"] = product::stockText(*count).toStdString();
+    HttpResponse reply;
+    {
+        BusyScope busy(QString::fromUtf8("Enregistrement…"));
+        try {
+            reply = co_await CatalogueWrites::patchProduct(key, fields);
+        } catch (const std::exception&) {
+            AppOverlay::showError(QString::fromUtf8("Vérifiez votre connexion internet."));
+            co_return;
+        }
+    }
+    if (reply.status != 200) {
+        AppOverlay::showError(QString::fromUtf8("Échec de la mise à jour"));
+        co_return;
+    }
+    AppOverlay::showSuccess(QString::fromUtf8("Stock mis à jour"));
+    if (!self)
+        co_return;
+    if (auto* page = DialogPage::of(self); page && !page->isClosing())
+        page->close(true);
+}
+
+QCoro::Task<std::optional<bool>> showStockAdjustDialog(QWidget* context, ProductModel product)
+{
+    DialogBuilder builder = [product](DialogPage*) -> QWidget* {
+        auto* content = new StockAdjustContent(product);
+        AppDialog::Options o;
+        o.title = QStringLiteral("Ajuster le stock");
+        o.content = content;
+        o.icon = KitIcon::Inventory;
+        o.color = 0xFF16A34A;
+        o.maxWidth = 440;
+        o.showClose = false;
+        o.actions = {content->cancelButton(), content->saveButton()};
+        return new AppDialog(o);
+    };
+    const QVariant value = co_await showAppDialog(builder, context, true);
+    if (value.typeId() == QMetaType::Bool)
+        co_return value.toBool();
+    co_return std::nullopt;
+}
+
+} // namespace tindrel
