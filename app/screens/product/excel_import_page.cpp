@@ -234,7 +234,11 @@ ExcelImportPage::ExcelImportPage(QWidget* parent)
         if (auto* nav = shell::Navigator::of(this))
             nav->pop();
     };
-    outer->addWidget(new ImportHeaderBar(header, this));
+    auto* headerBar = new ImportHeaderBar(header, this);
+    // The title stands alone: no subtitle line under it.
+    if (auto* subtitle = headerBar->findChild<QLabel*>(QStringLiteral("headerSubtitle")))
+        subtitle->hide();
+    outer->addWidget(headerBar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
