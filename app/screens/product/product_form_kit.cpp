@@ -166,6 +166,7 @@ ChoiceField::ChoiceField(const QString& label, const QString& hint, QWidget* suf
     row->setContentsMargins(10, 2, 6, 2);
     m_combo = new QComboBox(m_box);
     m_combo->setPlaceholderText(hint);
+    m_combo->setFrame(false);
     m_combo->setFont(shell::kitFont(14));
     m_combo->setMinimumHeight(40);
     m_combo->setAccessibleName(label);
