@@ -13,6 +13,5 @@ void registerInterfaceUtilsPlugin(PluginRegistrar* r)
 {
     registerUnavailableService(r, "InterfaceUtilsPlugin", {n::kInterfaceUtils});
 }
-void registerPrintingPlugin(PluginRegistrar* r) { registerUnavailableService(r, "PrintingPlugin", {n::kPrinting}); }
 
 } // namespace tindrel::host

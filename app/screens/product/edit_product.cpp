@@ -127,15 +127,17 @@ void EditProduct::buildFields()
     categoryColumn->setContentsMargins(0, 0, 0, 0);
     m_categoryMenu = makeFieldButton(QStringLiteral("▾"), QStringLiteral("Choisir une catégorie"));
     connect(m_categoryMenu, &QToolButton::clicked, this, [this] {
-        QMenu menu(this);
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
         for (const QString& name : m_categoryEntries)
-            menu.addAction(name, this, [this, name] { pickCategory(name); });
-        menu.exec(m_categoryMenu->mapToGlobal(QPoint(0, m_categoryMenu->height())));
+            menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), this, [this, name] { pickCategory(name); });
+        menu->popup(m_categoryMenu->mapToGlobal(QPoint(0, m_categoryMenu->height())));
     });
     m_category = makeFormField(QStringLiteral("Catégorie de produit"), QString(), {}, m_categoryMenu);
     m_category->setText(p.productCategory);
     m_categoryLoader = new shell::CardLoaderLottie(40);
     auto* failure = new QLabel(QStringLiteral("Impossible de charger les catégories."));
+    failure->setTextFormat(Qt::PlainText);
     failure->setAlignment(Qt::AlignCenter);
     failure->setStyleSheet(QStringLiteral("color: #DC2626;"));
     m_categoryFailure = failure;
@@ -258,7 +260,8 @@ QCoro::Task<> EditProduct::save()
     };
     std::function<void()> afterSaved = [] {
         const QStringList ids(QString::fromLatin1("ProductController"));
-        productController()->update(ids);
+        if (ProductControllerX* controller = productController())
+            controller->update(ids);
     };
     co_await runProductSave(this, saveButton(), validate, write, afterSaved);
 }

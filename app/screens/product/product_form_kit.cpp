@@ -166,6 +166,7 @@ ChoiceField::ChoiceField(const QString& label, const QString& hint, QWidget* suf
     row->setContentsMargins(10, 2, 6, 2);
     m_combo = new QComboBox(m_box);
     m_combo->setPlaceholderText(hint);
+    m_combo->setFrame(false);
     m_combo->setFont(shell::kitFont(14));
     m_combo->setMinimumHeight(40);
     m_combo->setAccessibleName(label);
@@ -283,6 +284,7 @@ SerialSection::SerialSection(const QString& switchLabel, const QStringList& seri
     m_add->setFixedSize(70, 53);
     m_add->setCursor(Qt::PointingHandCursor);
     shell::styleFilledButton(m_add, kPrimary);
+    m_add->setStyleSheet(m_add->styleSheet() + QStringLiteral("QPushButton { padding: 0px; }")); // the label fits the 70 px box
     inputRow->addWidget(m_input, 1);
     inputRow->addWidget(m_add);
     inputRow->addStretch(1);
@@ -293,6 +295,8 @@ SerialSection::SerialSection(const QString& switchLabel, const QStringList& seri
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid %1; border-radius: 6px; background: white; }").arg(css(kBorder)));
     m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("serialList"));
+    m_list->setStyleSheet(QStringLiteral("#serialList { background: white; }"));
     m_listGrid = new QGridLayout(m_list);
     m_listGrid->setContentsMargins(6, 6, 6, 6);
     m_listGrid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -349,7 +353,6 @@ void SerialSection::rebuildList()
         text->setTextFormat(Qt::PlainText);
         text->setFixedWidth(170);
         text->setText(text->fontMetrics().elidedText(m_serials.at(i), Qt::ElideRight, 170));
-        text->setToolTip(m_serials.at(i));
         auto* remove = new QToolButton(cell);
         remove->setText(QStringLiteral("✕"));
         remove->setToolTip(QStringLiteral("Supprimer"));

@@ -1,6 +1,7 @@
 #include "app_harness.h"
 
 #include "core/session.h"
+#include "core/util/dates.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
 #include "screens/auth/auth_widgets.h"
@@ -149,8 +150,14 @@ private slots:
         page->fields().salePrice->setText(" 12 ");
         page->fields().purchasePrice->setText("9.5");
         page->fields().identifier->setText("ID-1");
-        page->setProductDate(QDate(2025, 3, 5));
-        QCOMPARE(page->dateField()->text(), QString("5/3/2025"));
+        product::setDatePicker([](QWidget*, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
+            if (initial != QDate::currentDate() || first != QDate(2000, 1, 1) || last != QDate(2101, 1, 1))
+                co_return std::nullopt;
+            co_return QDate(2025, 3, 5);
+        });
+        QTest::mouseClick(page->dateField()->lineEdit(), Qt::LeftButton); // the read-only field opens the picker
+        product::setDatePicker({});
+        QVERIFY(QTest::qWaitFor([&] { return page->dateField()->text() == "5/3/2025"; }, 5000));
 
         const QString pictureUrl = page->pictureUrl();
         awaitTask(page->save());
@@ -199,6 +206,10 @@ private slots:
         QCOMPARE(p.value("productUnit").toString(), QString::fromUtf8("Pièces (PC)"));
         QCOMPARE(p.value("brandName").toString(), QString());
         QCOMPARE(p.value("warranty").toString(), QString());
+        // No date picked: the moment of saving.
+        const std::optional<QDateTime> createdAt = parseDateTime(p.value("createAt").toString());
+        QVERIFY(createdAt);
+        QVERIFY(qAbs(createdAt->secsTo(QDateTime::currentDateTime())) < 120);
     }
 
     void nameAndCodeChecks_data()
@@ -352,6 +363,47 @@ private slots:
         awaitTask(std::move(first));
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
         QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
+    }
+
+    void popUpsHandTheirEntriesBack()
+    {
+        AddProduct* page = open();
+        QVERIFY(QTest::qWaitFor([&] { return !page->unitField()->isLoading() && page->categoryChoices() == QStringList{"General"}; }, 10000));
+
+        page->addUnitButton()->click();
+        auto* unit = qobject_cast<product::UnitPopUp*>(product::PopUpContent::top(&m_window));
+        QVERIFY(unit);
+        unit->input()->setText(QString::fromUtf8("pièces (pc)")); // a built-in unit is taken
+        awaitTask(unit->submit());
+        QCOMPARE(unit->errorText(), QString::fromUtf8("L'unité existe déjà."));
+        unit->input()->setText("Casier");
+        awaitTask(unit->submit());
+        QCOMPARE(page->chosenUnit(), QString("Casier"));
+        QVERIFY(QTest::qWaitFor([&] { return page->unitField()->comboBox()->currentText() == "Casier"; }, 10000));
+        QCOMPARE(page->unitChoices().count("Casier"), 1);
+
+        page->addCategoryButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<product::CategoryAddPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
+        auto* category = qobject_cast<product::CategoryAddPopUp*>(product::PopUpContent::top(&m_window));
+        category->input()->setText(" general "); // the default category is taken
+        awaitTask(category->submit());
+        QCOMPARE(category->errorText(), QString::fromUtf8("La catégorie existe déjà"));
+        category->input()->setText("Montres");
+        category->warrantyBox()->setChecked(true);
+        awaitTask(category->submit());
+        QCOMPARE(page->chosenCategory(), QString("Montres"));
+        QVERIFY(!page->fields().warrantyPair->isHidden());
+        QVERIFY(page->fields().size->isHidden());
+        QVERIFY(QTest::qWaitFor([&] { return page->categoryField()->comboBox()->currentText() == "Montres"; }, 10000));
+        QCOMPARE(page->categoryChoices(), (QStringList{"General", "Montres"}));
+
+        QVERIFY(QTest::qWaitFor([&] { return !page->categoriesButton()->isHidden(); }, 10000));
+        page->categoriesButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<product::CategoryListPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
+        auto* list = qobject_cast<product::CategoryListPopUp*>(product::PopUpContent::top(&m_window));
+        QCOMPARE(list->rows().size(), 1); // "General" has no row
+        QCOMPARE(list->rows().at(0)->category().categoryName, QString("Montres"));
+        list->cancelButton()->click();
     }
 
     void scanWritesTheTimeAsCode()

@@ -302,6 +302,28 @@ private slots:
         QCOMPARE(m_app.cloud().get(dbUrl("Products/p1")).object().value("productPicture").toString(), after);
     }
 
+    // Last: the connectivity probe stays replaced for the rest of the program.
+    void offlineSendsNothing()
+    {
+        MethodChannel(m_app.hostMessenger(), names::kConnectivity).setMethodCallHandler([](const MethodCall&, ResultSink r) {
+            r.success(QString("none"));
+        });
+        QVERIFY(m_app.cloud().clearLog());
+        EditProduct* page = open(product("p1"));
+        page->fields().salePrice->setText("700");
+        awaitTask(page->save());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Vérifiez votre connexion internet."));
+        QCOMPARE(m_nav->currentPage(), page);
+        QVERIFY(page->saveButton()->isEnabled());
+        awaitTask(page->uploadFile());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Vérifiez votre connexion internet."));
+        QCOMPARE(page->pictureUrl(), QString("https://example.com/old.png"));
+        for (const QJsonValue& r : m_app.cloud().requestLog()) {
+            const QString method = r.toObject().value("method").toString();
+            QVERIFY2(method == "GET", qPrintable(method));
+        }
+    }
+
 private:
     EditProduct* open(const ProductModel& p)
     {

@@ -1,0 +1,109 @@
+#include "printing.h"
+
+#include "platform_services.h"
+
+#include <tindrel/channels/channel_names.h>
+
+#include <QCborArray>
+
+namespace tindrel {
+
+namespace {
+
+QString text(const QCborMap& map, const char* key) { return map.value(QString::fromLatin1(key)).toString(); }
+
+QCoro::Task<QCborValue> call(QString method, QCborMap arguments = {})
+{
+    return callPlatform(QString::fromLatin1(channels::names::kPrinting), method, arguments);
+}
+
+} // namespace
+
+QCborMap PrinterDescriptor::toCbor() const
+{
+    QCborMap map;
+    map.insert(QString::fromLatin1("url"), url);
+    map.insert(QString::fromLatin1("name"), name);
+    map.insert(QString::fromLatin1("model"), model ? QCborValue(*model) : QCborValue(nullptr));
+    map.insert(QString::fromLatin1("location"), location);
+    map.insert(QString::fromLatin1("comment"), comment);
+    map.insert(QString::fromLatin1("isDefault"), isDefault);
+    map.insert(QString::fromLatin1("isAvailable"), isAvailable);
+    return map;
+}
+
+PrinterDescriptor PrinterDescriptor::fromCbor(const QCborMap& map)
+{
+    PrinterDescriptor d;
+    d.url = text(map, "url");
+    d.name = text(map, "name");
+    const QCborValue model = map.value(QString::fromLatin1("model"));
+    if (model.isString())
+        d.model = model.toString();
+    d.location = text(map, "location");
+    d.comment = text(map, "comment");
+    d.isDefault = map.value(QString::fromLatin1("isDefault")).toBool();
+    d.isAvailable = map.value(QString::fromLatin1("isAvailable")).toBool();
+    return d;
+}
+
+namespace Printing {
+
+QCoro::Task<PrintingInfo> info()
+{
+    const QCborValue v = co_await call(QString::fromLatin1("printingInfo"));
+    const QCborMap m = v.toMap();
+    PrintingInfo result;
+    result.canPrint = m.value(QString::fromLatin1("canPrint")).toBool();
+    result.canShare = m.value(QString::fromLatin1("canShare")).toBool();
+    co_return result;
+}
+
+QCoro::Task<QList<PrinterDescriptor>> listPrinters()
+{
+    const QCborValue v = co_await call(QString::fromLatin1("listPrinters"));
+    QList<PrinterDescriptor> printers;
+    for (const QCborValue& entry : v.toArray())
+        printers.append(PrinterDescriptor::fromCbor(entry.toMap()));
+    co_return printers;
+}
+
+QCoro::Task<std::optional<PrinterDescriptor>> pickPrinter()
+{
+    const QCborValue v = co_await call(QString::fromLatin1("pickPrinter"));
+    if (!v.isMap())
+        co_return std::nullopt;
+    co_return PrinterDescriptor::fromCbor(v.toMap());
+}
+
+QCoro::Task<> directPrint(PrinterDescriptor printer, QByteArray pdf, QString jobName)
+{
+    QCborMap args;
+    args.insert(QString::fromLatin1("printer"), printer.toCbor());
+    args.insert(QString::fromLatin1("bytes"), pdf);
+    args.insert(QString::fromLatin1("name"), jobName);
+    co_await call(QString::fromLatin1("directPrint"), args);
+}
+
+QCoro::Task<bool> layoutPdf(QByteArray pdf, QString jobName)
+{
+    QCborMap args;
+    args.insert(QString::fromLatin1("bytes"), pdf);
+    args.insert(QString::fromLatin1("name"), jobName);
+    const QCborValue v = co_await call(QString::fromLatin1("layoutPdf"), args);
+    co_return v.toBool();
+}
+
+QCoro::Task<std::optional<QString>> sharePdf(QByteArray pdf, QString fileName)
+{
+    QCborMap args;
+    args.insert(QString::fromLatin1("bytes"), pdf);
+    args.insert(QString::fromLatin1("name"), fileName);
+    const QCborValue v = co_await call(QString::fromLatin1("sharePdf"), args);
+    if (!v.isString())
+        co_return std::nullopt;
+    co_return v.toString();
+}
+
+} // namespace Printing
+} // namespace tindrel
