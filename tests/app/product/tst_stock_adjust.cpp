@@ -1,5 +1,6 @@
 #include "app_harness.h"
 
+#include "core/platform/platform_services.h"
 #include "core/session.h"
 #include "core/stock_settings.h"
 #include "screens/product/stock_adjust_dialog.h"
@@ -151,6 +152,7 @@ private slots:
 
     void threshold()
     {
+        awaitTask(Preferences::remove(PrefKeys::lowStockThreshold));
         QCOMPARE(awaitTask(StockSettings::lowStockThreshold()), 5);
         awaitTask(StockSettings::setLowStockThreshold(-3));
         QCOMPARE(awaitTask(StockSettings::lowStockThreshold()), 0);
