@@ -128,16 +128,32 @@ QString stockFilterText(StockFilter filter)
 
 CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent) : QWidget(parent), m_allLabel(allLabel)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_combo = new QComboBox(this);
-    m_combo->setFixedHeight(40);
+    // The border is the frame's, so the combo box keeps its own arrow.
+    m_box = new QFrame(this);
+    m_box->setObjectName(QStringLiteral("dropdownBox"));
+    m_box->setFixedHeight(40);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_box);
+    auto* layout = new QHBoxLayout(m_box);
+    layout->setContentsMargins(8, 1, 4, 1);
+    m_combo = new QComboBox(m_box);
+    m_combo->setFrame(false);
+    m_combo->setFixedHeight(36);
+    // The theme's field look would draw a second box; the frame and the arrow below are the look.
+    m_combo->setStyleSheet(QStringLiteral("QComboBox{border:none;background:transparent;padding:0 2px;color:#0F172A;font-size:13px;}"
+                                          "QComboBox:focus{border:none;padding:0 2px;}"
+                                          "QComboBox::drop-down{border:none;width:0px;}"));
     m_combo->setMinimumWidth(190);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_combo->setView(new QListView(m_combo));
     // At most 420 px of entries open at once.
     m_combo->setMaxVisibleItems(420 / 30);
-    layout->addWidget(m_combo);
+    layout->addWidget(m_combo, 1);
+    auto* arrow = new QLabel(m_box);
+    arrow->setPixmap(kitPixmap(KitIcon::ArrowDropDown, QColor::fromRgba(0xFF64748B), 20, devicePixelRatioF()));
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(arrow);
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
         if (m_updating)
             return;
@@ -174,9 +190,7 @@ void CatalogueDropdown::choose(const std::optional<QString>& value)
 void CatalogueDropdown::restyle()
 {
     const QString border = m_value ? QStringLiteral("#16A34A") : QStringLiteral("#E5E7EB");
-    m_combo->setStyleSheet(QStringLiteral("QComboBox{background:white;border:1px solid %1;border-radius:10px;padding:0 12px;"
-                                          "color:#0F172A;font-size:13px;}")
-                               .arg(border));
+    m_box->setStyleSheet(QStringLiteral("#dropdownBox{background:white;border:1px solid %1;border-radius:10px;}").arg(border));
 }
 
 // ---- Product ----
@@ -313,14 +327,11 @@ bool Product::matchesStock(double stock, StockFilter filter, int threshold)
 bool Product::matches(int index) const
 {
     const Prepared& r = m_prepared.at(index);
-    if (!m_searchText.isEmpty()) {
-        const QString query = m_searchText.toLower();
-        if (!r.words.contains(query) && !r.prices.contains(query))
-            return false;
-    }
-    if (m_category && r.category != m_category->toLower())
+    if (!m_query.isEmpty() && !r.words.contains(m_query) && !r.prices.contains(m_query))
         return false;
-    if (m_brand && r.brand != m_brand->toLower())
+    if (m_category && r.category != m_categoryLower)
+        return false;
+    if (m_brand && r.brand != m_brandLower)
         return false;
     if (m_period.preset != PeriodPreset::all && !m_period.contains(r.added))
         return false;
@@ -361,6 +372,7 @@ void Product::buildLoadedView()
 
     // Figure strip.
     m_figureStrip = new QWidget(m_loadedView);
+    m_figureStrip->installEventFilter(this);
     m_figureGrid = new QGridLayout(m_figureStrip);
     m_figureGrid->setContentsMargins(0, 0, 0, 0);
     m_figureGrid->setSpacing(12);
@@ -369,6 +381,9 @@ void Product::buildLoadedView()
               << new MiniStat(QStringLiteral("Valeur d'achat"), 0, KitIcon::AddShoppingCart, kAmber, true, m_figureStrip)
               << new MiniStat(QStringLiteral("Valeur de vente"), 0, KitIcon::Money, kGreen, true, m_figureStrip)
               << new MiniStat(QStringLiteral("Marge potentielle"), 0, KitIcon::TrendingUp, 0xFF15803D, true, m_figureStrip);
+    for (MiniStat* tile : m_figures)
+        tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_figureStrip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layoutFigures();
 
     // Filter bar.
@@ -522,20 +537,28 @@ void Product::layoutFigures()
         m_figureGrid->setColumnStretch(c, c < perRow ? 1 : 0);
 }
 
-void Product::resizeEvent(QResizeEvent* event)
+bool Product::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    layoutFigures();
+    if (watched == m_figureStrip && event->type() == QEvent::Resize)
+        layoutFigures();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Product::rebuild()
 {
     if (!m_loadedView)
         return;
+    m_query = m_searchText.toLower();
+    m_categoryLower = m_category ? m_category->toLower() : QString();
+    m_brandLower = m_brand ? m_brand->toLower() : QString();
+    // Typing on narrows the last result: only the rows shown already can still match.
+    const bool narrowing = m_narrowing;
+    m_narrowing = false;
+    const QList<int> from = narrowing ? m_shown : m_order;
     m_shown.clear();
-    m_shown.reserve(m_order.size());
+    m_shown.reserve(from.size());
     StockValuation valuation;
-    for (int index : std::as_const(m_order)) {
+    for (int index : from) {
         if (!matches(index))
             continue;
         m_shown << index;
@@ -543,13 +566,7 @@ void Product::rebuild()
         valuation.add(r.stock, r.purchase, r.sale);
     }
 
-    const QString count = QString::number(m_shown.size());
-    if (m_countPill->text() != count) {
-        auto* replacement = new StatusPill(count, kBlue, m_countPill->parentWidget());
-        m_countPill->parentWidget()->layout()->replaceWidget(m_countPill, replacement);
-        delete m_countPill;
-        m_countPill = replacement;
-    }
+    m_countPill->setText(QString::number(m_shown.size()));
     const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue, valuation.saleValue,
                               valuation.saleValue - valuation.purchaseValue};
     for (int i = 0; i < m_figures.size(); ++i)
@@ -692,6 +709,7 @@ bool Product::resetVisible() const
 
 void Product::setSearchText(const QString& text)
 {
+    m_narrowing = m_loaded && !m_searchText.isEmpty() && text.toLower().contains(m_searchText.toLower());
     m_searchText = text;
     rebuild();
 }

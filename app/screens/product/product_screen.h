@@ -20,6 +20,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -62,6 +63,7 @@ public:
 private:
     void restyle();
 
+    QFrame* m_box;
     QComboBox* m_combo;
     QString m_allLabel;
     std::optional<QString> m_value;
@@ -132,7 +134,7 @@ public:
     static bool matchesStock(double stock, StockFilter filter, int threshold);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Prepared {
@@ -190,6 +192,10 @@ private:
 
     // State.
     QString m_searchText;
+    // Lower-case forms of the search and filters, made once per rebuild.
+    QString m_query;
+    QString m_categoryLower;
+    QString m_brandLower;
     std::optional<QString> m_category;
     std::optional<QString> m_brand;
     StockFilter m_stockFilter = StockFilter::all;
@@ -207,6 +213,7 @@ private:
     int m_outCount = 0;
     int m_lowCount = 0;
     bool m_loaded = false;
+    bool m_narrowing = false; // the next rebuild may filter the shown rows only
     QString m_stateText;
 };
 

@@ -457,6 +457,15 @@ void FadeInUp::showEvent(QShowEvent* event)
 }
 
 void FadeInUp::resizeEvent(QResizeEvent*) { apply(m_t); }
+
+bool FadeInUp::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        apply(m_t);
+    }
+    return QWidget::event(event);
+}
 QSize FadeInUp::sizeHint() const { return m_child->sizeHint(); }
 QSize FadeInUp::minimumSizeHint() const { return m_child->minimumSizeHint(); }
 bool FadeInUp::hasHeightForWidth() const { return m_child->hasHeightForWidth(); }
@@ -506,6 +515,15 @@ StatusPill::StatusPill(const QString& text, QRgb color, QWidget* parent)
     , m_color(QColor::fromRgba(color))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusPill::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
 }
 
 QSize StatusPill::pillSize(const QString& text)

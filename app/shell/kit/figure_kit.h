@@ -162,6 +162,8 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    // The child's size changes reach the layout that holds this view.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -200,6 +202,7 @@ class StatusPill : public QWidget {
 public:
     StatusPill(const QString& text, QRgb color, QWidget* parent = nullptr);
     QString text() const { return m_text; }
+    void setText(const QString& text);
     QColor color() const { return m_color; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -353,9 +353,15 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         paintText(painter, inner, text);
         break;
     }
-    case TableCell::Kind::Pill:
-        StatusPill::paintPill(painter, place(StatusPill::pillSize(cell.pillText)), cell.pillText, cell.pillColor);
+    case TableCell::Kind::Pill: {
+        // A pill wider than its column shows its text cut with an ellipsis.
+        QString text = cell.pillText;
+        const int room = inner.width() - (StatusPill::pillSize(QString()).width());
+        if (StatusPill::pillSize(text).width() > inner.width() && room > 0)
+            text = QFontMetrics(kitFont(11.5, 700)).elidedText(text, Qt::ElideRight, room);
+        StatusPill::paintPill(painter, place(StatusPill::pillSize(text)), text, cell.pillColor);
         break;
+    }
     case TableCell::Kind::Image: {
         const int side = qMin(36, inner.height() - 8);
         const QRect box = place(QSize(side, side));

@@ -41,6 +41,8 @@ QString buildStyleSheet()
                " selection-background-color: %5; }"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,"
                " QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus, QComboBox:focus { border: 2px solid %5; padding: 5px 9px; }"
+               "QComboBox::drop-down { border: none; width: 26px; subcontrol-origin: padding; subcontrol-position: center right; }"
+               "QComboBox::down-arrow { image: url(:/images/arrow_drop_down.svg); width: 20px; height: 20px; }"
                "QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QTextEdit[error=\"true\"] { border: 1px solid %6; }"
                // Filled buttons by default, outlined and text variants by property.
                "QPushButton { background: %5; color: white; border: none; border-radius: 12px; padding: 8px 18px;"

@@ -1,0 +1,128 @@
+// The catalogue at shop size: 20 000 products in a private tindrel-cloud.
+// Measures the time from the list's arrival to the table shown, and the time
+// of one search keystroke (filter, figures, table rows and one repaint).
+// Run by hand: QT_QPA_PLATFORM=offscreen bench_catalogue [products]
+#include "app_harness.h"
+#include "catalogue_seed.h"
+
+#include "core/session.h"
+#include "provider/providers.h"
+#include "screens/product/product_screen.h"
+#include "shell/kit/table_kit.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tindrel;
+
+namespace {
+
+void paintNow(Product* screen)
+{
+    screen->table()->view()->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
+        qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+
+    AppHarness harness;
+    if (!harness.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(harness.errorString()));
+        return 1;
+    }
+    const auto owner = harness.cloud().createAccount();
+    harness.signIn(owner.email, QStringLiteral("secret123"));
+    session().userKey = owner.uid;
+    if (!bench::seedCatalogue(harness.cloud(), owner.uid, owner.idToken, count)) {
+        std::fprintf(stderr, "seeding failed\n");
+        return 1;
+    }
+
+    QWidget window;
+    window.resize(1366, 820);
+    window.show();
+    shell::AppOverlay::install(&window);
+
+    // Cold: read the node over HTTP, parse, prepare and show.
+    QElapsedTimer timer;
+    timer.start();
+    auto* cold = new Product(&window);
+    cold->resize(window.size());
+    cold->show();
+    QTest::qWaitFor([&] { return cold->isLoaded(); }, 120000);
+    paintNow(cold);
+    const qint64 coldMs = timer.elapsed();
+    std::printf("products: %d (shown %d)\n", count, cold->shownCount());
+    std::printf("load over HTTP to table shown: %lld ms\n", static_cast<long long>(coldMs));
+
+    // Warm: the list is already held; only the screen's own work is timed.
+    QList<double> opens;
+    for (int i = 0; i < 5; ++i) {
+        timer.restart();
+        auto* screen = new Product(&window);
+        screen->resize(window.size());
+        screen->show();
+        paintNow(screen);
+        opens << double(timer.nsecsElapsed()) / 1e6;
+        delete screen;
+    }
+    std::sort(opens.begin(), opens.end());
+    std::printf("data to table shown (list held): median %.1f ms, best %.1f ms\n", opens[2], opens[0]);
+
+    // Keystrokes: a name typed letter by letter, then erased.
+    const QString word = QString::fromUtf8("huile d'arachide 12");
+    QList<double> strokes;
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 1; n <= word.size(); ++n) {
+            timer.restart();
+            cold->setSearchText(word.left(n));
+            paintNow(cold);
+            strokes << double(timer.nsecsElapsed()) / 1e6;
+        }
+        for (int n = word.size() - 1; n >= 0; --n) {
+            timer.restart();
+            cold->setSearchText(word.left(n));
+            paintNow(cold);
+            strokes << double(timer.nsecsElapsed()) / 1e6;
+        }
+    }
+    // The filter and figures alone, without painting.
+    QList<double> filterOnly;
+    for (int n = 1; n <= word.size(); ++n) {
+        timer.restart();
+        cold->setSearchText(word.left(n));
+        filterOnly << double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::sort(filterOnly.begin(), filterOnly.end());
+    std::printf("filter and figures only: median %.2f ms, worst %.2f ms\n", filterOnly[filterOnly.size() / 2], filterOnly.last());
+    QList<double> paints;
+    for (int i = 0; i < 30; ++i) {
+        timer.restart();
+        paintNow(cold);
+        paints << double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::sort(paints.begin(), paints.end());
+    std::printf("one repaint of the rows, nothing changed: median %.2f ms\n", paints[paints.size() / 2]);
+    std::sort(strokes.begin(), strokes.end());
+    double sum = 0;
+    for (double s : strokes)
+        sum += s;
+    std::printf("search keystroke (%lld strokes): mean %.2f ms, median %.2f ms, p95 %.2f ms, worst %.2f ms (goal 16 ms)\n",
+                static_cast<long long>(strokes.size()), sum / strokes.size(), strokes[strokes.size() / 2],
+                strokes[int(strokes.size() * 0.95)], strokes.last());
+    delete cold;
+    return 0;
+}

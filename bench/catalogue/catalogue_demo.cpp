@@ -1,0 +1,85 @@
+// Shows the catalogue with data, the add form and the stock dialog against a
+// private tindrel-cloud, and saves a picture of each (bench/catalogue/screenshots.sh).
+#include "app_harness.h"
+#include "catalogue_seed.h"
+
+#include "core/session.h"
+#include "provider/providers.h"
+#include "screens/product/add_product.h"
+#include "screens/product/product_rules.h"
+#include "screens/product/product_screen.h"
+#include "screens/product/stock_adjust_dialog.h"
+#include "shell/frame/nav_table.h"
+#include "shell/kit/table_kit.h"
+#include "shell/overlay/app_overlay.h"
+#include "shell/theme/app_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tindrel;
+
+namespace {
+
+void shoot(QWidget* window, const QString& file, int waitMs = 1500)
+{
+    QTest::qWait(waitMs); // entrance animations and loads
+    window->grab().save(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
+        qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    shell::AppTheme::light().apply(app);
+
+    AppHarness harness;
+    if (!harness.start()) {
+        qCritical("%s", qPrintable(harness.errorString()));
+        return 1;
+    }
+    const auto owner = harness.cloud().createAccount();
+    harness.signIn(owner.email, QStringLiteral("secret123"));
+    session().userKey = owner.uid;
+    harness.cloud().put(harness.cloud().dbUrl(owner.uid + "/Personal Information", owner.idToken),
+                        "{\"companyName\":\"Boutique Awa\",\"phoneNumber\":\"0700000000\",\"countryName\":\"Abidjan\","
+                        "\"businessCategory\":\"Boutiques\",\"shopOpeningBalance\":150000,\"remainingShopBalance\":150000}");
+    harness.cloud().put(harness.cloud().dbUrl(owner.uid + "/Categories", owner.idToken),
+                        "{\"c1\":{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,"
+                        "\"variationCapacity\":true,\"variationType\":false,\"variationWeight\":false,"
+                        "\"variationWarranty\":false,\"time\":1}}");
+    bench::seedCatalogue(harness.cloud(), owner.uid, owner.idToken, 60);
+
+    QWidget window;
+    window.resize(1366, 820);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.show();
+    shell::AppOverlay::install(&window);
+
+    auto* catalogue = new Product(&window);
+    layout->addWidget(catalogue);
+    QTest::qWaitFor([&] { return catalogue->isLoaded(); }, 20000);
+    QTest::qWait(300);
+    catalogue->table()->tapCell(1, 0);
+    catalogue->table()->tapCell(3, 0);
+    shoot(&window, out + "/catalogue.png");
+
+    const ProductModel first = catalogue->shownProducts().value(2);
+    auto dialog = showStockAdjustDialog(&window, first);
+    shoot(&window, out + "/stock_dialog.png", 800);
+    catalogue->hide();
+
+    auto* form = new AddProduct(product::takenNames(catalogue->products()), product::takenCodes(catalogue->products()),
+                                shell::NavIndex::kProducts, &window);
+    layout->addWidget(form);
+    shoot(&window, out + "/add_product.png");
+    return 0;
+}
