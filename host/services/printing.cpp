@@ -168,25 +168,35 @@ QPageLayout layoutForPage(const QSizeF& points)
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
+// A document read from the call's bytes, or the French reason why it cannot be printed.
+struct ReadPdf {
+    QBuffer buffer;
+    QPdfDocument document;
+    QString error;
+
+    explicit ReadPdf(const QByteArray& bytes)
+    {
+        error = checkBytes(bytes);
+        if (!error.isEmpty())
+            return;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        if (!loadPdf(document, buffer))
+            error = QStringLiteral("Le document à imprimer est illisible.");
+        else if (document.pageCount() == 0)
+            error = QStringLiteral("Le document à imprimer n'a aucune page.");
+    }
+};
+
 } // namespace
 
 void setPrinterChooserStandIn(PrinterChooserStandIn s) { chooserStandIn() = std::move(s); }
 void setPrintDialogStandIn(PrintDialogStandIn s) { dialogStandIn() = std::move(s); }
 
-QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize)
+// Paints the read document's pages onto the printer as one job; see printPdf.
+static QString paintPdf(QPrinter& printer, QPdfDocument& document, bool adoptPageSize)
 {
-    if (const QString refused = checkBytes(pdf); !refused.isEmpty())
-        return refused;
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    if (!loadPdf(document, buffer))
-        return QStringLiteral("Le document à imprimer est illisible.");
     const int pages = document.pageCount();
-    if (pages == 0)
-        return QStringLiteral("Le document à imprimer n'a aucune page.");
-
     if (adoptPageSize) {
         printer.setFullPage(true);
         printer.setPageLayout(layoutForPage(document.pagePointSize(0)));
@@ -217,6 +227,14 @@ QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize)
     if (!painter.end())
         return QStringLiteral("L'impression n'a pas pu être terminée.");
     return {};
+}
+
+QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize)
+{
+    ReadPdf read(pdf);
+    if (!read.error.isEmpty())
+        return read.error;
+    return paintPdf(printer, read.document, adoptPageSize);
 }
 
 void registerPrintingPlugin(PluginRegistrar* registrar)
@@ -273,9 +291,10 @@ void registerPrintingPlugin(PluginRegistrar* registrar)
     });
 
     service->on(QStringLiteral("layoutPdf"), [window](const MethodCall& call, ResultSink result) {
-        const QByteArray bytes = call.arg(QStringLiteral("bytes")).toByteArray();
-        if (const QString refused = checkBytes(bytes); !refused.isEmpty()) {
-            result.error(QStringLiteral("print-failed"), refused);
+        // Read first: the dialog is not opened for a document that cannot be printed.
+        ReadPdf read(call.arg(QStringLiteral("bytes")).toByteArray());
+        if (!read.error.isEmpty()) {
+            result.error(QStringLiteral("print-failed"), read.error);
             return;
         }
         QPrinter printer(QPrinter::HighResolution);
@@ -285,7 +304,7 @@ void registerPrintingPlugin(PluginRegistrar* registrar)
             return;
         }
         // Whatever paper the dialog proposes, the same pages are printed, fitted to it.
-        const QString failure = printPdf(printer, bytes, false);
+        const QString failure = paintPdf(printer, read.document, false);
         if (!failure.isEmpty()) {
             result.error(QStringLiteral("print-failed"), failure);
             return;

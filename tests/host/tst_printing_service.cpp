@@ -191,17 +191,16 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        const QString out = m_dir.filePath("refused.pdf");
-        setPrintDialogStandIn([&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(out);
+        bool asked = false;
+        setPrintDialogStandIn([&](QPrinter&) {
+            asked = true;
             return true;
         });
         const MethodResult r = call("layoutPdf", QCborMap{{"bytes", bytes}});
         QVERIFY(!r.ok());
         QCOMPARE(r.code, QString("print-failed"));
         QCOMPARE(r.message, message);
-        QVERIFY(!QFile::exists(out));
+        QVERIFY(!asked); // nobody is asked to print what cannot be printed
     }
 
     // A direct job takes the document's own paper: an 80 mm roll stays 80 mm wide.

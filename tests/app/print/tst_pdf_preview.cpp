@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QtPrintSupport/QPrinter>
 
+#include <qcoro/qcorotimer.h>
+
 #include <memory>
 
 using namespace tindrel;
@@ -45,6 +47,13 @@ QByteArray pdfOf(int pages)
 }
 
 QCoro::Task<QByteArray> ready(QByteArray bytes) { co_return bytes; }
+
+QCoro::Task<QByteArray> later(QByteArray bytes, std::shared_ptr<bool> done)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+    *done = true;
+    co_return bytes;
+}
 
 QCoro::Task<QByteArray> failing(QString text)
 {
@@ -192,6 +201,23 @@ private slots:
         const QPageSize::PageSizeId expected = (changeFormat ? other : first) == "A4" ? QPageSize::A4 : QPageSize::Letter;
         QCOMPARE(last.pageSize().id(), expected);
         QCOMPARE(last.orientation(), changeFormat ? QPageLayout::Portrait : QPageLayout::Landscape);
+    }
+
+    // A slow first document arriving after the reader changed the format is dropped.
+    void onlyTheLatestDocumentIsShown()
+    {
+        auto slowDone = std::make_shared<bool>(false);
+        auto calls = std::make_shared<int>(0);
+        PdfPreview preview([calls, slowDone](QPageLayout) {
+            return ++*calls == 1 ? later(pdfOf(1), slowDone) : ready(pdfOf(2));
+        });
+        preview.setOrientation(QPageLayout::Landscape);
+        QVERIFY(waitSettled(&preview));
+        QCOMPARE(preview.pageCount(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return *slowDone; }, 5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(preview.state(), PdfPreview::State::Ready);
+        QCOMPARE(preview.pageCount(), 2);
     }
 
     void pageFormatsAreTheNamedOnes()
