@@ -4,6 +4,8 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/product/excel_import_page.h"
+#include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
 #include "screens/user_role/user_role_screen.h"
 #include "shell/frame/nav_table.h"
@@ -57,7 +59,7 @@ const QList<RouteDef>& routeTable() {
         {QStringLiteral("/purchase"), A::Gated,
          formPlaceholder(QStringLiteral("Purchase"), QStringLiteral("Achat fournisseur"), KitIcon::AddShoppingCart,
                          0xFFF59E0B)},
-        {QStringLiteral("/product"), A::Gated, placeholder(QStringLiteral("Product"), NavIndex::kProducts)},
+        {QStringLiteral("/product"), A::Gated, [](const QVariant&) -> QWidget* { return new Product; }},
         {QStringLiteral("/articles"), A::Gated, placeholder(QStringLiteral("Articles"))},
         {QStringLiteral("/purchase_article"), A::Gated,
          formPlaceholder(QStringLiteral("PurchaseArticle"), QStringLiteral("Achat d'articles"),
@@ -114,31 +116,8 @@ QString reportsFirstTab(const QVariant& argument) {
     return argument.toString();
 }
 
-namespace {
-
-// A pushed page still to be built: its header closes it.
-QWidget* pushedPlaceholder(const QString& screenName, const QString& detail, ScreenHeaderBar::Options header) {
-    auto* page = new PlaceholderScreen(screenName, detail);
-    QPointer<PlaceholderScreen> guard(page);
-    header.onBack = [guard] {
-        if (guard)
-            Navigator::of(guard)->pop();
-    };
-    page->setHeader(new ScreenHeaderBar(header));
-    return page;
-}
-
-} // namespace
-
 QWidget* profileSetUpPage(const PersonalInformationModel& profile) { return new ProfileSetUp(profile); }
 
-QWidget* excelImportPage() {
-    ScreenHeaderBar::Options header;
-    header.backLabel = QStringLiteral("Retour");
-    header.title = QStringLiteral("Importer depuis Excel");
-    header.icon = KitIcon::UploadFile;
-    header.iconColor = 0xFF2563EB;
-    return pushedPlaceholder(QStringLiteral("ExcelImportPage"), {}, header);
-}
+QWidget* excelImportPage() { return new ExcelImportPage; }
 
 } // namespace tindrel::shell

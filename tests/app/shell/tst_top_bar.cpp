@@ -132,7 +132,7 @@ private slots:
         QTest::mouseClick(header->backButton(), Qt::LeftButton); // closes the pushed page
         QCOMPARE(w.nav()->depth(), 1);
         bar->choose(TopBar::AccountItem::ExcelImport);
-        QCOMPARE(qobject_cast<PlaceholderScreen*>(w.nav()->currentPage())->screenName(), QString("ExcelImportPage"));
+        QCOMPARE(w.nav()->currentPage()->objectName(), QString("ExcelImportPage"));
     }
 
     void subUserSeesItsTitleAndOnlySignOut() {

@@ -1,0 +1,980 @@
+#include "product_screen.h"
+
+#include "core/util/clock.h"
+#include "core/http/cloud_request.h"
+#include "core/session.h"
+#include "core/stock_settings.h"
+#include "core/util/dates.h"
+#include "core/util/format.h"
+#include "core/util/numbers.h"
+#include "model/stock_analytics.h"
+#include "provider/providers.h"
+#include "repository/catalogue_writes.h"
+#include "screens/product/add_product.h"
+#include "screens/product/edit_product.h"
+#include "screens/product/product_export_button.h"
+#include "screens/product/product_rules.h"
+#include "screens/product/stock_adjust_dialog.h"
+#include "screens/product/view_products_pdf.h"
+#include "shell/dialogs/app_dialog.h"
+#include "shell/frame/main_frame.h"
+#include "shell/frame/nav_table.h"
+#include "shell/frame/navigator.h"
+#include "shell/kit/buttons.h"
+#include "shell/kit/figure_kit.h"
+#include "shell/kit/flow_layout.h"
+#include "shell/kit/table_kit.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <numeric>
+
+namespace tindrel {
+
+using namespace shell;
+
+namespace {
+
+constexpr QRgb kBlue = 0xFF2563EB;
+constexpr QRgb kGreen = 0xFF16A34A;
+constexpr QRgb kAmber = 0xFFF59E0B;
+constexpr QRgb kRed = 0xFFDC2626;
+constexpr int kSelectionBarHeight = 48;
+constexpr int kSelectionMs = 260;
+
+// Table columns, in order.
+enum Column { ColCheck, ColPicture, ColProduct, ColCategory, ColStock, ColSale, ColPurchase, ColWholesale, ColDealer, ColAdded, ColActions };
+
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+bool isSet(const QString& text) { return !text.isEmpty() && text != QLatin1String("null"); }
+
+QString nOf(int n, const QString& word)
+{
+    const QString s = n >= 2 ? QStringLiteral("s") : QString();
+    return QString::number(n) + QLatin1Char(' ') + word + s;
+}
+
+QString selectionText(int n)
+{
+    const QString s = n >= 2 ? QStringLiteral("s") : QString();
+    return QString::number(n) + QStringLiteral(" produit") + s + QStringLiteral(" sélectionné") + s;
+}
+
+QString chipStyle()
+{
+    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
+                          "color:#0F172A;font-size:13px;}"
+                          "QPushButton:checked{background:#DCFCE7;border-color:#16A34A;color:#166534;font-weight:600;}"
+                          "QPushButton:hover{border-color:#94A3B8;}");
+}
+
+QList<ListColumn> tableColumns()
+{
+    return {
+        {QString(), 1, Qt::AlignLeft, 40.0},
+        {QString(), 1, Qt::AlignLeft, 56.0},
+        {QStringLiteral("Produit"), 5, Qt::AlignLeft, std::nullopt},
+        {QStringLiteral("Catégorie"), 3, Qt::AlignLeft, std::nullopt},
+        {QStringLiteral("Stock"), 2, Qt::AlignHCenter, std::nullopt},
+        {QStringLiteral("Prix vente"), 2, Qt::AlignRight, std::nullopt},
+        {QStringLiteral("Prix achat"), 2, Qt::AlignRight, std::nullopt},
+        {QStringLiteral("Gros"), 2, Qt::AlignRight, std::nullopt},
+        {QStringLiteral("Marchand"), 2, Qt::AlignRight, std::nullopt},
+        {QStringLiteral("Ajouté le"), 2, Qt::AlignRight, std::nullopt},
+        {QString(), 1, Qt::AlignLeft, 44.0},
+    };
+}
+
+} // namespace
+
+QString stockFilterText(StockFilter filter)
+{
+    switch (filter) {
+    case StockFilter::all:
+        return QStringLiteral("_StockFilter.all");
+    case StockFilter::inStock:
+        return QStringLiteral("_StockFilter.inStock");
+    case StockFilter::low:
+        return QStringLiteral("_StockFilter.low");
+    case StockFilter::out:
+        return QStringLiteral("_StockFilter.out");
+    }
+    return {};
+}
+
+// ---- CatalogueDropdown ----
+
+CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent) : QWidget(parent), m_allLabel(allLabel)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_combo = new QComboBox(this);
+    m_combo->setFixedHeight(40);
+    m_combo->setMinimumWidth(190);
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_combo->setView(new QListView(m_combo));
+    // At most 420 px of entries open at once.
+    m_combo->setMaxVisibleItems(420 / 30);
+    layout->addWidget(m_combo);
+    connect(m_combo, &QComboBox::activated, this, [this](int index) {
+        if (m_updating)
+            return;
+        choose(index <= 0 ? std::nullopt : std::optional<QString>(m_options.value(index - 1)));
+    });
+    setState(std::nullopt, {});
+}
+
+void CatalogueDropdown::setState(const std::optional<QString>& value, const QStringList& options)
+{
+    m_updating = true;
+    if (options != m_options || m_combo->count() != options.size() + 1) {
+        m_options = options;
+        m_combo->clear();
+        m_combo->addItem(m_allLabel);
+        m_combo->addItems(options);
+    }
+    m_value = value;
+    const int at = value ? int(m_options.indexOf(*value)) : -1;
+    m_combo->setCurrentIndex(at >= 0 ? at + 1 : 0);
+    m_updating = false;
+    restyle();
+}
+
+QString CatalogueDropdown::shownText() const { return m_combo->currentText(); }
+
+void CatalogueDropdown::choose(const std::optional<QString>& value)
+{
+    setState(value, m_options);
+    if (m_onChanged)
+        m_onChanged(value);
+}
+
+void CatalogueDropdown::restyle()
+{
+    const QString border = m_value ? QStringLiteral("#16A34A") : QStringLiteral("#E5E7EB");
+    m_combo->setStyleSheet(QStringLiteral("QComboBox{background:white;border:1px solid %1;border-radius:10px;padding:0 12px;"
+                                          "color:#0F172A;font-size:13px;}")
+                               .arg(border));
+}
+
+// ---- Product ----
+
+Product::Product(QWidget* parent) : QWidget(parent), m_period(DatePeriod::of(PeriodPreset::all))
+{
+    setObjectName(QStringLiteral("Product"));
+    auto* content = new QWidget();
+    m_stack = new QStackedLayout(content);
+
+    m_loadingView = new QWidget(content);
+    auto* loading = new QVBoxLayout(m_loadingView);
+    loading->setContentsMargins(24, 20, 24, 24);
+    loading->setSpacing(16);
+    loading->addWidget(new SkeletonBox(120, 16, m_loadingView));
+    auto* rest = new SkeletonBox(80, 16, m_loadingView);
+    rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    loading->addWidget(rest, 1);
+    m_stack->addWidget(m_loadingView);
+
+    m_errorView = new QWidget(content);
+    auto* error = new QVBoxLayout(m_errorView);
+    m_errorState = new EmptyState(QString(), KitIcon::Error, m_errorView);
+    error->addWidget(m_errorState);
+    error->addStretch(1);
+    m_stack->addWidget(m_errorView);
+
+    TopBar::Options bar;
+    bar.showSearch = true;
+    bar.showRefresh = true;
+    bar.refreshProfile = false;
+    bar.onSearch = [this](const QString& text) { setSearchText(text.trimmed()); };
+    bar.onRefresh = [this] {
+        reset();
+        productProvider().invalidate();
+    };
+    m_frame = new MainScreenFrame(NavIndex::kProducts, bar, content, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_frame);
+
+    QPointer<Product> self(this);
+    [](QPointer<Product> screen) -> QCoro::Task<> {
+        const int stored = co_await StockSettings::lowStockThreshold();
+        if (screen)
+            screen->setThreshold(stored);
+    }(self);
+
+    showValue(productProvider().watch(this, [this](const AsyncValue<QList<ProductModel>>& v) { showValue(v); }));
+}
+
+Product::~Product() = default;
+
+void Product::showValue(const AsyncValue<QList<ProductModel>>& value)
+{
+    const QList<ProductModel>* list = value.hasData() ? value.value() : (value.isRefreshing() ? value.latestValue() : nullptr);
+    if (list) {
+        prepare(*list);
+        if (!m_loadedView)
+            buildLoadedView();
+        m_loaded = true;
+        m_stateText.clear();
+        m_stack->setCurrentWidget(m_loadedView);
+        refreshChips();
+        rebuild();
+        return;
+    }
+    if (value.hasError()) {
+        m_loaded = false;
+        m_stateText = QStringLiteral("Impossible de charger les produits.\n") + QStringLiteral("Vérifiez votre connexion internet.");
+        m_errorState->messageLabel()->setText(m_stateText);
+        m_stack->setCurrentWidget(m_errorView);
+        return;
+    }
+    m_stack->setCurrentWidget(m_loadingView);
+}
+
+void Product::prepare(const QList<ProductModel>& products)
+{
+    m_products = products;
+    m_prepared.clear();
+    m_prepared.reserve(products.size());
+    QSet<QString> categories;
+    QSet<QString> brands;
+    m_outCount = 0;
+    m_lowCount = 0;
+    QList<qint64> times;
+    times.reserve(products.size());
+    const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
+    for (const ProductModel& p : products) {
+        Prepared r;
+        r.words = (p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep
+                   + p.itemCode.value_or(QString()) + sep + p.productCode)
+                      .toLower();
+        r.prices = p.productSalePrice + sep + p.productPurchasePrice;
+        r.category = p.productCategory.toLower();
+        r.brand = p.brandName.toLower();
+        r.added = parseDateTime(p.createAt.value_or(QString()));
+        r.stock = toNum(p.productStock);
+        r.purchase = toNum(p.productPurchasePrice);
+        r.sale = toNum(p.productSalePrice);
+        if (isSet(p.productCategory))
+            categories.insert(p.productCategory);
+        if (isSet(p.brandName))
+            brands.insert(p.brandName);
+        times << p.time.value_or(0);
+        m_prepared << r;
+    }
+    m_categoryOptions = QStringList(categories.begin(), categories.end());
+    m_brandOptions = QStringList(brands.begin(), brands.end());
+    // Character-code order: upper case before lower case.
+    std::sort(m_categoryOptions.begin(), m_categoryOptions.end());
+    std::sort(m_brandOptions.begin(), m_brandOptions.end());
+    m_order.resize(products.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::stable_sort(m_order.begin(), m_order.end(), [&times](int a, int b) { return times[a] > times[b]; });
+}
+
+bool Product::matchesStock(double stock, StockFilter filter, int threshold)
+{
+    switch (filter) {
+    case StockFilter::all:
+        return true;
+    case StockFilter::inStock:
+        return stock > threshold;
+    case StockFilter::low:
+        return stock > 0 && stock <= threshold;
+    case StockFilter::out:
+        return stock <= 0;
+    }
+    return true;
+}
+
+bool Product::matches(int index) const
+{
+    const Prepared& r = m_prepared.at(index);
+    if (!m_searchText.isEmpty()) {
+        const QString query = m_searchText.toLower();
+        if (!r.words.contains(query) && !r.prices.contains(query))
+            return false;
+    }
+    if (m_category && r.category != m_category->toLower())
+        return false;
+    if (m_brand && r.brand != m_brand->toLower())
+        return false;
+    if (m_period.preset != PeriodPreset::all && !m_period.contains(r.added))
+        return false;
+    // An unreadable stock reads as NaN or 0; NaN passes no bound, so it shows only under "all".
+    return matchesStock(r.stock, m_stockFilter, m_threshold);
+}
+
+void Product::buildLoadedView()
+{
+    m_loadedView = new QWidget();
+    auto* column = new QVBoxLayout(m_loadedView);
+    column->setContentsMargins(24, 20, 24, 24);
+    column->setSpacing(16);
+
+    // Header row.
+    auto* header = new QWidget(m_loadedView);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(plainLabel(QStringLiteral("Produits"), QStringLiteral("font-size:22px;font-weight:800;color:#0F172A;"), header));
+    m_countPill = new StatusPill(QStringLiteral("0"), kBlue, header);
+    row->addWidget(m_countPill);
+    row->addStretch(1);
+    m_print = makeOutlinedButton(QString(), header);
+    m_print->setObjectName(QStringLiteral("printButton"));
+    m_print->setIcon(kitIcon(KitIcon::Print, QColor::fromRgba(0xFF334155), 20));
+    m_print->setFixedSize(40, 40);
+    connect(m_print, &QPushButton::clicked, this, [this] { print(); });
+    row->addWidget(m_print);
+    m_export = new ExportButton([this] {
+        return m_selectedOrder.isEmpty() ? shownProducts() : selectedProducts();
+    }, header);
+    row->addWidget(m_export);
+    m_add = makeFilledButton(QStringLiteral("Ajouter un produit"), kGreen, header);
+    m_add->setObjectName(QStringLiteral("addProductButton"));
+    connect(m_add, &QPushButton::clicked, this, [this] { add(); });
+    row->addWidget(m_add);
+
+    // Figure strip.
+    m_figureStrip = new QWidget(m_loadedView);
+    m_figureGrid = new QGridLayout(m_figureStrip);
+    m_figureGrid->setContentsMargins(0, 0, 0, 0);
+    m_figureGrid->setSpacing(12);
+    m_figures << new MiniStat(QStringLiteral("Références"), 0, KitIcon::Inventory, kBlue, false, m_figureStrip)
+              << new MiniStat(QStringLiteral("Unités en stock"), 0, KitIcon::Table, 0xFF7C3AED, false, m_figureStrip)
+              << new MiniStat(QStringLiteral("Valeur d'achat"), 0, KitIcon::AddShoppingCart, kAmber, true, m_figureStrip)
+              << new MiniStat(QStringLiteral("Valeur de vente"), 0, KitIcon::Money, kGreen, true, m_figureStrip)
+              << new MiniStat(QStringLiteral("Marge potentielle"), 0, KitIcon::TrendingUp, 0xFF15803D, true, m_figureStrip);
+    layoutFigures();
+
+    // Filter bar.
+    auto* filters = new QWidget(m_loadedView);
+    auto* flow = new FlowLayout(filters, 10);
+    flow->setCentered(false);
+    for (StockFilter f : {StockFilter::all, StockFilter::inStock, StockFilter::low, StockFilter::out}) {
+        auto* chip = new QPushButton(filters);
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(chipStyle());
+        chip->setObjectName(stockFilterText(f));
+        if (f == StockFilter::low)
+            chip->setIcon(kitIcon(KitIcon::Warning, QColor::fromRgba(kAmber), 16));
+        else if (f == StockFilter::out)
+            chip->setIcon(kitIcon(KitIcon::Error, QColor::fromRgba(kRed), 16));
+        connect(chip, &QPushButton::clicked, this, [this, f] { setStockFilter(f); });
+        flow->addWidget(chip);
+        m_chips << chip;
+    }
+    m_categoryBox = new CatalogueDropdown(QStringLiteral("Toutes les catégories"), filters);
+    m_categoryBox->setOnChanged([this](const std::optional<QString>& v) { setCategoryFilter(v); });
+    flow->addWidget(m_categoryBox);
+    m_brandBox = new CatalogueDropdown(QStringLiteral("Toutes les marques"), filters);
+    m_brandBox->setOnChanged([this](const std::optional<QString>& v) { setBrandFilter(v); });
+    flow->addWidget(m_brandBox);
+    m_dateChip = new QPushButton(QStringLiteral("Date d'ajout"), filters);
+    m_dateChip->setObjectName(QStringLiteral("dateChip"));
+    m_dateChip->setToolTip(QStringLiteral("Date d'ajout"));
+    m_dateChip->setIcon(kitIcon(KitIcon::DateRange, QColor::fromRgba(0xFF334155), 16));
+    m_dateChip->setStyleSheet(chipStyle());
+    m_dateChip->setCursor(Qt::PointingHandCursor);
+    connect(m_dateChip, &QPushButton::clicked, this, [this] { openDateMenu(); });
+    flow->addWidget(m_dateChip);
+    m_reset = makeTextButton(QStringLiteral("Réinitialiser"), kGreen, filters);
+    m_reset->setObjectName(QStringLiteral("resetButton"));
+    connect(m_reset, &QPushButton::clicked, this, [this] { reset(); });
+    flow->addWidget(m_reset);
+
+    // Table card.
+    auto* card = new QFrame(m_loadedView);
+    card->setObjectName(QStringLiteral("productTableCard"));
+    card->setStyleSheet(QStringLiteral("#productTableCard{background:white;border:1px solid #E5E7EB;border-radius:16px;}"));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(1, 1, 1, 1);
+    cardColumn->setSpacing(0);
+
+    m_selectionBar = new QWidget(card);
+    m_selectionBar->setObjectName(QStringLiteral("selectionBar"));
+    m_selectionBar->setStyleSheet(QStringLiteral("#selectionBar{background:#DBEAFE;border-top-left-radius:15px;border-top-right-radius:15px;}"));
+    m_selectionBar->setMaximumHeight(0);
+    auto* selRow = new QHBoxLayout(m_selectionBar);
+    selRow->setContentsMargins(16, 6, 12, 6);
+    m_selectionLabel = plainLabel(QString(), QStringLiteral("color:#2563EB;font-weight:600;"), m_selectionBar);
+    selRow->addWidget(m_selectionLabel);
+    selRow->addStretch(1);
+    m_changeCategory = makeTextButton(QStringLiteral("Changer la catégorie"), kBlue, m_selectionBar);
+    m_changeCategory->setObjectName(QStringLiteral("changeCategoryButton"));
+    connect(m_changeCategory, &QPushButton::clicked, this, [this] { changeCategory(); });
+    selRow->addWidget(m_changeCategory);
+    auto* deselect = makeTextButton(QStringLiteral("Désélectionner"), kBlue, m_selectionBar);
+    deselect->setObjectName(QStringLiteral("deselectButton"));
+    connect(deselect, &QPushButton::clicked, this, [this] { clearSelection(); });
+    selRow->addWidget(deselect);
+    cardColumn->addWidget(m_selectionBar);
+    m_selectionAnimation = new QVariantAnimation(this);
+    m_selectionAnimation->setDuration(kSelectionMs);
+    m_selectionAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_selectionAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { m_selectionBar->setMaximumHeight(v.toInt()); });
+
+    auto* tableHolder = new QWidget(card);
+    m_tableStack = new QStackedLayout(tableHolder);
+    m_noMatch = new EmptyState(QStringLiteral("Aucun produit pour ces critères."), KitIcon::Inbox, tableHolder);
+    m_tableStack->addWidget(m_noMatch);
+    m_tableArea = new QWidget(tableHolder);
+    auto* tableColumn = new QVBoxLayout(m_tableArea);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    tableColumn->setSpacing(0);
+    m_table = new ModernTable(tableColumns(), m_tableArea);
+    m_table->setOnRowTap([this](int row) {
+        if (row >= 0 && row < m_shown.size())
+            edit(m_products.at(m_shown.at(row)));
+    });
+    m_table->setCheckBoxes(
+        [this](int row) {
+            return row >= 0 && row < m_shown.size() && m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString()));
+        },
+        [this](int row) {
+            if (row >= 0 && row < m_shown.size())
+                toggleSelected(m_products.at(m_shown.at(row)).keyId.value_or(QString()));
+        });
+    m_table->setRowColor([this](int row) -> std::optional<QColor> {
+        if (row < 0 || row >= m_shown.size() || !m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString())))
+            return std::nullopt;
+        QColor c = QColor::fromRgba(0xFFDBEAFE);
+        c.setAlphaF(0.5f);
+        return c;
+    });
+    m_table->setActions(
+        [](int) {
+            QList<ActionItem> items{actionItem(QStringLiteral("edit"), KitIcon::Edit, QStringLiteral("Modifier")),
+                                    actionItem(QStringLiteral("stock"), KitIcon::Inventory, QStringLiteral("Ajuster le stock")),
+                                    actionItem(QStringLiteral("first"), KitIcon::TrendingUp, QStringLiteral("Mettre en première position"))};
+            if (!session().isSubUser) {
+                items << actionDivider();
+                items << actionItem(QStringLiteral("delete"), KitIcon::Delete, QStringLiteral("Supprimer"), kRed);
+            }
+            return items;
+        },
+        [this](int row, const QString& value) { chooseRowAction(row, value); });
+    tableColumn->addWidget(m_table, 1);
+    auto* footer = new QFrame(m_tableArea);
+    footer->setObjectName(QStringLiteral("tableFooter"));
+    footer->setStyleSheet(QStringLiteral("#tableFooter{border-top:1px solid #E5E7EB;}"));
+    auto* footRow = new QHBoxLayout(footer);
+    footRow->setContentsMargins(16, 8, 16, 8);
+    m_selectAll = new QCheckBox(QStringLiteral("Tout sélectionner"), footer);
+    m_selectAll->setObjectName(QStringLiteral("selectAllBox"));
+    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool checked) { setAllShownSelected(checked); });
+    footRow->addWidget(m_selectAll);
+    footRow->addStretch(1);
+    footRow->addWidget(plainLabel(QStringLiteral("Cliquez sur une ligne pour modifier le produit"),
+                                  QStringLiteral("color:#64748B;font-size:12px;"), footer));
+    tableColumn->addWidget(footer);
+    m_tableStack->addWidget(m_tableArea);
+    cardColumn->addWidget(tableHolder, 1);
+
+    column->addWidget(new FadeInUp(header, 0, 18, m_loadedView));
+    column->addWidget(new FadeInUp(m_figureStrip, 60, 18, m_loadedView));
+    column->addWidget(new FadeInUp(filters, 120, 18, m_loadedView));
+    auto* cardFade = new FadeInUp(card, 180, 18, m_loadedView);
+    cardFade->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(cardFade, 1);
+    m_stack->addWidget(m_loadedView);
+}
+
+void Product::layoutFigures()
+{
+    if (!m_figureGrid)
+        return;
+    const int perRow = m_figureStrip->width() > 1000 ? 5 : 3;
+    if (perRow == m_figuresPerRow)
+        return;
+    m_figuresPerRow = perRow;
+    for (MiniStat* tile : m_figures)
+        m_figureGrid->removeWidget(tile);
+    for (int i = 0; i < m_figures.size(); ++i)
+        m_figureGrid->addWidget(m_figures[i], i / perRow, i % perRow);
+    for (int c = 0; c < 5; ++c)
+        m_figureGrid->setColumnStretch(c, c < perRow ? 1 : 0);
+}
+
+void Product::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutFigures();
+}
+
+void Product::rebuild()
+{
+    if (!m_loadedView)
+        return;
+    m_shown.clear();
+    m_shown.reserve(m_order.size());
+    StockValuation valuation;
+    for (int index : std::as_const(m_order)) {
+        if (!matches(index))
+            continue;
+        m_shown << index;
+        const Prepared& r = m_prepared.at(index);
+        valuation.add(r.stock, r.purchase, r.sale);
+    }
+
+    const QString count = QString::number(m_shown.size());
+    if (m_countPill->text() != count) {
+        auto* replacement = new StatusPill(count, kBlue, m_countPill->parentWidget());
+        m_countPill->parentWidget()->layout()->replaceWidget(m_countPill, replacement);
+        delete m_countPill;
+        m_countPill = replacement;
+    }
+    const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue, valuation.saleValue,
+                              valuation.saleValue - valuation.purchaseValue};
+    for (int i = 0; i < m_figures.size(); ++i)
+        m_figures[i]->figure()->setValue(figures[i]);
+
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setChecked(i == int(m_stockFilter));
+    m_categoryBox->setState(m_category, m_categoryOptions);
+    m_brandBox->setState(m_brand, m_brandOptions);
+    m_dateChip->setText(m_period.preset == PeriodPreset::all ? QStringLiteral("Date d'ajout") : m_period.label());
+    m_reset->setVisible(resetVisible());
+
+    // The rows see the list as it is now; a later rebuild hands the table a new one.
+    const QList<int> shown = m_shown;
+    m_table->setRows(int(shown.size()), [this, shown](int row) {
+        const ProductModel& p = m_products.at(shown.at(row));
+        const Prepared& r = m_prepared.at(shown.at(row));
+        QList<TableCell> cells;
+        cells.reserve(11);
+        cells << TableCell::check() << TableCell::image(p.productPicture);
+        QStringList second;
+        if (!p.itemCode.value_or(QString()).isEmpty())
+            second << QStringLiteral("Réf. ") + *p.itemCode;
+        if (isSet(p.productCode))
+            second << QStringLiteral("Code ") + p.productCode;
+        cells << TableCell(CellText{p.productName, true, std::nullopt, Qt::AlignLeft, second.join(QStringLiteral(" · "))});
+        cells << TableCell(CellText{p.productCategory == QLatin1String("null") ? QStringLiteral("—") : p.productCategory, false,
+                                    QColor::fromRgba(0xFF64748B), Qt::AlignLeft, isSet(p.brandName) ? p.brandName : QString()});
+        if (r.stock > 0) {
+            const QString unit = p.productUnit == QLatin1String("null") ? QString() : p.productUnit;
+            cells << TableCell::pill((formatQty(r.stock) + QLatin1Char(' ') + unit).trimmed(), r.stock > m_threshold ? kGreen : kAmber);
+        } else {
+            cells << TableCell::pill(QStringLiteral("Rupture"), kRed);
+        }
+        cells << TableCell(CellText{formatMoney(r.sale), true, std::nullopt, Qt::AlignRight, {}});
+        cells << TableCell(CellText{formatMoney(r.purchase), false, std::nullopt, Qt::AlignRight, {}});
+        cells << TableCell(CellText{formatMoney(toNum(p.productWholeSalePrice)), false, std::nullopt, Qt::AlignRight, {}});
+        cells << TableCell(CellText{formatMoney(toNum(p.productDealerPrice)), false, std::nullopt, Qt::AlignRight, {}});
+        cells << TableCell(CellText{r.added ? r.added->date().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"), false,
+                                    std::nullopt, Qt::AlignRight, {}});
+        cells << TableCell::actions();
+        return cells;
+    });
+    m_tableStack->setCurrentWidget(m_shown.isEmpty() ? static_cast<QWidget*>(m_noMatch) : m_tableArea);
+    refreshSelection();
+}
+
+void Product::refreshChips()
+{
+    if (m_chips.size() != 4)
+        return;
+    int out = 0;
+    int low = 0;
+    for (const Prepared& r : std::as_const(m_prepared)) {
+        if (r.stock <= 0)
+            ++out;
+        else if (r.stock <= m_threshold)
+            ++low;
+    }
+    m_outCount = out;
+    m_lowCount = low;
+    m_chips[0]->setText(QStringLiteral("Tous (%1)").arg(m_products.size()));
+    m_chips[1]->setText(QStringLiteral("En stock"));
+    m_chips[2]->setText(QStringLiteral("Stock bas ≤ %1 (%2)").arg(m_threshold).arg(low));
+    m_chips[3]->setText(QStringLiteral("Rupture (%1)").arg(out));
+}
+
+void Product::refreshSelection()
+{
+    if (!m_loadedView)
+        return;
+    const int count = int(m_selectedOrder.size());
+    m_selectionLabel->setText(selectionText(count));
+    m_changeCategory->setVisible(!session().isSubUser);
+    m_print->setToolTip(count == 0 ? QStringLiteral("Imprimer la liste affichée") : QStringLiteral("Imprimer la sélection"));
+    const int target = count > 0 ? kSelectionBarHeight : 0;
+    const int now = m_selectionBar->maximumHeight();
+    if (now != target && (m_selectionAnimation->state() != QAbstractAnimation::Running
+                          || m_selectionAnimation->endValue().toInt() != target)) {
+        m_selectionAnimation->stop();
+        m_selectionAnimation->setStartValue(now);
+        m_selectionAnimation->setEndValue(target);
+        m_selectionAnimation->start();
+    }
+    bool allShown = !m_shown.isEmpty();
+    for (int index : std::as_const(m_shown)) {
+        if (!m_selected.contains(m_products.at(index).keyId.value_or(QString()))) {
+            allShown = false;
+            break;
+        }
+    }
+    m_selectAll->setChecked(allShown);
+    m_table->view()->viewport()->update();
+}
+
+QList<ProductModel> Product::shownProducts() const
+{
+    QList<ProductModel> list;
+    list.reserve(m_shown.size());
+    for (int index : m_shown)
+        list << m_products.at(index);
+    return list;
+}
+
+QList<ProductModel> Product::selectedProducts() const
+{
+    QList<ProductModel> list;
+    if (m_selected.isEmpty())
+        return list;
+    for (const ProductModel& p : m_products) {
+        if (p.keyId && m_selected.contains(*p.keyId))
+            list << p;
+    }
+    return list;
+}
+
+QString Product::countPillText() const { return m_countPill ? m_countPill->text() : QString(); }
+
+QList<double> Product::figureValues() const
+{
+    QList<double> values;
+    for (MiniStat* tile : m_figures)
+        values << tile->figure()->value();
+    return values;
+}
+
+QStringList Product::rowActionValues() const
+{
+    QStringList values{QStringLiteral("edit"), QStringLiteral("stock"), QStringLiteral("first")};
+    if (!session().isSubUser)
+        values << QStringLiteral("delete");
+    return values;
+}
+
+bool Product::resetVisible() const
+{
+    return !m_searchText.isEmpty() || m_category || m_brand || m_stockFilter != StockFilter::all
+        || m_period.preset != PeriodPreset::all;
+}
+
+void Product::setSearchText(const QString& text)
+{
+    m_searchText = text;
+    rebuild();
+}
+
+void Product::setStockFilter(StockFilter filter)
+{
+    m_stockFilter = filter;
+    rebuild();
+}
+
+void Product::setCategoryFilter(const std::optional<QString>& category)
+{
+    m_category = category;
+    rebuild();
+}
+
+void Product::setBrandFilter(const std::optional<QString>& brand)
+{
+    m_brand = brand;
+    rebuild();
+}
+
+void Product::setAddedPeriod(PeriodPreset preset)
+{
+    m_period = DatePeriod::of(preset);
+    rebuild();
+}
+
+void Product::setThreshold(int threshold)
+{
+    m_threshold = threshold;
+    refreshChips();
+    rebuild();
+}
+
+void Product::toggleSelected(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    if (m_selected.contains(key)) {
+        m_selected.remove(key);
+        m_selectedOrder.removeOne(key);
+    } else {
+        m_selected.insert(key);
+        m_selectedOrder << key;
+    }
+    refreshSelection();
+}
+
+void Product::setAllShownSelected(bool selected)
+{
+    for (int index : std::as_const(m_shown)) {
+        const QString key = m_products.at(index).keyId.value_or(QString());
+        if (key.isEmpty())
+            continue;
+        if (selected && !m_selected.contains(key)) {
+            m_selected.insert(key);
+            m_selectedOrder << key;
+        } else if (!selected && m_selected.remove(key)) {
+            m_selectedOrder.removeOne(key);
+        }
+    }
+    refreshSelection();
+}
+
+void Product::clearSelection()
+{
+    m_selected.clear();
+    m_selectedOrder.clear();
+    refreshSelection();
+}
+
+void Product::openDateMenu()
+{
+    QMenu menu(this);
+    const QList<QPair<QString, PeriodPreset>> entries{{QStringLiteral("Toutes les dates"), PeriodPreset::all},
+                                                      {QStringLiteral("Ajoutés aujourd'hui"), PeriodPreset::today},
+                                                      {QStringLiteral("Ajoutés ces 7 jours"), PeriodPreset::week},
+                                                      {QStringLiteral("Ajoutés ce mois-ci"), PeriodPreset::month}};
+    for (const auto& [label, preset] : entries) {
+        QAction* action = menu.addAction(label);
+        const PeriodPreset chosen = preset;
+        connect(action, &QAction::triggered, this, [this, chosen] { setAddedPeriod(chosen); });
+    }
+    menu.exec(m_dateChip->mapToGlobal(QPoint(0, m_dateChip->height())));
+}
+
+void Product::reset()
+{
+    m_searchText.clear();
+    if (QLineEdit* search = m_frame->topBar()->searchBox()) {
+        const QSignalBlocker block(search);
+        search->clear();
+    }
+    m_category.reset();
+    m_brand.reset();
+    m_stockFilter = StockFilter::all;
+    m_period = DatePeriod::of(PeriodPreset::all);
+    m_selected.clear();
+    m_selectedOrder.clear();
+    rebuild();
+}
+
+void Product::add()
+{
+    pushPage(this, new AddProduct(product::takenNames(m_products), product::takenCodes(m_products), NavIndex::kProducts));
+}
+
+void Product::edit(const ProductModel& productToEdit)
+{
+    pushPage(this, new EditProduct(productToEdit, product::takenNames(m_products), product::takenCodes(m_products), NavIndex::kProducts));
+}
+
+void Product::print()
+{
+    const AsyncValue<PersonalInformationModel> profile = profileDetailsProvider().read();
+    if (!profile.hasData())
+        return;
+    const QList<ProductModel> list = m_selectedOrder.isEmpty() ? shownProducts() : selectedProducts();
+    pushPage(this, new ViewProductsPDF(list, *profile.value()));
+}
+
+void Product::chooseRowAction(int shownRow, const QString& value)
+{
+    if (shownRow < 0 || shownRow >= m_shown.size())
+        return;
+    const ProductModel chosen = m_products.at(m_shown.at(shownRow));
+    if (value == QLatin1String("edit"))
+        edit(chosen);
+    else if (value == QLatin1String("stock"))
+        adjustStock(chosen);
+    else if (value == QLatin1String("first"))
+        moveFirst(chosen);
+    else if (value == QLatin1String("delete"))
+        deleteProduct(chosen);
+}
+
+QCoro::Task<> Product::adjustStock(ProductModel productToAdjust)
+{
+    const std::optional<bool> saved = co_await showStockAdjustDialog(this, productToAdjust);
+    if (saved.value_or(false))
+        productProvider().invalidate();
+}
+
+QCoro::Task<> Product::deleteProduct(ProductModel productToDelete)
+{
+    // Checked here as well as by the hidden menu entry.
+    if (session().isSubUser) {
+        AppOverlay::showError(QStringLiteral("Vous n'avez pas cette permission."));
+        co_return;
+    }
+    const QString key = productToDelete.keyId.value_or(QString());
+    const QString message = QStringLiteral("« ") + productToDelete.productName
+        + QStringLiteral(" » sera définitivement supprimé du catalogue.");
+    const QString title = QStringLiteral("Supprimer le produit");
+    const QString confirm = QStringLiteral("Supprimer");
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    ConfirmAction onConfirm = [key](DialogPage* page) -> QCoro::Task<> {
+        QPointer<DialogPage> dialog(page);
+        try {
+            const HttpResponse reply = co_await CatalogueWrites::deleteProduct(key);
+            if (reply.ok()) {
+                productProvider().invalidate();
+                AppOverlay::showSuccess(QString::fromUtf8("Produit supprimé"));
+            } else {
+                AppOverlay::showError(QString::fromUtf8("Échec de la suppression du produit."));
+            }
+        } catch (const std::exception&) {
+            AppOverlay::showError(QString::fromUtf8("Vérifiez votre connexion internet."));
+        }
+        if (dialog && !dialog->isClosing())
+            dialog->close(true);
+    };
+    co_await showAppConfirmDialog(this, title, message, confirm, onConfirm);
+}
+
+QCoro::Task<> Product::moveFirst(ProductModel productToMove)
+{
+    const QString key = productToMove.keyId.value_or(QString());
+    Json fields = Json::object();
+    // Written as text: the product reader takes such a text as a whole number.
+    fields["time"] = QString::number(Clock::now().toMSecsSinceEpoch()).toStdString();
+    bool done = false;
+    bool answered = false;
+    {
+        BusyScope busy(QString::fromUtf8("Un instant…"));
+        try {
+            const HttpResponse reply = co_await CatalogueWrites::patchProduct(key, fields);
+            answered = true;
+            done = reply.ok();
+        } catch (const std::exception&) {
+        }
+    }
+    if (done) {
+        productProvider().invalidate();
+        AppOverlay::showSuccess(QString::fromUtf8("Produit placé en tête de liste"));
+    } else {
+        AppOverlay::showError(answered ? QString::fromUtf8("Échec de la mise à jour")
+                                       : QString::fromUtf8("Vérifiez votre connexion internet."));
+    }
+}
+
+QCoro::Task<> Product::changeCategory()
+{
+    QPointer<Product> self(this);
+    if (session().isSubUser) {
+        AppOverlay::showError(QStringLiteral("Vous n'avez pas cette permission."));
+        co_return;
+    }
+    const QList<ProductModel> selected = selectedProducts();
+    const QStringList options = m_categoryOptions;
+    auto chosen = std::make_shared<std::optional<QString>>();
+    const int n = int(selected.size());
+    DialogBuilder builder = [options, chosen, n](DialogPage* page) -> QWidget* {
+        QPointer<DialogPage> dialog(page);
+        auto* box = new QComboBox();
+        box->setObjectName(QStringLiteral("categoryChoice"));
+        box->setMinimumHeight(40);
+        box->addItems(options);
+        box->setCurrentIndex(-1);
+        box->setPlaceholderText(QStringLiteral("Catégorie"));
+        auto* cancel = makeOutlinedButton(QStringLiteral("Annuler"));
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        QObject::connect(cancel, &QPushButton::clicked, page, [dialog] {
+            if (dialog)
+                dialog->close(false);
+        });
+        const QString s = n >= 2 ? QStringLiteral("s") : QString();
+        auto* apply = makeFilledButton(QStringLiteral("Appliquer à ") + QString::number(n) + QStringLiteral(" produit") + s, kGreen);
+        apply->setObjectName(QStringLiteral("applyButton"));
+        apply->setEnabled(false);
+        QObject::connect(box, &QComboBox::currentIndexChanged, apply, [box, apply, chosen](int index) {
+            *chosen = index >= 0 ? std::optional<QString>(box->itemText(index)) : std::nullopt;
+            apply->setEnabled(chosen->has_value());
+        });
+        QObject::connect(apply, &QPushButton::clicked, page, [dialog] {
+            if (dialog)
+                dialog->close(true);
+        });
+        AppDialog::Options o;
+        o.title = QStringLiteral("Changer la catégorie");
+        o.content = box;
+        o.icon = KitIcon::Table;
+        o.color = kGreen;
+        o.maxWidth = 440;
+        o.showClose = true;
+        o.actions = {cancel, apply};
+        return new AppDialog(o);
+    };
+    const QVariant result = co_await showAppDialog(builder, this, true);
+    if (!(result.typeId() == QMetaType::Bool && result.toBool()) || !chosen->has_value())
+        co_return;
+
+    const QString category = **chosen;
+    bool failed = false;
+    bool answered = true;
+    {
+        BusyScope busy(QString::fromUtf8("Mise à jour…"));
+        for (const ProductModel& p : selected) {
+            Json fields = Json::object();
+            fields["productCategory"] = category.toStdString();
+            try {
+                const HttpResponse reply = co_await CatalogueWrites::patchProduct(p.keyId.value_or(QString()), fields);
+                if (!reply.ok()) {
+                    failed = true;
+                    break;
+                }
+            } catch (const std::exception&) {
+                failed = true;
+                answered = false;
+                break;
+            }
+        }
+    }
+    if (failed) {
+        AppOverlay::showError(answered ? QString::fromUtf8("Échec de la mise à jour")
+                                       : QString::fromUtf8("Vérifiez votre connexion internet."));
+        co_return;
+    }
+    if (self)
+        self->clearSelection();
+    productProvider().invalidate();
+    AppOverlay::showSuccess(QString::fromUtf8("Catégorie mise à jour"));
+}
+
+} // namespace tindrel

@@ -1,0 +1,200 @@
+#include "app_harness.h"
+
+#include "core/platform/platform_services.h"
+#include "core/session.h"
+#include "core/stock_settings.h"
+#include "screens/product/stock_adjust_dialog.h"
+#include "shell/dialogs/app_dialog.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace tindrel;
+using namespace tindrel::shell;
+
+// The stock adjustment dialog against tindrel-cloud, and the low-stock threshold.
+class TestStockAdjust : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        m_window.resize(1200, 900);
+        new QVBoxLayout(&m_window);
+        m_window.show();
+        AppOverlay::install(&m_window);
+        m_owner = m_app.cloud().createAccount();
+        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
+        session().userKey = m_owner.uid;
+    }
+
+    void init() { QVERIFY(m_app.cloud().clearFaults()); }
+
+    void initialCount_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << "7" << "7";
+        QTest::newRow("grouped") << "1250" << "1250";
+        QTest::newRow("decimal") << "12.5" << "12.50";
+        QTest::newRow("unreadable") << "abc" << "0";
+    }
+    void initialCount()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(StockAdjustContent::initialCount(stored), shown);
+    }
+
+    void typedCharactersAreFiltered()
+    {
+        StockAdjustContent content(product("7"));
+        content.countInput()->clear();
+        QTest::keyClicks(content.countInput(), "12,5a");
+        QCOMPARE(content.countInput()->text(), QString("125"));
+        content.countInput()->clear();
+        QTest::keyClicks(content.countInput(), "3.7");
+        QCOMPARE(content.countInput()->text(), QString("3.7"));
+    }
+
+    void savesTheCount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole") << "12" << "12";
+        QTest::newRow("decimal") << "12.5" << "12.5";
+        QTest::newRow("whole with point") << "12.0" << "12";
+        QTest::newRow("zero") << "0" << "0";
+    }
+    void savesTheCount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        seed("7");
+        auto task = showStockAdjustDialog(&m_window, product("7"));
+        StockAdjustContent* content = waitForContent();
+        QVERIFY(content);
+        QCOMPARE(content->countInput()->text(), QString("7"));
+        content->countInput()->setText(typed);
+        content->saveButton()->click();
+        const std::optional<bool> result = awaitTask(std::move(task));
+        QCOMPARE(result, std::optional<bool>(true));
+        QCOMPARE(toast(), QString("Stock mis à jour"));
+        const QJsonObject record = m_app.cloud().get(url()).object();
+        QCOMPARE(record.value("productStock").toString(), stored);
+        // Only the stock changes: the product keeps its place.
+        QCOMPARE(record.value("time").toInteger(), qint64(42));
+        QCOMPARE(record.value("productName").toString(), QString("Eau"));
+    }
+
+    void invalidCountsSendNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("withKey");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("lone point") << "." << true;
+        QTest::newRow("two points") << "1.2.3" << true;
+        QTest::newRow("infinite") << QString(400, '9') << true;
+        QTest::newRow("no key") << "5" << false;
+    }
+    void invalidCountsSendNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, withKey);
+        seed("7");
+        ProductModel p = product("7");
+        if (!withKey)
+            p.keyId.reset();
+        m_app.cloud().clearLog();
+        auto task = showStockAdjustDialog(&m_window, p);
+        StockAdjustContent* content = waitForContent();
+        content->countInput()->setText(typed);
+        content->saveButton()->click();
+        QCOMPARE(toast(), QString("Quantité invalide"));
+        QVERIFY(!AppOverlay::instance(&m_window)->busy());
+        QVERIFY(!DialogPage::openPages(&m_window).isEmpty());
+        content->cancelButton()->click();
+        QCOMPARE(awaitTask(std::move(task)), std::optional<bool>(false));
+        QCOMPARE(m_app.cloud().get(url()).object().value("productStock").toString(), QString("7"));
+        for (const QJsonValue& v : m_app.cloud().requestLog())
+            QCOMPARE(v.toObject().value("method").toString(), QString("GET"));
+    }
+
+    void refusedWriteKeepsTheDialogOpen()
+    {
+        seed("7");
+        m_app.cloud().failNth("database", "Products/p1", 1, 500);
+        auto task = showStockAdjustDialog(&m_window, product("7"));
+        StockAdjustContent* content = waitForContent();
+        content->countInput()->setText("9");
+        awaitTask(content->save());
+        QCOMPARE(toast(), QString::fromUtf8("Échec de la mise à jour"));
+        QVERIFY(!DialogPage::openPages(&m_window).isEmpty());
+        QCOMPARE(content->countInput()->text(), QString("9"));
+        // The person retries once the cloud answers again.
+        awaitTask(content->save());
+        QCOMPARE(awaitTask(std::move(task)), std::optional<bool>(true));
+        QCOMPARE(m_app.cloud().get(url()).object().value("productStock").toString(), QString("9"));
+    }
+
+    void dismissedBesideYieldsNothing()
+    {
+        auto task = showStockAdjustDialog(&m_window, product("7"));
+        QVERIFY(waitForContent());
+        DialogPage::openPages(&m_window).last()->maybeClose();
+        QCOMPARE(awaitTask(std::move(task)), std::optional<bool>());
+    }
+
+    void threshold()
+    {
+        awaitTask(Preferences::remove(PrefKeys::lowStockThreshold));
+        QCOMPARE(awaitTask(StockSettings::lowStockThreshold()), 5);
+        awaitTask(StockSettings::setLowStockThreshold(-3));
+        QCOMPARE(awaitTask(StockSettings::lowStockThreshold()), 0);
+        awaitTask(StockSettings::setLowStockThreshold(25));
+        QCOMPARE(awaitTask(StockSettings::lowStockThreshold()), 25);
+    }
+
+private:
+    ProductModel product(const QString& stock)
+    {
+        ProductModel p;
+        p.productName = "Eau";
+        p.productStock = stock;
+        p.keyId = "p1";
+        return p;
+    }
+
+    void seed(const QString& stock)
+    {
+        const QJsonObject o{{"productName", "Eau"}, {"productStock", stock}, {"time", 42}};
+        QCOMPARE(m_app.cloud().put(url(), QJsonDocument(o).toJson(QJsonDocument::Compact)).status, 200);
+    }
+
+    StockAdjustContent* waitForContent()
+    {
+        StockAdjustContent* content = nullptr;
+        QTest::qWaitFor([&] {
+            const auto pages = DialogPage::openPages(&m_window);
+            content = pages.isEmpty() ? nullptr : pages.last()->findChild<StockAdjustContent*>();
+            return content != nullptr;
+        }, 5000);
+        return content;
+    }
+
+    QString toast() { return AppOverlay::instance(&m_window)->toastText(); }
+
+    QUrl url() { return m_app.cloud().dbUrl(m_owner.uid + "/Products/p1", m_owner.idToken); }
+
+    AppHarness m_app;
+    QWidget m_window;
+    CloudFixture::Account m_owner;
+};
+
+QTEST_MAIN(TestStockAdjust)
+#include "tst_stock_adjust.moc"
