@@ -42,6 +42,25 @@ QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write)
     }
 }
 
+// The category's new name, then each of its products re-labelled, one after
+// the other; the first failure stops the rest.
+QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringList productKeys)
+{
+    Json categoryFields = Json::object();
+    categoryFields["categoryName"] = newName.toStdString();
+    QCoro::Task<bool> categoryWrite = succeeded(CatalogueWrites::patchCategory(categoryKey, categoryFields));
+    if (!co_await std::move(categoryWrite))
+        co_return false;
+    for (const QString& productKey : productKeys) {
+        Json productFields = Json::object();
+        productFields["productCategory"] = newName.toStdString();
+        QCoro::Task<bool> productWrite = succeeded(CatalogueWrites::patchProduct(productKey, productFields));
+        if (!co_await std::move(productWrite))
+            co_return false;
+    }
+    co_return true;
+}
+
 bool isTaken(const QStringList& taken, const QString& name)
 {
     const QString candidate = comparableName(name);
@@ -133,6 +152,15 @@ PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const
     m_submit->setObjectName(QStringLiteral("popUpSubmit"));
     // A new text clears the message of the last check.
     connect(m_input, &QLineEdit::textEdited, this, [this] { setError({}); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_input, &QLineEdit::returnPressed, m_submit, &QPushButton::click);
+}
+
+void PopUpContent::bindInput(std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field)
+{
+    m_input->setText((*inputs).*field);
+    connect(m_input, &QLineEdit::textChanged, this,
+            [inputs, field](const QString& text) { (*inputs).*field = text; });
 }
 
 QString PopUpContent::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
@@ -143,10 +171,67 @@ void PopUpContent::setError(const QString& text)
     m_error->setVisible(!text.isEmpty());
 }
 
-void PopUpContent::setWorking(bool working)
+bool PopUpContent::checkName(const QStringList& taken, const QString& requiredText, const QString& takenText)
 {
-    m_working = working;
-    m_submit->setEnabled(!working);
+    const QString text = m_input->text();
+    if (isMissingName(text))
+        setError(requiredText);
+    else if (isTaken(taken, text))
+        setError(takenText);
+    else
+        setError({});
+    return errorText().isEmpty();
+}
+
+QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QString busyText, Write write)
+{
+    if (m_working)
+        co_return std::nullopt;
+    QPointer<PopUpContent> self(this);
+    const auto idle = [self] {
+        if (self) {
+            self->m_working = false;
+            self->m_submit->setEnabled(true);
+        }
+    };
+    if (checks == Checks::FieldThenInternet && !validate())
+        co_return std::nullopt;
+    m_working = true;
+    m_submit->setEnabled(false);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return std::nullopt;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        idle();
+        co_return std::nullopt;
+    }
+    if (checks == Checks::InternetThenField && !validate()) {
+        idle();
+        co_return std::nullopt;
+    }
+    const QString text = m_input->text();
+    bool ok = false;
+    {
+        BusyScope busy(busyText);
+        QCoro::Task<bool> writing = write(text);
+        ok = co_await std::move(writing);
+    }
+    if (!ok) {
+        AppOverlay::showError(kErrorText);
+        idle();
+        co_return std::nullopt;
+    }
+    co_return text;
+}
+
+void PopUpContent::finish(const QString& successText)
+{
+    m_input->clear();
+    AppOverlay::showSuccess(successText);
+    m_working = false;
+    m_submit->setEnabled(true);
+    closeDialog();
 }
 
 void PopUpContent::closeDialog()
@@ -168,80 +253,50 @@ PopUpContent* PopUpContent::top(QWidget* window)
 
 // ---- Add unit ----
 
-UnitPopUp::UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
-                     QWidget* parent)
-    : PopUpContent(QString::fromUtf8("Nom de l'unité"), QString::fromUtf8("Entrez le nom de l'unité"), {}, parent)
+NamePopUp::NamePopUp(const Texts& texts, QStringList taken, std::shared_ptr<PopUpInputs> inputs,
+                     QString PopUpInputs::*field, std::function<void(const QString&)> onAdded, QWidget* parent)
+    : PopUpContent(texts.inputLabel, texts.hint, texts.leadingText, parent)
     , m_taken(std::move(taken))
-    , m_inputs(std::move(inputs))
     , m_onAdded(std::move(onAdded))
 {
-    setObjectName(QStringLiteral("unitPopUp"));
-    input()->setText(m_inputs->unitName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->unitName = text; });
+    bindInput(std::move(inputs), field);
     connect(cancelButton(), &QPushButton::clicked, this, [this] {
         input()->clear();
         closeDialog();
     });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
+}
+
+UnitPopUp::UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
+                     QWidget* parent)
+    : NamePopUp({QString::fromUtf8("Nom de l'unité"), QString::fromUtf8("Entrez le nom de l'unité"), {}},
+                std::move(taken), std::move(inputs), &PopUpInputs::unitName, std::move(onAdded), parent)
+{
+    setObjectName(QStringLiteral("unitPopUp"));
 }
 
 bool UnitPopUp::validate()
 {
-    const QString text = input()->text();
-    if (isMissingName(text))
-        setError(QString::fromUtf8("Le nom de l'unité est requis."));
-    else if (isTaken(m_taken, text))
-        setError(QString::fromUtf8("L'unité existe déjà."));
-    else
-        setError({});
-    return errorText().isEmpty();
+    return checkName(m_taken, QString::fromUtf8("Le nom de l'unité est requis."), QString::fromUtf8("L'unité existe déjà."));
 }
 
 QCoro::Task<> UnitPopUp::submit()
 {
-    if (isWorking())
-        co_return;
     QPointer<UnitPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    if (!validate()) {
-        setWorking(false);
-        co_return;
-    }
-    const QString name = input()->text();
     auto onAdded = m_onAdded;
-    bool ok = false;
-    {
-        BusyScope busy(QString::fromUtf8("Ajout d'unités"));
+    const QString busyText = QString::fromUtf8("Ajout d'unités");
+    const Write write = [](QString text) {
         UnitModel unit;
-        unit.unitName = name;
-        ok = co_await succeeded(CatalogueWrites::postUnit(unit));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        unit.unitName = text;
+        return succeeded(CatalogueWrites::postUnit(unit));
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
+    if (!name)
         co_return;
-    }
     unitProvider().invalidate();
-    if (!self)
-        co_return;
-    if (onAdded)
-        onAdded(name);
-    if (!self)
-        co_return;
-    input()->clear();
-    AppOverlay::showSuccess(kAddedText);
-    setWorking(false);
-    closeDialog();
+    if (self && onAdded)
+        onAdded(*name);
+    if (self)
+        self->finish(kAddedText);
 }
 
 QCoro::Task<> showUnitPopUp(QWidget* context, QStringList takenUnitNames, std::shared_ptr<PopUpInputs> inputs,
@@ -260,77 +315,35 @@ QCoro::Task<> showUnitPopUp(QWidget* context, QStringList takenUnitNames, std::s
 
 BrandPopUp::BrandPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
                        std::function<void(const QString&)> onAdded, QWidget* parent)
-    : PopUpContent(QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque"), QStringLiteral("Marque"),
-                   parent)
-    , m_taken(std::move(taken))
-    , m_inputs(std::move(inputs))
-    , m_onAdded(std::move(onAdded))
+    : NamePopUp({QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque"), QStringLiteral("Marque")},
+                std::move(taken), std::move(inputs), &PopUpInputs::brandName, std::move(onAdded), parent)
 {
     setObjectName(QStringLiteral("brandPopUp"));
-    input()->setText(m_inputs->brandName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->brandName = text; });
-    connect(cancelButton(), &QPushButton::clicked, this, [this] {
-        input()->clear();
-        closeDialog();
-    });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
 }
 
 bool BrandPopUp::validate()
 {
-    const QString text = input()->text();
-    if (isMissingName(text))
-        setError(QString::fromUtf8("Le nom de marque est requis."));
-    else if (isTaken(m_taken, text))
-        setError(QString::fromUtf8("La marque existe déjà."));
-    else
-        setError({});
-    return errorText().isEmpty();
+    return checkName(m_taken, QString::fromUtf8("Le nom de marque est requis."), QString::fromUtf8("La marque existe déjà."));
 }
 
 QCoro::Task<> BrandPopUp::submit()
 {
-    if (isWorking())
-        co_return;
-    if (!validate())
-        co_return;
     QPointer<BrandPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    const QString name = input()->text();
     auto onAdded = m_onAdded;
-    bool ok = false;
-    {
-        BusyScope busy(QStringLiteral("Ajout de la marque"));
+    const QString busyText = QString::fromUtf8("Ajout de la marque");
+    const Write write = [](QString text) {
         BrandsModel brand;
-        brand.brandName = name;
-        ok = co_await succeeded(CatalogueWrites::postBrand(brand));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        brand.brandName = text;
+        return succeeded(CatalogueWrites::postBrand(brand));
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::FieldThenInternet, busyText, write);
+    if (!name)
         co_return;
-    }
     brandProvider().invalidate();
-    if (!self)
-        co_return;
-    if (onAdded)
-        onAdded(name);
-    if (!self)
-        co_return;
-    input()->clear();
-    AppOverlay::showSuccess(kAddedText);
-    setWorking(false);
-    closeDialog();
+    if (self && onAdded)
+        onAdded(*name);
+    if (self)
+        self->finish(kAddedText);
 }
 
 QCoro::Task<> showBrandPopUp(QWidget* context, QStringList takenBrandNames, std::shared_ptr<PopUpInputs> inputs,
@@ -357,8 +370,7 @@ CategoryAddPopUp::CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInput
     , m_onAdded(std::move(onAdded))
 {
     setObjectName(QStringLiteral("categoryAddPopUp"));
-    input()->setText(m_inputs->categoryName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->categoryName = text; });
+    bindInput(m_inputs, &PopUpInputs::categoryName);
 
     auto* heading = new QLabel(QString::fromUtf8("Sélectionner des variations:"), this);
     heading->setStyleSheet(QStringLiteral("font-weight:700;color:#0F172A;"));
@@ -390,8 +402,6 @@ CategoryAddPopUp::CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInput
         resetInputs();
         closeDialog();
     });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
 }
 
 void CategoryAddPopUp::resetInputs()
@@ -404,65 +414,37 @@ void CategoryAddPopUp::resetInputs()
 
 bool CategoryAddPopUp::validate()
 {
-    const QString text = input()->text();
-    if (isMissingName(text))
-        setError(QString::fromUtf8("Le nom de catégorie est requis."));
-    else if (isTaken(m_taken, text))
-        setError(QString::fromUtf8("La catégorie existe déjà"));
-    else
-        setError({});
-    return errorText().isEmpty();
+    return checkName(m_taken, QString::fromUtf8("Le nom de catégorie est requis."),
+                     QString::fromUtf8("La catégorie existe déjà"));
 }
 
 QCoro::Task<> CategoryAddPopUp::submit()
 {
-    if (isWorking())
-        co_return;
     QPointer<CategoryAddPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    if (!validate()) {
-        setWorking(false);
-        co_return;
-    }
-    const QString name = input()->text();
-    const VariationFlags flags = m_inputs->variations;
     auto onAdded = m_onAdded;
-    bool ok = false;
-    {
-        BusyScope busy(QString::fromUtf8("Ajout de la catégorie"));
+    const VariationFlags flags = m_inputs->variations;
+    const QString busyText = QString::fromUtf8("Ajout de la catégorie");
+    const Write write = [flags](QString text) {
         CategoryModel category;
-        category.categoryName = name;
+        category.categoryName = text;
         category.size = flags.size;
         category.color = flags.color;
         category.weight = flags.weight;
         category.capacity = flags.capacity;
         category.type = flags.type;
         category.warranty = flags.warranty;
-        ok = co_await succeeded(CatalogueWrites::postCategory(category));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        return succeeded(CatalogueWrites::postCategory(category));
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
+    if (!name)
         co_return;
-    }
     if (self && onAdded)
-        onAdded(name, flags);
+        onAdded(*name, flags);
     categoryProvider().invalidate();
     if (!self)
         co_return;
     resetInputs();
-    AppOverlay::showSuccess(kAddedText);
-    setWorking(false);
-    closeDialog();
+    finish(kAddedText);
 }
 
 QCoro::Task<> addCategoryShowPopUp(QWidget* context, QStringList takenCategoryNames,
@@ -536,8 +518,7 @@ CategoryListPopUp::CategoryListPopUp(QList<CategoryModel> categories, QList<Prod
     , m_onDeleted(std::move(onDeleted))
 {
     setObjectName(QStringLiteral("categoryListPopUp"));
-    input()->setText(m_inputs->categoryName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->categoryName = text; });
+    bindInput(m_inputs, &PopUpInputs::categoryName);
     m_clear = input()->addAction(kitIcon(KitIcon::Close, QColor::fromRgba(0xFF64748B), 18), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("categoryClear"));
     connect(m_clear, &QAction::triggered, this, [this] {
@@ -575,8 +556,6 @@ CategoryListPopUp::CategoryListPopUp(QList<CategoryModel> categories, QList<Prod
         forgetSelection();
         closeDialog();
     });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
 }
 
 QString CategoryListPopUp::titleText() const
@@ -630,95 +609,48 @@ bool CategoryListPopUp::validate()
 
 QCoro::Task<> CategoryListPopUp::submit()
 {
-    if (isWorking())
-        co_return;
     QPointer<CategoryListPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    if (!validate()) {
-        setWorking(false);
-        co_return;
-    }
-    const QString newName = input()->text();
-    const QString key = *m_inputs->selectedCategoryKey;
-    const QString oldName = m_inputs->selectedCategoryName.toLower();
-    QStringList productKeys;
-    for (const ProductModel& p : m_products) {
-        if (p.productCategory.toLower() == oldName && p.keyId)
-            productKeys.append(*p.keyId);
-    }
     auto onRenamed = m_onRenamed;
-    bool ok = false;
-    {
-        BusyScope busy(QString::fromUtf8("Modification de la catégorie"));
-        Json categoryFields = Json::object();
-        categoryFields["categoryName"] = newName.toStdString();
-        ok = co_await succeeded(CatalogueWrites::patchCategory(key, categoryFields));
-        // One product after the other; the first failure stops the rest.
-        for (const QString& productKey : productKeys) {
-            if (!ok)
-                break;
-            Json productFields = Json::object();
-            productFields["productCategory"] = newName.toStdString();
-            ok = co_await succeeded(CatalogueWrites::patchProduct(productKey, productFields));
+    const std::shared_ptr<PopUpInputs> inputs = m_inputs;
+    const QList<ProductModel> products = m_products;
+    const QString busyText = QString::fromUtf8("Modification de la catégorie");
+    const Write write = [inputs, products](QString text) {
+        // The selection is read once the check has passed, so it is known here.
+        const QString oldName = inputs->selectedCategoryName.toLower();
+        QStringList productKeys;
+        for (const ProductModel& p : products) {
+            if (p.productCategory.toLower() == oldName && p.keyId)
+                productKeys.append(*p.keyId);
         }
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        return renameCategory(inputs->selectedCategoryKey.value_or(QString()), text, productKeys);
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
+    if (!name)
         co_return;
-    }
     if (self && onRenamed)
         onRenamed();
     categoryProvider().invalidate();
     productProvider().invalidate();
     if (!self)
         co_return;
-    input()->clear();
     forgetSelection();
-    AppOverlay::showSuccess(QString::fromUtf8("Modifié avec succès"));
-    setWorking(false);
-    closeDialog();
+    finish(QString::fromUtf8("Modifié avec succès"));
 }
 
 QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category)
 {
-    if (isWorking())
-        co_return;
     QPointer<CategoryListPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
     auto onDeleted = m_onDeleted;
     const std::shared_ptr<PopUpInputs> inputs = m_inputs;
-    bool ok = false;
-    {
-        BusyScope busy(QStringLiteral("Un instant..."));
-        ok = co_await succeeded(CatalogueWrites::deleteCategory(category.keyId.value_or(QString())));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+    const QString key = category.keyId.value_or(QString());
+    const QString busyText = QString::fromUtf8("Un instant...");
+    const Write write = [key](QString) { return succeeded(CatalogueWrites::deleteCategory(key)); };
+    const std::optional<QString> done = co_await runWrite(Checks::InternetOnly, busyText, write);
+    if (!done)
         co_return;
-    }
     // A selection of the deleted entry must not outlive it: a later rename
     // would write a stray entry under its key.
-    if (category.keyId && inputs->selectedCategoryKey == category.keyId) {
+    if (inputs->selectedCategoryKey == category.keyId) {
         inputs->selectedCategoryName.clear();
         inputs->selectedCategoryKey.reset();
         inputs->categoryName.clear();
@@ -727,10 +659,8 @@ QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category)
         onDeleted();
     categoryProvider().invalidate();
     productProvider().invalidate();
-    if (self) {
-        setWorking(false);
-        closeDialog();
-    }
+    if (self)
+        self->closeDialog();
     AppOverlay::showSuccess(QString::fromUtf8("Supprimé avec succès"));
 }
 

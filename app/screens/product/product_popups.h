@@ -106,6 +106,12 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* submitButton() const { return m_submit; }
 
+    // The field's check; shows the message under the field and answers false when refused.
+    virtual bool validate() = 0;
+    // What "Soumettre" (and Enter in the input) runs; does nothing while a write
+    // of this pop-up runs.
+    virtual QCoro::Task<> submit() = 0;
+
     // The content of the top pop-up open on `window` (the active window when null), or null.
     static PopUpContent* top(QWidget* window = nullptr);
 
@@ -113,12 +119,26 @@ protected:
     // `leadingText`: the text before the input ("Marque", "Description"), empty for none.
     PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText, QWidget* parent);
 
+    // Shows the kept text and keeps every change of the input in `inputs`.
+    void bindInput(std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field);
     // Where the subclass adds what stands under the input row.
     QVBoxLayout* column() const { return m_column; }
     void setError(const QString& text);
-    // "Soumettre" is disabled while a write runs: one press, one write.
-    void setWorking(bool working);
-    bool isWorking() const { return m_working; }
+    // The name check of the add pop-ups: required, then not among `taken`.
+    bool checkName(const QStringList& taken, const QString& requiredText, const QString& takenText);
+
+    // The one path of every write of a pop-up: "Soumettre" is disabled at once
+    // (one press, one write); the connectivity test and the field check run in
+    // the given order (offline: info notice; refused: the field's message);
+    // then `write` runs under `busyText` with the input's text. A failed write
+    // shows "Erreur" and the pop-up stays as it was. Answers the text written
+    // once the write succeeded ("Soumettre" then stays disabled until finish()),
+    // else none. The pop-up may be gone when it answers.
+    enum class Checks { InternetThenField, FieldThenInternet, InternetOnly };
+    using Write = std::function<QCoro::Task<bool>(QString text)>;
+    QCoro::Task<std::optional<QString>> runWrite(Checks checks, QString busyText, Write write);
+    // After a successful write: empties the input, shows the success notice and closes.
+    void finish(const QString& successText);
     // Closes the dialog holding this content, if still open.
     void closeDialog();
 
@@ -131,41 +151,41 @@ private:
     bool m_working = false;
 };
 
-class UnitPopUp : public PopUpContent {
+// What the unit and brand pop-ups share: one name, checked against the taken
+// ones, posted, and handed back to the form.
+class NamePopUp : public PopUpContent {
+    Q_OBJECT
+protected:
+    struct Texts {
+        QString inputLabel;
+        QString hint;
+        QString leadingText;
+    };
+    NamePopUp(const Texts& texts, QStringList taken, std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field,
+              std::function<void(const QString&)> onAdded, QWidget* parent);
+
+    QStringList m_taken;
+    std::function<void(const QString&)> m_onAdded;
+};
+
+class UnitPopUp : public NamePopUp {
     Q_OBJECT
 public:
     UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
               QWidget* parent = nullptr);
 
-    // The field's check; shows the message and answers false when refused.
-    bool validate();
-
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
-
-private:
-
-    QStringList m_taken;
-    std::shared_ptr<PopUpInputs> m_inputs;
-    std::function<void(const QString&)> m_onAdded;
+    bool validate() override;
+    QCoro::Task<> submit() override;
 };
 
-class BrandPopUp : public PopUpContent {
+class BrandPopUp : public NamePopUp {
     Q_OBJECT
 public:
     BrandPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
                QWidget* parent = nullptr);
 
-    bool validate();
-
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
-
-private:
-
-    QStringList m_taken;
-    std::shared_ptr<PopUpInputs> m_inputs;
-    std::function<void(const QString&)> m_onAdded;
+    bool validate() override;
+    QCoro::Task<> submit() override;
 };
 
 class CategoryAddPopUp : public PopUpContent {
@@ -174,7 +194,7 @@ public:
     CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
                      std::function<void(const QString&, const VariationFlags&)> onAdded, QWidget* parent = nullptr);
 
-    bool validate();
+    bool validate() override;
     // "Taille", "Couleur", "Poids", "Capacité", "Type", "Garantie".
     QCheckBox* sizeBox() const { return m_size; }
     QCheckBox* colorBox() const { return m_color; }
@@ -183,8 +203,7 @@ public:
     QCheckBox* typeBox() const { return m_type; }
     QCheckBox* warrantyBox() const { return m_warranty; }
 
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() override;
 
 private:
     void resetInputs();
@@ -234,7 +253,7 @@ public:
                       std::shared_ptr<PopUpInputs> inputs, std::function<void()> onRenamed,
                       std::function<void()> onDeleted, QWidget* parent = nullptr);
 
-    bool validate();
+    bool validate() override;
     QList<CategoryRow*> rows() const { return m_rows; }
     // The close icon inside the field: empties the input and forgets the selection.
     QAction* clearAction() const { return m_clear; }
@@ -245,8 +264,7 @@ public:
     // What a double tap on a row's delete icon runs.
     QCoro::Task<> deleteCategory(CategoryModel category);
 
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() override;
 
 private:
     void forgetSelection();

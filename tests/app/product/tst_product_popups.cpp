@@ -107,7 +107,7 @@ private slots:
         auto* content = PopUpContent::top(&m_window);
         QVERIFY(content);
         content->input()->setText(text);
-        awaitTask(submit(content));
+        awaitTask(content->submit());
 
         QCOMPARE(content->errorText(), message);
         QCOMPARE(PopUpContent::top(&m_window), content); // still open, input kept
@@ -229,7 +229,7 @@ private slots:
         auto* category = PopUpContent::top(&m_window);
         QVERIFY(category);
         category->input()->setText("GENERAL ");
-        awaitTask(submit(category));
+        awaitTask(category->submit());
         QCOMPARE(category->errorText(), QString::fromUtf8("La catégorie existe déjà"));
         category->cancelButton()->click();
         awaitTask(std::move(task));
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return AppOverlay::instance(&m_window)->busy(); }, 5000));
         QVERIFY(!brand->submitButton()->isEnabled());
         brand->submitButton()->click(); // disabled: nothing happens
-        awaitTask(static_cast<BrandPopUp*>(brand)->submit());
+        awaitTask(brand->submit());
         awaitTask(std::move(task));
         QCOMPARE(calls, 1);
         QCOMPARE(node("Brands").size(), 1);
@@ -418,7 +418,7 @@ private slots:
             if (list)
                 list->rows().first()->editButton()->click();
             content->input()->setText("Nouveau");
-            awaitTask(submit(content));
+            awaitTask(content->submit());
         }
 
         AppOverlay* overlay = AppOverlay::instance(&m_window);
@@ -444,17 +444,6 @@ private:
             return showBrandPopUp(&m_window, taken, inputs, [&calls](const QString&) { ++calls; });
         return addCategoryShowPopUp(&m_window, taken, inputs,
                                     [&calls](const QString&, const VariationFlags&) { ++calls; });
-    }
-
-    static QCoro::Task<> submit(PopUpContent* content)
-    {
-        if (auto* p = qobject_cast<UnitPopUp*>(content))
-            return p->submit();
-        if (auto* p = qobject_cast<BrandPopUp*>(content))
-            return p->submit();
-        if (auto* p = qobject_cast<CategoryAddPopUp*>(content))
-            return p->submit();
-        return qobject_cast<CategoryListPopUp*>(content)->submit();
     }
 
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_owner.uid + "/" + path, m_owner.idToken); }
