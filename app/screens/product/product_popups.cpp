@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
-
 #include <algorithm>
 #include <exception>
 
@@ -32,8 +31,7 @@ constexpr int kInputWidth = 400;
 
 // A write counts only when answered with a 2xx status; a request that raises
 // (no answer, bad key) has failed too.
-QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write)
-{
+QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write) {
     try {
         const HttpResponse reply = co_await std::move(write);
         co_return reply.ok();
@@ -44,8 +42,7 @@ QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write)
 
 // The category's new name, then each of its products re-labelled, one after
 // the other; the first failure stops the rest.
-QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringList productKeys)
-{
+QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringList productKeys) {
     Json categoryFields = Json::object();
     categoryFields["categoryName"] = newName.toStdString();
     QCoro::Task<bool> categoryWrite = succeeded(CatalogueWrites::patchCategory(categoryKey, categoryFields));
@@ -61,8 +58,7 @@ QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringLi
     co_return true;
 }
 
-bool isTaken(const QStringList& taken, const QString& name)
-{
+bool isTaken(const QStringList& taken, const QString& name) {
     const QString candidate = comparableName(name);
     for (const QString& entry : taken) {
         if (comparableName(entry) == candidate)
@@ -71,8 +67,7 @@ bool isTaken(const QStringList& taken, const QString& name)
     return false;
 }
 
-QFrame* divider(QWidget* parent)
-{
+QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
@@ -82,8 +77,7 @@ QFrame* divider(QWidget* parent)
 
 // Wraps a content in the shared dialog frame. The close icon empties the
 // input like "Annuler" does, so it runs the cancel button instead of a bare close.
-QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int width, bool closeIcon)
-{
+QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int width, bool closeIcon) {
     AppDialog::Options o;
     o.title = title;
     o.content = content;
@@ -105,10 +99,8 @@ QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int wi
 
 // ---- PopUpContent ----
 
-PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText,
-                           QWidget* parent)
-    : QWidget(parent)
-{
+PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText, QWidget* parent)
+    : QWidget(parent) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
@@ -156,23 +148,21 @@ PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const
     connect(m_input, &QLineEdit::returnPressed, m_submit, &QPushButton::click);
 }
 
-void PopUpContent::bindInput(std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field)
-{
+void PopUpContent::bindInput(std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field) {
     m_input->setText((*inputs).*field);
-    connect(m_input, &QLineEdit::textChanged, this,
-            [inputs, field](const QString& text) { (*inputs).*field = text; });
+    connect(m_input, &QLineEdit::textChanged, this, [inputs, field](const QString& text) { (*inputs).*field = text; });
 }
 
-QString PopUpContent::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString PopUpContent::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
 
-void PopUpContent::setError(const QString& text)
-{
+void PopUpContent::setError(const QString& text) {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
 }
 
-bool PopUpContent::checkName(const QStringList& taken, const QString& requiredText, const QString& takenText)
-{
+bool PopUpContent::checkName(const QStringList& taken, const QString& requiredText, const QString& takenText) {
     const QString text = m_input->text();
     if (isMissingName(text))
         setError(requiredText);
@@ -183,8 +173,7 @@ bool PopUpContent::checkName(const QStringList& taken, const QString& requiredTe
     return errorText().isEmpty();
 }
 
-QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QString busyText, Write write)
-{
+QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QString busyText, Write write) {
     if (m_working)
         co_return std::nullopt;
     QPointer<PopUpContent> self(this);
@@ -225,8 +214,7 @@ QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QStrin
     co_return text;
 }
 
-void PopUpContent::finish(const QString& successText)
-{
+void PopUpContent::finish(const QString& successText) {
     m_input->clear();
     AppOverlay::showSuccess(successText);
     m_working = false;
@@ -234,14 +222,12 @@ void PopUpContent::finish(const QString& successText)
     closeDialog();
 }
 
-void PopUpContent::closeDialog()
-{
+void PopUpContent::closeDialog() {
     if (DialogPage* page = DialogPage::of(this); page && !page->isClosing())
         page->close();
 }
 
-PopUpContent* PopUpContent::top(QWidget* window)
-{
+PopUpContent* PopUpContent::top(QWidget* window) {
     const QList<DialogPage*> pages = DialogPage::openPages(window);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
         if ((*it)->isClosing() || !(*it)->content())
@@ -257,8 +243,7 @@ NamePopUp::NamePopUp(const Texts& texts, QStringList taken, std::shared_ptr<PopU
                      QString PopUpInputs::*field, std::function<void(const QString&)> onAdded, QWidget* parent)
     : PopUpContent(texts.inputLabel, texts.hint, texts.leadingText, parent)
     , m_taken(std::move(taken))
-    , m_onAdded(std::move(onAdded))
-{
+    , m_onAdded(std::move(onAdded)) {
     bindInput(std::move(inputs), field);
     connect(cancelButton(), &QPushButton::clicked, this, [this] {
         input()->clear();
@@ -266,21 +251,19 @@ NamePopUp::NamePopUp(const Texts& texts, QStringList taken, std::shared_ptr<PopU
     });
 }
 
-UnitPopUp::UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
-                     QWidget* parent)
+UnitPopUp::UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
+                     std::function<void(const QString&)> onAdded, QWidget* parent)
     : NamePopUp({QString::fromUtf8("Nom de l'unité"), QString::fromUtf8("Entrez le nom de l'unité"), {}},
-                std::move(taken), std::move(inputs), &PopUpInputs::unitName, std::move(onAdded), parent)
-{
+                std::move(taken), std::move(inputs), &PopUpInputs::unitName, std::move(onAdded), parent) {
     setObjectName(QStringLiteral("unitPopUp"));
 }
 
-bool UnitPopUp::validate()
-{
-    return checkName(m_taken, QString::fromUtf8("Le nom de l'unité est requis."), QString::fromUtf8("L'unité existe déjà."));
+bool UnitPopUp::validate() {
+    return checkName(m_taken, QString::fromUtf8("Le nom de l'unité est requis."),
+                     QString::fromUtf8("L'unité existe déjà."));
 }
 
-QCoro::Task<> UnitPopUp::submit()
-{
+QCoro::Task<> UnitPopUp::submit() {
     QPointer<UnitPopUp> self(this);
     auto onAdded = m_onAdded;
     const QString busyText = QString::fromUtf8("Ajout d'unités");
@@ -300,8 +283,7 @@ QCoro::Task<> UnitPopUp::submit()
 }
 
 QCoro::Task<> showUnitPopUp(QWidget* context, QStringList takenUnitNames, std::shared_ptr<PopUpInputs> inputs,
-                            std::function<void(const QString& unitName)> onAdded)
-{
+                            std::function<void(const QString& unitName)> onAdded) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {
@@ -316,18 +298,16 @@ QCoro::Task<> showUnitPopUp(QWidget* context, QStringList takenUnitNames, std::s
 BrandPopUp::BrandPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
                        std::function<void(const QString&)> onAdded, QWidget* parent)
     : NamePopUp({QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque"), QStringLiteral("Marque")},
-                std::move(taken), std::move(inputs), &PopUpInputs::brandName, std::move(onAdded), parent)
-{
+                std::move(taken), std::move(inputs), &PopUpInputs::brandName, std::move(onAdded), parent) {
     setObjectName(QStringLiteral("brandPopUp"));
 }
 
-bool BrandPopUp::validate()
-{
-    return checkName(m_taken, QString::fromUtf8("Le nom de marque est requis."), QString::fromUtf8("La marque existe déjà."));
+bool BrandPopUp::validate() {
+    return checkName(m_taken, QString::fromUtf8("Le nom de marque est requis."),
+                     QString::fromUtf8("La marque existe déjà."));
 }
 
-QCoro::Task<> BrandPopUp::submit()
-{
+QCoro::Task<> BrandPopUp::submit() {
     QPointer<BrandPopUp> self(this);
     auto onAdded = m_onAdded;
     const QString busyText = QString::fromUtf8("Ajout de la marque");
@@ -347,8 +327,7 @@ QCoro::Task<> BrandPopUp::submit()
 }
 
 QCoro::Task<> showBrandPopUp(QWidget* context, QStringList takenBrandNames, std::shared_ptr<PopUpInputs> inputs,
-                             std::function<void(const QString& brandName)> onAdded)
-{
+                             std::function<void(const QString& brandName)> onAdded) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {
@@ -361,14 +340,12 @@ QCoro::Task<> showBrandPopUp(QWidget* context, QStringList takenBrandNames, std:
 // ---- Add category ----
 
 CategoryAddPopUp::CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
-                                   std::function<void(const QString&, const VariationFlags&)> onAdded,
-                                   QWidget* parent)
+                                   std::function<void(const QString&, const VariationFlags&)> onAdded, QWidget* parent)
     : PopUpContent(QString::fromUtf8("Nom de catégorie"), QString::fromUtf8("Entrez le nom de la catégorie"),
                    QStringLiteral("Description"), parent)
     , m_taken(std::move(taken))
     , m_inputs(std::move(inputs))
-    , m_onAdded(std::move(onAdded))
-{
+    , m_onAdded(std::move(onAdded)) {
     setObjectName(QStringLiteral("categoryAddPopUp"));
     bindInput(m_inputs, &PopUpInputs::categoryName);
 
@@ -404,22 +381,19 @@ CategoryAddPopUp::CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInput
     });
 }
 
-void CategoryAddPopUp::resetInputs()
-{
+void CategoryAddPopUp::resetInputs() {
     input()->clear();
     for (QCheckBox* box : {m_size, m_color, m_weight, m_capacity, m_type, m_warranty})
         box->setChecked(false);
     m_inputs->variations = {};
 }
 
-bool CategoryAddPopUp::validate()
-{
+bool CategoryAddPopUp::validate() {
     return checkName(m_taken, QString::fromUtf8("Le nom de catégorie est requis."),
                      QString::fromUtf8("La catégorie existe déjà"));
 }
 
-QCoro::Task<> CategoryAddPopUp::submit()
-{
+QCoro::Task<> CategoryAddPopUp::submit() {
     QPointer<CategoryAddPopUp> self(this);
     auto onAdded = m_onAdded;
     const VariationFlags flags = m_inputs->variations;
@@ -449,8 +423,7 @@ QCoro::Task<> CategoryAddPopUp::submit()
 
 QCoro::Task<> addCategoryShowPopUp(QWidget* context, QStringList takenCategoryNames,
                                    std::shared_ptr<PopUpInputs> inputs,
-                                   std::function<void(const QString& name, const VariationFlags& flags)> onAdded)
-{
+                                   std::function<void(const QString& name, const VariationFlags& flags)> onAdded) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {
@@ -462,8 +435,9 @@ QCoro::Task<> addCategoryShowPopUp(QWidget* context, QStringList takenCategoryNa
 
 // ---- Category list ----
 
-CategoryRow::CategoryRow(const CategoryModel& category, QWidget* parent) : QWidget(parent), m_category(category)
-{
+CategoryRow::CategoryRow(const CategoryModel& category, QWidget* parent)
+    : QWidget(parent)
+    , m_category(category) {
     setObjectName(QStringLiteral("categoryRow"));
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -489,15 +463,13 @@ CategoryRow::CategoryRow(const CategoryModel& category, QWidget* parent) : QWidg
     row->addWidget(m_edit);
 }
 
-void CategoryRow::mouseReleaseEvent(QMouseEvent* event)
-{
+void CategoryRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit selectRequested();
     QWidget::mouseReleaseEvent(event);
 }
 
-bool CategoryRow::eventFilter(QObject* watched, QEvent* event)
-{
+bool CategoryRow::eventFilter(QObject* watched, QEvent* event) {
     // The second press of a double tap deletes; it must not count as one more single tap.
     if (watched == m_delete && event->type() == QEvent::MouseButtonDblClick) {
         emit deleteDoubleTapped();
@@ -515,11 +487,11 @@ CategoryListPopUp::CategoryListPopUp(QList<CategoryModel> categories, QList<Prod
     , m_products(std::move(products))
     , m_inputs(std::move(inputs))
     , m_onRenamed(std::move(onRenamed))
-    , m_onDeleted(std::move(onDeleted))
-{
+    , m_onDeleted(std::move(onDeleted)) {
     setObjectName(QStringLiteral("categoryListPopUp"));
     bindInput(m_inputs, &PopUpInputs::categoryName);
-    m_clear = input()->addAction(kitIcon(KitIcon::Close, QColor::fromRgba(0xFF64748B), 18), QLineEdit::TrailingPosition);
+    m_clear =
+        input()->addAction(kitIcon(KitIcon::Close, QColor::fromRgba(0xFF64748B), 18), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("categoryClear"));
     connect(m_clear, &QAction::triggered, this, [this] {
         input()->clear();
@@ -558,13 +530,11 @@ CategoryListPopUp::CategoryListPopUp(QList<CategoryModel> categories, QList<Prod
     });
 }
 
-QString CategoryListPopUp::titleText() const
-{
+QString CategoryListPopUp::titleText() const {
     return QString::fromUtf8("Catégorie des articles ") + m_inputs->selectedCategoryName;
 }
 
-void CategoryListPopUp::refreshTitle()
-{
+void CategoryListPopUp::refreshTitle() {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* dialog = qobject_cast<AppDialog*>(w)) {
             dialog->titleLabel()->setText(titleText());
@@ -573,8 +543,7 @@ void CategoryListPopUp::refreshTitle()
     }
 }
 
-void CategoryListPopUp::select(const CategoryModel& category)
-{
+void CategoryListPopUp::select(const CategoryModel& category) {
     input()->setText(category.categoryName);
     m_inputs->selectedCategoryName = category.categoryName;
     m_inputs->selectedCategoryKey = category.keyId;
@@ -582,20 +551,17 @@ void CategoryListPopUp::select(const CategoryModel& category)
     refreshTitle();
 }
 
-void CategoryListPopUp::forgetSelection()
-{
+void CategoryListPopUp::forgetSelection() {
     m_inputs->selectedCategoryName.clear();
     m_inputs->selectedCategoryKey.reset();
     refreshTitle();
 }
 
-bool CategoryListPopUp::validate()
-{
+bool CategoryListPopUp::validate() {
     const QString text = input()->text();
     const QString candidate = comparableName(text);
-    const bool taken = std::any_of(m_categories.cbegin(), m_categories.cend(), [&](const CategoryModel& c) {
-        return comparableName(c.categoryName) == candidate;
-    });
+    const bool taken = std::any_of(m_categories.cbegin(), m_categories.cend(),
+                                   [&](const CategoryModel& c) { return comparableName(c.categoryName) == candidate; });
     if (isMissingName(text))
         setError(QString::fromUtf8("Le nom de la catégorie est requis."));
     else if (taken)
@@ -607,8 +573,7 @@ bool CategoryListPopUp::validate()
     return errorText().isEmpty();
 }
 
-QCoro::Task<> CategoryListPopUp::submit()
-{
+QCoro::Task<> CategoryListPopUp::submit() {
     QPointer<CategoryListPopUp> self(this);
     auto onRenamed = m_onRenamed;
     const std::shared_ptr<PopUpInputs> inputs = m_inputs;
@@ -637,8 +602,7 @@ QCoro::Task<> CategoryListPopUp::submit()
     finish(QString::fromUtf8("Modifié avec succès"));
 }
 
-QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category)
-{
+QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category) {
     QPointer<CategoryListPopUp> self(this);
     auto onDeleted = m_onDeleted;
     const std::shared_ptr<PopUpInputs> inputs = m_inputs;
@@ -666,8 +630,7 @@ QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category)
 
 QCoro::Task<> listCategoryPopUp(QWidget* context, QList<CategoryModel> categories, QList<ProductModel> products,
                                 std::shared_ptr<PopUpInputs> inputs, std::function<void()> onRenamed,
-                                std::function<void()> onDeleted)
-{
+                                std::function<void()> onDeleted) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {

@@ -8,17 +8,18 @@
 // Each show* function opens its dialog over `context` and completes when the
 // dialog closes. The form keeps the pop-ups' inputs in a PopUpInputs it hands
 // to every opening, so a reopened pop-up shows what was left in it. After a
-// successful write the pop-up invalidates the matching providers
-// (unitProvider, brandProvider, categoryProvider, productProvider) and then
-// calls the form back; the callback is where the form sets its chosen value,
-// resets the list's fill marker to 0 and empties its choice list.
+// successful write the pop-up calls the form back and invalidates the matching
+// providers (unitProvider, brandProvider, categoryProvider, productProvider);
+// the callback is where the form sets its chosen value, resets the list's fill
+// marker to 0 and empties its choice list. A write refused by the field check,
+// offline, or failed (no answer, or a status outside 2xx) calls nothing back
+// and leaves the pop-up open with its input.
 //
 // Taken names are compared as product::comparableName (blank-stripped, lower
 // case); the form passes them already in that form (passing them raw works too).
 //
-// Tests find an open pop-up's content with popUpContent<T>(window) below, or
-// through shell::DialogPage::openPages(); each content class exposes its
-// controls.
+// Tests find an open pop-up's content with PopUpContent::top(window) and
+// qobject_cast; each content class exposes its controls.
 
 #include "model/product_models.h"
 
@@ -34,12 +35,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel::product {
 
@@ -62,7 +61,7 @@ struct PopUpInputs {
     QString brandName;
     QString categoryName;
     VariationFlags variations;
-    QString selectedCategoryName;              // category list: the selected category's current name
+    QString selectedCategoryName;               // category list: the selected category's current name
     std::optional<QString> selectedCategoryKey; // its database key; none while nothing is selected
 };
 
@@ -232,8 +231,8 @@ public:
 
 signals:
     void selectRequested();
-    void deleteTapped();        // single tap on the delete icon
-    void deleteDoubleTapped();  // double tap: delete
+    void deleteTapped();       // single tap on the delete icon
+    void deleteDoubleTapped(); // double tap: delete
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
