@@ -15,10 +15,9 @@ using namespace tindrel;
 
 namespace {
 
-QList<ProductModel> catalogue(int count, bool readable)
-{
-    const QStringList names{"Riz parfumé 25 kg", "Huile d'arachide 5 L", "Sucre en poudre 1 kg", "Lait concentré",
-                            "Savon de Marseille", "Thé vert 250 g", "Café moulu 500 g"};
+QList<ProductModel> catalogue(int count, bool readable) {
+    const QStringList names{"Riz parfumé 25 kg",  "Huile d'arachide 5 L", "Sucre en poudre 1 kg", "Lait concentré",
+                            "Savon de Marseille", "Thé vert 250 g",       "Café moulu 500 g"};
     const QStringList categories{"Épicerie", "Épicerie", "Épicerie", "Crèmerie", "Hygiène", "Boissons", "Boissons"};
     QList<ProductModel> list;
     for (int i = 0; i < count; ++i) {
@@ -34,8 +33,7 @@ QList<ProductModel> catalogue(int count, bool readable)
     return list;
 }
 
-void shoot(QWidget* page, const QString& file)
-{
+void shoot(QWidget* page, const QString& file) {
     page->resize(1366, 820);
     page->show();
     QTest::qWait(2000); // the document, then its pages drawn
@@ -45,8 +43,7 @@ void shoot(QWidget* page, const QString& file)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
         qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);

@@ -7,8 +7,6 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
@@ -19,8 +17,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QPainter>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QPrintDialog>
@@ -29,6 +27,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
@@ -48,22 +47,21 @@ constexpr bool kHasPrintDialog = false;
 const QString kDefaultJobName = QStringLiteral("Document");
 const QString kDefaultShareName = QStringLiteral("document.pdf");
 
-PrinterChooserStandIn& chooserStandIn()
-{
+PrinterChooserStandIn& chooserStandIn() {
     static PrinterChooserStandIn s;
     return s;
 }
 
-PrintDialogStandIn& dialogStandIn()
-{
+PrintDialogStandIn& dialogStandIn() {
     static PrintDialogStandIn s;
     return s;
 }
 
-bool isUsable(const QPrinterInfo& info) { return !info.isNull() && info.state() != QPrinter::Error; }
+bool isUsable(const QPrinterInfo& info) {
+    return !info.isNull() && info.state() != QPrinter::Error;
+}
 
-QCborMap descriptor(const QPrinterInfo& info)
-{
+QCborMap descriptor(const QPrinterInfo& info) {
     const QString model = info.makeAndModel();
     QCborMap map;
     // The queue name is what identifies the printer when a job is sent to it.
@@ -77,14 +75,12 @@ QCborMap descriptor(const QPrinterInfo& info)
     return map;
 }
 
-QString label(const QPrinterInfo& info)
-{
+QString label(const QPrinterInfo& info) {
     return info.description().trimmed().isEmpty() ? info.printerName() : info.description();
 }
 
 // The printers the chooser offers: the usable ones, the default first.
-QList<QPrinterInfo> printersForChoice()
-{
+QList<QPrinterInfo> printersForChoice() {
     QList<QPrinterInfo> out;
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
         if (!isUsable(info))
@@ -97,8 +93,7 @@ QList<QPrinterInfo> printersForChoice()
     return out;
 }
 
-int choosePrinter(QWidget* parent, const QStringList& labels)
-{
+int choosePrinter(QWidget* parent, const QStringList& labels) {
     if (chooserStandIn())
         return chooserStandIn()(labels);
     QDialog dialog(parent);
@@ -121,23 +116,20 @@ int choosePrinter(QWidget* parent, const QStringList& labels)
     return list->currentRow();
 }
 
-bool runPrintDialog(QWidget* parent, QPrinter& printer)
-{
+bool runPrintDialog(QWidget* parent, QPrinter& printer) {
     if (dialogStandIn())
         return dialogStandIn()(printer);
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString jobNameOf(const MethodCall& call)
-{
+QString jobNameOf(const MethodCall& call) {
     const QString name = call.arg(QStringLiteral("name")).toString().trimmed();
     return name.isEmpty() ? kDefaultJobName : name;
 }
 
 // The document of a call, or a French reason why there is none to print.
-QString checkBytes(const QByteArray& bytes)
-{
+QString checkBytes(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return QStringLiteral("Le document à imprimer est vide.");
     if (bytes.size() > kMaxPdfBytes)
@@ -145,8 +137,7 @@ QString checkBytes(const QByteArray& bytes)
     return {};
 }
 
-bool loadPdf(QPdfDocument& document, QBuffer& buffer)
-{
+bool loadPdf(QPdfDocument& document, QBuffer& buffer) {
     document.load(&buffer);
     if (document.status() == QPdfDocument::Status::Loading) {
         QEventLoop loop;
@@ -160,33 +151,44 @@ bool loadPdf(QPdfDocument& document, QBuffer& buffer)
     return document.status() == QPdfDocument::Status::Ready;
 }
 
-QPageLayout layoutForPage(const QSizeF& points)
-{
+QPageLayout layoutForPage(const QSizeF& points) {
     const bool landscape = points.width() > points.height();
     const QSizeF portrait = landscape ? points.transposed() : points;
     return QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
+// A document read from the call's bytes, or the French reason why it cannot be printed.
+struct ReadPdf {
+    QBuffer buffer;
+    QPdfDocument document;
+    QString error;
+
+    explicit ReadPdf(const QByteArray& bytes) {
+        error = checkBytes(bytes);
+        if (!error.isEmpty())
+            return;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        if (!loadPdf(document, buffer))
+            error = QStringLiteral("Le document à imprimer est illisible.");
+        else if (document.pageCount() == 0)
+            error = QStringLiteral("Le document à imprimer n'a aucune page.");
+    }
+};
+
 } // namespace
 
-void setPrinterChooserStandIn(PrinterChooserStandIn s) { chooserStandIn() = std::move(s); }
-void setPrintDialogStandIn(PrintDialogStandIn s) { dialogStandIn() = std::move(s); }
+void setPrinterChooserStandIn(PrinterChooserStandIn s) {
+    chooserStandIn() = std::move(s);
+}
+void setPrintDialogStandIn(PrintDialogStandIn s) {
+    dialogStandIn() = std::move(s);
+}
 
-QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize)
-{
-    if (const QString refused = checkBytes(pdf); !refused.isEmpty())
-        return refused;
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    if (!loadPdf(document, buffer))
-        return QStringLiteral("Le document à imprimer est illisible.");
+// Paints the read document's pages onto the printer as one job; see printPdf.
+static QString paintPdf(QPrinter& printer, QPdfDocument& document, bool adoptPageSize) {
     const int pages = document.pageCount();
-    if (pages == 0)
-        return QStringLiteral("Le document à imprimer n'a aucune page.");
-
     if (adoptPageSize) {
         printer.setFullPage(true);
         printer.setPageLayout(layoutForPage(document.pagePointSize(0)));
@@ -219,8 +221,14 @@ QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize)
     return {};
 }
 
-void registerPrintingPlugin(PluginRegistrar* registrar)
-{
+QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize) {
+    ReadPdf read(pdf);
+    if (!read.error.isEmpty())
+        return read.error;
+    return paintPdf(printer, read.document, adoptPageSize);
+}
+
+void registerPrintingPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kPrinting);
     QPointer<QMainWindow> window = registrar->window();
 
@@ -273,9 +281,10 @@ void registerPrintingPlugin(PluginRegistrar* registrar)
     });
 
     service->on(QStringLiteral("layoutPdf"), [window](const MethodCall& call, ResultSink result) {
-        const QByteArray bytes = call.arg(QStringLiteral("bytes")).toByteArray();
-        if (const QString refused = checkBytes(bytes); !refused.isEmpty()) {
-            result.error(QStringLiteral("print-failed"), refused);
+        // Read first: the dialog is not opened for a document that cannot be printed.
+        ReadPdf read(call.arg(QStringLiteral("bytes")).toByteArray());
+        if (!read.error.isEmpty()) {
+            result.error(QStringLiteral("print-failed"), read.error);
             return;
         }
         QPrinter printer(QPrinter::HighResolution);
@@ -285,7 +294,7 @@ void registerPrintingPlugin(PluginRegistrar* registrar)
             return;
         }
         // Whatever paper the dialog proposes, the same pages are printed, fitted to it.
-        const QString failure = printPdf(printer, bytes, false);
+        const QString failure = paintPdf(printer, read.document, false);
         if (!failure.isEmpty()) {
             result.error(QStringLiteral("print-failed"), failure);
             return;

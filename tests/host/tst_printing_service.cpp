@@ -2,10 +2,6 @@
 #include "services/file_dialogs.h"
 #include "services/printing.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-#include <tindrel/channels/pipe.h>
-
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
@@ -18,6 +14,9 @@
 #include <QTest>
 #include <QtPdf/QPdfDocument>
 #include <QtPrintSupport/QPrinter>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
+#include <tindrel/channels/pipe.h>
 
 using namespace tindrel::host;
 using namespace tindrel::channels;
@@ -28,13 +27,13 @@ class Registry : public PluginRegistry {
 public:
     struct R : PluginRegistrar {
         Registry* reg;
-        explicit R(Registry* r) : reg(r) {}
+        explicit R(Registry* r)
+            : reg(r) {}
         BinaryMessenger* messenger() override { return reg->pipe.hostEnd(); }
         QMainWindow* window() override { return &reg->window; }
         QObject* owner() override { return &reg->owner; }
     };
-    PluginRegistrar* registrarForPlugin(const QString&) override
-    {
+    PluginRegistrar* registrarForPlugin(const QString&) override {
         registrars.push_back(std::make_unique<R>(this));
         return registrars.back().get();
     }
@@ -45,8 +44,7 @@ public:
 };
 
 // A PDF of `pages` pages of `sizeMm`, each with a line of text.
-QByteArray makePdf(int pages, QSizeF sizeMm = QSizeF(210, 297))
-{
+QByteArray makePdf(int pages, QSizeF sizeMm = QSizeF(210, 297)) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
@@ -67,8 +65,7 @@ struct ReadBack {
     QSizeF firstPagePoints;
 };
 
-ReadBack readBack(const QString& path)
-{
+ReadBack readBack(const QString& path) {
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None)
         return {};
@@ -82,30 +79,26 @@ ReadBack readBack(const QString& path)
 class TestPrintingService : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         registerHostPlugins(&m_registry);
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         setPrintDialogStandIn({});
         setPrinterChooserStandIn({});
         setFileDialogStandIn({});
     }
 
-    void infoSaysWhatTheSystemCanDo()
-    {
+    void infoSaysWhatTheSystemCanDo() {
         const MethodResult r = call("printingInfo");
         QVERIFY2(r.ok(), qPrintable(r.message));
         QCOMPARE(r.value.toMap().value("canPrint").toBool(), true); // the print dialog is always there
         QCOMPARE(r.value.toMap().value("canShare").toBool(), true);
     }
 
-    void printersAreDescribed()
-    {
+    void printersAreDescribed() {
         const MethodResult r = call("listPrinters");
         QVERIFY2(r.ok(), qPrintable(r.message));
         QVERIFY(r.value.isArray()); // empty where no printer is installed
@@ -118,25 +111,23 @@ private slots:
         }
     }
 
-    void directPrintToAnUnknownPrinterIsRefused_data()
-    {
+    void directPrintToAnUnknownPrinterIsRefused_data() {
         QTest::addColumn<QCborValue>("printer");
         QTest::newRow("unknown queue") << QCborValue(QCborMap{{"url", "no-such-printer-xyz"}, {"name", "Fantôme"}});
         QTest::newRow("no address") << QCborValue(QCborMap{{"name", "Fantôme"}});
         QTest::newRow("no printer") << QCborValue();
     }
 
-    void directPrintToAnUnknownPrinterIsRefused()
-    {
+    void directPrintToAnUnknownPrinterIsRefused() {
         QFETCH(QCborValue, printer);
-        const MethodResult r = call("directPrint", QCborMap{{"printer", printer}, {"bytes", makePdf(1)}, {"name", "Document"}});
+        const MethodResult r =
+            call("directPrint", QCborMap{{"printer", printer}, {"bytes", makePdf(1)}, {"name", "Document"}});
         QVERIFY(!r.ok());
         QCOMPARE(r.code, QString("unknown-printer"));
         QCOMPARE(r.message, QString("Cette imprimante est introuvable."));
     }
 
-    void dismissedChooserGivesNoPrinter()
-    {
+    void dismissedChooserGivesNoPrinter() {
         int shown = 0;
         setPrinterChooserStandIn([&](const QStringList&) {
             ++shown;
@@ -148,8 +139,7 @@ private slots:
         QVERIFY(shown <= 1); // not shown at all where there is no printer to choose
     }
 
-    void printDialogPrintsEveryPage()
-    {
+    void printDialogPrintsEveryPage() {
         const QString out = m_dir.filePath("dialog.pdf");
         QString jobName;
         setPrintDialogStandIn([&](QPrinter& printer) {
@@ -165,8 +155,7 @@ private slots:
         QCOMPARE(readBack(out).pages, 3);
     }
 
-    void cancelledPrintDialogPrintsNothing()
-    {
+    void cancelledPrintDialogPrintsNothing() {
         const QString out = m_dir.filePath("cancelled.pdf");
         setPrintDialogStandIn([&](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -179,34 +168,30 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
-    void unprintableBytesAreRefused_data()
-    {
+    void unprintableBytesAreRefused_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << QByteArray() << "Le document à imprimer est vide.";
         QTest::newRow("not a pdf") << QByteArray("bonjour") << "Le document à imprimer est illisible.";
     }
 
-    void unprintableBytesAreRefused()
-    {
+    void unprintableBytesAreRefused() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
-        const QString out = m_dir.filePath("refused.pdf");
-        setPrintDialogStandIn([&](QPrinter& printer) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(out);
+        bool asked = false;
+        setPrintDialogStandIn([&](QPrinter&) {
+            asked = true;
             return true;
         });
         const MethodResult r = call("layoutPdf", QCborMap{{"bytes", bytes}});
         QVERIFY(!r.ok());
         QCOMPARE(r.code, QString("print-failed"));
         QCOMPARE(r.message, message);
-        QVERIFY(!QFile::exists(out));
+        QVERIFY(!asked); // nobody is asked to print what cannot be printed
     }
 
     // A direct job takes the document's own paper: an 80 mm roll stays 80 mm wide.
-    void directJobsKeepThePageSize()
-    {
+    void directJobsKeepThePageSize() {
         const QString out = m_dir.filePath("roll.pdf");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -214,12 +199,12 @@ private slots:
         QCOMPARE(printPdf(printer, makePdf(2, QSizeF(80, 200)), true), QString());
         const ReadBack back = readBack(out);
         QCOMPARE(back.pages, 2);
-        QVERIFY2(qAbs(back.firstPagePoints.width() - 80 * 72 / 25.4) < 1, qPrintable(QString::number(back.firstPagePoints.width())));
+        QVERIFY2(qAbs(back.firstPagePoints.width() - 80 * 72 / 25.4) < 1,
+                 qPrintable(QString::number(back.firstPagePoints.width())));
         QVERIFY(qAbs(back.firstPagePoints.height() - 200 * 72 / 25.4) < 1);
     }
 
-    void shareSavesACopyUnderTheGivenName()
-    {
+    void shareSavesACopyUnderTheGivenName() {
         QString suggested;
         QStringList extensions;
         const QString target = m_dir.filePath("copie");
@@ -239,21 +224,19 @@ private slots:
         QCOMPARE(f.readAll(), pdf);
     }
 
-    void cancelledShareSavesNothing()
-    {
-        setFileDialogStandIn([](FileDialogMode, const QString&, const QString&, const QStringList&) { return QString(); });
+    void cancelledShareSavesNothing() {
+        setFileDialogStandIn(
+            [](FileDialogMode, const QString&, const QString&, const QStringList&) { return QString(); });
         const MethodResult r = call("sharePdf", QCborMap{{"bytes", makePdf(1)}, {"name", "document.pdf"}});
         QVERIFY2(r.ok(), qPrintable(r.message));
         QVERIFY(r.value.isNull());
     }
 
 private:
-    MethodResult call(const QString& method, const QCborValue& args = {})
-    {
+    MethodResult call(const QString& method, const QCborValue& args = {}) {
         std::optional<MethodResult> result;
-        MethodChannel(m_registry.pipe.appEnd(), names::kPrinting).invokeMethod(method, args, [&](const MethodResult& r) {
-            result = r;
-        });
+        MethodChannel(m_registry.pipe.appEnd(), names::kPrinting)
+            .invokeMethod(method, args, [&](const MethodResult& r) { result = r; });
         if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
             return MethodResult::error("test-timeout", "no answer");
         return *result;

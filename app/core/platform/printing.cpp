@@ -2,25 +2,24 @@
 
 #include "platform_services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborArray>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel {
 
 namespace {
 
-QString text(const QCborMap& map, const char* key) { return map.value(QString::fromLatin1(key)).toString(); }
+QString text(const QCborMap& map, const char* key) {
+    return map.value(QString::fromLatin1(key)).toString();
+}
 
-QCoro::Task<QCborValue> call(QString method, QCborMap arguments = {})
-{
+QCoro::Task<QCborValue> call(QString method, QCborMap arguments = {}) {
     return callPlatform(QString::fromLatin1(channels::names::kPrinting), method, arguments);
 }
 
 } // namespace
 
-QCborMap PrinterDescriptor::toCbor() const
-{
+QCborMap PrinterDescriptor::toCbor() const {
     QCborMap map;
     map.insert(QString::fromLatin1("url"), url);
     map.insert(QString::fromLatin1("name"), name);
@@ -32,8 +31,7 @@ QCborMap PrinterDescriptor::toCbor() const
     return map;
 }
 
-PrinterDescriptor PrinterDescriptor::fromCbor(const QCborMap& map)
-{
+PrinterDescriptor PrinterDescriptor::fromCbor(const QCborMap& map) {
     PrinterDescriptor d;
     d.url = text(map, "url");
     d.name = text(map, "name");
@@ -49,8 +47,7 @@ PrinterDescriptor PrinterDescriptor::fromCbor(const QCborMap& map)
 
 namespace Printing {
 
-QCoro::Task<PrintingInfo> info()
-{
+QCoro::Task<PrintingInfo> info() {
     const QCborValue v = co_await call(QString::fromLatin1("printingInfo"));
     const QCborMap m = v.toMap();
     PrintingInfo result;
@@ -59,8 +56,7 @@ QCoro::Task<PrintingInfo> info()
     co_return result;
 }
 
-QCoro::Task<QList<PrinterDescriptor>> listPrinters()
-{
+QCoro::Task<QList<PrinterDescriptor>> listPrinters() {
     const QCborValue v = co_await call(QString::fromLatin1("listPrinters"));
     QList<PrinterDescriptor> printers;
     for (const QCborValue& entry : v.toArray())
@@ -68,16 +64,14 @@ QCoro::Task<QList<PrinterDescriptor>> listPrinters()
     co_return printers;
 }
 
-QCoro::Task<std::optional<PrinterDescriptor>> pickPrinter()
-{
+QCoro::Task<std::optional<PrinterDescriptor>> pickPrinter() {
     const QCborValue v = co_await call(QString::fromLatin1("pickPrinter"));
     if (!v.isMap())
         co_return std::nullopt;
     co_return PrinterDescriptor::fromCbor(v.toMap());
 }
 
-QCoro::Task<> directPrint(PrinterDescriptor printer, QByteArray pdf, QString jobName)
-{
+QCoro::Task<> directPrint(PrinterDescriptor printer, QByteArray pdf, QString jobName) {
     QCborMap args;
     args.insert(QString::fromLatin1("printer"), printer.toCbor());
     args.insert(QString::fromLatin1("bytes"), pdf);
@@ -85,8 +79,7 @@ QCoro::Task<> directPrint(PrinterDescriptor printer, QByteArray pdf, QString job
     co_await call(QString::fromLatin1("directPrint"), args);
 }
 
-QCoro::Task<bool> layoutPdf(QByteArray pdf, QString jobName)
-{
+QCoro::Task<bool> layoutPdf(QByteArray pdf, QString jobName) {
     QCborMap args;
     args.insert(QString::fromLatin1("bytes"), pdf);
     args.insert(QString::fromLatin1("name"), jobName);
@@ -94,8 +87,7 @@ QCoro::Task<bool> layoutPdf(QByteArray pdf, QString jobName)
     co_return v.toBool();
 }
 
-QCoro::Task<std::optional<QString>> sharePdf(QByteArray pdf, QString fileName)
-{
+QCoro::Task<std::optional<QString>> sharePdf(QByteArray pdf, QString fileName) {
     QCborMap args;
     args.insert(QString::fromLatin1("bytes"), pdf);
     args.insert(QString::fromLatin1("name"), fileName);

@@ -4,10 +4,8 @@
 #include <QCborMap>
 #include <QList>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 

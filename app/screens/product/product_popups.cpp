@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScrollArea>
-
 #include <algorithm>
 #include <exception>
 
@@ -32,8 +31,7 @@ constexpr int kInputWidth = 400;
 
 // A write counts only when answered with a 2xx status; a request that raises
 // (no answer, bad key) has failed too.
-QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write)
-{
+QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write) {
     try {
         const HttpResponse reply = co_await std::move(write);
         co_return reply.ok();
@@ -42,8 +40,25 @@ QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write)
     }
 }
 
-bool isTaken(const QStringList& taken, const QString& name)
-{
+// The category's new name, then each of its products re-labelled, one after
+// the other; the first failure stops the rest.
+QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringList productKeys) {
+    Json categoryFields = Json::object();
+    categoryFields["categoryName"] = newName.toStdString();
+    QCoro::Task<bool> categoryWrite = succeeded(CatalogueWrites::patchCategory(categoryKey, categoryFields));
+    if (!co_await std::move(categoryWrite))
+        co_return false;
+    for (const QString& productKey : productKeys) {
+        Json productFields = Json::object();
+        productFields["productCategory"] = newName.toStdString();
+        QCoro::Task<bool> productWrite = succeeded(CatalogueWrites::patchProduct(productKey, productFields));
+        if (!co_await std::move(productWrite))
+            co_return false;
+    }
+    co_return true;
+}
+
+bool isTaken(const QStringList& taken, const QString& name) {
     const QString candidate = comparableName(name);
     for (const QString& entry : taken) {
         if (comparableName(entry) == candidate)
@@ -52,8 +67,7 @@ bool isTaken(const QStringList& taken, const QString& name)
     return false;
 }
 
-QFrame* divider(QWidget* parent)
-{
+QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
@@ -63,8 +77,7 @@ QFrame* divider(QWidget* parent)
 
 // Wraps a content in the shared dialog frame. The close icon empties the
 // input like "Annuler" does, so it runs the cancel button instead of a bare close.
-QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int width, bool closeIcon)
-{
+QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int width, bool closeIcon) {
     AppDialog::Options o;
     o.title = title;
     o.content = content;
@@ -86,10 +99,8 @@ QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int wi
 
 // ---- PopUpContent ----
 
-PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText,
-                           QWidget* parent)
-    : QWidget(parent)
-{
+PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText, QWidget* parent)
+    : QWidget(parent) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
@@ -133,30 +144,90 @@ PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const
     m_submit->setObjectName(QStringLiteral("popUpSubmit"));
     // A new text clears the message of the last check.
     connect(m_input, &QLineEdit::textEdited, this, [this] { setError({}); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_input, &QLineEdit::returnPressed, m_submit, &QPushButton::click);
 }
 
-QString PopUpContent::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+void PopUpContent::bindInput(std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field) {
+    m_input->setText((*inputs).*field);
+    connect(m_input, &QLineEdit::textChanged, this, [inputs, field](const QString& text) { (*inputs).*field = text; });
+}
 
-void PopUpContent::setError(const QString& text)
-{
+QString PopUpContent::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void PopUpContent::setError(const QString& text) {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
 }
 
-void PopUpContent::setWorking(bool working)
-{
-    m_working = working;
-    m_submit->setEnabled(!working);
+bool PopUpContent::checkName(const QStringList& taken, const QString& requiredText, const QString& takenText) {
+    const QString text = m_input->text();
+    if (isMissingName(text))
+        setError(requiredText);
+    else if (isTaken(taken, text))
+        setError(takenText);
+    else
+        setError({});
+    return errorText().isEmpty();
 }
 
-void PopUpContent::closeDialog()
-{
+QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QString busyText, Write write) {
+    if (m_working)
+        co_return std::nullopt;
+    QPointer<PopUpContent> self(this);
+    const auto idle = [self] {
+        if (self) {
+            self->m_working = false;
+            self->m_submit->setEnabled(true);
+        }
+    };
+    if (checks == Checks::FieldThenInternet && !validate())
+        co_return std::nullopt;
+    m_working = true;
+    m_submit->setEnabled(false);
+    const bool online = co_await checkInternet();
+    if (!self)
+        co_return std::nullopt;
+    if (!online) {
+        AppOverlay::showInfo(kOfflineText);
+        idle();
+        co_return std::nullopt;
+    }
+    if (checks == Checks::InternetThenField && !validate()) {
+        idle();
+        co_return std::nullopt;
+    }
+    const QString text = m_input->text();
+    bool ok = false;
+    {
+        BusyScope busy(busyText);
+        QCoro::Task<bool> writing = write(text);
+        ok = co_await std::move(writing);
+    }
+    if (!ok) {
+        AppOverlay::showError(kErrorText);
+        idle();
+        co_return std::nullopt;
+    }
+    co_return text;
+}
+
+void PopUpContent::finish(const QString& successText) {
+    m_input->clear();
+    AppOverlay::showSuccess(successText);
+    m_working = false;
+    m_submit->setEnabled(true);
+    closeDialog();
+}
+
+void PopUpContent::closeDialog() {
     if (DialogPage* page = DialogPage::of(this); page && !page->isClosing())
         page->close();
 }
 
-PopUpContent* PopUpContent::top(QWidget* window)
-{
+PopUpContent* PopUpContent::top(QWidget* window) {
     const QList<DialogPage*> pages = DialogPage::openPages(window);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
         if ((*it)->isClosing() || !(*it)->content())
@@ -168,85 +239,51 @@ PopUpContent* PopUpContent::top(QWidget* window)
 
 // ---- Add unit ----
 
-UnitPopUp::UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
-                     QWidget* parent)
-    : PopUpContent(QString::fromUtf8("Nom de l'unité"), QString::fromUtf8("Entrez le nom de l'unité"), {}, parent)
+NamePopUp::NamePopUp(const Texts& texts, QStringList taken, std::shared_ptr<PopUpInputs> inputs,
+                     QString PopUpInputs::*field, std::function<void(const QString&)> onAdded, QWidget* parent)
+    : PopUpContent(texts.inputLabel, texts.hint, texts.leadingText, parent)
     , m_taken(std::move(taken))
-    , m_inputs(std::move(inputs))
-    , m_onAdded(std::move(onAdded))
-{
-    setObjectName(QStringLiteral("unitPopUp"));
-    input()->setText(m_inputs->unitName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->unitName = text; });
+    , m_onAdded(std::move(onAdded)) {
+    bindInput(std::move(inputs), field);
     connect(cancelButton(), &QPushButton::clicked, this, [this] {
         input()->clear();
         closeDialog();
     });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
 }
 
-bool UnitPopUp::validate()
-{
-    const QString text = input()->text();
-    if (isMissingName(text))
-        setError(QString::fromUtf8("Le nom de l'unité est requis."));
-    else if (isTaken(m_taken, text))
-        setError(QString::fromUtf8("L'unité existe déjà."));
-    else
-        setError({});
-    return errorText().isEmpty();
+UnitPopUp::UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
+                     std::function<void(const QString&)> onAdded, QWidget* parent)
+    : NamePopUp({QString::fromUtf8("Nom de l'unité"), QString::fromUtf8("Entrez le nom de l'unité"), {}},
+                std::move(taken), std::move(inputs), &PopUpInputs::unitName, std::move(onAdded), parent) {
+    setObjectName(QStringLiteral("unitPopUp"));
 }
 
-QCoro::Task<> UnitPopUp::submit()
-{
-    if (isWorking())
-        co_return;
+bool UnitPopUp::validate() {
+    return checkName(m_taken, QString::fromUtf8("Le nom de l'unité est requis."),
+                     QString::fromUtf8("L'unité existe déjà."));
+}
+
+QCoro::Task<> UnitPopUp::submit() {
     QPointer<UnitPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    if (!validate()) {
-        setWorking(false);
-        co_return;
-    }
-    const QString name = input()->text();
     auto onAdded = m_onAdded;
-    bool ok = false;
-    {
-        BusyScope busy(QString::fromUtf8("Ajout d'unités"));
+    const QString busyText = QString::fromUtf8("Ajout d'unités");
+    const Write write = [](QString text) {
         UnitModel unit;
-        unit.unitName = name;
-        ok = co_await succeeded(CatalogueWrites::postUnit(unit));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        unit.unitName = text;
+        return succeeded(CatalogueWrites::postUnit(unit));
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
+    if (!name)
         co_return;
-    }
     unitProvider().invalidate();
-    if (!self)
-        co_return;
-    if (onAdded)
-        onAdded(name);
-    if (!self)
-        co_return;
-    input()->clear();
-    AppOverlay::showSuccess(kAddedText);
-    setWorking(false);
-    closeDialog();
+    if (self && onAdded)
+        onAdded(*name);
+    if (self)
+        self->finish(kAddedText);
 }
 
 QCoro::Task<> showUnitPopUp(QWidget* context, QStringList takenUnitNames, std::shared_ptr<PopUpInputs> inputs,
-                            std::function<void(const QString& unitName)> onAdded)
-{
+                            std::function<void(const QString& unitName)> onAdded) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {
@@ -260,82 +297,37 @@ QCoro::Task<> showUnitPopUp(QWidget* context, QStringList takenUnitNames, std::s
 
 BrandPopUp::BrandPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
                        std::function<void(const QString&)> onAdded, QWidget* parent)
-    : PopUpContent(QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque"), QStringLiteral("Marque"),
-                   parent)
-    , m_taken(std::move(taken))
-    , m_inputs(std::move(inputs))
-    , m_onAdded(std::move(onAdded))
-{
+    : NamePopUp({QStringLiteral("Marque"), QStringLiteral("Entrez le nom de la marque"), QStringLiteral("Marque")},
+                std::move(taken), std::move(inputs), &PopUpInputs::brandName, std::move(onAdded), parent) {
     setObjectName(QStringLiteral("brandPopUp"));
-    input()->setText(m_inputs->brandName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->brandName = text; });
-    connect(cancelButton(), &QPushButton::clicked, this, [this] {
-        input()->clear();
-        closeDialog();
-    });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
 }
 
-bool BrandPopUp::validate()
-{
-    const QString text = input()->text();
-    if (isMissingName(text))
-        setError(QString::fromUtf8("Le nom de marque est requis."));
-    else if (isTaken(m_taken, text))
-        setError(QString::fromUtf8("La marque existe déjà."));
-    else
-        setError({});
-    return errorText().isEmpty();
+bool BrandPopUp::validate() {
+    return checkName(m_taken, QString::fromUtf8("Le nom de marque est requis."),
+                     QString::fromUtf8("La marque existe déjà."));
 }
 
-QCoro::Task<> BrandPopUp::submit()
-{
-    if (isWorking())
-        co_return;
-    if (!validate())
-        co_return;
+QCoro::Task<> BrandPopUp::submit() {
     QPointer<BrandPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    const QString name = input()->text();
     auto onAdded = m_onAdded;
-    bool ok = false;
-    {
-        BusyScope busy(QStringLiteral("Ajout de la marque"));
+    const QString busyText = QString::fromUtf8("Ajout de la marque");
+    const Write write = [](QString text) {
         BrandsModel brand;
-        brand.brandName = name;
-        ok = co_await succeeded(CatalogueWrites::postBrand(brand));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        brand.brandName = text;
+        return succeeded(CatalogueWrites::postBrand(brand));
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::FieldThenInternet, busyText, write);
+    if (!name)
         co_return;
-    }
     brandProvider().invalidate();
-    if (!self)
-        co_return;
-    if (onAdded)
-        onAdded(name);
-    if (!self)
-        co_return;
-    input()->clear();
-    AppOverlay::showSuccess(kAddedText);
-    setWorking(false);
-    closeDialog();
+    if (self && onAdded)
+        onAdded(*name);
+    if (self)
+        self->finish(kAddedText);
 }
 
 QCoro::Task<> showBrandPopUp(QWidget* context, QStringList takenBrandNames, std::shared_ptr<PopUpInputs> inputs,
-                             std::function<void(const QString& brandName)> onAdded)
-{
+                             std::function<void(const QString& brandName)> onAdded) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {
@@ -348,17 +340,14 @@ QCoro::Task<> showBrandPopUp(QWidget* context, QStringList takenBrandNames, std:
 // ---- Add category ----
 
 CategoryAddPopUp::CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
-                                   std::function<void(const QString&, const VariationFlags&)> onAdded,
-                                   QWidget* parent)
+                                   std::function<void(const QString&, const VariationFlags&)> onAdded, QWidget* parent)
     : PopUpContent(QString::fromUtf8("Nom de catégorie"), QString::fromUtf8("Entrez le nom de la catégorie"),
                    QStringLiteral("Description"), parent)
     , m_taken(std::move(taken))
     , m_inputs(std::move(inputs))
-    , m_onAdded(std::move(onAdded))
-{
+    , m_onAdded(std::move(onAdded)) {
     setObjectName(QStringLiteral("categoryAddPopUp"));
-    input()->setText(m_inputs->categoryName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->categoryName = text; });
+    bindInput(m_inputs, &PopUpInputs::categoryName);
 
     auto* heading = new QLabel(QString::fromUtf8("Sélectionner des variations:"), this);
     heading->setStyleSheet(QStringLiteral("font-weight:700;color:#0F172A;"));
@@ -390,85 +379,51 @@ CategoryAddPopUp::CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInput
         resetInputs();
         closeDialog();
     });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
 }
 
-void CategoryAddPopUp::resetInputs()
-{
+void CategoryAddPopUp::resetInputs() {
     input()->clear();
     for (QCheckBox* box : {m_size, m_color, m_weight, m_capacity, m_type, m_warranty})
         box->setChecked(false);
     m_inputs->variations = {};
 }
 
-bool CategoryAddPopUp::validate()
-{
-    const QString text = input()->text();
-    if (isMissingName(text))
-        setError(QString::fromUtf8("Le nom de catégorie est requis."));
-    else if (isTaken(m_taken, text))
-        setError(QString::fromUtf8("La catégorie existe déjà"));
-    else
-        setError({});
-    return errorText().isEmpty();
+bool CategoryAddPopUp::validate() {
+    return checkName(m_taken, QString::fromUtf8("Le nom de catégorie est requis."),
+                     QString::fromUtf8("La catégorie existe déjà"));
 }
 
-QCoro::Task<> CategoryAddPopUp::submit()
-{
-    if (isWorking())
-        co_return;
+QCoro::Task<> CategoryAddPopUp::submit() {
     QPointer<CategoryAddPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    if (!validate()) {
-        setWorking(false);
-        co_return;
-    }
-    const QString name = input()->text();
-    const VariationFlags flags = m_inputs->variations;
     auto onAdded = m_onAdded;
-    bool ok = false;
-    {
-        BusyScope busy(QString::fromUtf8("Ajout de la catégorie"));
+    const VariationFlags flags = m_inputs->variations;
+    const QString busyText = QString::fromUtf8("Ajout de la catégorie");
+    const Write write = [flags](QString text) {
         CategoryModel category;
-        category.categoryName = name;
+        category.categoryName = text;
         category.size = flags.size;
         category.color = flags.color;
         category.weight = flags.weight;
         category.capacity = flags.capacity;
         category.type = flags.type;
         category.warranty = flags.warranty;
-        ok = co_await succeeded(CatalogueWrites::postCategory(category));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        return succeeded(CatalogueWrites::postCategory(category));
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
+    if (!name)
         co_return;
-    }
     if (self && onAdded)
-        onAdded(name, flags);
+        onAdded(*name, flags);
     categoryProvider().invalidate();
     if (!self)
         co_return;
     resetInputs();
-    AppOverlay::showSuccess(kAddedText);
-    setWorking(false);
-    closeDialog();
+    finish(kAddedText);
 }
 
 QCoro::Task<> addCategoryShowPopUp(QWidget* context, QStringList takenCategoryNames,
                                    std::shared_ptr<PopUpInputs> inputs,
-                                   std::function<void(const QString& name, const VariationFlags& flags)> onAdded)
-{
+                                   std::function<void(const QString& name, const VariationFlags& flags)> onAdded) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {
@@ -480,8 +435,9 @@ QCoro::Task<> addCategoryShowPopUp(QWidget* context, QStringList takenCategoryNa
 
 // ---- Category list ----
 
-CategoryRow::CategoryRow(const CategoryModel& category, QWidget* parent) : QWidget(parent), m_category(category)
-{
+CategoryRow::CategoryRow(const CategoryModel& category, QWidget* parent)
+    : QWidget(parent)
+    , m_category(category) {
     setObjectName(QStringLiteral("categoryRow"));
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -507,15 +463,13 @@ CategoryRow::CategoryRow(const CategoryModel& category, QWidget* parent) : QWidg
     row->addWidget(m_edit);
 }
 
-void CategoryRow::mouseReleaseEvent(QMouseEvent* event)
-{
+void CategoryRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit selectRequested();
     QWidget::mouseReleaseEvent(event);
 }
 
-bool CategoryRow::eventFilter(QObject* watched, QEvent* event)
-{
+bool CategoryRow::eventFilter(QObject* watched, QEvent* event) {
     // The second press of a double tap deletes; it must not count as one more single tap.
     if (watched == m_delete && event->type() == QEvent::MouseButtonDblClick) {
         emit deleteDoubleTapped();
@@ -533,12 +487,11 @@ CategoryListPopUp::CategoryListPopUp(QList<CategoryModel> categories, QList<Prod
     , m_products(std::move(products))
     , m_inputs(std::move(inputs))
     , m_onRenamed(std::move(onRenamed))
-    , m_onDeleted(std::move(onDeleted))
-{
+    , m_onDeleted(std::move(onDeleted)) {
     setObjectName(QStringLiteral("categoryListPopUp"));
-    input()->setText(m_inputs->categoryName);
-    connect(input(), &QLineEdit::textChanged, this, [this](const QString& text) { m_inputs->categoryName = text; });
-    m_clear = input()->addAction(kitIcon(KitIcon::Close, QColor::fromRgba(0xFF64748B), 18), QLineEdit::TrailingPosition);
+    bindInput(m_inputs, &PopUpInputs::categoryName);
+    m_clear =
+        input()->addAction(kitIcon(KitIcon::Close, QColor::fromRgba(0xFF64748B), 18), QLineEdit::TrailingPosition);
     m_clear->setObjectName(QStringLiteral("categoryClear"));
     connect(m_clear, &QAction::triggered, this, [this] {
         input()->clear();
@@ -575,17 +528,13 @@ CategoryListPopUp::CategoryListPopUp(QList<CategoryModel> categories, QList<Prod
         forgetSelection();
         closeDialog();
     });
-    connect(submitButton(), &QPushButton::clicked, this, [this] { submit(); });
-    connect(input(), &QLineEdit::returnPressed, submitButton(), &QPushButton::click);
 }
 
-QString CategoryListPopUp::titleText() const
-{
+QString CategoryListPopUp::titleText() const {
     return QString::fromUtf8("Catégorie des articles ") + m_inputs->selectedCategoryName;
 }
 
-void CategoryListPopUp::refreshTitle()
-{
+void CategoryListPopUp::refreshTitle() {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* dialog = qobject_cast<AppDialog*>(w)) {
             dialog->titleLabel()->setText(titleText());
@@ -594,8 +543,7 @@ void CategoryListPopUp::refreshTitle()
     }
 }
 
-void CategoryListPopUp::select(const CategoryModel& category)
-{
+void CategoryListPopUp::select(const CategoryModel& category) {
     input()->setText(category.categoryName);
     m_inputs->selectedCategoryName = category.categoryName;
     m_inputs->selectedCategoryKey = category.keyId;
@@ -603,20 +551,17 @@ void CategoryListPopUp::select(const CategoryModel& category)
     refreshTitle();
 }
 
-void CategoryListPopUp::forgetSelection()
-{
+void CategoryListPopUp::forgetSelection() {
     m_inputs->selectedCategoryName.clear();
     m_inputs->selectedCategoryKey.reset();
     refreshTitle();
 }
 
-bool CategoryListPopUp::validate()
-{
+bool CategoryListPopUp::validate() {
     const QString text = input()->text();
     const QString candidate = comparableName(text);
-    const bool taken = std::any_of(m_categories.cbegin(), m_categories.cend(), [&](const CategoryModel& c) {
-        return comparableName(c.categoryName) == candidate;
-    });
+    const bool taken = std::any_of(m_categories.cbegin(), m_categories.cend(),
+                                   [&](const CategoryModel& c) { return comparableName(c.categoryName) == candidate; });
     if (isMissingName(text))
         setError(QString::fromUtf8("Le nom de la catégorie est requis."));
     else if (taken)
@@ -628,97 +573,48 @@ bool CategoryListPopUp::validate()
     return errorText().isEmpty();
 }
 
-QCoro::Task<> CategoryListPopUp::submit()
-{
-    if (isWorking())
-        co_return;
+QCoro::Task<> CategoryListPopUp::submit() {
     QPointer<CategoryListPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
-    if (!validate()) {
-        setWorking(false);
-        co_return;
-    }
-    const QString newName = input()->text();
-    const QString key = *m_inputs->selectedCategoryKey;
-    const QString oldName = m_inputs->selectedCategoryName.toLower();
-    QStringList productKeys;
-    for (const ProductModel& p : m_products) {
-        if (p.productCategory.toLower() == oldName && p.keyId)
-            productKeys.append(*p.keyId);
-    }
     auto onRenamed = m_onRenamed;
-    bool ok = false;
-    {
-        BusyScope busy(QString::fromUtf8("Modification de la catégorie"));
-        Json categoryFields = Json::object();
-        categoryFields["categoryName"] = newName.toStdString();
-        ok = co_await succeeded(CatalogueWrites::patchCategory(key, categoryFields));
-        // One product after the other; the first failure stops the rest.
-        for (const QString& productKey : productKeys) {
-            if (!ok)
-                break;
-            Json productFields = Json::object();
-            productFields["productCategory"] = newName.toStdString();
-            ok = co_await succeeded(CatalogueWrites::patchProduct(productKey, productFields));
+    const std::shared_ptr<PopUpInputs> inputs = m_inputs;
+    const QList<ProductModel> products = m_products;
+    const QString busyText = QString::fromUtf8("Modification de la catégorie");
+    const Write write = [inputs, products](QString text) {
+        // The selection is read once the check has passed, so it is known here.
+        const QString oldName = inputs->selectedCategoryName.toLower();
+        QStringList productKeys;
+        for (const ProductModel& p : products) {
+            if (p.productCategory.toLower() == oldName && p.keyId)
+                productKeys.append(*p.keyId);
         }
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+        return renameCategory(inputs->selectedCategoryKey.value_or(QString()), text, productKeys);
+    };
+    const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
+    if (!name)
         co_return;
-    }
     if (self && onRenamed)
         onRenamed();
     categoryProvider().invalidate();
     productProvider().invalidate();
     if (!self)
         co_return;
-    input()->clear();
     forgetSelection();
-    AppOverlay::showSuccess(QString::fromUtf8("Modifié avec succès"));
-    setWorking(false);
-    closeDialog();
+    finish(QString::fromUtf8("Modifié avec succès"));
 }
 
-QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category)
-{
-    if (isWorking())
-        co_return;
+QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category) {
     QPointer<CategoryListPopUp> self(this);
-    setWorking(true);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        setWorking(false);
-        co_return;
-    }
     auto onDeleted = m_onDeleted;
     const std::shared_ptr<PopUpInputs> inputs = m_inputs;
-    bool ok = false;
-    {
-        BusyScope busy(QStringLiteral("Un instant..."));
-        ok = co_await succeeded(CatalogueWrites::deleteCategory(category.keyId.value_or(QString())));
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        if (self)
-            self->setWorking(false);
+    const QString key = category.keyId.value_or(QString());
+    const QString busyText = QString::fromUtf8("Un instant...");
+    const Write write = [key](QString) { return succeeded(CatalogueWrites::deleteCategory(key)); };
+    const std::optional<QString> done = co_await runWrite(Checks::InternetOnly, busyText, write);
+    if (!done)
         co_return;
-    }
     // A selection of the deleted entry must not outlive it: a later rename
     // would write a stray entry under its key.
-    if (category.keyId && inputs->selectedCategoryKey == category.keyId) {
+    if (inputs->selectedCategoryKey == category.keyId) {
         inputs->selectedCategoryName.clear();
         inputs->selectedCategoryKey.reset();
         inputs->categoryName.clear();
@@ -727,17 +623,14 @@ QCoro::Task<> CategoryListPopUp::deleteCategory(CategoryModel category)
         onDeleted();
     categoryProvider().invalidate();
     productProvider().invalidate();
-    if (self) {
-        setWorking(false);
-        closeDialog();
-    }
+    if (self)
+        self->closeDialog();
     AppOverlay::showSuccess(QString::fromUtf8("Supprimé avec succès"));
 }
 
 QCoro::Task<> listCategoryPopUp(QWidget* context, QList<CategoryModel> categories, QList<ProductModel> products,
                                 std::shared_ptr<PopUpInputs> inputs, std::function<void()> onRenamed,
-                                std::function<void()> onDeleted)
-{
+                                std::function<void()> onDeleted) {
     if (!inputs)
         inputs = std::make_shared<PopUpInputs>();
     DialogBuilder builder = [=](DialogPage*) -> QWidget* {

@@ -8,17 +8,18 @@
 // Each show* function opens its dialog over `context` and completes when the
 // dialog closes. The form keeps the pop-ups' inputs in a PopUpInputs it hands
 // to every opening, so a reopened pop-up shows what was left in it. After a
-// successful write the pop-up invalidates the matching providers
-// (unitProvider, brandProvider, categoryProvider, productProvider) and then
-// calls the form back; the callback is where the form sets its chosen value,
-// resets the list's fill marker to 0 and empties its choice list.
+// successful write the pop-up calls the form back and invalidates the matching
+// providers (unitProvider, brandProvider, categoryProvider, productProvider);
+// the callback is where the form sets its chosen value, resets the list's fill
+// marker to 0 and empties its choice list. A write refused by the field check,
+// offline, or failed (no answer, or a status outside 2xx) calls nothing back
+// and leaves the pop-up open with its input.
 //
 // Taken names are compared as product::comparableName (blank-stripped, lower
 // case); the form passes them already in that form (passing them raw works too).
 //
-// Tests find an open pop-up's content with popUpContent<T>(window) below, or
-// through shell::DialogPage::openPages(); each content class exposes its
-// controls.
+// Tests find an open pop-up's content with PopUpContent::top(window) and
+// qobject_cast; each content class exposes its controls.
 
 #include "model/product_models.h"
 
@@ -34,12 +35,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel::product {
 
@@ -62,7 +61,7 @@ struct PopUpInputs {
     QString brandName;
     QString categoryName;
     VariationFlags variations;
-    QString selectedCategoryName;              // category list: the selected category's current name
+    QString selectedCategoryName;               // category list: the selected category's current name
     std::optional<QString> selectedCategoryKey; // its database key; none while nothing is selected
 };
 
@@ -106,6 +105,12 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* submitButton() const { return m_submit; }
 
+    // The field's check; shows the message under the field and answers false when refused.
+    virtual bool validate() = 0;
+    // What "Soumettre" (and Enter in the input) runs; does nothing while a write
+    // of this pop-up runs.
+    virtual QCoro::Task<> submit() = 0;
+
     // The content of the top pop-up open on `window` (the active window when null), or null.
     static PopUpContent* top(QWidget* window = nullptr);
 
@@ -113,12 +118,26 @@ protected:
     // `leadingText`: the text before the input ("Marque", "Description"), empty for none.
     PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText, QWidget* parent);
 
+    // Shows the kept text and keeps every change of the input in `inputs`.
+    void bindInput(std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field);
     // Where the subclass adds what stands under the input row.
     QVBoxLayout* column() const { return m_column; }
     void setError(const QString& text);
-    // "Soumettre" is disabled while a write runs: one press, one write.
-    void setWorking(bool working);
-    bool isWorking() const { return m_working; }
+    // The name check of the add pop-ups: required, then not among `taken`.
+    bool checkName(const QStringList& taken, const QString& requiredText, const QString& takenText);
+
+    // The one path of every write of a pop-up: "Soumettre" is disabled at once
+    // (one press, one write); the connectivity test and the field check run in
+    // the given order (offline: info notice; refused: the field's message);
+    // then `write` runs under `busyText` with the input's text. A failed write
+    // shows "Erreur" and the pop-up stays as it was. Answers the text written
+    // once the write succeeded ("Soumettre" then stays disabled until finish()),
+    // else none. The pop-up may be gone when it answers.
+    enum class Checks { InternetThenField, FieldThenInternet, InternetOnly };
+    using Write = std::function<QCoro::Task<bool>(QString text)>;
+    QCoro::Task<std::optional<QString>> runWrite(Checks checks, QString busyText, Write write);
+    // After a successful write: empties the input, shows the success notice and closes.
+    void finish(const QString& successText);
     // Closes the dialog holding this content, if still open.
     void closeDialog();
 
@@ -131,41 +150,41 @@ private:
     bool m_working = false;
 };
 
-class UnitPopUp : public PopUpContent {
+// What the unit and brand pop-ups share: one name, checked against the taken
+// ones, posted, and handed back to the form.
+class NamePopUp : public PopUpContent {
+    Q_OBJECT
+protected:
+    struct Texts {
+        QString inputLabel;
+        QString hint;
+        QString leadingText;
+    };
+    NamePopUp(const Texts& texts, QStringList taken, std::shared_ptr<PopUpInputs> inputs, QString PopUpInputs::*field,
+              std::function<void(const QString&)> onAdded, QWidget* parent);
+
+    QStringList m_taken;
+    std::function<void(const QString&)> m_onAdded;
+};
+
+class UnitPopUp : public NamePopUp {
     Q_OBJECT
 public:
     UnitPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
               QWidget* parent = nullptr);
 
-    // The field's check; shows the message and answers false when refused.
-    bool validate();
-
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
-
-private:
-
-    QStringList m_taken;
-    std::shared_ptr<PopUpInputs> m_inputs;
-    std::function<void(const QString&)> m_onAdded;
+    bool validate() override;
+    QCoro::Task<> submit() override;
 };
 
-class BrandPopUp : public PopUpContent {
+class BrandPopUp : public NamePopUp {
     Q_OBJECT
 public:
     BrandPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs, std::function<void(const QString&)> onAdded,
                QWidget* parent = nullptr);
 
-    bool validate();
-
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
-
-private:
-
-    QStringList m_taken;
-    std::shared_ptr<PopUpInputs> m_inputs;
-    std::function<void(const QString&)> m_onAdded;
+    bool validate() override;
+    QCoro::Task<> submit() override;
 };
 
 class CategoryAddPopUp : public PopUpContent {
@@ -174,7 +193,7 @@ public:
     CategoryAddPopUp(QStringList taken, std::shared_ptr<PopUpInputs> inputs,
                      std::function<void(const QString&, const VariationFlags&)> onAdded, QWidget* parent = nullptr);
 
-    bool validate();
+    bool validate() override;
     // "Taille", "Couleur", "Poids", "Capacité", "Type", "Garantie".
     QCheckBox* sizeBox() const { return m_size; }
     QCheckBox* colorBox() const { return m_color; }
@@ -183,8 +202,7 @@ public:
     QCheckBox* typeBox() const { return m_type; }
     QCheckBox* warrantyBox() const { return m_warranty; }
 
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() override;
 
 private:
     void resetInputs();
@@ -213,8 +231,8 @@ public:
 
 signals:
     void selectRequested();
-    void deleteTapped();        // single tap on the delete icon
-    void deleteDoubleTapped();  // double tap: delete
+    void deleteTapped();       // single tap on the delete icon
+    void deleteDoubleTapped(); // double tap: delete
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -234,7 +252,7 @@ public:
                       std::shared_ptr<PopUpInputs> inputs, std::function<void()> onRenamed,
                       std::function<void()> onDeleted, QWidget* parent = nullptr);
 
-    bool validate();
+    bool validate() override;
     QList<CategoryRow*> rows() const { return m_rows; }
     // The close icon inside the field: empties the input and forgets the selection.
     QAction* clearAction() const { return m_clear; }
@@ -245,8 +263,7 @@ public:
     // What a double tap on a row's delete icon runs.
     QCoro::Task<> deleteCategory(CategoryModel category);
 
-    // What "Soumettre" runs; does nothing while a write of this pop-up runs.
-    QCoro::Task<> submit();
+    QCoro::Task<> submit() override;
 
 private:
     void forgetSelection();

@@ -6,8 +6,7 @@
 
 namespace tindrel {
 
-QCoro::Task<QByteArray> productListDocument(QList<ProductModel> products, PersonalInformationModel profile)
-{
+QCoro::Task<QByteArray> productListDocument(QList<ProductModel> products, PersonalInformationModel profile) {
     const PdfResult result = productListPdf(products, profile);
     if (!result.ok())
         throw std::runtime_error(result.error.toStdString());
@@ -16,10 +15,9 @@ QCoro::Task<QByteArray> productListDocument(QList<ProductModel> products, Person
 
 ViewProductsPDF::ViewProductsPDF(QList<ProductModel> products, PersonalInformationModel profile, QWidget* parent)
     // The list has its own page size: the preview's format and orientation are not used.
-    : shell::PdfPreviewPage(QStringLiteral("Produits"),
-                            [products, profile](QPageLayout) { return productListDocument(products, profile); }, parent)
-    , m_products(std::move(products))
-{
-}
+    : shell::PdfPreviewPage(
+          QStringLiteral("Produits"),
+          [products, profile](QPageLayout) { return productListDocument(products, profile); }, parent)
+    , m_products(std::move(products)) {}
 
 } // namespace tindrel

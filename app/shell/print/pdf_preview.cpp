@@ -40,8 +40,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor::fromRgba(0xFF0F172A));
     }
@@ -49,19 +48,17 @@ protected:
 
 } // namespace
 
-QList<PreviewPageFormat> previewPageFormats()
-{
+QList<PreviewPageFormat> previewPageFormats() {
     const qreal cm2 = 20 * kMm;
     return {
-        {QStringLiteral("A4"), QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(cm2, cm2, cm2, cm2),
-                                           QPageLayout::Point)},
+        {QStringLiteral("A4"), QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                           QMarginsF(cm2, cm2, cm2, cm2), QPageLayout::Point)},
         {QStringLiteral("Letter"), QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                                QMarginsF(72, 72, 72, 72), QPageLayout::Point)},
     };
 }
 
-QString defaultPreviewFormatName()
-{
+QString defaultPreviewFormatName() {
     switch (QLocale::system().territory()) {
     case QLocale::AnyTerritory:
     case QLocale::UnitedStates:
@@ -75,8 +72,7 @@ QString defaultPreviewFormatName()
 
 PdfPreview::PdfPreview(PdfDocumentSource source, QWidget* parent)
     : QWidget(parent)
-    , m_source(std::move(source))
-{
+    , m_source(std::move(source)) {
     setObjectName(QStringLiteral("pdfPreview"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#pdfPreview { background: %1; }").arg(colors::css(colors::kPageBackground)));
@@ -186,22 +182,23 @@ PdfPreview::PdfPreview(PdfDocumentSource source, QWidget* parent)
     rebuild();
 }
 
-PdfPreview::~PdfPreview()
-{
+PdfPreview::~PdfPreview() {
     m_view->setDocument(nullptr);
 }
 
-int PdfPreview::pageCount() const { return m_state == State::Ready ? m_document->pageCount() : 0; }
+int PdfPreview::pageCount() const {
+    return m_state == State::Ready ? m_document->pageCount() : 0;
+}
 
-QString PdfPreview::pageFormatName() const { return m_format->currentText(); }
+QString PdfPreview::pageFormatName() const {
+    return m_format->currentText();
+}
 
-QPageLayout::Orientation PdfPreview::orientation() const
-{
+QPageLayout::Orientation PdfPreview::orientation() const {
     return QPageLayout::Orientation(m_orientation->currentData().toInt());
 }
 
-QPageLayout PdfPreview::pageLayout() const
-{
+QPageLayout PdfPreview::pageLayout() const {
     for (PreviewPageFormat f : previewPageFormats()) {
         if (f.name == pageFormatName()) {
             f.layout.setOrientation(orientation());
@@ -211,22 +208,21 @@ QPageLayout PdfPreview::pageLayout() const
     return {};
 }
 
-void PdfPreview::setPageFormat(const QString& name) { m_format->setCurrentText(name); }
+void PdfPreview::setPageFormat(const QString& name) {
+    m_format->setCurrentText(name);
+}
 
-void PdfPreview::setOrientation(QPageLayout::Orientation orientation)
-{
+void PdfPreview::setOrientation(QPageLayout::Orientation orientation) {
     m_orientation->setCurrentIndex(m_orientation->findData(int(orientation)));
 }
 
-void PdfPreview::rebuild()
-{
+void PdfPreview::rebuild() {
     ++m_generation;
     ++m_buildCount;
     build(m_generation, pageLayout());
 }
 
-QCoro::Task<> PdfPreview::build(quint64 generation, QPageLayout layout)
-{
+QCoro::Task<> PdfPreview::build(quint64 generation, QPageLayout layout) {
     QPointer<PdfPreview> self(this);
     setState(State::Building);
     m_stack->setCurrentWidget(m_progress);
@@ -254,8 +250,7 @@ QCoro::Task<> PdfPreview::build(quint64 generation, QPageLayout layout)
     self->showDocument(bytes);
 }
 
-void PdfPreview::showDocument(const QByteArray& bytes)
-{
+void PdfPreview::showDocument(const QByteArray& bytes) {
     m_view->setDocument(nullptr);
     m_document->close();
     m_buffer->close();
@@ -284,8 +279,7 @@ void PdfPreview::showDocument(const QByteArray& bytes)
     }
 }
 
-void PdfPreview::fail(const QString& text)
-{
+void PdfPreview::fail(const QString& text) {
     m_view->setDocument(nullptr);
     m_document->close();
     m_bytes.clear();
@@ -295,8 +289,7 @@ void PdfPreview::fail(const QString& text)
     setState(State::Failed);
 }
 
-void PdfPreview::setState(State state)
-{
+void PdfPreview::setState(State state) {
     const bool changed = m_state != state;
     m_state = state;
     updateActions();
@@ -304,8 +297,7 @@ void PdfPreview::setState(State state)
         emit stateChanged(state);
 }
 
-void PdfPreview::updateActions()
-{
+void PdfPreview::updateActions() {
     m_print->setVisible(m_capabilitiesKnown && m_canPrint);
     m_share->setVisible(m_capabilitiesKnown && m_canShare);
     const bool hasPages = m_state == State::Ready && !m_bytes.isEmpty();
@@ -313,8 +305,7 @@ void PdfPreview::updateActions()
     m_share->setEnabled(hasPages && !m_acting);
 }
 
-QCoro::Task<> PdfPreview::loadCapabilities()
-{
+QCoro::Task<> PdfPreview::loadCapabilities() {
     QPointer<PdfPreview> self(this);
     PrintingInfo info;
     try {
@@ -330,12 +321,15 @@ QCoro::Task<> PdfPreview::loadCapabilities()
     self->updateActions();
 }
 
-QCoro::Task<> PdfPreview::print() { return act(Action::Print); }
+QCoro::Task<> PdfPreview::print() {
+    return act(Action::Print);
+}
 
-QCoro::Task<> PdfPreview::share() { return act(Action::Share); }
+QCoro::Task<> PdfPreview::share() {
+    return act(Action::Share);
+}
 
-QCoro::Task<> PdfPreview::act(Action action)
-{
+QCoro::Task<> PdfPreview::act(Action action) {
     QPointer<PdfPreview> self(this);
     if (m_acting || m_state != State::Ready || m_bytes.isEmpty())
         co_return;
@@ -361,8 +355,7 @@ QCoro::Task<> PdfPreview::act(Action action)
 }
 
 PdfPreviewPage::PdfPreviewPage(const QString& title, PdfDocumentSource source, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -396,6 +389,8 @@ PdfPreviewPage::PdfPreviewPage(const QString& title, PdfDocumentSource source, Q
     column->addWidget(m_preview, 1);
 }
 
-QString PdfPreviewPage::title() const { return m_title->text(); }
+QString PdfPreviewPage::title() const {
+    return m_title->text();
+}
 
 } // namespace tindrel::shell

@@ -17,10 +17,8 @@
 #include <QPageLayout>
 #include <QString>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 class QBuffer;
 class QComboBox;

@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/platform/platform.h"
 #include "core/platform/printing.h"
 #include "screens/product/view_products_pdf.h"
@@ -7,8 +6,6 @@
 #include "services/printing.h"
 #include "shell/frame/navigator.h"
 #include "shell/print/pdf_preview.h"
-
-#include <tindrel/channels/channel_names.h>
 
 #include <QBuffer>
 #include <QComboBox>
@@ -20,8 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtPrintSupport/QPrinter>
-
 #include <memory>
+#include <qcoro/qcorotimer.h>
+#include <tindrel/channels/channel_names.h>
 
 using namespace tindrel;
 using namespace tindrel::shell;
@@ -29,8 +27,7 @@ using tindrel::host::FileDialogMode;
 
 namespace {
 
-QByteArray pdfOf(int pages)
-{
+QByteArray pdfOf(int pages) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
@@ -44,16 +41,22 @@ QByteArray pdfOf(int pages)
     return buffer.data();
 }
 
-QCoro::Task<QByteArray> ready(QByteArray bytes) { co_return bytes; }
+QCoro::Task<QByteArray> ready(QByteArray bytes) {
+    co_return bytes;
+}
 
-QCoro::Task<QByteArray> failing(QString text)
-{
+QCoro::Task<QByteArray> later(QByteArray bytes, std::shared_ptr<bool> done) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+    *done = true;
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> failing(QString text) {
     throw std::runtime_error(text.toStdString());
     co_return QByteArray();
 }
 
-QList<ProductModel> products(int count, const QString& purchasePrice = QStringLiteral("300"))
-{
+QList<ProductModel> products(int count, const QString& purchasePrice = QStringLiteral("300")) {
     QList<ProductModel> list;
     for (int i = 1; i <= count; ++i) {
         ProductModel p;
@@ -67,15 +70,13 @@ QList<ProductModel> products(int count, const QString& purchasePrice = QStringLi
     return list;
 }
 
-PersonalInformationModel shop()
-{
+PersonalInformationModel shop() {
     PersonalInformationModel profile;
     profile.companyName = QStringLiteral("Boutique Awa");
     return profile;
 }
 
-bool waitSettled(PdfPreview* preview)
-{
+bool waitSettled(PdfPreview* preview) {
     return QTest::qWaitFor([preview] { return preview->state() != PdfPreview::State::Building; }, 10000);
 }
 
@@ -86,21 +87,18 @@ bool waitSettled(PdfPreview* preview)
 class TestPdfPreview : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         QVERIFY(m_dir.isValid());
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         host::setFileDialogStandIn({});
         host::setPrintDialogStandIn({});
         host::setPrinterChooserStandIn({});
     }
 
-    void productListShowsItsPages_data()
-    {
+    void productListShowsItsPages_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("pages");
         QTest::newRow("31 products") << 31 << 3;
@@ -108,8 +106,7 @@ private slots:
         QTest::newRow("no product") << 0 << 0;
     }
 
-    void productListShowsItsPages()
-    {
+    void productListShowsItsPages() {
         QFETCH(int, count);
         QFETCH(int, pages);
         ViewProductsPDF screen(products(count), shop());
@@ -124,8 +121,7 @@ private slots:
         QCOMPARE(screen.preview()->shareButton()->isEnabled(), pages > 0);
     }
 
-    void fermerClosesThePage()
-    {
+    void fermerClosesThePage() {
         Navigator navigator([](const QString&, const QVariant&) { return new QWidget; });
         navigator.setAnimated(false);
         navigator.pushNamed("/");
@@ -136,8 +132,7 @@ private slots:
         QCOMPARE(navigator.depth(), 1);
     }
 
-    void generatorFailureShowsTheErrorView()
-    {
+    void generatorFailureShowsTheErrorView() {
         // A purchase price with decimals cannot be valued.
         ViewProductsPDF screen(products(3, "12.5"), shop());
         QVERIFY(waitSettled(screen.preview()));
@@ -148,8 +143,7 @@ private slots:
         QVERIFY(screen.closeButton()->isEnabled());
     }
 
-    void sourceFailureTextIsShown()
-    {
+    void sourceFailureTextIsShown() {
         PdfPreview preview([](QPageLayout) { return failing(QStringLiteral("Logo introuvable.")); });
         QVERIFY(waitSettled(&preview));
         QCOMPARE(preview.state(), PdfPreview::State::Failed);
@@ -160,15 +154,13 @@ private slots:
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
-    void formatOrOrientationChangeRebuilds_data()
-    {
+    void formatOrOrientationChangeRebuilds_data() {
         QTest::addColumn<bool>("changeFormat");
         QTest::newRow("page format") << true;
         QTest::newRow("orientation") << false;
     }
 
-    void formatOrOrientationChangeRebuilds()
-    {
+    void formatOrOrientationChangeRebuilds() {
         QFETCH(bool, changeFormat);
         auto asked = std::make_shared<QList<QPageLayout>>();
         PdfPreview preview([asked](QPageLayout layout) {
@@ -189,13 +181,28 @@ private slots:
         QCOMPARE(asked->size(), 2);
         QCOMPARE(preview.pageCount(), 2); // the new document is the one shown
         const QPageLayout last = asked->last();
-        const QPageSize::PageSizeId expected = (changeFormat ? other : first) == "A4" ? QPageSize::A4 : QPageSize::Letter;
+        const QPageSize::PageSizeId expected =
+            (changeFormat ? other : first) == "A4" ? QPageSize::A4 : QPageSize::Letter;
         QCOMPARE(last.pageSize().id(), expected);
         QCOMPARE(last.orientation(), changeFormat ? QPageLayout::Portrait : QPageLayout::Landscape);
     }
 
-    void pageFormatsAreTheNamedOnes()
-    {
+    // A slow first document arriving after the reader changed the format is dropped.
+    void onlyTheLatestDocumentIsShown() {
+        auto slowDone = std::make_shared<bool>(false);
+        auto calls = std::make_shared<int>(0);
+        PdfPreview preview(
+            [calls, slowDone](QPageLayout) { return ++*calls == 1 ? later(pdfOf(1), slowDone) : ready(pdfOf(2)); });
+        preview.setOrientation(QPageLayout::Landscape);
+        QVERIFY(waitSettled(&preview));
+        QCOMPARE(preview.pageCount(), 2);
+        QVERIFY(QTest::qWaitFor([&] { return *slowDone; }, 5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(preview.state(), PdfPreview::State::Ready);
+        QCOMPARE(preview.pageCount(), 2);
+    }
+
+    void pageFormatsAreTheNamedOnes() {
         const QList<PreviewPageFormat> formats = previewPageFormats();
         QCOMPARE(formats.size(), 2);
         QCOMPARE(formats[0].name, QString("A4"));
@@ -206,16 +213,14 @@ private slots:
         QCOMPARE(formats[1].layout.margins(QPageLayout::Point).left(), 72.0);
     }
 
-    void actionsFollowWhatTheSystemCanDo_data()
-    {
+    void actionsFollowWhatTheSystemCanDo_data() {
         QTest::addColumn<bool>("canPrint");
         QTest::addColumn<bool>("canShare");
         QTest::newRow("cannot print") << false << true;
         QTest::newRow("cannot share") << true << false;
     }
 
-    void actionsFollowWhatTheSystemCanDo()
-    {
+    void actionsFollowWhatTheSystemCanDo() {
         QFETCH(bool, canPrint);
         QFETCH(bool, canShare);
         // A stand-in printing service on its own channel pipe.
@@ -235,8 +240,7 @@ private slots:
         Platform::setMessenger(real);
     }
 
-    void printOpensTheDialogWithTheShownDocument()
-    {
+    void printOpensTheDialogWithTheShownDocument() {
         const QString out = m_dir.filePath("printed.pdf");
         QString jobName;
         host::setPrintDialogStandIn([&](QPrinter& printer) {
@@ -250,12 +254,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return screen.preview()->capabilitiesKnown(); }, 5000));
         QVERIFY(!screen.preview()->printButton()->isHidden()); // the real service can always print
         QTest::mouseClick(screen.preview()->printButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(out) && screen.preview()->printButton()->isEnabled(); }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return QFile::exists(out) && screen.preview()->printButton()->isEnabled(); }, 20000));
         QCOMPARE(jobName, QString("Document"));
     }
 
-    void shareSavesDocumentPdf()
-    {
+    void shareSavesDocumentPdf() {
         QString suggested;
         const QString target = m_dir.filePath("liste.pdf");
         host::setFileDialogStandIn([&](FileDialogMode, const QString&, const QString& s, const QStringList&) {
@@ -266,7 +270,8 @@ private slots:
         QVERIFY(waitSettled(screen.preview()));
         QVERIFY(QTest::qWaitFor([&] { return screen.preview()->capabilitiesKnown(); }, 5000));
         QTest::mouseClick(screen.preview()->shareButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(target) && screen.preview()->shareButton()->isEnabled(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(target) && screen.preview()->shareButton()->isEnabled(); },
+                                10000));
         QCOMPARE(suggested, QString("document.pdf"));
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -275,8 +280,7 @@ private slots:
 
     // The typed client against the real service, where no printer is installed
     // in the test machine (or one is: the answers keep their shape either way).
-    void clientListsPrinters()
-    {
+    void clientListsPrinters() {
         const QList<PrinterDescriptor> printers = awaitTask(Printing::listPrinters());
         for (const PrinterDescriptor& p : printers)
             QVERIFY(!p.url.isEmpty());
@@ -285,8 +289,7 @@ private slots:
         QVERIFY(info.canShare);
     }
 
-    void clientDirectPrintToAnUnknownPrinterThrows()
-    {
+    void clientDirectPrintToAnUnknownPrinterThrows() {
         PrinterDescriptor ghost;
         ghost.url = QStringLiteral("no-such-printer-xyz");
         ghost.name = QStringLiteral("Fantôme");
@@ -299,8 +302,7 @@ private slots:
         }
     }
 
-    void clientDismissedChooserGivesNone()
-    {
+    void clientDismissedChooserGivesNone() {
         host::setPrinterChooserStandIn([](const QStringList&) { return -1; });
         QVERIFY(!awaitTask(Printing::pickPrinter()));
     }

@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/session.h"
 #include "repository/catalogue_writes.h"
 #include "repository/product_repo.h"
@@ -19,17 +18,18 @@ using shell::AppOverlay;
 
 namespace {
 
-const QStringList kBuiltInUnits = {
-    QString::fromUtf8("Pièces (PC)"),       QString::fromUtf8("Sacs (Sac)"),        QString::fromUtf8("Boîte (Box)"),
-    QString::fromUtf8("Packs (Pac)"),       QString::fromUtf8("Paires (PRS)"),      QString::fromUtf8("Litre (Ltr)"),
-    QString::fromUtf8("Canettes (Can)"),    QString::fromUtf8("Rouleaux (Rol)"),    QString::fromUtf8("Quintal (Qtl)"),
-    QString::fromUtf8("Cartons (CTN)"),     QString::fromUtf8("Douzaines (Dzn)"),   QString::fromUtf8("Millilitre (ML)"),
-    QString::fromUtf8("Bouteilles (BLT)"),  QString::fromUtf8("Paquets (BDL)"),     QString::fromUtf8("Grammes (GM)"),
-    QString::fromUtf8("Kilogrammes (Kg)"),  QString::fromUtf8("Nombres (Nos)"),     QString::fromUtf8("Comprimés (TBS)"),
-    QString::fromUtf8("Pieds carrés (SQF)"), QString::fromUtf8("Mètres carrés (m m)")};
+const QStringList kBuiltInUnits = {QString::fromUtf8("Pièces (PC)"),        QString::fromUtf8("Sacs (Sac)"),
+                                   QString::fromUtf8("Boîte (Box)"),        QString::fromUtf8("Packs (Pac)"),
+                                   QString::fromUtf8("Paires (PRS)"),       QString::fromUtf8("Litre (Ltr)"),
+                                   QString::fromUtf8("Canettes (Can)"),     QString::fromUtf8("Rouleaux (Rol)"),
+                                   QString::fromUtf8("Quintal (Qtl)"),      QString::fromUtf8("Cartons (CTN)"),
+                                   QString::fromUtf8("Douzaines (Dzn)"),    QString::fromUtf8("Millilitre (ML)"),
+                                   QString::fromUtf8("Bouteilles (BLT)"),   QString::fromUtf8("Paquets (BDL)"),
+                                   QString::fromUtf8("Grammes (GM)"),       QString::fromUtf8("Kilogrammes (Kg)"),
+                                   QString::fromUtf8("Nombres (Nos)"),      QString::fromUtf8("Comprimés (TBS)"),
+                                   QString::fromUtf8("Pieds carrés (SQF)"), QString::fromUtf8("Mètres carrés (m m)")};
 
-QStringList comparable(const QStringList& names)
-{
+QStringList comparable(const QStringList& names) {
     QStringList out;
     for (const QString& n : names)
         out << comparableName(n);
@@ -43,8 +43,7 @@ QStringList comparable(const QStringList& names)
 class TestProductPopUps : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_window.resize(1200, 900);
         new QVBoxLayout(&m_window);
@@ -52,8 +51,7 @@ private slots:
         AppOverlay::install(&m_window);
     }
 
-    void init()
-    {
+    void init() {
         m_owner = m_app.cloud().createAccount();
         QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
         session().userKey = m_owner.uid;
@@ -62,8 +60,7 @@ private slots:
         AppOverlay::dismiss();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         // Whatever a test left open goes before the next one.
         for (shell::DialogPage* page : shell::DialogPage::openPages(&m_window))
             page->close();
@@ -71,31 +68,33 @@ private slots:
         m_app.cloud().clearFaults();
     }
 
-    void refusedNames_data()
-    {
+    void refusedNames_data() {
         QTest::addColumn<QString>("popUp");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
 
         const QString unitRequired = QString::fromUtf8("Le nom de l'unité est requis.");
-        QTest::newRow("unit taken by a built-in") << "unit" << comparable(kBuiltInUnits) << QString::fromUtf8("pièces (pc)")
-                                                  << QString::fromUtf8("L'unité existe déjà.");
+        QTest::newRow("unit taken by a built-in")
+            << "unit" << comparable(kBuiltInUnits) << QString::fromUtf8("pièces (pc)")
+            << QString::fromUtf8("L'unité existe déjà.");
         QTest::newRow("unit blanks") << "unit" << QStringList() << "   " << unitRequired;
         QTest::newRow("unit null") << "unit" << QStringList() << " null " << unitRequired;
         QTest::newRow("unit empty") << "unit" << QStringList() << "" << unitRequired;
-        QTest::newRow("brand taken") << "brand" << QStringList{"sony"} << " Sony" << QString::fromUtf8("La marque existe déjà.");
-        QTest::newRow("brand blanks") << "brand" << QStringList() << "\t  " << QString::fromUtf8("Le nom de marque est requis.");
-        QTest::newRow("category general") << "category" << QStringList{"general"} << "general"
-                                          << QString::fromUtf8("La catégorie existe déjà");
-        QTest::newRow("category case and blanks") << "category" << QStringList{"boissonsfraiches"}
-                                                  << " Boissons Fraiches" << QString::fromUtf8("La catégorie existe déjà");
+        QTest::newRow("brand taken") << "brand" << QStringList{"sony"} << " Sony"
+                                     << QString::fromUtf8("La marque existe déjà.");
+        QTest::newRow("brand blanks") << "brand" << QStringList() << "\t  "
+                                      << QString::fromUtf8("Le nom de marque est requis.");
+        QTest::newRow("category general")
+            << "category" << QStringList{"general"} << "general" << QString::fromUtf8("La catégorie existe déjà");
+        QTest::newRow("category case and blanks")
+            << "category" << QStringList{"boissonsfraiches"} << " Boissons Fraiches"
+            << QString::fromUtf8("La catégorie existe déjà");
         QTest::newRow("category blanks") << "category" << QStringList() << "  "
                                          << QString::fromUtf8("Le nom de catégorie est requis.");
     }
 
-    void refusedNames()
-    {
+    void refusedNames() {
         QFETCH(QString, popUp);
         QFETCH(QStringList, taken);
         QFETCH(QString, text);
@@ -107,7 +106,7 @@ private slots:
         auto* content = PopUpContent::top(&m_window);
         QVERIFY(content);
         content->input()->setText(text);
-        awaitTask(submit(content));
+        awaitTask(content->submit());
 
         QCOMPARE(content->errorText(), message);
         QCOMPARE(PopUpContent::top(&m_window), content); // still open, input kept
@@ -119,12 +118,11 @@ private slots:
         awaitTask(std::move(task));
     }
 
-    void unitKgIsPosted()
-    {
+    void unitKgIsPosted() {
         auto inputs = std::make_shared<PopUpInputs>();
         QString added;
-        QCoro::Task<> task = showUnitPopUp(&m_window, comparable(kBuiltInUnits), inputs,
-                                           [&](const QString& name) { added = name; });
+        QCoro::Task<> task =
+            showUnitPopUp(&m_window, comparable(kBuiltInUnits), inputs, [&](const QString& name) { added = name; });
         auto* unit = qobject_cast<UnitPopUp*>(PopUpContent::top(&m_window));
         QVERIFY(unit);
         unit->input()->setText("Kg");
@@ -140,8 +138,7 @@ private slots:
         QVERIFY(stored.first().value("time").toDouble() > 0);
     }
 
-    void unitBarrierTapKeepsTheText()
-    {
+    void unitBarrierTapKeepsTheText() {
         auto inputs = std::make_shared<PopUpInputs>();
         QCoro::Task<> task = showUnitPopUp(&m_window, {}, inputs, {});
         auto* unit = PopUpContent::top(&m_window);
@@ -160,8 +157,7 @@ private slots:
         QCOMPARE(inputs->unitName, QString());
     }
 
-    void brandIsPosted()
-    {
+    void brandIsPosted() {
         auto inputs = std::make_shared<PopUpInputs>();
         inputs->brandName = "Samsung";
         QString added;
@@ -179,16 +175,15 @@ private slots:
         QCOMPARE(stored.first().value("brandName").toString(), QString("Samsung"));
     }
 
-    void categoryWithSizeAndWarranty()
-    {
+    void categoryWithSizeAndWarranty() {
         auto inputs = std::make_shared<PopUpInputs>();
         QString added;
         VariationFlags flags;
-        QCoro::Task<> task = addCategoryShowPopUp(&m_window, {"general"}, inputs,
-                                                  [&](const QString& name, const VariationFlags& f) {
-                                                      added = name;
-                                                      flags = f;
-                                                  });
+        QCoro::Task<> task =
+            addCategoryShowPopUp(&m_window, {"general"}, inputs, [&](const QString& name, const VariationFlags& f) {
+                added = name;
+                flags = f;
+            });
         auto* category = qobject_cast<CategoryAddPopUp*>(PopUpContent::top(&m_window));
         QVERIFY(category);
         category->input()->setText(QString::fromUtf8("Téléphones"));
@@ -216,8 +211,24 @@ private slots:
             QCOMPARE(c.value(key).toBool(true), false);
     }
 
-    void generalRefusedOnceStored()
-    {
+    void closeIconEmptiesTheCategoryInputs() {
+        auto inputs = std::make_shared<PopUpInputs>();
+        QCoro::Task<> task = addCategoryShowPopUp(&m_window, {}, inputs, {});
+        auto* category = qobject_cast<CategoryAddPopUp*>(PopUpContent::top(&m_window));
+        QVERIFY(category);
+        category->input()->setText("Outils");
+        category->typeBox()->click();
+        QVERIFY(inputs->variations.type);
+        auto* close = shell::DialogPage::of(category)->findChild<QToolButton*>("dialogClose");
+        QVERIFY(close);
+        close->click();
+        awaitTask(std::move(task));
+        QCOMPARE(inputs->categoryName, QString());
+        QVERIFY(inputs->variations == VariationFlags());
+        QCOMPARE(writes(), QStringList());
+    }
+
+    void generalRefusedOnceStored() {
         QVERIFY(awaitTask(CatalogueWrites::postGeneralCategoryIfNone()));
         QStringList taken;
         for (const CategoryModel& c : awaitTask(productRepo().getAllCategory()))
@@ -229,15 +240,14 @@ private slots:
         auto* category = PopUpContent::top(&m_window);
         QVERIFY(category);
         category->input()->setText("GENERAL ");
-        awaitTask(submit(category));
+        awaitTask(category->submit());
         QCOMPARE(category->errorText(), QString::fromUtf8("La catégorie existe déjà"));
         category->cancelButton()->click();
         awaitTask(std::move(task));
         QCOMPARE(node("Categories").size(), 1);
     }
 
-    void submitRunsOneWriteAtATime()
-    {
+    void submitRunsOneWriteAtATime() {
         m_app.cloud().delayRequests("database", "Brands", 800);
         auto inputs = std::make_shared<PopUpInputs>();
         int calls = 0;
@@ -249,14 +259,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return AppOverlay::instance(&m_window)->busy(); }, 5000));
         QVERIFY(!brand->submitButton()->isEnabled());
         brand->submitButton()->click(); // disabled: nothing happens
-        awaitTask(static_cast<BrandPopUp*>(brand)->submit());
+        awaitTask(brand->submit());
         awaitTask(std::move(task));
         QCOMPARE(calls, 1);
         QCOMPARE(node("Brands").size(), 1);
     }
 
-    void categoryListHasNoGeneralRow()
-    {
+    void categoryListHasNoGeneralRow() {
         const auto [categories, products] = seedCatalogue();
         auto inputs = std::make_shared<PopUpInputs>();
         QCoro::Task<> task = listCategoryPopUp(&m_window, categories, products, inputs, {}, {});
@@ -270,8 +279,7 @@ private slots:
         awaitTask(std::move(task));
     }
 
-    void renameRefusals_data()
-    {
+    void renameRefusals_data() {
         QTest::addColumn<bool>("selectBoissons");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
@@ -283,8 +291,7 @@ private slots:
         QTest::newRow("no selection") << false << "Jus" << QString::fromUtf8("Sélectionnez la catégorie à modifier");
     }
 
-    void renameRefusals()
-    {
+    void renameRefusals() {
         QFETCH(bool, selectBoissons);
         QFETCH(QString, text);
         QFETCH(QString, message);
@@ -305,8 +312,7 @@ private slots:
         QVERIFY(!inputs->selectedCategoryKey);
     }
 
-    void renameRelabelsProductsOneAfterTheOther()
-    {
+    void renameRelabelsProductsOneAfterTheOther() {
         const auto [categories, products] = seedCatalogue();
         QVERIFY(m_app.cloud().clearLog());
         auto inputs = std::make_shared<PopUpInputs>();
@@ -344,8 +350,7 @@ private slots:
         QCOMPARE(names, (QStringList{"General", "Jus", "Snacks"}));
     }
 
-    void doubleTapDeletesTheCategory()
-    {
+    void doubleTapDeletesTheCategory() {
         const auto [categories, products] = seedCatalogue();
         auto inputs = std::make_shared<PopUpInputs>();
         int deleted = 0;
@@ -368,22 +373,26 @@ private slots:
         QCOMPARE(productCategories().value("Chips"), QString("Snacks")); // products keep the name
     }
 
-    void failedWriteShowsErreur_data()
-    {
+    void failedWriteShowsErreur_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("match");
         QTest::addColumn<int>("nth");
         QTest::addColumn<int>("writesSent");
-        QTest::newRow("unit") << "unit" << "Units" << 1 << 1;
-        QTest::newRow("brand") << "brand" << "Brands" << 1 << 1;
-        QTest::newRow("category") << "category" << "Categories" << 1 << 1;
-        QTest::newRow("rename, category") << "rename" << "Categories" << 1 << 1;
-        QTest::newRow("rename, second product") << "rename" << "Products" << 2 << 3;
-        QTest::newRow("delete") << "delete" << "Categories" << 1 << 1;
+        QTest::newRow("unit") << "unit"
+                              << "Units" << 1 << 1;
+        QTest::newRow("brand") << "brand"
+                               << "Brands" << 1 << 1;
+        QTest::newRow("category") << "category"
+                                  << "Categories" << 1 << 1;
+        QTest::newRow("rename, category") << "rename"
+                                          << "Categories" << 1 << 1;
+        QTest::newRow("rename, second product") << "rename"
+                                                << "Products" << 2 << 3;
+        QTest::newRow("delete") << "delete"
+                                << "Categories" << 1 << 1;
     }
 
-    void failedWriteShowsErreur()
-    {
+    void failedWriteShowsErreur() {
         QFETCH(QString, scenario);
         QFETCH(QString, match);
         QFETCH(int, nth);
@@ -407,8 +416,9 @@ private slots:
         auto inputs = std::make_shared<PopUpInputs>();
         int calls = 0;
         QCoro::Task<> task = scenario == "rename" || scenario == "delete"
-            ? listCategoryPopUp(&m_window, categories, products, inputs, [&] { ++calls; }, [&] { ++calls; })
-            : open(scenario, {}, inputs, calls);
+                                 ? listCategoryPopUp(
+                                       &m_window, categories, products, inputs, [&] { ++calls; }, [&] { ++calls; })
+                                 : open(scenario, {}, inputs, calls);
         auto* content = PopUpContent::top(&m_window);
         QVERIFY(content);
         auto* list = qobject_cast<CategoryListPopUp*>(content);
@@ -418,7 +428,7 @@ private slots:
             if (list)
                 list->rows().first()->editButton()->click();
             content->input()->setText("Nouveau");
-            awaitTask(submit(content));
+            awaitTask(content->submit());
         }
 
         AppOverlay* overlay = AppOverlay::instance(&m_window);
@@ -436,8 +446,8 @@ private slots:
     }
 
 private:
-    QCoro::Task<> open(const QString& popUp, const QStringList& taken, std::shared_ptr<PopUpInputs> inputs, int& calls)
-    {
+    QCoro::Task<> open(const QString& popUp, const QStringList& taken, std::shared_ptr<PopUpInputs> inputs,
+                       int& calls) {
         if (popUp == "unit")
             return showUnitPopUp(&m_window, taken, inputs, [&calls](const QString&) { ++calls; });
         if (popUp == "brand")
@@ -446,21 +456,9 @@ private:
                                     [&calls](const QString&, const VariationFlags&) { ++calls; });
     }
 
-    static QCoro::Task<> submit(PopUpContent* content)
-    {
-        if (auto* p = qobject_cast<UnitPopUp*>(content))
-            return p->submit();
-        if (auto* p = qobject_cast<BrandPopUp*>(content))
-            return p->submit();
-        if (auto* p = qobject_cast<CategoryAddPopUp*>(content))
-            return p->submit();
-        return qobject_cast<CategoryListPopUp*>(content)->submit();
-    }
-
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_owner.uid + "/" + path, m_owner.idToken); }
 
-    QList<QJsonObject> node(const QString& name)
-    {
+    QList<QJsonObject> node(const QString& name) {
         QList<QJsonObject> out;
         const QJsonObject entries = m_app.cloud().get(url(name)).object();
         for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -468,8 +466,7 @@ private:
         return out;
     }
 
-    QMap<QString, QString> productCategories()
-    {
+    QMap<QString, QString> productCategories() {
         QMap<QString, QString> out;
         for (const QJsonObject& p : node("Products"))
             out.insert(p.value("productName").toString(), p.value("productCategory").toString());
@@ -477,8 +474,7 @@ private:
     }
 
     // The database writes the app sent, as "METHOD Node/key", in order.
-    QStringList writes()
-    {
+    QStringList writes() {
         QStringList out;
         const QString prefix = "/" + m_owner.uid + "/";
         for (const QJsonValue& v : m_app.cloud().requestLog()) {
@@ -496,19 +492,22 @@ private:
 
     // General, Boissons and Snacks; three products under Boissons (one in
     // another case) and one under Snacks. Answers the lists as the form loads them.
-    std::pair<QList<CategoryModel>, QList<ProductModel>> seedCatalogue()
-    {
+    std::pair<QList<CategoryModel>, QList<ProductModel>> seedCatalogue() {
         for (const char* name : {"General", "Boissons", "Snacks"}) {
-            QJsonObject c{{"categoryName", name}, {"variationSize", false}, {"variationColor", false},
-                          {"variationCapacity", false}, {"variationType", false}, {"variationWeight", false},
+            QJsonObject c{{"categoryName", name},       {"variationSize", false},
+                          {"variationColor", false},    {"variationCapacity", false},
+                          {"variationType", false},     {"variationWeight", false},
                           {"variationWarranty", false}, {"time", 1}};
             m_app.cloud().post(url("Categories"), QJsonDocument(c).toJson(QJsonDocument::Compact));
         }
         const QList<std::pair<const char*, const char*>> products = {
             {"Coca", "Boissons"}, {"Fanta", "boissons"}, {"Sprite", "BOISSONS"}, {"Chips", "Snacks"}};
         for (const auto& [name, category] : products) {
-            QJsonObject p{{"productName", name}, {"productCategory", category}, {"productCode", name},
-                          {"productStock", "1"}, {"time", 1}};
+            QJsonObject p{{"productName", name},
+                          {"productCategory", category},
+                          {"productCode", name},
+                          {"productStock", "1"},
+                          {"time", 1}};
             m_app.cloud().post(url("Products"), QJsonDocument(p).toJson(QJsonDocument::Compact));
         }
         return {awaitTask(productRepo().getAllCategory()), awaitTask(productRepo().getAllProduct())};
