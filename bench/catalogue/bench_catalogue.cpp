@@ -62,7 +62,10 @@ int main(int argc, char** argv)
     auto* cold = new Product(&window);
     cold->resize(window.size());
     cold->show();
-    QTest::qWaitFor([&] { return cold->isLoaded(); }, 120000);
+    if (!QTest::qWaitFor([&] { return cold->isLoaded(); }, 120000)) {
+        std::fprintf(stderr, "the catalogue did not load\n");
+        return 1;
+    }
     paintNow(cold);
     const qint64 coldMs = timer.elapsed();
     std::printf("products: %d (shown %d)\n", count, cold->shownCount());

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
 
     auto* catalogue = new Product(&window);
     layout->addWidget(catalogue);
-    QTest::qWaitFor([&] { return catalogue->isLoaded(); }, 20000);
+    if (!QTest::qWaitFor([&] { return catalogue->isLoaded(); }, 20000))
+        qWarning("the catalogue did not load");
     QTest::qWait(300);
     catalogue->table()->tapCell(1, 0);
     catalogue->table()->tapCell(3, 0);

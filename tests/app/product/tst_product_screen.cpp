@@ -393,11 +393,13 @@ private:
     DialogPage* waitForDialog()
     {
         DialogPage* page = nullptr;
-        QTest::qWaitFor([&] {
+        const bool opened = QTest::qWaitFor([&] {
             const auto pages = DialogPage::openPages(&m_window);
             page = pages.isEmpty() ? nullptr : pages.last();
             return page != nullptr;
         }, 5000);
+        if (!opened)
+            qWarning("no dialog opened");
         return page;
     }
 

@@ -179,11 +179,12 @@ private:
     StockAdjustContent* waitForContent()
     {
         StockAdjustContent* content = nullptr;
-        QTest::qWaitFor([&] {
-            const auto pages = DialogPage::openPages(&m_window);
-            content = pages.isEmpty() ? nullptr : pages.last()->findChild<StockAdjustContent*>();
-            return content != nullptr;
-        }, 5000);
+        if (!QTest::qWaitFor([&] {
+                const auto pages = DialogPage::openPages(&m_window);
+                content = pages.isEmpty() ? nullptr : pages.last()->findChild<StockAdjustContent*>();
+                return content != nullptr;
+            }, 5000))
+            qWarning("the stock dialog did not open");
         return content;
     }
 
