@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("file selector") << names::kFileSelector << "unknownMethod" << false;
         QTest::newRow("cloud auth") << names::kCloudAuth << "currentUser" << true;
         QTest::newRow("interface utils") << names::kInterfaceUtils << "any" << false;
-        QTest::newRow("printing") << names::kPrinting << "printers" << false;
+        QTest::newRow("printing") << names::kPrinting << "printingInfo" << true;
         QTest::newRow("share") << names::kShare << "unknownMethod" << false;
         QTest::newRow("sqlite") << names::kSqlite << "close" << true;
     }
