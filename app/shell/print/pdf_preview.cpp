@@ -97,7 +97,9 @@ PdfPreview::PdfPreview(PdfDocumentSource source, QWidget* parent)
     m_view = new QPdfView(m_stack);
     m_view->setObjectName(QStringLiteral("pdfPages"));
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
+    // Pages at their printed size: a whole legal page shrunk into the view is too small to read.
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(1.0);
     m_view->setPageSpacing(16);
     m_view->setDocumentMargins(QMargins(24, 24, 24, 24));
     m_view->setStyleSheet(QStringLiteral("QPdfView { background: #CBD5E1; border: none; }"));
