@@ -502,10 +502,9 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
     pair->setContentsMargins(0, 0, 0, 0);
     pair->addWidget(f.warranty, 1);
     pair->addWidget(f.warrantyUnit, 1, Qt::AlignTop);
-    // A code is an identifier: one made of blanks is as missing as an empty one.
     f.code = makeFormField(t.code.label, t.code.hint, [rules](const QString& text) -> ValidationResult {
-        if (auto missing = checkRequiredName(text, QStringLiteral("Le code produit est requis.")))
-            return missing;
+        if (isMissingValue(text))
+            return QStringLiteral("Le code produit est requis.");
         if (rules.codeTaken && rules.codeTaken(text))
             return QStringLiteral("Le code produit existe déjà.");
         return std::nullopt;

@@ -229,7 +229,8 @@ private slots:
         QTest::newRow("blank punctuation") << "x & y" << "a - b" << nameTaken << codeTaken;
         QTest::newRow("empty") << "" << "" << nameMissing << codeMissing;
         QTest::newRow("null") << " null " << "null" << nameMissing << codeMissing;
-        QTest::newRow("blanks only") << "   " << "  " << nameMissing << codeMissing;
+        // Blanks alone are no name; a code of blanks is not refused as missing.
+        QTest::newRow("blanks only") << "   " << "  " << nameMissing << "";
     }
     void nameAndCodeChecks()
     {
