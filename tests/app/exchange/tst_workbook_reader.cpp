@@ -1,11 +1,11 @@
 #include "exchange/workbook_reader.h"
 #include "exchange/xlsx_writer.h"
+#include "xls_fixture.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-#include <cstring>
 
 using namespace tindrel;
 
@@ -123,162 +123,11 @@ QByteArray handMadeXlsx(const QByteArray& sheetXml, const QByteArray& sharedXml)
                        {QStringLiteral("xl/worksheets/stock.xml"), sheetXml, true}});
 }
 
-// ---- a minimal legacy .xls: one BIFF8 Workbook stream in a compound file.
-
-QByteArray biffRecord(quint32 type, const QByteArray& data) {
-    QByteArray out;
-    put16(out, type);
-    put16(out, static_cast<quint32>(data.size()));
-    return out + data;
-}
-
-QByteArray biffBof(quint32 kind) {
-    QByteArray d;
-    put16(d, 0x0600);
-    put16(d, kind);
-    put16(d, 0x0DBB);
-    put16(d, 0x07CC);
-    put32(d, 0);
-    put32(d, 6);
-    return biffRecord(0x0809, d);
-}
-
-QByteArray biffCell(quint32 row, quint32 column) {
-    QByteArray d;
-    put16(d, row);
-    put16(d, column);
-    put16(d, 0); // XF 0, "General"
-    return d;
-}
-
-QByteArray biffStream() {
-    // Shared strings: "abc" in 8-bit form, "Crème brûlée" in UTF-16.
-    QByteArray sst;
-    put32(sst, 2);
-    put32(sst, 2);
-    put16(sst, 3);
-    sst.append(char(0));
-    sst.append("abc");
-    const QString accented = QStringLiteral("Crème brûlée");
-    put16(sst, static_cast<quint32>(accented.size()));
-    sst.append(char(1));
-    for (const QChar ch : accented)
-        put16(sst, ch.unicode());
-
-    QByteArray sheet = biffBof(0x0010);
-    QByteArray dimension;
-    put32(dimension, 0);
-    put32(dimension, 2);
-    put16(dimension, 0);
-    put16(dimension, 3);
-    put16(dimension, 0);
-    sheet += biffRecord(0x0200, dimension);
-    QByteArray label = biffCell(0, 0);
-    put32(label, 0);
-    sheet += biffRecord(0x00FD, label);
-    QByteArray rk = biffCell(0, 1);
-    put32(rk, (42u << 2) | 2u); // integer 42
-    sheet += biffRecord(0x027E, rk);
-    QByteArray number = biffCell(1, 0);
-    const double value = 250.5;
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    put32(number, static_cast<quint32>(bits));
-    put32(number, static_cast<quint32>(bits >> 32));
-    sheet += biffRecord(0x0203, number);
-    QByteArray label2 = biffCell(1, 2);
-    put32(label2, 1);
-    sheet += biffRecord(0x00FD, label2);
-    sheet += biffRecord(0x000A, {});
-
-    QByteArray codepage;
-    put16(codepage, 0x04B0);
-    const QByteArray xf(20, '\0');
-    QByteArray head = biffBof(0x0005) + biffRecord(0x0042, codepage) + biffRecord(0x00E0, xf);
-    // Filler so the stream passes the 4096-byte mini-stream cutoff and lives in
-    // ordinary sectors.
-    head += biffRecord(0x01C1, QByteArray(4200, '\0'));
-
-    const QByteArray sheetName("Feuil1");
-    const int boundSheetSize = 4 + 4 + 2 + 2 + sheetName.size();
-    const QByteArray tail = biffRecord(0x00FC, sst) + biffRecord(0x000A, {});
-    const auto sheetOffset = static_cast<quint32>(head.size() + boundSheetSize + tail.size());
-    QByteArray bound;
-    put32(bound, sheetOffset);
-    put16(bound, 0);
-    bound.append(char(sheetName.size()));
-    bound.append(char(0));
-    bound.append(sheetName);
-    return head + biffRecord(0x0085, bound) + tail + sheet;
-}
-
-QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quint32 start, quint32 size) {
-    QByteArray e;
-    for (const QChar ch : name)
-        put16(e, ch.unicode());
-    e.append(QByteArray(64 - e.size(), '\0'));
-    put16(e, name.isEmpty() ? 0 : static_cast<quint32>((name.size() + 1) * 2));
-    e.append(char(type));
-    e.append(char(name.isEmpty() ? 0 : 1));
-    put32(e, 0xFFFFFFFF);
-    put32(e, 0xFFFFFFFF);
-    put32(e, child);
-    e.append(QByteArray(16 + 4 + 16, '\0'));
-    put32(e, start);
-    put32(e, size);
-    put32(e, 0);
-    return e;
-}
-
-QByteArray legacyXls() {
-    QByteArray stream = biffStream();
-    const auto streamSize = static_cast<quint32>(stream.size());
-    stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
-    const quint32 streamSectors = static_cast<quint32>(stream.size() / 512);
-    const quint32 fatSector = streamSectors;
-    const quint32 dirSector = streamSectors + 1;
-
-    QByteArray header;
-    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    header.append(QByteArray(16, '\0'));
-    put16(header, 0x003E);
-    put16(header, 0x0003);
-    put16(header, 0xFFFE);
-    put16(header, 9);
-    put16(header, 6);
-    header.append(QByteArray(6, '\0'));
-    put32(header, 0);
-    put32(header, 1);
-    put32(header, dirSector);
-    put32(header, 0);
-    put32(header, 0x1000);
-    put32(header, 0xFFFFFFFE);
-    put32(header, 0);
-    put32(header, 0xFFFFFFFE);
-    put32(header, 0);
-    put32(header, fatSector);
-    for (int i = 1; i < 109; ++i)
-        put32(header, 0xFFFFFFFF);
-
-    QByteArray fat;
-    for (quint32 i = 0; i < 128; ++i) {
-        if (i + 1 < streamSectors)
-            put32(fat, i + 1);
-        else if (i + 1 == streamSectors)
-            put32(fat, 0xFFFFFFFE);
-        else if (i == fatSector)
-            put32(fat, 0xFFFFFFFD);
-        else if (i == dirSector)
-            put32(fat, 0xFFFFFFFE);
-        else
-            put32(fat, 0xFFFFFFFF);
-    }
-
-    QByteArray directory = directoryEntry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0) +
-                           directoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize) +
-                           directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0) +
-                           directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0);
-    return header + stream + fat + directory;
+// A minimal legacy .xls: "abc" as an 8-bit shared string, an RK integer, a
+// number, a gap and "Crème brûlée" as a UTF-16 shared string.
+QByteArray sampleXls() {
+    const QList<QVariantList> rows{{QByteArray("abc"), 42}, {250.5, QVariant(), QStringLiteral("Crème brûlée")}};
+    return legacyXls(QStringLiteral("Feuil1"), rows);
 }
 
 XlsxWorkbook roundTripBook() {
@@ -457,7 +306,7 @@ private slots:
     }
 
     void readsLegacyXls() {
-        const Workbook book = readWorkbook(legacyXls(), QStringLiteral("stock.xls"));
+        const Workbook book = readWorkbook(sampleXls(), QStringLiteral("stock.xls"));
         QVERIFY2(book.ok(), qPrintable(book.error));
         QCOMPARE(book.sheets.size(), 1);
         const WorkbookSheet& sheet = book.sheets.at(0);
@@ -501,7 +350,7 @@ private slots:
             "<worksheet><sheetData><row><c r='A1' t='s'><v>9</v></c></row></sheetData></worksheet>", "<sst/>");
         QTest::newRow("cell beyond the sheet") << handMadeXlsx(
             "<worksheet><sheetData><row><c r='XFE1'><v>1</v></c></row></sheetData></worksheet>", "<sst/>");
-        QTest::newRow("truncated xls") << legacyXls().left(600);
+        QTest::newRow("truncated xls") << sampleXls().left(600);
     }
 
     void refusesDamagedFiles() {
