@@ -34,9 +34,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_account = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_account.email, "secret123"), m_account.uid);
-        session().userKey = m_account.uid;
+        m_account = m_app.signInNewOwner();
+        QVERIFY2(m_account.valid(), qPrintable(m_app.errorString()));
     }
 
     void init()

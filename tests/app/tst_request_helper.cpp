@@ -64,10 +64,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        const auto account = m_app.cloud().createAccount();
-        QVERIFY(account.valid());
-        QCOMPARE(m_app.signIn(account.email, "secret123"), account.uid);
-        session().userKey = account.uid;
+        const auto account = m_app.signInNewOwner();
+        QVERIFY2(account.valid(), qPrintable(m_app.errorString()));
         CloudRequest::config().timeout = 400ms;
         CloudRequest::config().connectionRetryPause = 300ms;
     }

@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "test_window.h"
 
 #include "core/session.h"
 #include "provider/providers.h"
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::shell;
@@ -26,16 +26,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1400, 900);
-        new QVBoxLayout(&m_window);
         m_nav = new Navigator([](const QString&, const QVariant&) { return new QWidget; }, &m_window);
         m_nav->setAnimated(false);
-        m_window.layout()->addWidget(m_nav);
-        m_window.show();
-        AppOverlay::install(&m_window);
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
+        showWithOverlay(m_window, {1400, 900}, m_nav);
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
         put("Products/a", QJsonObject{{"productName", "Eau"}, {"productCode", "E 1"}, {"productStock", "4"}, {"time", 2}});
         put("Products/b", QJsonObject{{"productName", "Jus de Fruit"}, {"productCode", "J1"}, {"productStock", "9"}, {"time", 1}});
     }

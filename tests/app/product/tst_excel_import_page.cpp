@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "test_window.h"
 
 #include "core/session.h"
 #include "exchange/xlsx_writer.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -42,13 +42,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1100, 800);
-        new QVBoxLayout(&m_window);
-        m_window.show();
-        AppOverlay::install(&m_window);
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
+        showWithOverlay(m_window, {1100, 800});
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
         MethodChannel(m_app.hostMessenger(), names::kFileSelector)
             .setMethodCallHandler([this](const MethodCall&, ResultSink result) {
                 if (m_answerName.isEmpty())

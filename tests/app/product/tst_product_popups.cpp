@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "test_window.h"
 #include "core/session.h"
 #include "repository/catalogue_writes.h"
 #include "repository/product_repo.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::product;
@@ -45,16 +45,12 @@ class TestProductPopUps : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1200, 900);
-        new QVBoxLayout(&m_window);
-        m_window.show();
-        AppOverlay::install(&m_window);
+        showWithOverlay(m_window, {1200, 900});
     }
 
     void init() {
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
         QVERIFY(m_app.cloud().clearFaults());
         QVERIFY(m_app.cloud().clearLog());
         AppOverlay::dismiss();

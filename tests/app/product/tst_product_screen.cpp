@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "test_window.h"
 
 #include "core/session.h"
 #include "core/util/clock.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::shell;
@@ -58,13 +58,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1400, 900);
-        new QVBoxLayout(&m_window);
-        m_window.show();
-        AppOverlay::install(&m_window);
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
+        showWithOverlay(m_window, {1400, 900});
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
         session().isSubUser = false;
     }
 

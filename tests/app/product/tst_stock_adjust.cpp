@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "test_window.h"
 
 #include "core/platform/platform_services.h"
 #include "core/session.h"
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::shell;
@@ -24,13 +24,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1200, 900);
-        new QVBoxLayout(&m_window);
-        m_window.show();
-        AppOverlay::install(&m_window);
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
+        showWithOverlay(m_window, {1200, 900});
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
     void init() { QVERIFY(m_app.cloud().clearFaults()); }

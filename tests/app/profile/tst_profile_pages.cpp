@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "test_window.h"
 
 #include "core/session.h"
 #include "screens/auth/auth_widgets.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -29,13 +29,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1300, 900);
-        new QVBoxLayout(&m_window);
-        m_window.show();
-        AppOverlay::install(&m_window);
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
+        showWithOverlay(m_window, {1300, 900});
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
     void setUpNeedsACategory()

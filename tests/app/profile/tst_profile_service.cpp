@@ -18,9 +18,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
     void init() { QVERIFY(m_app.cloud().resetControl()); }

@@ -3,6 +3,7 @@
 #include "core/auth/cloud_auth.h"
 #include "core/cloud_options.h"
 #include "core/platform/platform.h"
+#include "core/session.h"
 #include "register_host_plugins.h"
 
 #include <QSettings>
@@ -89,6 +90,21 @@ QString AppHarness::signIn(const QString& email, const QString& password)
     } catch (const std::exception&) {
         return {};
     }
+}
+
+CloudFixture::Account AppHarness::signInNewOwner()
+{
+    const CloudFixture::Account owner = m_cloud.createAccount();
+    if (!owner.valid()) {
+        m_error = QStringLiteral("no account could be created");
+        return {};
+    }
+    if (signIn(owner.email, QStringLiteral("secret123")) != owner.uid) {
+        m_error = QStringLiteral("the new owner could not sign in");
+        return {};
+    }
+    session().userKey = owner.uid;
+    return owner;
 }
 
 void AppHarness::signOut()

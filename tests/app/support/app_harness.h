@@ -28,6 +28,9 @@ public:
 
     // Signs in through App's auth client; empty uid on failure.
     QString signIn(const QString& email, const QString& password);
+    // Creates an account, signs it in and makes it the session's shop owner.
+    // An invalid account, with errorString() set, on failure.
+    CloudFixture::Account signInNewOwner();
     void signOut();
 
 private:

@@ -24,9 +24,8 @@ private slots:
 
     void fromCreationToRemoval()
     {
-        const auto owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(owner.email, "secret123"), owner.uid);
-        session().userKey = owner.uid;
+        const auto owner = m_app.signInNewOwner();
+        QVERIFY2(owner.valid(), qPrintable(m_app.errorString()));
         QCOMPARE(m_app.cloud().put(m_app.cloud().dbUrl(owner.uid + "/Products/p1", owner.idToken),
                                    "{\"productName\":\"Savon\",\"productCode\":\"S1\",\"productStock\":\"4\"}").status, 200);
 
