@@ -1,4 +1,4 @@
-#include "app_harness.h"
+#include "product_form_fixture.h"
 
 #include "core/session.h"
 #include "core/util/dates.h"
@@ -8,57 +8,30 @@
 #include "screens/product/add_product.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_popups.h"
-#include "shell/frame/navigator.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <tindrel/channels/channel_names.h>
 #include <tindrel/channels/method_channel.h>
 
-#include <QBuffer>
-#include <QCborArray>
-#include <QCborMap>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::channels;
 using shell::AppOverlay;
 
 // The add form against tindrel-cloud, driven as a shop owner would.
-class TestAddProduct : public QObject {
+class TestAddProduct : public QObject, private ProductFormFixture {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1300, 900);
-        new QVBoxLayout(&m_window);
-        m_nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &m_window);
-        m_nav->setAnimated(false);
-        m_window.layout()->addWidget(m_nav);
-        m_nav->pushPage(new QWidget);
-        m_window.show();
-        AppOverlay::install(&m_window);
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
-
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        const QByteArray png = m_png;
-        MethodChannel(m_app.hostMessenger(), names::kFilePicker).setMethodCallHandler([png](const MethodCall&, ResultSink r) {
-            r.success(QCborArray{QCborMap{{"name", "cola.png"}, {"path", "/tmp/cola.png"}, {"bytes", png}}});
-        });
+        startForms(Qt::blue, "cola.png");
     }
 
     // Every test starts on an empty shop with the lists unread.
@@ -71,12 +44,7 @@ private slots:
             p->reset();
     }
 
-    void cleanup()
-    {
-        while (m_nav->depth() > 1)
-            m_nav->pop();
-        m_nav->disposeRemovedPages();
-    }
+    void cleanup() { backToFirstPage(); }
 
     void generalCategoryIsPostedOnceOnAnEmptyShop()
     {
@@ -446,17 +414,6 @@ private:
         page->fields().salePrice->setText("500");
         page->fields().purchasePrice->setText("400");
     }
-
-    QUrl dbUrl(const QString& path)
-    {
-        return m_app.cloud().dbUrl(path.isEmpty() ? m_owner.uid : m_owner.uid + "/" + path, m_owner.idToken);
-    }
-
-    AppHarness m_app;
-    QWidget m_window;
-    shell::Navigator* m_nav = nullptr;
-    CloudFixture::Account m_owner;
-    QByteArray m_png;
 };
 
 QTEST_MAIN(TestAddProduct)

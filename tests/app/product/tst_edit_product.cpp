@@ -1,4 +1,4 @@
-#include "app_harness.h"
+#include "product_form_fixture.h"
 
 #include "core/session.h"
 #include "core/store_binding.h"
@@ -7,25 +7,19 @@
 #include "screens/product/edit_product.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_rules.h"
-#include "shell/frame/navigator.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <tindrel/channels/channel_names.h>
 #include <tindrel/channels/method_channel.h>
 
-#include <QBuffer>
-#include <QCborArray>
-#include <QCborMap>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -62,34 +56,13 @@ QJsonObject storedProduct(const QString& name, const QString& code)
 
 // The edit form against tindrel-cloud: prefill, checks, the PATCH of the
 // changed fields only, and the picture that reaches the record with the save.
-class TestEditProduct : public QObject {
+class TestEditProduct : public QObject, private ProductFormFixture {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        m_window.resize(1300, 900);
-        new QVBoxLayout(&m_window);
-        m_nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &m_window);
-        m_nav->setAnimated(false);
-        m_window.layout()->addWidget(m_nav);
-        m_nav->pushPage(new QWidget);
-        m_window.show();
-        AppOverlay::install(&m_window);
+        startForms(Qt::green, "new.png");
         StoreBinding::dependencies();
-        m_owner = m_app.cloud().createAccount();
-        QCOMPARE(m_app.signIn(m_owner.email, "secret123"), m_owner.uid);
-        session().userKey = m_owner.uid;
-
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        const QByteArray png = m_png;
-        MethodChannel(m_app.hostMessenger(), names::kFilePicker).setMethodCallHandler([png](const MethodCall&, ResultSink r) {
-            r.success(QCborArray{QCborMap{{"name", "new.png"}, {"path", "/tmp/new.png"}, {"bytes", png}}});
-        });
     }
 
     void init()
@@ -104,12 +77,7 @@ private slots:
             p->reset();
     }
 
-    void cleanup()
-    {
-        while (m_nav->depth() > 1)
-            m_nav->pop();
-        m_nav->disposeRemovedPages();
-    }
+    void cleanup() { backToFirstPage(); }
 
     void prefill_data()
     {
@@ -344,17 +312,6 @@ private:
     {
         QCOMPARE(m_app.cloud().put(dbUrl("Products/" + key), QJsonDocument(o).toJson(QJsonDocument::Compact)).status, 200);
     }
-
-    QUrl dbUrl(const QString& path)
-    {
-        return m_app.cloud().dbUrl(path.isEmpty() ? m_owner.uid : m_owner.uid + "/" + path, m_owner.idToken);
-    }
-
-    AppHarness m_app;
-    QWidget m_window;
-    shell::Navigator* m_nav = nullptr;
-    CloudFixture::Account m_owner;
-    QByteArray m_png;
 };
 
 QTEST_MAIN(TestEditProduct)
