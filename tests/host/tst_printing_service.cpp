@@ -1,4 +1,5 @@
 #include "register_host_plugins.h"
+#include "test_plugin_registry.h"
 #include "services/file_dialogs.h"
 #include "services/printing.h"
 
@@ -6,7 +7,6 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QFile>
-#include <QMainWindow>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStandardPaths>
@@ -16,32 +16,11 @@
 #include <QtPrintSupport/QPrinter>
 #include <tindrel/channels/channel_names.h>
 #include <tindrel/channels/method_channel.h>
-#include <tindrel/channels/pipe.h>
 
 using namespace tindrel::host;
 using namespace tindrel::channels;
 
 namespace {
-
-class Registry : public PluginRegistry {
-public:
-    struct R : PluginRegistrar {
-        Registry* reg;
-        explicit R(Registry* r)
-            : reg(r) {}
-        BinaryMessenger* messenger() override { return reg->pipe.hostEnd(); }
-        QMainWindow* window() override { return &reg->window; }
-        QObject* owner() override { return &reg->owner; }
-    };
-    PluginRegistrar* registrarForPlugin(const QString&) override {
-        registrars.push_back(std::make_unique<R>(this));
-        return registrars.back().get();
-    }
-    ChannelPipe pipe;
-    QMainWindow window;
-    QObject owner;
-    std::vector<std::unique_ptr<R>> registrars;
-};
 
 // A PDF of `pages` pages of `sizeMm`, each with a line of text.
 QByteArray makePdf(int pages, QSizeF sizeMm = QSizeF(210, 297)) {
@@ -242,7 +221,7 @@ private:
         return *result;
     }
 
-    Registry m_registry;
+    TestPluginRegistry m_registry;
     QTemporaryDir m_dir;
 };
 

@@ -1,42 +1,17 @@
 #include "register_host_plugins.h"
+#include "test_plugin_registry.h"
 
 #include <tindrel/channels/channel_names.h>
 #include <tindrel/channels/method_channel.h>
-#include <tindrel/channels/pipe.h>
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
-#include <QMainWindow>
 #include <QStandardPaths>
 #include <QTest>
 
 using namespace tindrel::host;
 using namespace tindrel::channels;
-
-namespace {
-
-class Registry : public PluginRegistry {
-public:
-    struct R : PluginRegistrar {
-        Registry* reg;
-        explicit R(Registry* r) : reg(r) {}
-        BinaryMessenger* messenger() override { return reg->pipe.hostEnd(); }
-        QMainWindow* window() override { return &reg->window; }
-        QObject* owner() override { return &reg->owner; }
-    };
-    PluginRegistrar* registrarForPlugin(const QString&) override
-    {
-        registrars.push_back(std::make_unique<R>(this));
-        return registrars.back().get();
-    }
-    ChannelPipe pipe;
-    QMainWindow window;
-    QObject owner;
-    std::vector<std::unique_ptr<R>> registrars;
-};
-
-} // namespace
 
 // The picture cache's database service: confined to the support folder, one
 // statement per call, values always bound.
@@ -129,7 +104,7 @@ private:
         return r.value.toMap().value("handle").toInteger(-1);
     }
 
-    Registry m_registry;
+    TestPluginRegistry m_registry;
 };
 
 Q_DECLARE_METATYPE(QCborArray)
