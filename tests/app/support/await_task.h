@@ -6,18 +6,23 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 // Runs a task to its end on a nested event loop and hands back its result or
 // rethrows its exception (QCoro::waitFor would wait forever on an exception).
 template <typename T> T awaitTask(QCoro::Task<T> task)
 {
+    constexpr bool isVoid = std::is_void_v<T>;
     QEventLoop loop;
     bool done = false;
     std::exception_ptr failure;
-    std::optional<T> result;
+    std::optional<std::conditional_t<isVoid, bool, T>> result;
     auto runner = [&]() -> QCoro::Task<> {
         try {
-            result.emplace(co_await task);
+            if constexpr (isVoid)
+                co_await task;
+            else
+                result.emplace(co_await task);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -29,26 +34,6 @@ template <typename T> T awaitTask(QCoro::Task<T> task)
         loop.exec();
     if (failure)
         std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-inline void awaitTask(QCoro::Task<> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
+    if constexpr (!isVoid)
+        return std::move(*result);
 }
