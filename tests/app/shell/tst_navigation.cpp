@@ -1,6 +1,7 @@
 // The navigation table, the permission check, navigateTo and the keyboard
 // shortcuts of the root view.
 #include "fake_frame_host.h"
+#include "frame_window.h"
 #include "shell/frame/my_app.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -10,29 +11,17 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::shell;
 
 namespace {
 
-struct Window {
-    QWidget window;
-    MyApp* app;
+struct Window : FrameWindow {
     Window() {
-        window.resize(1366, 820);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        app = new MyApp(&window);
-        layout->addWidget(app);
-        app->navigator()->setAnimated(false);
-        window.show();
         window.activateWindow();
         app->setFocus();
     }
-    Navigator* nav() const { return app->navigator(); }
-    AppOverlay* overlay() { return AppOverlay::instance(&window); }
 };
 
 UserRoleModel roleWithout(bool UserRoleModel::*flag) {

@@ -1,6 +1,7 @@
 // The root view: the twenty-five routes, the sign-in gate following the auth
 // stream, the redirection and unknown-route pages, and the first report.
 #include "fake_frame_host.h"
+#include "frame_window.h"
 #include "shell/frame/my_app.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/placeholder_screen.h"
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::shell;
@@ -50,20 +50,7 @@ MessagePage* messagePageIn(QWidget* page) {
     return nullptr;
 }
 
-struct Window {
-    QWidget window;
-    MyApp* app;
-    Window() {
-        window.resize(1366, 820);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        app = new MyApp(&window);
-        layout->addWidget(app);
-        app->navigator()->setAnimated(false);
-        window.show();
-    }
-    Navigator* nav() const { return app->navigator(); }
-};
+using Window = FrameWindow;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/cloud_options.h"
 #include "core/util/helpers.h"
 #include "fake_frame_host.h"
+#include "frame_window.h"
 #include "mini_http_server.h"
 #include "shell/frame/my_app.h"
 #include "shell/frame/navigator.h"
@@ -10,26 +11,13 @@
 #include "shell/overlay/app_overlay.h"
 
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::shell;
 
 namespace {
 
-struct Window {
-    QWidget window;
-    MyApp* app;
-    Window() {
-        window.resize(1366, 820);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        app = new MyApp(&window);
-        layout->addWidget(app);
-        app->navigator()->setAnimated(false);
-        window.show();
-    }
-    Navigator* nav() const { return app->navigator(); }
+struct Window : FrameWindow {
     SideBarWidget* sideBar() const { return nav()->currentPage()->findChild<SideBarWidget*>(); }
 };
 

@@ -5,6 +5,7 @@
 #include "core/notices.h"
 #include "core/update_check.h"
 #include "fake_frame_host.h"
+#include "frame_window.h"
 #include "mini_http_server.h"
 #include "provider/providers.h"
 #include "shell/dialogs/app_dialog.h"
@@ -21,27 +22,13 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace tindrel;
 using namespace tindrel::shell;
 
 namespace {
 
-struct Window {
-    QWidget window;
-    MyApp* app;
-    Window() {
-        window.resize(1366, 820);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        app = new MyApp(&window);
-        layout->addWidget(app);
-        app->navigator()->setAnimated(false);
-        window.show();
-    }
-    Navigator* nav() const { return app->navigator(); }
-    AppOverlay* overlay() { return AppOverlay::instance(&window); }
+struct Window : FrameWindow {
     TopBar* topBar() const {
         QWidget* page = nav()->currentPage();
         return page ? page->findChild<TopBar*>() : nullptr;
