@@ -112,4 +112,12 @@ struct FakeFrameHost {
         push();
         return QTest::qWaitFor([] { return !tindrel::CloudAuth::instance().currentUser().has_value(); }, 5000);
     }
+
+    // After each test: whoever is signed in goes, then the session is emptied.
+    bool endSession() {
+        if (tindrel::CloudAuth::instance().currentUser() && !dropUser())
+            return false;
+        tindrel::session() = tindrel::Session();
+        return true;
+    }
 };

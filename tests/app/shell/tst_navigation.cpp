@@ -50,11 +50,7 @@ private slots:
         session().userKey = "shop-1";
     }
 
-    void cleanup() {
-        if (CloudAuth::instance().currentUser())
-            QVERIFY(m_host->dropUser());
-        session() = Session();
-    }
+    void cleanup() { QVERIFY(m_host->endSession()); }
 
     void tableOrderIsBinding_data() {
         QTest::addColumn<int>("position");

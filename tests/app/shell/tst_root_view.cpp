@@ -62,11 +62,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return CloudAuth::instance().stateKnown(); }, 5000));
     }
 
-    void cleanup() {
-        if (CloudAuth::instance().currentUser())
-            QVERIFY(m_host->dropUser());
-        session() = Session();
-    }
+    void cleanup() { QVERIFY(m_host->endSession()); }
 
     void tableHasTwentyFiveRoutesFourOpen() {
         QCOMPARE(routeTable().size(), 25);

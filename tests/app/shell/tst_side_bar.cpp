@@ -54,11 +54,7 @@ private slots:
         session().userKey = "shop-1";
     }
 
-    void cleanup() {
-        if (CloudAuth::instance().currentUser())
-            QVERIFY(m_host->dropUser());
-        session() = Session();
-    }
+    void cleanup() { QVERIFY(m_host->endSession()); }
 
     void creditReadOncePerRun() {
         // First of all: this program's first sidebar starts the one read.

@@ -74,11 +74,7 @@ private slots:
         profileDetailsProvider().invalidate();
     }
 
-    void cleanup() {
-        if (CloudAuth::instance().currentUser())
-            QVERIFY(m_host->dropUser());
-        session() = Session();
-    }
+    void cleanup() { QVERIFY(m_host->endSession()); }
 
     void titleFollowsTheRouteOrTheLastEntryOpened() {
         Window w;
