@@ -37,6 +37,29 @@ qint64 readProductTime(const Json& object) {
     return 0;
 }
 
+// The fields products and articles share, from the category to the serial numbers.
+template <typename Item> void readStockItemFields(const Json& o, Item& p) {
+    p.productCategory = fields::textual(o, "productCategory");
+    p.size = fields::textual(o, "size");
+    p.color = fields::textual(o, "color");
+    p.weight = fields::textual(o, "weight");
+    p.capacity = fields::textual(o, "capacity");
+    p.type = fields::textual(o, "type");
+    p.warranty = fields::textual(o, "warranty");
+    p.brandName = fields::textual(o, "brandName");
+    p.productCode = fields::textual(o, "productCode");
+    p.productStock = fields::textual(o, "productStock");
+    p.productUnit = fields::textual(o, "productUnit");
+    p.productSalePrice = fields::textual(o, "productSalePrice");
+    p.productPurchasePrice = fields::textual(o, "productPurchasePrice");
+    p.productDiscount = fields::textual(o, "productDiscount");
+    p.productWholeSalePrice = fields::textual(o, "productWholeSalePrice");
+    p.productDealerPrice = fields::textual(o, "productDealerPrice");
+    p.productManufacturer = fields::textual(o, "productManufacturer");
+    p.productPicture = fields::textual(o, "productPicture");
+    p.serialNumber = readSerialNumbers(o);
+}
+
 } // namespace
 
 ProductModel::ProductModel(QString productName, QString productCategory, QString size, QString color, QString weight,
@@ -78,25 +101,7 @@ ProductModel ProductModel::fromJson(const Json& json) {
     p.createAt = fields::optionalText(o, "createAt");
     p.productContext = fields::optionalInteger(o, "productContext");
     p.productName = fields::requiredText(o, "productName");
-    p.productCategory = fields::textual(o, "productCategory");
-    p.size = fields::textual(o, "size");
-    p.color = fields::textual(o, "color");
-    p.weight = fields::textual(o, "weight");
-    p.capacity = fields::textual(o, "capacity");
-    p.type = fields::textual(o, "type");
-    p.warranty = fields::textual(o, "warranty");
-    p.brandName = fields::textual(o, "brandName");
-    p.productCode = fields::textual(o, "productCode");
-    p.productStock = fields::textual(o, "productStock");
-    p.productUnit = fields::textual(o, "productUnit");
-    p.productSalePrice = fields::textual(o, "productSalePrice");
-    p.productPurchasePrice = fields::textual(o, "productPurchasePrice");
-    p.productDiscount = fields::textual(o, "productDiscount");
-    p.productWholeSalePrice = fields::textual(o, "productWholeSalePrice");
-    p.productDealerPrice = fields::textual(o, "productDealerPrice");
-    p.productManufacturer = fields::textual(o, "productManufacturer");
-    p.productPicture = fields::textual(o, "productPicture");
-    p.serialNumber = readSerialNumbers(o);
+    readStockItemFields(o, p);
     return p;
 }
 
@@ -162,25 +167,7 @@ ArticleModel ArticleModel::fromJson(const Json& json) {
     fields::integerOrAbsent(o, "time");
     a.productName = fields::requiredText(o, "productName");
     a.productModel = fields::optionalText(o, "productModel");
-    a.productCategory = fields::textual(o, "productCategory");
-    a.size = fields::textual(o, "size");
-    a.color = fields::textual(o, "color");
-    a.weight = fields::textual(o, "weight");
-    a.capacity = fields::textual(o, "capacity");
-    a.type = fields::textual(o, "type");
-    a.warranty = fields::textual(o, "warranty");
-    a.brandName = fields::textual(o, "brandName");
-    a.productCode = fields::textual(o, "productCode");
-    a.productStock = fields::textual(o, "productStock");
-    a.productUnit = fields::textual(o, "productUnit");
-    a.productSalePrice = fields::textual(o, "productSalePrice");
-    a.productPurchasePrice = fields::textual(o, "productPurchasePrice");
-    a.productDiscount = fields::textual(o, "productDiscount");
-    a.productWholeSalePrice = fields::textual(o, "productWholeSalePrice");
-    a.productDealerPrice = fields::textual(o, "productDealerPrice");
-    a.productManufacturer = fields::textual(o, "productManufacturer");
-    a.productPicture = fields::textual(o, "productPicture");
-    a.serialNumber = readSerialNumbers(o);
+    readStockItemFields(o, a);
     return a;
 }
 

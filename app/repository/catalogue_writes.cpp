@@ -9,16 +9,26 @@ namespace tindrel::CatalogueWrites {
 
 namespace {
 
-QByteArray body(const Json& json) { return QByteArray::fromStdString(json.dump()); }
+enum class Verb { Post, Patch, Delete };
 
-QUrl node(const char* name) { return DbPath::shop(QStringList{QString::fromLatin1(name)}); }
-
-QUrl entry(const char* name, const QString& key)
+// One write to the shop's node at `path`; DbPath checks every segment.
+QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {})
 {
-    if (!isValidKey(key))
-        throw InvalidPathError(QStringLiteral("clé invalide"));
-    return DbPath::shop(QStringList{QString::fromLatin1(name), key});
+    const QUrl url = DbPath::shop(path);
+    const QByteArray payload = json.is_null() ? QByteArray() : QByteArray::fromStdString(json.dump());
+    switch (verb) {
+    case Verb::Post:
+        co_return co_await CloudRequest::post(url, payload);
+    case Verb::Patch:
+        co_return co_await CloudRequest::patch(url, payload);
+    case Verb::Delete:
+        break;
+    }
+    co_return co_await CloudRequest::del(url);
 }
+
+QStringList entry(const char* node, const QString& key) { return {QString::fromLatin1(node), key}; }
+QStringList node(const char* name) { return {QString::fromLatin1(name)}; }
 
 QSet<QString>& generalPosted()
 {
@@ -28,59 +38,19 @@ QSet<QString>& generalPosted()
 
 } // namespace
 
-QCoro::Task<HttpResponse> postProduct(ProductModel product)
-{
-    const QUrl url = node("Products");
-    const QByteArray payload = body(product.toJson());
-    co_return co_await CloudRequest::post(url, payload);
-}
-
-QCoro::Task<HttpResponse> patchProduct(QString key, Json fields)
-{
-    const QUrl url = entry("Products", key);
-    const QByteArray payload = body(fields);
-    co_return co_await CloudRequest::patch(url, payload);
-}
-
-QCoro::Task<HttpResponse> deleteProduct(QString key)
-{
-    const QUrl url = entry("Products", key);
-    co_return co_await CloudRequest::del(url);
-}
+QCoro::Task<HttpResponse> postProduct(ProductModel product) { return send(Verb::Post, node("Products"), product.toJson()); }
+QCoro::Task<HttpResponse> patchProduct(QString key, Json fields) { return send(Verb::Patch, entry("Products", key), fields); }
+QCoro::Task<HttpResponse> deleteProduct(QString key) { return send(Verb::Delete, entry("Products", key)); }
 
 QCoro::Task<HttpResponse> postCategory(CategoryModel category)
 {
-    const QUrl url = node("Categories");
-    const QByteArray payload = body(category.toJson());
-    co_return co_await CloudRequest::post(url, payload);
+    return send(Verb::Post, node("Categories"), category.toJson());
 }
+QCoro::Task<HttpResponse> patchCategory(QString key, Json fields) { return send(Verb::Patch, entry("Categories", key), fields); }
+QCoro::Task<HttpResponse> deleteCategory(QString key) { return send(Verb::Delete, entry("Categories", key)); }
 
-QCoro::Task<HttpResponse> patchCategory(QString key, Json fields)
-{
-    const QUrl url = entry("Categories", key);
-    const QByteArray payload = body(fields);
-    co_return co_await CloudRequest::patch(url, payload);
-}
-
-QCoro::Task<HttpResponse> deleteCategory(QString key)
-{
-    const QUrl url = entry("Categories", key);
-    co_return co_await CloudRequest::del(url);
-}
-
-QCoro::Task<HttpResponse> postBrand(BrandsModel brand)
-{
-    const QUrl url = node("Brands");
-    const QByteArray payload = body(brand.toJson());
-    co_return co_await CloudRequest::post(url, payload);
-}
-
-QCoro::Task<HttpResponse> postUnit(UnitModel unit)
-{
-    const QUrl url = node("Units");
-    const QByteArray payload = body(unit.toJson());
-    co_return co_await CloudRequest::post(url, payload);
-}
+QCoro::Task<HttpResponse> postBrand(BrandsModel brand) { return send(Verb::Post, node("Brands"), brand.toJson()); }
+QCoro::Task<HttpResponse> postUnit(UnitModel unit) { return send(Verb::Post, node("Units"), unit.toJson()); }
 
 QCoro::Task<bool> postGeneralCategoryIfNone()
 {
@@ -90,7 +60,7 @@ QCoro::Task<bool> postGeneralCategoryIfNone()
     // Claimed before the first await, so a second empty list seen meanwhile posts nothing.
     generalPosted().insert(shop);
     try {
-        const QUrl url = node("Categories");
+        const QUrl url = DbPath::shop(node("Categories"));
         const HttpResponse read = co_await CloudRequest::get(url);
         bool empty = false;
         if (read.status == 200) {

@@ -275,8 +275,6 @@ void Product::prepare(const QList<ProductModel>& products)
     m_prepared.reserve(products.size());
     QSet<QString> categories;
     QSet<QString> brands;
-    m_outCount = 0;
-    m_lowCount = 0;
     QList<qint64> times;
     times.reserve(products.size());
     const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
@@ -483,18 +481,7 @@ void Product::buildLoadedView()
         c.setAlphaF(0.5f);
         return c;
     });
-    m_table->setActions(
-        [](int) {
-            QList<ActionItem> items{actionItem(QStringLiteral("edit"), KitIcon::Edit, QStringLiteral("Modifier")),
-                                    actionItem(QStringLiteral("stock"), KitIcon::Inventory, QStringLiteral("Ajuster le stock")),
-                                    actionItem(QStringLiteral("first"), KitIcon::TrendingUp, QStringLiteral("Mettre en première position"))};
-            if (!session().isSubUser) {
-                items << actionDivider();
-                items << actionItem(QStringLiteral("delete"), KitIcon::Delete, QStringLiteral("Supprimer"), kRed);
-            }
-            return items;
-        },
-        [this](int row, const QString& value) { chooseRowAction(row, value); });
+    m_table->setActions([](int) { return rowActions(); }, [this](int row, const QString& value) { chooseRowAction(row, value); });
     tableColumn->addWidget(m_table, 1);
     auto* footer = new QFrame(m_tableArea);
     footer->setObjectName(QStringLiteral("tableFooter"));
@@ -626,8 +613,6 @@ void Product::refreshChips()
         else if (r.stock <= m_threshold)
             ++low;
     }
-    m_outCount = out;
-    m_lowCount = low;
     m_chips[0]->setText(QStringLiteral("Tous (%1)").arg(m_products.size()));
     m_chips[1]->setText(QStringLiteral("En stock"));
     m_chips[2]->setText(QStringLiteral("Stock bas ≤ %1 (%2)").arg(m_threshold).arg(low));
@@ -693,11 +678,25 @@ QList<double> Product::figureValues() const
     return values;
 }
 
+QList<ActionItem> Product::rowActions()
+{
+    QList<ActionItem> items{actionItem(QStringLiteral("edit"), KitIcon::Edit, QStringLiteral("Modifier")),
+                            actionItem(QStringLiteral("stock"), KitIcon::Inventory, QStringLiteral("Ajuster le stock")),
+                            actionItem(QStringLiteral("first"), KitIcon::TrendingUp, QStringLiteral("Mettre en première position"))};
+    if (!session().isSubUser) {
+        items << actionDivider();
+        items << actionItem(QStringLiteral("delete"), KitIcon::Delete, QStringLiteral("Supprimer"), kRed);
+    }
+    return items;
+}
+
 QStringList Product::rowActionValues() const
 {
-    QStringList values{QStringLiteral("edit"), QStringLiteral("stock"), QStringLiteral("first")};
-    if (!session().isSubUser)
-        values << QStringLiteral("delete");
+    QStringList values;
+    for (const ActionItem& item : rowActions()) {
+        if (!item.divider)
+            values << item.value;
+    }
     return values;
 }
 

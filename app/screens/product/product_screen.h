@@ -32,6 +32,7 @@ namespace tindrel {
 namespace shell {
 class MainScreenFrame;
 class MiniStat;
+struct ActionItem;
 class ModernTable;
 class StatusPill;
 class EmptyState;
@@ -116,6 +117,8 @@ public:
     CatalogueDropdown* brandDropdown() const { return m_brandBox; }
     QString countPillText() const;
     QList<double> figureValues() const;
+    // The row menu as it opens now (no "delete" for a sub-user), and its values.
+    static QList<shell::ActionItem> rowActions();
     QStringList rowActionValues() const;
 
     // The screen's actions.
@@ -129,8 +132,7 @@ public:
     void print();
     void chooseRowAction(int shownRow, const QString& value);
 
-    // The five figures of a list, in tile order (references, units, purchase
-    // value, sale value, potential margin).
+    // Whether a stock passes the stock filter under the low-stock threshold.
     static bool matchesStock(double stock, StockFilter filter, int threshold);
 
 protected:
@@ -157,7 +159,6 @@ private:
     void refreshChips();
     void layoutFigures();
     void openDateMenu();
-    QStringList categoryOptions() const { return m_categoryOptions; }
 
     shell::MainScreenFrame* m_frame = nullptr;
     QStackedLayout* m_stack = nullptr;
@@ -210,8 +211,6 @@ private:
     QList<int> m_shown; // indices into m_products, in shown order
     QStringList m_categoryOptions;
     QStringList m_brandOptions;
-    int m_outCount = 0;
-    int m_lowCount = 0;
     bool m_loaded = false;
     bool m_narrowing = false; // the next rebuild may filter the shown rows only
     QString m_stateText;

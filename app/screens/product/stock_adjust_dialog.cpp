@@ -86,11 +86,8 @@ StockAdjustContent::StockAdjustContent(ProductModel product, QWidget* parent)
 
 QString StockAdjustContent::initialCount(const QString& storedStock)
 {
-    QString text = formatQty(toNum(storedStock));
-    text.remove(QLatin1Char(' '));
-    text.remove(QChar(0x00A0));
-    text.remove(QChar(0x202F));
-    return text;
+    // formatQty groups thousands with plain blanks.
+    return formatQty(toNum(storedStock)).remove(QLatin1Char(' '));
 }
 
 QString StockAdjustContent::keepCountCharacters(const QString& text)

@@ -178,14 +178,7 @@ void UserRoleScreen::show(const AsyncValue<QList<UserRoleModel>>& value)
     m_gridLayout = nullptr;
     m_stateText.clear();
     const QList<UserRoleModel>* roles = value.value();
-    auto* pill = m_countPill;
-    const QString count = QString::number(roles ? roles->size() : 0);
-    if (pill->text() != count) {
-        auto* replacement = new StatusPill(count, 0xFF2563EB, pill->parentWidget());
-        pill->parentWidget()->layout()->replaceWidget(pill, replacement);
-        delete pill;
-        m_countPill = replacement;
-    }
+    m_countPill->setText(QString::number(roles ? roles->size() : 0));
 
     if (value.isLoading()) {
         m_listLayout->addWidget(new SkeletonBox(300, 16, m_listArea));
