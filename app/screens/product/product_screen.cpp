@@ -275,8 +275,6 @@ void Product::prepare(const QList<ProductModel>& products)
     m_prepared.reserve(products.size());
     QSet<QString> categories;
     QSet<QString> brands;
-    QList<qint64> times;
-    times.reserve(products.size());
     const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
     for (const ProductModel& p : products) {
         Prepared r;
@@ -294,7 +292,6 @@ void Product::prepare(const QList<ProductModel>& products)
             categories.insert(p.productCategory);
         if (isSet(p.brandName))
             brands.insert(p.brandName);
-        times << p.time.value_or(0);
         m_prepared << r;
     }
     m_categoryOptions = QStringList(categories.begin(), categories.end());
@@ -304,7 +301,9 @@ void Product::prepare(const QList<ProductModel>& products)
     std::sort(m_brandOptions.begin(), m_brandOptions.end());
     m_order.resize(products.size());
     std::iota(m_order.begin(), m_order.end(), 0);
-    std::stable_sort(m_order.begin(), m_order.end(), [&times](int a, int b) { return times[a] > times[b]; });
+    std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+        return m_products[a].time.value_or(0) > m_products[b].time.value_or(0);
+    });
 }
 
 bool Product::matchesStock(double stock, StockFilter filter, int threshold)
