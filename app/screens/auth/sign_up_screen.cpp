@@ -6,6 +6,7 @@
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/signup_repo.h"
 #include "shell/kit/kit_font.h"
+#include "shell/theme/colors.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QCheckBox>
@@ -26,12 +27,6 @@ namespace {
 constexpr int kMeterHeight = 30; // 4 px above the bars and the label, 26 for them
 const QColor kGreyBar = QColor::fromRgba(0xFFE5E7EB);
 
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 } // namespace
 
 PasswordStrengthMeter::PasswordStrengthMeter(QWidget* parent)
@@ -66,7 +61,7 @@ void PasswordStrengthMeter::setPassword(const QString& password)
     const int score = passwordStrength(password);
     if (score != m_score || !show) {
         for (int i = 0; i < 4; ++i) {
-            m_from[i] = mix(m_from[i], m_to[i], m_colourT);
+            m_from[i] = shell::colors::mix(m_from[i], m_to[i], m_colourT);
             m_to[i] = i < score ? QColor::fromRgba(strengthColor(score)) : kGreyBar;
         }
         m_colourT = 0;
@@ -104,7 +99,7 @@ void PasswordStrengthMeter::paintEvent(QPaintEvent*)
     for (int i = 0; i < 4; ++i) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(i * (barWidth + gap), y, barWidth, 5), 2.5, 2.5);
-        p.fillPath(bar, mix(m_from[i], m_to[i], m_colourT));
+        p.fillPath(bar, shell::colors::mix(m_from[i], m_to[i], m_colourT));
     }
     p.setFont(font);
     p.setPen(QColor::fromRgba(strengthColor(m_score)));

@@ -43,13 +43,6 @@ constexpr int kColumnWidth = 700;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 QLabel* plainLabel(const QString& content, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(content, parent);
@@ -392,7 +385,8 @@ QCoro::Task<> ExcelImportPage::startImport()
     showProgress(0, 0);
     showState();
 
-    const auto progress = [self](int done, int total) {
+    // Already a std::function, so no converted temporary sits in the co_await expression.
+    const ExcelImportService::Progress progress = [self](int done, int total) {
         if (self)
             self->showProgress(done, total);
     };

@@ -54,13 +54,6 @@ const QList<Shadow>& restingShadows()
     return shadows;
 }
 
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 QLabel* plainLabel(const QString& text, const QFont& font, QRgb color, QWidget* parent = nullptr)
 {
     auto* label = new QLabel(text, parent);

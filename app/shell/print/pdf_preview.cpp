@@ -342,9 +342,9 @@ QCoro::Task<> PdfPreview::act(Action action) {
     bool failed = false;
     try {
         if (action == Action::Print)
-            co_await Printing::layoutPdf(bytes, kJobName);
+            co_await Printing::layoutPdf(bytes, kDefaultPrintJobName);
         else
-            co_await Printing::sharePdf(bytes, kSharedFileName);
+            co_await Printing::sharePdf(bytes, kDefaultSharedPdfName);
     } catch (const std::exception&) {
         failed = true;
     }

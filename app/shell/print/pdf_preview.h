@@ -51,9 +51,6 @@ class PdfPreview : public QWidget {
 public:
     enum class State { Building, Ready, Failed };
 
-    static inline const QString kJobName = QStringLiteral("Document");
-    static inline const QString kSharedFileName = QStringLiteral("document.pdf");
-
     explicit PdfPreview(PdfDocumentSource source, QWidget* parent = nullptr);
     ~PdfPreview() override;
 

@@ -30,6 +30,14 @@ inline QColor withOpacity(QRgb rgb, double opacity)
 }
 inline QColor tint(QRgb rgb) { return withOpacity(rgb, 0.12); }
 
+// The colour `t` of the way from `a` to `b` (0..1), every channel alpha included.
+inline QColor mix(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
 // "#AARRGGBB"-free css form usable in style sheets: rgba(r,g,b,a).
 inline QString css(const QColor& c)
 {
