@@ -1,52 +1,20 @@
 #include "storage_upload.h"
 
-#include "core/auth/cloud_auth.h"
 #include "core/cloud_options.h"
 #include "core/http/cloud_request.h"
-#include "core/http/http_exchange.h"
 #include "core/util/json.h"
 
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUrl>
-
-#include <qcoro/qcorosignal.h>
 
 namespace tindrel::StorageUpload {
 
 namespace {
 
 // An upload is sent once; it may take long on a slow line, but must end.
-constexpr int kUploadTimeoutMs = 120000;
+constexpr std::chrono::milliseconds kUploadTimeout{120000};
 
 QString encodedFolder(const QString& folder) { return QString::fromLatin1(QUrl::toPercentEncoding(folder)) + QString::fromLatin1("%2F"); }
-
-QCoro::Task<HttpResponse> sendOnce(QUrl url, QByteArray body, HttpHeaders headers)
-{
-    HttpExchange exchange(QByteArray("POST"), url, headers, body);
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &exchange, [&timedOut, &exchange] {
-        timedOut = true;
-        exchange.abort();
-    });
-    timer.start(kUploadTimeoutMs);
-    exchange.start();
-    if (!exchange.isFinished())
-        co_await qCoro(&exchange, &HttpExchange::finished);
-    if (timedOut)
-        throw RequestError(RequestError::Kind::Timeout, QString::fromLatin1("The upload did not finish in time"));
-    if (exchange.failure() == HttpExchange::Failure::Connection)
-        throw RequestError(RequestError::Kind::Connection, QString::fromLatin1("The storage cannot be reached"));
-    if (exchange.failure() != HttpExchange::Failure::None)
-        throw RequestError(RequestError::Kind::Client, QString::fromLatin1("The upload failed"));
-    HttpResponse r;
-    r.status = exchange.status();
-    r.body = exchange.body();
-    r.headers = exchange.headers();
-    co_return r;
-}
 
 } // namespace
 
@@ -70,7 +38,6 @@ QString safeFileName(const QString& name)
 
 QCoro::Task<std::optional<QString>> uploadPicture(QString folder, QString objectName, PickedFile file)
 {
-    const QString token = co_await CloudAuth::instance().idToken(false);
     const QUrl uploadUrl(storageBase() + encodedFolder(folder) + QString::fromLatin1(QUrl::toPercentEncoding(objectName)) +
                          QString::fromLatin1("?alt=media"));
 
@@ -85,9 +52,8 @@ QCoro::Task<std::optional<QString>> uploadPicture(QString folder, QString object
 
     HttpHeaders headers;
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("multipart/form-data; boundary=") + boundary));
-    if (!token.isEmpty())
-        headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Firebase ") + token.toUtf8()));
-    const HttpResponse uploaded = co_await sendOnce(uploadUrl, body, headers);
+    // The request helper adds the storage token ("Authorization: Firebase ...").
+    const HttpResponse uploaded = co_await CloudRequest::post(uploadUrl, body, headers, kUploadTimeout);
     if (uploaded.status != 200)
         co_return std::nullopt;
     const std::optional<Json> reply = parseJson(QByteArrayView(uploaded.body));

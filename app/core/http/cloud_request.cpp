@@ -54,7 +54,7 @@ bool sameHost(const QUrl& a, const QString& base)
            a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHeaders headers)
+QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHeaders headers, std::chrono::milliseconds timeout)
 {
     auto exchange = std::make_unique<HttpExchange>(verbName(verb), url, headers, body);
     HttpExchange* raw = exchange.get();
@@ -65,7 +65,7 @@ QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHead
         timedOut = true;
         raw->abort();
     });
-    timer.start(config().timeout);
+    timer.start(timeout);
     raw->start();
     if (!raw->isFinished())
         co_await qCoro(raw, &HttpExchange::finished);
@@ -95,8 +95,10 @@ QCoro::Task<QString> currentToken()
     co_return co_await CloudAuth::instance().idToken(false);
 }
 
-QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders extra)
+QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders extra,
+                               std::optional<std::chrono::milliseconds> timeout = std::nullopt)
 {
+    const std::chrono::milliseconds limit = timeout.value_or(config().timeout);
     const bool toDatabase = isDatabaseHost(url);
     const bool toStorage = isStorageHost(url);
     QString token;
@@ -122,7 +124,7 @@ QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders
     const bool mayRetry = verb != Verb::Post;
     std::optional<RequestError> first;
     try {
-        co_return co_await attempt(verb, url, body, headers);
+        co_return co_await attempt(verb, url, body, headers, limit);
     } catch (const RequestError& e) {
         if (!mayRetry)
             throw;
@@ -135,7 +137,7 @@ QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders
         pause.start(config().connectionRetryPause);
         co_await pause;
     }
-    co_return co_await attempt(verb, url, body, headers);
+    co_return co_await attempt(verb, url, body, headers, limit);
 }
 
 } // namespace
@@ -166,6 +168,10 @@ QUrl withAuth(const QUrl& url, const QString& token)
 
 QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers) { return send(Verb::Get, url, {}, headers); }
 QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Post, url, body, headers); }
+QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers, std::chrono::milliseconds timeout)
+{
+    return send(Verb::Post, url, body, headers, timeout);
+}
 QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Patch, url, body, headers); }
 QCoro::Task<HttpResponse> put(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Put, url, body, headers); }
 QCoro::Task<HttpResponse> del(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Delete, url, body, headers); }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace tindrel {
@@ -57,6 +58,8 @@ Config& config();
 
 QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {});
 QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
+// A post allowed longer than the usual time-out (an upload); like every post, sent once.
+QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers, std::chrono::milliseconds timeout);
 QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers = {});
 QCoro::Task<HttpResponse> put(QUrl url, QByteArray body, HttpHeaders headers = {});
 QCoro::Task<HttpResponse> del(QUrl url, QByteArray body = {}, HttpHeaders headers = {});
