@@ -84,7 +84,7 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
 
     buildFields();
 
-    m_picture = new PicturePanel(QStringLiteral("Télécharger une image PNG, JPG, JPEG"), m_pictureUrl);
+    m_picture = new PicturePanel(QStringLiteral("Télécharger une image PNG, JPG, JPEG"), QString());
     connect(m_picture->uploadButton(), &QToolButton::clicked, this, [this] { uploadFile(); });
 
     ProductPageFrame::Options frame;
@@ -464,7 +464,7 @@ ProductModel AddProduct::productFromForm() const
     ProductModel p(f.name->text(), m_chosenCategory, f.size->text(), f.color->text(), f.weight->text(), f.capacity->text(),
                    f.type->text(), composeWarranty(f.warranty->text(), m_warrantyUnitChoice), m_chosenBrand.value_or(QString()),
                    f.code->text(), f.quantity->text(), m_chosenUnit, f.salePrice->text(), f.purchasePrice->text(), QString(),
-                   f.wholesalePrice->text(), f.dealerPrice->text(), f.manufacturer->text(), m_pictureUrl, f.serials->serials(),
+                   f.wholesalePrice->text(), f.dealerPrice->text(), f.manufacturer->text(), pictureUrl(), f.serials->serials(),
                    context, m_createAt.value_or(storedDateTextNow()), f.identifier->text());
     return p;
 }
@@ -479,12 +479,7 @@ QCoro::Task<> AddProduct::save()
 
 QCoro::Task<> AddProduct::uploadFile()
 {
-    QPointer<AddProduct> self(this);
-    const std::optional<UploadedPicture> picture = co_await uploadProductPicture(QString(), false);
-    if (!self || !picture)
-        co_return;
-    m_pictureUrl = picture->url;
-    m_picture->showPicture(picture->url, picture->bytes);
+    return m_picture->upload(QString(), false);
 }
 
 } // namespace tindrel

@@ -62,7 +62,7 @@ public:
     std::optional<QString> chosenBrand() const { return m_chosenBrand; }
     QString chosenUnit() const { return m_chosenUnit; }
     QString chosenWarrantyUnit() const { return m_warrantyUnitChoice; }
-    QString pictureUrl() const { return m_pictureUrl; }
+    QString pictureUrl() const { return m_picture->shownUrl(); }
     std::optional<QString> productDate() const { return m_createAt; }
     QStringList categoryChoices() const { return m_categoryChoices; }
     QStringList brandChoices() const { return m_brandChoices; }
@@ -122,7 +122,6 @@ private:
     int m_brandsFilled = 0;
     int m_unitsFilled = 0;
     int m_categoriesFilled = 0;
-    QString m_pictureUrl;
     QStringList m_brandChoices;
     QStringList m_categoryChoices;
     QStringList m_storedUnitNames;

@@ -32,7 +32,6 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     , m_stored(std::move(product))
     , m_takenNames(std::move(takenNames))
     , m_takenCodes(std::move(takenCodes))
-    , m_pictureUrl(m_stored.productPicture)
 {
     setObjectName(QStringLiteral("EditProduct"));
     // The product's own code is no duplicate of itself.
@@ -46,7 +45,7 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
 
     buildFields();
 
-    m_picture = new PicturePanel(QStringLiteral("Télécharger une image"), m_pictureUrl);
+    m_picture = new PicturePanel(QStringLiteral("Télécharger une image"), m_stored.productPicture);
     connect(m_picture->uploadButton(), &QToolButton::clicked, this, [this] { uploadFile(); });
 
     const ProductFields& f = m_fields;
@@ -231,7 +230,7 @@ Json EditProduct::changedFields() const
     take(edited.productDealerPrice, m_fields.dealerPrice->text(), s.productDealerPrice, "productDealerPrice");
     take(edited.productWholeSalePrice, m_fields.wholesalePrice->text(), s.productWholeSalePrice, "productWholeSalePrice");
     take(edited.productManufacturer, m_fields.manufacturer->text(), s.productManufacturer, "productManufacturer");
-    take(edited.productPicture, m_pictureUrl, s.productPicture, "productPicture");
+    take(edited.productPicture, pictureUrl(), s.productPicture, "productPicture");
     if (m_fields.identifier->text() != m_initialItemCode) {
         edited.itemCode = m_fields.identifier->text();
         changed.insert("itemCode");
@@ -268,14 +267,8 @@ QCoro::Task<> EditProduct::save()
 
 QCoro::Task<> EditProduct::uploadFile()
 {
-    QPointer<EditProduct> self(this);
     // A new object per upload: the stored picture stays intact until the save.
-    const QString prefix = productKey();
-    const std::optional<UploadedPicture> picture = co_await uploadProductPicture(prefix, true);
-    if (!self || !picture)
-        co_return;
-    m_pictureUrl = picture->url;
-    m_picture->showPicture(picture->url, picture->bytes);
+    return m_picture->upload(productKey(), true);
 }
 
 } // namespace tindrel

@@ -48,7 +48,7 @@ public:
     // ---- State ----
     const ProductModel& storedProduct() const { return m_stored; }
     QString productKey() const { return m_stored.keyId.value_or(QString()); }
-    QString pictureUrl() const { return m_pictureUrl; }
+    QString pictureUrl() const { return m_picture->shownUrl(); }
     QString chosenWarrantyUnit() const { return m_warrantyUnitChoice; }
     std::optional<QString> pickedCategory() const { return m_pickedCategory; }
     QStringList categoryMenuEntries() const { return m_categoryEntries; }
@@ -73,7 +73,6 @@ private:
     ProductModel m_stored;
     QStringList m_takenNames;
     QStringList m_takenCodes; // without this product's own code
-    QString m_pictureUrl;
     QString m_warrantyUnitChoice;
     std::optional<QString> m_pickedCategory;
     QStringList m_categoryEntries;

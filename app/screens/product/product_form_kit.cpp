@@ -5,6 +5,7 @@
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
 #include "provider/providers.h"
+#include "screens/common/picture_upload.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/product/product_rules.h"
 #include "shell/dialogs/app_dialog.h"
@@ -414,6 +415,15 @@ void PicturePanel::showPicture(const QString& url, const QByteArray& pickedBytes
     m_previewSlot->addWidget(m_preview, 0, Qt::AlignHCenter);
 }
 
+QCoro::Task<> PicturePanel::upload(QString namePrefix, bool announce)
+{
+    QPointer<PicturePanel> self(this);
+    const std::optional<UploadedPicture> picture = co_await uploadProductPicture(namePrefix, announce);
+    if (!self || !picture)
+        co_return;
+    showPicture(picture->url, picture->bytes);
+}
+
 // ---------------------------------------------------------------- shared fields
 
 const ProductFormTexts& addFormTexts()
@@ -572,27 +582,11 @@ QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePre
     }
     if (!file)
         co_return std::nullopt;
-    std::optional<QString> address;
-    bool answered = true;
-    {
-        shell::BusyScope busy(QString::fromUtf8("Téléchargement... "));
-        const QString millis = QString::number(Clock::currentMSecsSinceEpoch());
-        const QString name = namePrefix.isEmpty() ? millis : namePrefix + QString::fromLatin1("_") + millis;
-        try {
-            address = co_await StorageUpload::uploadPicture(StorageUpload::kProductFolder, name, *file);
-        } catch (const std::exception&) {
-            answered = false;
-        }
-    }
-    if (!answered) {
-        AppOverlay::showError(kOfflineText);
+    const QString millis = QString::number(Clock::currentMSecsSinceEpoch());
+    const QString name = namePrefix.isEmpty() ? millis : namePrefix + QString::fromLatin1("_") + millis;
+    const std::optional<QString> address = co_await uploadPictureWithNotices(StorageUpload::kProductFolder, name, *file);
+    if (!address)
         co_return std::nullopt;
-    }
-    if (!address) {
-        AppOverlay::showError(QString::fromUtf8("Erreur de téléchargement."));
-        co_return std::nullopt;
-    }
-    AppOverlay::showSuccess(QString::fromUtf8("Téléchargement réussi!"));
     co_return UploadedPicture{*address, file->bytes};
 }
 

@@ -170,6 +170,8 @@ public:
     bool showsPickedFile() const { return !m_pickedBytes.isEmpty(); }
     QString shownUrl() const { return m_url; }
     void showPicture(const QString& url, const QByteArray& pickedBytes = {});
+    // The upload icon's run (see uploadProductPicture); an uploaded picture is then shown.
+    QCoro::Task<> upload(QString namePrefix, bool announce);
 
 private:
     QToolButton* m_upload;

@@ -10,6 +10,7 @@
 #include "provider/providers.h"
 #include "screens/auth/auth_validation.h"
 #include "screens/auth/auth_widgets.h"
+#include "screens/common/picture_upload.h"
 #include "screens/profile/profile_service.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
@@ -313,27 +314,9 @@ QCoro::Task<> ProfileSetUp::uploadFile()
     }
     if (!file || !self)
         co_return;
-    std::optional<QString> address;
-    bool answered = true;
-    {
-        shell::BusyScope busy(QString::fromUtf8("Téléchargement... "));
-        try {
-            const QString name = QString::number(Clock::currentMSecsSinceEpoch());
-            address = co_await StorageUpload::uploadPicture(StorageUpload::kProfileFolder, name, *file);
-        } catch (const std::exception&) {
-            answered = false;
-        }
-    }
-    if (!answered) {
-        AppOverlay::showError(kOfflineText);
-        co_return;
-    }
-    if (!address) {
-        AppOverlay::showError(QString::fromUtf8("Erreur de téléchargement."));
-        co_return;
-    }
-    AppOverlay::showSuccess(QString::fromUtf8("Téléchargement réussi!"));
-    if (!self)
+    const QString name = QString::number(Clock::currentMSecsSinceEpoch());
+    const std::optional<QString> address = co_await uploadPictureWithNotices(StorageUpload::kProfileFolder, name, *file);
+    if (!address || !self)
         co_return;
     m_pictureUrl = *address;
     m_pickedBytes = file->bytes;
