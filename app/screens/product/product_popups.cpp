@@ -58,15 +58,6 @@ QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringLi
     co_return true;
 }
 
-bool isTaken(const QStringList& taken, const QString& name) {
-    const QString candidate = comparableName(name);
-    for (const QString& entry : taken) {
-        if (comparableName(entry) == candidate)
-            return true;
-    }
-    return false;
-}
-
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -166,7 +157,7 @@ bool PopUpContent::checkName(const QStringList& taken, const QString& requiredTe
     const QString text = m_input->text();
     if (isMissingName(text))
         setError(requiredText);
-    else if (isTaken(taken, text))
+    else if (containsName(taken, text))
         setError(takenText);
     else
         setError({});
@@ -559,9 +550,10 @@ void CategoryListPopUp::forgetSelection() {
 
 bool CategoryListPopUp::validate() {
     const QString text = input()->text();
-    const QString candidate = comparableName(text);
-    const bool taken = std::any_of(m_categories.cbegin(), m_categories.cend(),
-                                   [&](const CategoryModel& c) { return comparableName(c.categoryName) == candidate; });
+    QStringList names;
+    for (const CategoryModel& c : m_categories)
+        names << c.categoryName;
+    const bool taken = containsName(names, text);
     if (isMissingName(text))
         setError(QString::fromUtf8("Le nom de la catégorie est requis."));
     else if (taken)

@@ -15,8 +15,8 @@
 // offline, or failed (no answer, or a status outside 2xx) calls nothing back
 // and leaves the pop-up open with its input.
 //
-// Taken names are compared as product::comparableName (blank-stripped, lower
-// case); the form passes them already in that form (passing them raw works too).
+// A name is taken when product::containsName finds it among the taken names
+// (both blank-stripped, lower case); the form passes them already in that form.
 //
 // Tests find an open pop-up's content with PopUpContent::top(window) and
 // qobject_cast; each content class exposes its controls.

@@ -60,14 +60,19 @@ QStringList takenCodes(const QList<ProductModel>& products)
     return codes;
 }
 
-bool isSerialNumberUnique(const QStringList& serials, const QString& candidate)
+bool containsName(const QStringList& names, const QString& candidate)
 {
     const QString wanted = comparableName(candidate);
-    for (const QString& s : serials) {
-        if (comparableName(s) == wanted)
-            return false;
+    for (const QString& name : names) {
+        if (comparableName(name) == wanted)
+            return true;
     }
-    return true;
+    return false;
+}
+
+bool isSerialNumberUnique(const QStringList& serials, const QString& candidate)
+{
+    return !containsName(serials, candidate);
 }
 
 QString stockText(double value)

@@ -37,7 +37,9 @@ QString takenKey(const QString& text);
 QStringList takenNames(const QList<ProductModel>& products);
 QStringList takenCodes(const QList<ProductModel>& products);
 
-// False as soon as one entry equals the candidate once both are compared as names.
+// True when one entry equals the candidate once both are compared as names (comparableName).
+bool containsName(const QStringList& names, const QString& candidate);
+// No entry equals the candidate as a name.
 bool isSerialNumberUnique(const QStringList& serials, const QString& candidate);
 
 // A counted stock as stored: the digits of a whole number ("12"), else the
