@@ -184,11 +184,9 @@ void AddProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
     m_loadedCategories = list;
     if (list.isEmpty() && !m_generalAsked)
         postGeneralCategory();
-    if (m_categoriesFilled == 0) {
-        for (const CategoryModel& c : list) {
+    if (m_categoryChoices.isEmpty()) {
+        for (const CategoryModel& c : list)
             m_categoryChoices << c.categoryName;
-            ++m_categoriesFilled;
-        }
     }
     showCategoryChoices();
 }
@@ -215,11 +213,9 @@ void AddProduct::onBrands(const AsyncValue<QList<BrandsModel>>& value)
         return;
     }
     m_loadedBrands = *value.value();
-    if (m_brandsFilled == 0) {
-        for (const BrandsModel& b : m_loadedBrands) {
+    if (m_brandChoices.isEmpty()) {
+        for (const BrandsModel& b : m_loadedBrands)
             m_brandChoices << b.brandName;
-            ++m_brandsFilled;
-        }
     }
     m_brand->setChoices(m_brandChoices, m_chosenBrand.value_or(QString()));
 }
@@ -235,11 +231,9 @@ void AddProduct::onUnits(const AsyncValue<QList<UnitModel>>& value)
             m_unit->setLoading();
         return;
     }
-    if (m_unitsFilled == 0) {
-        for (const UnitModel& u : *value.value()) {
+    if (m_storedUnitNames.isEmpty()) {
+        for (const UnitModel& u : *value.value())
             m_storedUnitNames << u.unitName;
-            ++m_unitsFilled;
-        }
     }
     showUnitChoices();
 }
@@ -330,7 +324,6 @@ void AddProduct::applyVisibility()
 void AddProduct::unitAdded(const QString& name)
 {
     m_chosenUnit = name;
-    m_unitsFilled = 0;
     m_storedUnitNames.clear();
     showUnitChoices();
 }
@@ -338,7 +331,6 @@ void AddProduct::unitAdded(const QString& name)
 void AddProduct::brandAdded(const QString& name)
 {
     m_chosenBrand = name;
-    m_brandsFilled = 0;
     m_brandChoices.clear();
     m_brand->setChoices(m_brandChoices, name);
 }
@@ -347,7 +339,6 @@ void AddProduct::categoryAdded(const QString& name, const VariationFlags& flags)
 {
     m_chosenCategory = name;
     m_shown = flags;
-    m_categoriesFilled = 0;
     m_categoryChoices.clear();
     showCategoryChoices();
     applyVisibility();
@@ -355,7 +346,6 @@ void AddProduct::categoryAdded(const QString& name, const VariationFlags& flags)
 
 void AddProduct::categoriesChanged(bool backToGeneral)
 {
-    m_categoriesFilled = 0;
     m_categoryChoices.clear();
     if (backToGeneral)
         m_chosenCategory = QStringLiteral("General");

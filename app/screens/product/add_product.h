@@ -118,10 +118,7 @@ private:
 
     // Field visibility, as the chosen category's variations set it.
     product::VariationFlags m_shown;
-    // 0: the list is (re)filled from the next loaded list.
-    int m_brandsFilled = 0;
-    int m_unitsFilled = 0;
-    int m_categoriesFilled = 0;
+    // An empty list is (re)filled from the next loaded list.
     QStringList m_brandChoices;
     QStringList m_categoryChoices;
     QStringList m_storedUnitNames;

@@ -173,11 +173,9 @@ void EditProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
         return;
     }
     // The menu is filled from the first list read; later reloads leave it.
-    if (m_categoriesFilled == 0) {
-        for (const CategoryModel& c : *value.value()) {
+    if (m_categoryEntries.isEmpty()) {
+        for (const CategoryModel& c : *value.value())
             m_categoryEntries << c.categoryName;
-            ++m_categoriesFilled;
-        }
     }
     showCategoryPart(m_category);
 }

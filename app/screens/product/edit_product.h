@@ -76,7 +76,6 @@ private:
     QString m_warrantyUnitChoice;
     std::optional<QString> m_pickedCategory;
     QStringList m_categoryEntries;
-    int m_categoriesFilled = 0;
     // What the inputs held at opening, to tell the changed fields.
     QString m_initialWarrantyNumber;
     QString m_initialWarrantyUnit;

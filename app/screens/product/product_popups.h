@@ -10,8 +10,8 @@
 // to every opening, so a reopened pop-up shows what was left in it. After a
 // successful write the pop-up calls the form back and invalidates the matching
 // providers (unitProvider, brandProvider, categoryProvider, productProvider);
-// the callback is where the form sets its chosen value, resets the list's fill
-// marker to 0 and empties its choice list. A write refused by the field check,
+// the callback is where the form sets its chosen value and empties its choice
+// list, so the next loaded list fills it again. A write refused by the field check,
 // offline, or failed (no answer, or a status outside 2xx) calls nothing back
 // and leaves the pop-up open with its input.
 //
@@ -83,7 +83,7 @@ QCoro::Task<> addCategoryShowPopUp(QWidget* context, QStringList takenCategoryNa
 
 // Category list: rename the selected category (its products are re-labelled
 // one after the other) or delete one with a double tap. onRenamed: the form
-// resets its category fill marker and choices (its chosen category stays).
+// empties its category choices (its chosen category stays).
 // onDeleted: the same, and the chosen category goes back to "General".
 QCoro::Task<> listCategoryPopUp(QWidget* context, QList<CategoryModel> categories, QList<ProductModel> products,
                                 std::shared_ptr<PopUpInputs> inputs, std::function<void()> onRenamed,
