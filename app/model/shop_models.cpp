@@ -87,13 +87,21 @@ Json PersonalInformationModel::toJson() const {
     return j;
 }
 
+const std::array<bool UserRoleModel::*, 18> UserRoleModel::kPermissionFlags{
+    &UserRoleModel::salePermission,          &UserRoleModel::partiesPermission,
+    &UserRoleModel::purchasePermission,      &UserRoleModel::purchaseArticlePermission,
+    &UserRoleModel::purchaseArticleListPermission, &UserRoleModel::productPermission,
+    &UserRoleModel::articlePermission,       &UserRoleModel::profileEditPermission,
+    &UserRoleModel::addExpensePermission,    &UserRoleModel::lossProfitPermission,
+    &UserRoleModel::dueListPermission,       &UserRoleModel::stockPermission,
+    &UserRoleModel::reportsPermission,       &UserRoleModel::salesListPermission,
+    &UserRoleModel::purchaseListPermission,  &UserRoleModel::dailyTransActionPermission,
+    &UserRoleModel::incomePermission,        &UserRoleModel::ledgerPermission};
+
 UserRoleModel UserRoleModel::ownerRole() {
     UserRoleModel r;
-    r.salePermission = r.partiesPermission = r.purchasePermission = r.purchaseArticlePermission = true;
-    r.purchaseArticleListPermission = r.productPermission = r.articlePermission = r.profileEditPermission = true;
-    r.addExpensePermission = r.lossProfitPermission = r.dueListPermission = r.stockPermission = true;
-    r.reportsPermission = r.salesListPermission = r.purchaseListPermission = true;
-    r.dailyTransActionPermission = r.incomePermission = r.ledgerPermission = true;
+    for (bool UserRoleModel::*flag : kPermissionFlags)
+        r.*flag = true;
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "core/util/json.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace tindrel {
@@ -65,6 +66,9 @@ struct UserRoleModel {
 
     // The owner's effective role: every permission granted.
     static UserRoleModel ownerRole();
+
+    // Every permission flag, in record order.
+    static const std::array<bool UserRoleModel::*, 18> kPermissionFlags;
 
     static UserRoleModel fromJson(const Json& json);
     Json toJson() const;

@@ -116,13 +116,7 @@ void PermissionGrid::setRole(const UserRoleModel& role)
 
 void PermissionGrid::applyTo(UserRoleModel& role) const
 {
-    using R = UserRoleModel;
-    for (bool R::*flag : {&R::salePermission, &R::partiesPermission, &R::purchasePermission, &R::purchaseArticlePermission,
-                          &R::purchaseArticleListPermission, &R::productPermission, &R::articlePermission,
-                          &R::profileEditPermission, &R::addExpensePermission, &R::lossProfitPermission,
-                          &R::dueListPermission, &R::stockPermission, &R::reportsPermission, &R::salesListPermission,
-                          &R::purchaseListPermission, &R::dailyTransActionPermission, &R::incomePermission,
-                          &R::ledgerPermission})
+    for (bool UserRoleModel::*flag : UserRoleModel::kPermissionFlags)
         role.*flag = m_flags.*flag;
 }
 

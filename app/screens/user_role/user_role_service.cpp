@@ -7,6 +7,8 @@
 #include "core/session.h"
 #include "repository/user_role_repo.h"
 
+#include <algorithm>
+
 namespace tindrel {
 
 namespace {
@@ -88,20 +90,15 @@ QList<QPair<QString, bool>> userPermissions(const UserRoleModel& r)
 
 bool grantsAnyPermission(const UserRoleModel& r)
 {
-    return r.salePermission || r.partiesPermission || r.purchasePermission || r.purchaseArticlePermission ||
-           r.productPermission || r.articlePermission || r.profileEditPermission || r.addExpensePermission ||
-           r.lossProfitPermission || r.dueListPermission || r.stockPermission || r.reportsPermission ||
-           r.salesListPermission || r.purchaseListPermission || r.dailyTransActionPermission || r.incomePermission ||
-           r.ledgerPermission;
+    // The article purchase list comes with the article purchases; it grants nothing alone.
+    return std::any_of(UserRoleModel::kPermissionFlags.begin(), UserRoleModel::kPermissionFlags.end(),
+                       [&r](bool UserRoleModel::*flag) { return flag != &UserRoleModel::purchaseArticleListPermission && r.*flag; });
 }
 
 void setAllPermissions(UserRoleModel& r, bool on, bool includeArticleList)
 {
-    r.salePermission = r.partiesPermission = r.purchasePermission = r.purchaseArticlePermission = on;
-    r.productPermission = r.articlePermission = r.profileEditPermission = r.addExpensePermission = on;
-    r.lossProfitPermission = r.dueListPermission = r.stockPermission = r.reportsPermission = on;
-    r.salesListPermission = r.purchaseListPermission = r.dailyTransActionPermission = on;
-    r.incomePermission = r.ledgerPermission = on;
+    for (bool UserRoleModel::*flag : UserRoleModel::kPermissionFlags)
+        r.*flag = on;
     r.purchaseArticleListPermission = includeArticleList && on;
 }
 
