@@ -193,11 +193,8 @@ void AddProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
 
 void AddProduct::showCategoryChoices()
 {
-    QStringList distinct;
-    for (const QString& name : m_categoryChoices) {
-        if (!distinct.contains(name))
-            distinct << name;
-    }
+    QStringList distinct = m_categoryChoices;
+    distinct.removeDuplicates();
     m_category->setChoices(distinct, m_chosenCategory);
 }
 
@@ -240,13 +237,10 @@ void AddProduct::onUnits(const AsyncValue<QList<UnitModel>>& value)
 
 QStringList AddProduct::unitChoices() const
 {
-    QStringList choices = builtInUnits();
-    QStringList stored;
-    for (const QString& name : m_storedUnitNames) {
-        if (!stored.contains(name))
-            stored << name;
-    }
-    return choices + stored;
+    // The stored names are made distinct among themselves only.
+    QStringList stored = m_storedUnitNames;
+    stored.removeDuplicates();
+    return builtInUnits() + stored;
 }
 
 void AddProduct::showUnitChoices() { m_unit->setChoices(unitChoices(), m_chosenUnit); }
@@ -294,8 +288,7 @@ void AddProduct::chooseCategory(const QString& name)
 void AddProduct::chooseBrand(const QString& name)
 {
     m_chosenBrand = name;
-    if (m_brand->comboBox()->currentText() != name)
-        m_brand->setChoices(m_brandChoices, name);
+    m_brand->showChoice(m_brandChoices, name);
     AppOverlay::showInfo(name);
 }
 
@@ -310,8 +303,7 @@ void AddProduct::chooseUnit(const QString& name)
 void AddProduct::chooseWarrantyUnit(const QString& unit)
 {
     m_warrantyUnitChoice = unit;
-    if (m_fields.warrantyUnit->comboBox()->currentText() != unit)
-        m_fields.warrantyUnit->setChoices(warrantyUnits(), unit);
+    m_fields.warrantyUnit->showChoice(warrantyUnits(), unit);
 }
 
 void AddProduct::applyVisibility()

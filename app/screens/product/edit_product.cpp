@@ -30,6 +30,7 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
                          QWidget* parent)
     : QWidget(parent)
     , m_stored(std::move(product))
+    , m_initialWarranty(splitWarranty(m_stored.warranty))
     , m_takenNames(std::move(takenNames))
     , m_takenCodes(std::move(takenCodes))
 {
@@ -37,11 +38,7 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     // The product's own code is no duplicate of itself.
     m_takenCodes.removeOne(takenKey(m_stored.productCode));
 
-    const WarrantyParts warranty = splitWarranty(m_stored.warranty);
-    m_initialWarrantyNumber = warranty.number;
-    m_initialWarrantyUnit = warranty.unit;
-    m_warrantyUnitChoice = warranty.unit;
-    m_initialItemCode = m_stored.itemCode.value_or(QString());
+    m_warrantyUnitChoice = m_initialWarranty.unit;
 
     buildFields();
 
@@ -106,7 +103,7 @@ void EditProduct::buildFields()
     f.weight->setText(p.weight);
     f.capacity->setText(p.capacity);
     f.type->setText(p.type);
-    f.warranty->setText(m_initialWarrantyNumber);
+    f.warranty->setText(m_initialWarranty.number);
     f.warrantyUnit->setFixedWidth(200);
     f.warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
     connect(f.warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
@@ -117,7 +114,7 @@ void EditProduct::buildFields()
     f.dealerPrice->setText(p.productDealerPrice);
     f.wholesalePrice->setText(p.productWholeSalePrice);
     f.manufacturer->setText(p.productManufacturer);
-    f.identifier->setText(m_initialItemCode);
+    f.identifier->setText(p.itemCode.value_or(QString()));
 
     // The category: free text with a menu of the shop's categories; the loading
     // animation or a message stands in its place until the list is read.
@@ -189,8 +186,7 @@ void EditProduct::pickCategory(const QString& name)
 void EditProduct::chooseWarrantyUnit(const QString& unit)
 {
     m_warrantyUnitChoice = unit;
-    if (m_fields.warrantyUnit->comboBox()->currentText() != unit)
-        m_fields.warrantyUnit->setChoices(warrantyUnits(), unit);
+    m_fields.warrantyUnit->showChoice(warrantyUnits(), unit);
 }
 
 // ---------------------------------------------------------------- save
@@ -217,7 +213,7 @@ Json EditProduct::changedFields() const
     take(edited.weight, m_fields.weight->text(), s.weight, "weight");
     take(edited.capacity, m_fields.capacity->text(), s.capacity, "capacity");
     take(edited.type, m_fields.type->text(), s.type, "type");
-    if (m_fields.warranty->text() != m_initialWarrantyNumber || m_warrantyUnitChoice != m_initialWarrantyUnit) {
+    if (m_fields.warranty->text() != m_initialWarranty.number || m_warrantyUnitChoice != m_initialWarranty.unit) {
         edited.warranty = composeWarranty(m_fields.warranty->text(), m_warrantyUnitChoice);
         changed.insert("warranty");
     }
@@ -229,7 +225,7 @@ Json EditProduct::changedFields() const
     take(edited.productWholeSalePrice, m_fields.wholesalePrice->text(), s.productWholeSalePrice, "productWholeSalePrice");
     take(edited.productManufacturer, m_fields.manufacturer->text(), s.productManufacturer, "productManufacturer");
     take(edited.productPicture, pictureUrl(), s.productPicture, "productPicture");
-    if (m_fields.identifier->text() != m_initialItemCode) {
+    if (m_fields.identifier->text() != s.itemCode.value_or(QString())) {
         edited.itemCode = m_fields.identifier->text();
         changed.insert("itemCode");
     }

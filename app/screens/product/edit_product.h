@@ -71,15 +71,13 @@ private:
     void showCategoryPart(QWidget* part);
 
     ProductModel m_stored;
+    // The stored warranty as the inputs were opened with, to tell whether it changed.
+    const product::WarrantyParts m_initialWarranty;
     QStringList m_takenNames;
     QStringList m_takenCodes; // without this product's own code
     QString m_warrantyUnitChoice;
     std::optional<QString> m_pickedCategory;
     QStringList m_categoryEntries;
-    // What the inputs held at opening, to tell the changed fields.
-    QString m_initialWarrantyNumber;
-    QString m_initialWarrantyUnit;
-    QString m_initialItemCode;
 
     product::ProductPageFrame* m_frame = nullptr;
     product::ProductFields m_fields;

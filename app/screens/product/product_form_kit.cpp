@@ -217,6 +217,12 @@ void ChoiceField::setChoices(const QStringList& choices, const QString& current)
     showPart(m_box);
 }
 
+void ChoiceField::showChoice(const QStringList& choices, const QString& text)
+{
+    if (m_combo->currentText() != text)
+        setChoices(choices, text);
+}
+
 QStringList ChoiceField::choices() const
 {
     QStringList out;

@@ -95,6 +95,8 @@ public:
     void setFailed(const QString& message);
     // Shows `choices`, with `current` selected when it is one of them (no selection otherwise).
     void setChoices(const QStringList& choices, const QString& current);
+    // A choice made for the user: shows `choices` with `text` selected, unless `text` is shown already.
+    void showChoice(const QStringList& choices, const QString& text);
     QStringList choices() const;
     // Selects `text` as the user would, `chosen` included.
     void choose(const QString& text);
