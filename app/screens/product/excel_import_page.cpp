@@ -69,19 +69,6 @@ QFrame* card(const QString& name, QRgb fill, QRgb border, QWidget* parent)
     return frame;
 }
 
-// The title bar of this page: the shared header on the page's own dark blue.
-class ImportHeaderBar : public shell::ScreenHeaderBar {
-public:
-    using ScreenHeaderBar::ScreenHeaderBar;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(kTitleBlue));
-    }
-};
-
 // A turning arc while the import runs.
 class Spinner : public QWidget {
 public:
@@ -227,11 +214,8 @@ ExcelImportPage::ExcelImportPage(QWidget* parent)
         if (auto* nav = shell::Navigator::of(this))
             nav->pop();
     };
-    auto* headerBar = new ImportHeaderBar(header, this);
-    // The title stands alone: no subtitle line under it.
-    if (auto* subtitle = headerBar->findChild<QLabel*>(QStringLiteral("headerSubtitle")))
-        subtitle->hide();
-    outer->addWidget(headerBar);
+    header.background = kTitleBlue;
+    outer->addWidget(new shell::ScreenHeaderBar(header, this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

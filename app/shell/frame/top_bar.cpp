@@ -433,7 +433,7 @@ QString ScreenHeaderBar::dateSubtitle(const QDate& date) {
 }
 
 ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_background(options.background) {
     setObjectName(QStringLiteral("screenHeaderBar"));
     setFixedHeight(kHeight);
     auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -490,6 +490,7 @@ ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(kitFont(12));
     m_subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,153);"));
+    m_subtitle->setVisible(!m_subtitle->text().isEmpty());
     texts->addWidget(m_subtitle);
     texts->addStretch(1);
     row->addLayout(texts);
@@ -504,7 +505,7 @@ QString ScreenHeaderBar::subtitleText() const {
 
 void ScreenHeaderBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(0xFF0F172A));
+    p.fillRect(rect(), QColor::fromRgba(m_background));
 }
 
 } // namespace tindrel::shell

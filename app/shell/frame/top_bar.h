@@ -118,9 +118,10 @@ public:
     struct Options {
         QString backLabel;
         QString title;
-        std::optional<QString> subtitle; // today's date when none
+        std::optional<QString> subtitle; // today's date when none; an empty one hides the line
         KitIcon icon = KitIcon::Info;
         QRgb iconColor = 0xFF16A34A;
+        QRgb background = 0xFF0F172A;
         std::function<void()> onBack;
         QList<QWidget*> actions;
     };
@@ -139,6 +140,7 @@ protected:
 private:
     QPushButton* m_back;
     QLabel* m_subtitle;
+    QRgb m_background;
 };
 
 } // namespace tindrel::shell
