@@ -278,7 +278,7 @@ void AddProduct::chooseCategory(const QString& name)
     for (const CategoryModel& c : m_loadedCategories) {
         if (c.categoryName != name)
             continue;
-        m_shown = VariationFlags{c.size, c.color, c.weight, c.capacity, c.type, c.warranty};
+        m_shown = VariationFlags::from(c);
     }
     if (m_category->comboBox()->currentText() != name)
         showCategoryChoices();

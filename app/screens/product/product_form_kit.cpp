@@ -550,13 +550,12 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
 
 bool ProductFields::validate() const
 {
-    QList<AuthField*> checked{name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice};
+    AuthForm form;
+    for (AuthField* field : {name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice})
+        form.add(field);
     if (!warrantyPair->isHidden())
-        checked << warranty;
-    bool valid = true;
-    for (AuthField* field : checked)
-        valid = field->validate() && valid;
-    return valid;
+        form.add(warranty);
+    return form.validate();
 }
 
 void ProductFields::showAttributes(bool showSize, bool showColor, bool showWeight, bool showCapacity, bool showType,
@@ -626,10 +625,7 @@ QCoro::Task<std::optional<QDate>> calendarPicker(QWidget* context, QDate initial
         o.actions = {cancel, ok};
         return new shell::AppDialog(o);
     };
-    const QVariant value = co_await shell::showAppDialog(builder, context, true);
-    if (value.typeId() != QMetaType::QDate)
-        co_return std::nullopt;
-    co_return value.toDate();
+    co_return co_await shell::showAppDialogFor<QDate>(builder, context, true);
 }
 
 DatePicker& datePicker()

@@ -88,6 +88,20 @@ QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int wi
 
 } // namespace
 
+VariationFlags VariationFlags::from(const CategoryModel& category) {
+    return VariationFlags{category.size, category.color, category.weight, category.capacity, category.type,
+                          category.warranty};
+}
+
+void VariationFlags::applyTo(CategoryModel& category) const {
+    category.size = size;
+    category.color = color;
+    category.weight = weight;
+    category.capacity = capacity;
+    category.type = type;
+    category.warranty = warranty;
+}
+
 // ---- PopUpContent ----
 
 PopUpContent::PopUpContent(const QString& inputLabel, const QString& hint, const QString& leadingText, QWidget* parent)
@@ -165,18 +179,16 @@ bool PopUpContent::checkName(const QStringList& taken, const QString& requiredTe
 }
 
 QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QString busyText, Write write) {
-    if (m_working)
+    // The submit button is disabled exactly while a write runs.
+    if (!m_submit->isEnabled())
         co_return std::nullopt;
     QPointer<PopUpContent> self(this);
     const auto idle = [self] {
-        if (self) {
-            self->m_working = false;
+        if (self)
             self->m_submit->setEnabled(true);
-        }
     };
     if (checks == Checks::FieldThenInternet && !validate())
         co_return std::nullopt;
-    m_working = true;
     m_submit->setEnabled(false);
     const bool online = co_await checkInternet();
     if (!self)
@@ -208,7 +220,6 @@ QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QStrin
 void PopUpContent::finish(const QString& successText) {
     m_input->clear();
     AppOverlay::showSuccess(successText);
-    m_working = false;
     m_submit->setEnabled(true);
     closeDialog();
 }
@@ -392,12 +403,7 @@ QCoro::Task<> CategoryAddPopUp::submit() {
     const Write write = [flags](QString text) {
         CategoryModel category;
         category.categoryName = text;
-        category.size = flags.size;
-        category.color = flags.color;
-        category.weight = flags.weight;
-        category.capacity = flags.capacity;
-        category.type = flags.type;
-        category.warranty = flags.warranty;
+        flags.applyTo(category);
         return succeeded(CatalogueWrites::postCategory(category));
     };
     const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);

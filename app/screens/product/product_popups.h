@@ -52,6 +52,9 @@ struct VariationFlags {
     bool warranty = false;
 
     bool operator==(const VariationFlags&) const = default;
+
+    static VariationFlags from(const CategoryModel& category);
+    void applyTo(CategoryModel& category) const;
 };
 
 // What the form keeps for its pop-ups so a reopened pop-up shows what was left
@@ -147,7 +150,6 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_submit = nullptr;
     QVBoxLayout* m_column = nullptr;
-    bool m_working = false;
 };
 
 // What the unit and brand pop-ups share: one name, checked against the taken
