@@ -109,17 +109,24 @@ QCoro::Task<> StockAdjustContent::save()
         AppOverlay::showError(QString::fromUtf8("Quantité invalide"));
         co_return;
     }
+    if (m_saving)
+        co_return;
     Json fields = Json::object();
     fields["productStock"] = product::stockText(*count).toStdString();
     HttpResponse reply;
     {
         BusyScope busy(QString::fromUtf8("Enregistrement…"));
+        m_saving = true;
         try {
             reply = co_await CatalogueWrites::patchProduct(key, fields);
         } catch (const std::exception&) {
+            if (self)
+                self->m_saving = false;
             AppOverlay::showError(QString::fromUtf8("Vérifiez votre connexion internet."));
             co_return;
         }
+        if (self)
+            self->m_saving = false;
     }
     if (reply.status != 200) {
         AppOverlay::showError(QString::fromUtf8("Échec de la mise à jour"));

@@ -39,6 +39,7 @@ private:
     QLineEdit* m_input;
     QPushButton* m_save;
     QPushButton* m_cancel;
+    bool m_saving = false; // a second Enter or click while the write runs sends nothing
 };
 
 // True when the new stock was saved, false on "Annuler", none when the dialog

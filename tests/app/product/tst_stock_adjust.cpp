@@ -138,6 +138,25 @@ private slots:
         QCOMPARE(m_app.cloud().get(url()).object().value("productStock").toString(), QString("9"));
     }
 
+    void secondPressWhileSavingSendsNothing()
+    {
+        seed("7");
+        m_app.cloud().delayRequests("database", "Products/p1", 500, 1);
+        auto task = showStockAdjustDialog(&m_window, product("7"));
+        StockAdjustContent* content = waitForContent();
+        content->countInput()->setText("8");
+        m_app.cloud().clearLog();
+        auto first = content->save();
+        auto second = content->save();
+        awaitTask(std::move(second));
+        awaitTask(std::move(first));
+        QCOMPARE(awaitTask(std::move(task)), std::optional<bool>(true));
+        int patches = 0;
+        for (const QJsonValue& v : m_app.cloud().requestLog())
+            patches += v.toObject().value("method").toString() == "PATCH";
+        QCOMPARE(patches, 1);
+    }
+
     void dismissedBesideYieldsNothing()
     {
         auto task = showStockAdjustDialog(&m_window, product("7"));
