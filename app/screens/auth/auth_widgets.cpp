@@ -1,6 +1,7 @@
 #include "screens/auth/auth_widgets.h"
 
 #include "core/util/clock.h"
+#include "screens/auth/auth_validation.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
@@ -547,6 +548,30 @@ void PrimaryButton::paintEvent(QPaintEvent*)
 }
 
 // ---------------------------------------------------------------------------
+
+AuthField::Options emailFieldOptions(const QString& label)
+{
+    AuthField::Options email;
+    email.label = label;
+    email.icon = AuthIcon::AtSign;
+    email.validator = applyEmailValidation;
+    email.keyboardType = AuthField::InputKind::Email;
+    email.autofillHints = QStringList{QStringLiteral("email")};
+    return email;
+}
+
+AuthField::Options passwordFieldOptions(QWidget* showButton, const QString& autofillHint)
+{
+    AuthField::Options password;
+    password.label = QStringLiteral("Mot de passe");
+    password.icon = AuthIcon::Lock;
+    password.validator = applyPassWordValidation;
+    password.obscureText = true;
+    password.suffix = showButton;
+    password.keyboardType = AuthField::InputKind::Password;
+    password.autofillHints = QStringList{autofillHint};
+    return password;
+}
 
 QPushButton* makeFieldIconButton(AuthIcon icon, const QString& toolTip, QWidget* parent)
 {

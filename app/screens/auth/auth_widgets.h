@@ -168,6 +168,11 @@ private:
     double m_angle = 0;
 };
 
+// The e-mail field and the hidden password field of the account screens, with
+// their checks; callers add their own callbacks.
+AuthField::Options emailFieldOptions(const QString& label);
+AuthField::Options passwordFieldOptions(QWidget* showButton, const QString& autofillHint);
+
 // A small icon button at the end of a field (show or hide the password).
 QPushButton* makeFieldIconButton(AuthIcon icon, const QString& toolTip, QWidget* parent = nullptr);
 void setFieldIconButton(QPushButton* button, AuthIcon icon, const QString& toolTip);

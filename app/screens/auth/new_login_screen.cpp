@@ -30,24 +30,12 @@ NewLoginScreen::NewLoginScreen(QWidget* parent) : QWidget(parent), m_form(new Au
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    AuthField::Options email;
-    email.label = QStringLiteral("Adresse e-mail");
-    email.icon = AuthIcon::AtSign;
-    email.validator = applyEmailValidation;
-    email.keyboardType = AuthField::InputKind::Email;
-    email.autofillHints = QStringList{QStringLiteral("email")};
+    const AuthField::Options email = emailFieldOptions(QStringLiteral("Adresse e-mail"));
     m_email = new AuthField(email, form);
     m_email->setObjectName(QStringLiteral("loginEmail"));
 
     m_eye = makeFieldIconButton(AuthIcon::EyeOff, QStringLiteral("Afficher"));
-    AuthField::Options password;
-    password.label = QStringLiteral("Mot de passe");
-    password.icon = AuthIcon::Lock;
-    password.validator = applyPassWordValidation;
-    password.obscureText = true;
-    password.suffix = m_eye;
-    password.keyboardType = AuthField::InputKind::Password;
-    password.autofillHints = QStringList{QStringLiteral("password")};
+    AuthField::Options password = passwordFieldOptions(m_eye, QStringLiteral("password"));
     password.onSubmitted = [this](const QString&) { submit(); };
     m_password = new AuthField(password, form);
     m_password->setObjectName(QStringLiteral("loginPassword"));

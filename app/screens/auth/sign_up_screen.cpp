@@ -116,24 +116,12 @@ SignUp::SignUp(QWidget* parent) : QWidget(parent), m_form(new AuthForm)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    AuthField::Options email;
-    email.label = QStringLiteral("Adresse e-mail professionnelle");
-    email.icon = AuthIcon::AtSign;
-    email.validator = applyEmailValidation;
-    email.keyboardType = AuthField::InputKind::Email;
-    email.autofillHints = QStringList{QStringLiteral("email")};
+    const AuthField::Options email = emailFieldOptions(QStringLiteral("Adresse e-mail professionnelle"));
     m_email = new AuthField(email, form);
     m_email->setObjectName(QStringLiteral("signUpEmail"));
 
     m_eye = makeFieldIconButton(AuthIcon::EyeOff, QString());
-    AuthField::Options password;
-    password.label = QStringLiteral("Mot de passe");
-    password.icon = AuthIcon::Lock;
-    password.validator = applyPassWordValidation;
-    password.obscureText = true;
-    password.suffix = m_eye;
-    password.keyboardType = AuthField::InputKind::Password;
-    password.autofillHints = QStringList{QStringLiteral("newPassword")};
+    AuthField::Options password = passwordFieldOptions(m_eye, QStringLiteral("newPassword"));
     password.onChanged = [this](const QString& text) { m_meter->setPassword(text); };
     m_password = new AuthField(password, form);
     m_password->setObjectName(QStringLiteral("signUpPassword"));
