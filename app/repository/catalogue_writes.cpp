@@ -42,6 +42,19 @@ QCoro::Task<HttpResponse> postProduct(ProductModel product) { return send(Verb::
 QCoro::Task<HttpResponse> patchProduct(QString key, Json fields) { return send(Verb::Patch, entry("Products", key), fields); }
 QCoro::Task<HttpResponse> deleteProduct(QString key) { return send(Verb::Delete, entry("Products", key)); }
 
+QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys, QString category)
+{
+    for (const QString& key : keys) {
+        Json fields = Json::object();
+        fields["productCategory"] = category.toStdString();
+        QCoro::Task<HttpResponse> write = patchProduct(key, fields);
+        const HttpResponse reply = co_await std::move(write);
+        if (!reply.ok())
+            co_return reply;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<HttpResponse> postCategory(CategoryModel category)
 {
     return send(Verb::Post, node("Categories"), category.toJson());

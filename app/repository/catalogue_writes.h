@@ -10,7 +10,10 @@
 #include "model/product_models.h"
 
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 namespace tindrel::CatalogueWrites {
 
@@ -19,6 +22,10 @@ QCoro::Task<HttpResponse> postProduct(ProductModel product);
 // PATCH the given keys of one product.
 QCoro::Task<HttpResponse> patchProduct(QString key, Json fields);
 QCoro::Task<HttpResponse> deleteProduct(QString key);
+// PATCHes "productCategory" of each product in turn and stops at the first
+// answer outside 2xx, which it gives; none when every write succeeded. A write
+// that gets no answer throws, as the single writes do, and stops the rest.
+QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys, QString category);
 
 QCoro::Task<HttpResponse> postCategory(CategoryModel category);
 QCoro::Task<HttpResponse> patchCategory(QString key, Json fields);

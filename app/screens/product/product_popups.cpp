@@ -48,14 +48,14 @@ QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringLi
     QCoro::Task<bool> categoryWrite = succeeded(CatalogueWrites::patchCategory(categoryKey, categoryFields));
     if (!co_await std::move(categoryWrite))
         co_return false;
-    for (const QString& productKey : productKeys) {
-        Json productFields = Json::object();
-        productFields["productCategory"] = newName.toStdString();
-        QCoro::Task<bool> productWrite = succeeded(CatalogueWrites::patchProduct(productKey, productFields));
-        if (!co_await std::move(productWrite))
-            co_return false;
+    try {
+        QCoro::Task<std::optional<HttpResponse>> productWrites =
+            CatalogueWrites::patchProductsCategory(productKeys, newName);
+        const std::optional<HttpResponse> refused = co_await std::move(productWrites);
+        co_return !refused;
+    } catch (const std::exception&) {
+        co_return false;
     }
-    co_return true;
 }
 
 QFrame* divider(QWidget* parent) {

@@ -962,24 +962,20 @@ QCoro::Task<> Product::changeCategory()
         co_return;
 
     const QString category = **chosen;
+    QStringList keys;
+    for (const ProductModel& p : selected)
+        keys << p.keyId.value_or(QString());
     bool failed = false;
     bool answered = true;
     {
         BusyScope busy(QString::fromUtf8("Mise à jour…"));
-        for (const ProductModel& p : selected) {
-            Json fields = Json::object();
-            fields["productCategory"] = category.toStdString();
-            try {
-                const HttpResponse reply = co_await CatalogueWrites::patchProduct(p.keyId.value_or(QString()), fields);
-                if (!reply.ok()) {
-                    failed = true;
-                    break;
-                }
-            } catch (const std::exception&) {
-                failed = true;
-                answered = false;
-                break;
-            }
+        try {
+            QCoro::Task<std::optional<HttpResponse>> writes = CatalogueWrites::patchProductsCategory(keys, category);
+            const std::optional<HttpResponse> refused = co_await std::move(writes);
+            failed = refused.has_value();
+        } catch (const std::exception&) {
+            failed = true;
+            answered = false;
         }
     }
     if (failed) {
