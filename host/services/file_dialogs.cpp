@@ -1,6 +1,9 @@
 #include "file_dialogs.h"
 
+#include <QCborArray>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tindrel::host {
@@ -24,6 +27,40 @@ QStringList cleanExtensions(const QStringList& raw)
             out << ext;
     }
     return out;
+}
+
+QStringList extensionsArgument(const tindrel::channels::MethodCall& call, const QString& key)
+{
+    QStringList raw;
+    for (const QCborValue& v : call.arg(key).toArray())
+        raw << v.toString();
+    return cleanExtensions(raw);
+}
+
+std::optional<QCborMap> readChosenFile(const QString& path, const QStringList& extensions, bool withData,
+                                       tindrel::channels::ResultSink& result)
+{
+    // Bytes cross the channel in one message; a larger file is refused, not cut.
+    constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+    const QFileInfo info(path);
+    if (!extensions.isEmpty() && !extensions.contains(info.suffix().toLower())) {
+        result.error(QStringLiteral("bad-extension"), QStringLiteral("This kind of file cannot be chosen here"));
+        return std::nullopt;
+    }
+    QCborMap file{{QStringLiteral("name"), info.fileName()}, {QStringLiteral("path"), info.absoluteFilePath()}};
+    if (!withData)
+        return file;
+    if (info.size() > kMaxFileBytes) {
+        result.error(QStringLiteral("file-too-large"), QStringLiteral("The file is too large"));
+        return std::nullopt;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        result.error(QStringLiteral("unreadable"), QStringLiteral("The file cannot be read"));
+        return std::nullopt;
+    }
+    file.insert(QStringLiteral("bytes"), f.readAll());
+    return file;
 }
 
 QString askForFile(QWidget* parent, FileDialogMode mode, const QString& title, const QString& suggested,

@@ -2,10 +2,12 @@
 
 #include <tindrel/channels/method_channel.h>
 
+#include <QCborMap>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -24,6 +26,14 @@ QString askForFile(QWidget* parent, FileDialogMode mode, const QString& title, c
 
 // The extensions a call allows, lower-cased, without patterns or separators.
 QStringList cleanExtensions(const QStringList& raw);
+// The same, read from the call's list argument `key`.
+QStringList extensionsArgument(const tindrel::channels::MethodCall& call, const QString& key);
+
+// The chosen file as the open services answer it: "name", "path" and, with
+// `withData`, its "bytes". A file of another extension, too large or unreadable
+// answers the call with the error and gives none.
+std::optional<QCborMap> readChosenFile(const QString& path, const QStringList& extensions, bool withData,
+                                       tindrel::channels::ResultSink& result);
 
 // Asks where to save and writes the call's "bytes" there (adding the first of
 // "extensions" when the chosen name has none of them); answers the path, or

@@ -20,20 +20,6 @@ namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-namespace {
-
-constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
-
-QStringList allowedExtensions(const MethodCall& call)
-{
-    QStringList raw;
-    for (const QCborValue& v : call.arg(QStringLiteral("allowedExtensions")).toArray())
-        raw << v.toString();
-    return cleanExtensions(raw);
-}
-
-} // namespace
-
 void registerFilePickerPlugin(PluginRegistrar* registrar)
 {
     auto* service = new MethodService(registrar, names::kFilePicker);
@@ -41,43 +27,22 @@ void registerFilePickerPlugin(PluginRegistrar* registrar)
 
     // Answers null when the user cancels.
     service->on(QStringLiteral("pickFiles"), [window](const MethodCall& call, ResultSink result) {
-        const QStringList extensions = allowedExtensions(call);
+        const QStringList extensions = extensionsArgument(call, QStringLiteral("allowedExtensions"));
         const QString title = call.arg(QStringLiteral("dialogTitle")).toString();
         const bool withData = call.arg(QStringLiteral("withData")).toBool(true);
 
         // One file at a time: every caller picks a single picture or workbook.
-        QStringList paths;
-        if (const QString one = askForFile(window, FileDialogMode::Open, title, QString(), extensions); !one.isEmpty())
-            paths << one;
-        if (paths.isEmpty()) {
+        const QString path = askForFile(window, FileDialogMode::Open, title, QString(), extensions);
+        if (path.isEmpty()) {
             result.success(QCborValue(nullptr));
             return;
         }
-
+        std::optional<QCborMap> file = readChosenFile(path, extensions, withData, result);
+        if (!file)
+            return;
+        file->insert(QStringLiteral("size"), QFileInfo(path).size());
         QCborArray files;
-        for (const QString& path : paths) {
-            const QFileInfo info(path);
-            if (!extensions.isEmpty() && !extensions.contains(info.suffix().toLower())) {
-                result.error(QStringLiteral("bad-extension"), QStringLiteral("This kind of file cannot be chosen here"));
-                return;
-            }
-            QCborMap file{{QStringLiteral("name"), info.fileName()},
-                          {QStringLiteral("path"), info.absoluteFilePath()},
-                          {QStringLiteral("size"), info.size()}};
-            if (withData) {
-                if (info.size() > kMaxFileBytes) {
-                    result.error(QStringLiteral("file-too-large"), QStringLiteral("The file is too large"));
-                    return;
-                }
-                QFile f(path);
-                if (!f.open(QIODevice::ReadOnly)) {
-                    result.error(QStringLiteral("unreadable"), QStringLiteral("The file cannot be read"));
-                    return;
-                }
-                file.insert(QStringLiteral("bytes"), f.readAll());
-            }
-            files.append(file);
-        }
+        files.append(*file);
         result.success(files);
     });
 }

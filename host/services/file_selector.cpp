@@ -18,23 +18,9 @@ namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-namespace {
-
-constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
-
-QStringList extensionsOf(const MethodCall& call)
-{
-    QStringList raw;
-    for (const QCborValue& v : call.arg(QStringLiteral("extensions")).toArray())
-        raw << v.toString();
-    return cleanExtensions(raw);
-}
-
-} // namespace
-
 void saveChosenFile(QWidget* parent, const MethodCall& call, ResultSink result)
 {
-    const QStringList extensions = extensionsOf(call);
+    const QStringList extensions = extensionsArgument(call, QStringLiteral("extensions"));
     const QString suggested = QFileInfo(call.arg(QStringLiteral("suggestedName")).toString()).fileName();
     QString path = askForFile(parent, FileDialogMode::Save, call.arg(QStringLiteral("dialogTitle")).toString(), suggested,
                               extensions);
@@ -59,30 +45,15 @@ void registerFileSelectorPlugin(PluginRegistrar* registrar)
     QPointer<QMainWindow> window = registrar->window();
 
     service->on(QStringLiteral("openFile"), [window](const MethodCall& call, ResultSink result) {
-        const QStringList extensions = extensionsOf(call);
+        const QStringList extensions = extensionsArgument(call, QStringLiteral("extensions"));
         const QString path = askForFile(window, FileDialogMode::Open, call.arg(QStringLiteral("dialogTitle")).toString(),
                                         QString(), extensions);
         if (path.isEmpty()) {
             result.success(QCborValue(nullptr));
             return;
         }
-        const QFileInfo info(path);
-        if (!extensions.isEmpty() && !extensions.contains(info.suffix().toLower())) {
-            result.error(QStringLiteral("bad-extension"), QStringLiteral("This kind of file cannot be chosen here"));
-            return;
-        }
-        if (info.size() > kMaxFileBytes) {
-            result.error(QStringLiteral("file-too-large"), QStringLiteral("The file is too large"));
-            return;
-        }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error(QStringLiteral("unreadable"), QStringLiteral("The file cannot be read"));
-            return;
-        }
-        result.success(QCborMap{{QStringLiteral("name"), info.fileName()},
-                                {QStringLiteral("path"), info.absoluteFilePath()},
-                                {QStringLiteral("bytes"), file.readAll()}});
+        if (std::optional<QCborMap> file = readChosenFile(path, extensions, true, result))
+            result.success(*file);
     });
 
     service->on(QStringLiteral("saveFile"), [window](const MethodCall& call, ResultSink result) {
