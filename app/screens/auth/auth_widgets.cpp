@@ -5,6 +5,7 @@
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
+#include "shell/kit/text_block.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,6 +23,8 @@
 
 namespace tindrel {
 
+using shell::plainLabel;
+
 using shell::kitFont;
 
 namespace {
@@ -36,13 +39,6 @@ QString cssColor(QRgb rgb, double opacity = 1.0)
 {
     const QColor c = QColor::fromRgba(rgb);
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity * c.alphaF());
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QPixmap logoPixmap(int height, qreal dpr)

@@ -11,6 +11,7 @@
 #include "shell/kit/icons.h"
 #include "shell/kit/input_decoration.h"
 #include "shell/kit/kit_font.h"
+#include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QAction>
@@ -29,6 +30,8 @@
 
 namespace tindrel {
 
+using shell::plainLabel;
+
 using shell::AppOverlay;
 using shell::kitFont;
 
@@ -36,13 +39,6 @@ namespace {
 constexpr int kSnackMs = 3000;
 const char* const kOops = "Oups, erreur";
 const char* const kSendFailed = "Échec de l'envoi. Réessayez.";
-
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A spinning ring shown while a request runs.
 class Spinner : public QWidget {

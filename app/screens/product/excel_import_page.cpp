@@ -8,6 +8,7 @@
 #include "shell/kit/buttons.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
+#include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
 #include "shell/theme/colors.h"
 
@@ -26,6 +27,8 @@
 
 namespace tindrel {
 
+using shell::plainLabel;
+
 using shell::AppOverlay;
 using shell::KitIcon;
 using shell::kitFont;
@@ -42,14 +45,6 @@ constexpr QRgb kRed = kDanger;
 constexpr int kColumnWidth = 700;
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QLabel* plainLabel(const QString& content, const QString& style, QWidget* parent)
-{
-    auto* label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 QLabel* iconLabel(KitIcon icon, QRgb color, int size, QWidget* parent)
 {

@@ -1,9 +1,9 @@
 #include "product_screen.h"
 
-#include "core/util/clock.h"
 #include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "core/stock_settings.h"
+#include "core/util/clock.h"
 #include "core/util/dates.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
@@ -24,6 +24,7 @@
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/flow_layout.h"
 #include "shell/kit/table_kit.h"
+#include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QCheckBox>
@@ -59,14 +60,6 @@ constexpr int kSelectionMs = 260;
 
 // Table columns, in order.
 enum Column { ColCheck, ColPicture, ColProduct, ColCategory, ColStock, ColSale, ColPurchase, ColWholesale, ColDealer, ColAdded, ColActions };
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 bool isSet(const QString& text) { return !text.isEmpty() && text != QLatin1String("null"); }
 

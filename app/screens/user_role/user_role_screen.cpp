@@ -10,6 +10,7 @@
 #include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/flow_layout.h"
+#include "shell/kit/text_block.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,14 +29,6 @@ namespace {
 constexpr int kCardHeight = 250;
 constexpr int kCardWidthStep = 360;
 constexpr int kGap = 16;
-
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
 
 // The dialog of the list: 720 wide, not closed by a tap beside it.
 void openRoleDialog(QWidget* context, std::function<QWidget*()> make)

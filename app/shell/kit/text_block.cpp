@@ -1,11 +1,27 @@
 #include "shell/kit/text_block.h"
 
+#include <QLabel>
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 
 namespace tindrel::shell {
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent)
+{
+    QLabel* label = plainLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
 
 TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color, double lineHeight,
                      Qt::Alignment alignment, QWidget* parent)

@@ -9,7 +9,13 @@
 #include <QTextDocument>
 #include <QWidget>
 
+class QLabel;
+
 namespace tindrel::shell {
+
+// A label that shows its text as plain text (never as markup), optionally styled.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent = nullptr);
 
 class TextBlock : public QWidget {
     Q_OBJECT
