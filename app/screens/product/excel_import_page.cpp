@@ -6,6 +6,7 @@
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/figure_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/text_block.h"
@@ -64,41 +65,6 @@ QFrame* card(const QString& name, QRgb fill, QRgb border, QWidget* parent)
     return frame;
 }
 
-// A turning arc while the import runs.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent)
-        , m_turn(new QVariantAnimation(this))
-    {
-        setFixedSize(32, 32);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(900);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_angle = v.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_turn->start(); }
-    void hideEvent(QHideEvent*) override { m_turn->stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor::fromRgba(kTitleBlue), 3.5, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(pen);
-        const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
-        p.drawArc(box, int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation* m_turn;
-    double m_angle = 0;
-};
 
 } // namespace
 
@@ -271,7 +237,7 @@ ExcelImportPage::ExcelImportPage(QWidget* parent)
     auto* progressRow = new QHBoxLayout(m_progressCard);
     progressRow->setContentsMargins(20, 16, 20, 16);
     progressRow->setSpacing(16);
-    progressRow->addWidget(new Spinner(m_progressCard), 0, Qt::AlignTop);
+    progressRow->addWidget(new shell::ArcSpinner(QColor::fromRgba(kTitleBlue), 32, 3.5, 3, m_progressCard), 0, Qt::AlignTop);
     auto* progressTexts = new QVBoxLayout;
     progressTexts->setSpacing(4);
     auto* running = plainLabel(text("Import en cours…"), QStringLiteral("color:%1;").arg(css(kStrongText)), m_progressCard);

@@ -464,6 +464,35 @@ QSize FadeInUp::minimumSizeHint() const { return m_child->minimumSizeHint(); }
 bool FadeInUp::hasHeightForWidth() const { return m_child->hasHeightForWidth(); }
 int FadeInUp::heightForWidth(int width) const { return m_child->heightForWidth(width); }
 
+// ---- ArcSpinner ----
+
+ArcSpinner::ArcSpinner(const QColor& color, int side, double penWidth, double inset, QWidget* parent)
+    : QWidget(parent)
+    , m_color(color)
+    , m_penWidth(penWidth)
+    , m_inset(inset)
+    , m_turn(new QVariantAnimation(this))
+{
+    setFixedSize(side, side);
+    m_turn->setStartValue(0.0);
+    m_turn->setEndValue(360.0);
+    m_turn->setDuration(900);
+    m_turn->setLoopCount(-1);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ArcSpinner::showEvent(QShowEvent*) { m_turn->start(); }
+void ArcSpinner::hideEvent(QHideEvent*) { m_turn->stop(); }
+
+void ArcSpinner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_color, m_penWidth, Qt::SolidLine, Qt::RoundCap));
+    const QRectF box = QRectF(rect()).adjusted(m_inset, m_inset, -m_inset, -m_inset);
+    p.drawArc(box, int(-m_turn->currentValue().toDouble() * 16), 270 * 16);
+}
+
 // ---- SkeletonBox ----
 
 SkeletonBox::SkeletonBox(double height, double radius, QWidget* parent)

@@ -179,6 +179,24 @@ private:
     QVariantAnimation* m_animation;
 };
 
+// A three-quarter ring turning once every 900 ms while shown.
+class ArcSpinner : public QWidget {
+    Q_OBJECT
+public:
+    ArcSpinner(const QColor& color, int side, double penWidth, double inset, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    double m_penWidth;
+    double m_inset;
+    QVariantAnimation* m_turn;
+};
+
 // Loading placeholder: a light band sweeping left to right every 1200 ms.
 class SkeletonBox : public QWidget {
     Q_OBJECT

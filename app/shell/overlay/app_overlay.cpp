@@ -1,5 +1,6 @@
 #include "shell/overlay/app_overlay.h"
 
+#include "shell/kit/figure_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/theme/colors.h"
 
@@ -22,30 +23,6 @@ namespace {
 const char* kOverlayName = "AppOverlay";
 
 // A white arc turning once per 900 ms.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent)
-    {
-        setFixedSize(36, 36);
-        m_anim.setStartValue(0.0);
-        m_anim.setEndValue(360.0);
-        m_anim.setDuration(900);
-        m_anim.setLoopCount(-1);
-        QObject::connect(&m_anim, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    }
-    void showEvent(QShowEvent*) override { m_anim.start(); }
-    void hideEvent(QHideEvent*) override { m_anim.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(4, 4, 28, 28), int(-m_anim.currentValue().toDouble() * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation m_anim;
-};
 
 QWidget* fallbackWindow()
 {
@@ -75,7 +52,7 @@ AppOverlay::AppOverlay(QWidget* window)
     auto* column = new QVBoxLayout(m_toast);
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(10);
-    m_spinner = new Spinner(m_toast);
+    m_spinner = new ArcSpinner(Qt::white, 36, 3, 4, m_toast);
     m_toastIcon = new QLabel(m_toast);
     m_toastIcon->setAlignment(Qt::AlignCenter);
     m_toastText = new QLabel(m_toast);
