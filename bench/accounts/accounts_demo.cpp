@@ -1,13 +1,12 @@
 // Shows the profile set-up page, the profile editor and the user role list
 // with real data from a private tindrel-cloud, and saves a picture of each.
-#include "app_harness.h"
+#include "demo_support.h"
 
 #include "core/session.h"
 #include "screens/profile/profile_pages.h"
 #include "screens/user_role/user_role_screen.h"
 #include "screens/user_role/user_role_service.h"
 #include "shell/overlay/app_overlay.h"
-#include "shell/theme/app_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,23 +30,14 @@ void shoot(QWidget* page, const QString& file)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
-        qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    shell::AppTheme::light().apply(app);
+    const QString out = bench::startDemo(app, argc, argv, TINDREL_CLOUD_PROGRAM);
 
     AppHarness harness;
     if (!harness.start()) {
         qCritical("%s", qPrintable(harness.errorString()));
         return 1;
     }
-    const auto owner = harness.cloud().createAccount();
-    harness.signIn(owner.email, "secret123");
-    session().userKey = owner.uid;
-    harness.cloud().put(harness.cloud().dbUrl(owner.uid + "/Personal Information", owner.idToken),
-                        "{\"companyName\":\"Boutique Awa\",\"phoneNumber\":\"0700000000\",\"countryName\":\"Abidjan\","
-                        "\"businessCategory\":\"Boutiques\",\"shopOpeningBalance\":150000,\"remainingShopBalance\":150000}");
+    bench::openDemoShop(harness);
 
     UserRoleModel all;
     setAllPermissions(all, true, false);

@@ -1,7 +1,7 @@
 // Shows the catalogue with data, the add form and the stock dialog against a
 // private tindrel-cloud, and saves a picture of each (bench/catalogue/screenshots.sh).
-#include "app_harness.h"
 #include "catalogue_seed.h"
+#include "demo_support.h"
 
 #include "core/session.h"
 #include "provider/providers.h"
@@ -12,7 +12,6 @@
 #include "shell/frame/nav_table.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
-#include "shell/theme/app_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,23 +33,14 @@ void shoot(QWidget* window, const QString& file, int waitMs = 1500)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
-        qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    shell::AppTheme::light().apply(app);
+    const QString out = bench::startDemo(app, argc, argv, TINDREL_CLOUD_PROGRAM);
 
     AppHarness harness;
     if (!harness.start()) {
         qCritical("%s", qPrintable(harness.errorString()));
         return 1;
     }
-    const auto owner = harness.cloud().createAccount();
-    harness.signIn(owner.email, QStringLiteral("secret123"));
-    session().userKey = owner.uid;
-    harness.cloud().put(harness.cloud().dbUrl(owner.uid + "/Personal Information", owner.idToken),
-                        "{\"companyName\":\"Boutique Awa\",\"phoneNumber\":\"0700000000\",\"countryName\":\"Abidjan\","
-                        "\"businessCategory\":\"Boutiques\",\"shopOpeningBalance\":150000,\"remainingShopBalance\":150000}");
+    const auto owner = bench::openDemoShop(harness);
     harness.cloud().put(harness.cloud().dbUrl(owner.uid + "/Categories", owner.idToken),
                         "{\"c1\":{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,"
                         "\"variationCapacity\":true,\"variationType\":false,\"variationWeight\":false,"

@@ -2,9 +2,8 @@
 // document cannot be made, with the host's real printing service on the
 // channel (the test harness's host side), and saves a picture of each and the
 // list's PDF beside them.
-#include "app_harness.h"
+#include "demo_support.h"
 #include "screens/product/view_products_pdf.h"
-#include "shell/theme/app_theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,11 +44,7 @@ void shoot(QWidget* page, const QString& file) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
-        qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    shell::AppTheme::light().apply(app);
+    const QString out = bench::startDemo(app, argc, argv, TINDREL_CLOUD_PROGRAM);
 
     AppHarness harness;
     if (!harness.start()) {
