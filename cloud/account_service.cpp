@@ -69,6 +69,9 @@ json jsonBody(const httplib::Request& req) {
 
 void createUser(Context& ctx, const httplib::Request& req, httplib::Response& res) {
     UserRecord owner = signedInCaller(ctx, req);
+    // Only a shop's owner makes accounts; a sub-user's account belongs to another's shop.
+    if (!owner.shopKey.empty())
+        throw AccountError{403, "auth/insufficient-permission", "Only the owner of a shop may create accounts."};
     json body = jsonBody(req);
     std::string email = body.value("email", "");
     std::string password = body.value("password", "");
@@ -77,7 +80,8 @@ void createUser(Context& ctx, const httplib::Request& req, httplib::Response& re
     if (password.size() < 6)
         throw AccountError{400, "auth/invalid-password", "The password must be a string with at least 6 characters."};
     UserRecord created;
-    // The new account belongs to the caller's shop.
+    // The new account belongs to the caller's shop: recorded here, it is what later decides
+    // who may delete it and which shop its sign-ins are bound to.
     if (ctx.users.byEmail(email) || !ctx.users.create(email, password, owner.uid, created))
         throw AccountError{400, "auth/email-already-exists", "The email address is already in use by another account."};
     ojson out;
@@ -91,17 +95,13 @@ void deleteUser(Context& ctx, const httplib::Request& req, httplib::Response& re
     std::string uid = body.value("uid", "");
     if (uid.empty())
         throw AccountError{400, "auth/invalid-uid", "The uid must be a non-empty string."};
-    bool allowed;
-    {
-        std::shared_lock lock(ctx.store.lock());
-        allowed = uid != owner.uid && Rules::isSubUser(ctx.store, owner.uid, uid);
-    }
-    // An account the owner created for the shop stays the owner's to remove,
-    // also before (or without) its role entry: a failed set-up is undone so.
-    if (!allowed && uid != owner.uid) {
-        const std::optional<UserRecord> target = ctx.users.byUid(uid);
-        allowed = target && !owner.uid.empty() && target->shopKey == owner.uid;
-    }
+    // Decided from the account store alone: the caller is an owner and made this account for
+    // its shop. Role entries in the database are the caller's to write and prove nothing.
+    const std::optional<UserRecord> target = ctx.users.byUid(uid);
+    if (!target)
+        throw AccountError{404, "auth/user-not-found",
+                           "There is no user record corresponding to the provided identifier."};
+    const bool allowed = owner.shopKey.empty() && uid != owner.uid && target->shopKey == owner.uid;
     if (!allowed)
         throw AccountError{403, "auth/insufficient-permission",
                            "Only the owner of a shop may delete the accounts of its sub-users."};

@@ -105,7 +105,7 @@ ojson signUp(Context& ctx, const json& body) {
     ctx.users.signInSucceeded(user.uid);
     ojson out;
     out["kind"] = "identitytoolkit#SignupNewUserResponse";
-    out["idToken"] = ctx.signer.issue(user.uid, user.email, user.shopKey, ctx.clock.nowSeconds());
+    out["idToken"] = ctx.issueToken(user, ctx.clock.nowSeconds());
     out["email"] = user.email;
     out["refreshToken"] = ctx.users.newRefreshToken(user.uid);
     out["expiresIn"] = std::to_string(TokenSigner::kLifetimeSeconds);
@@ -137,7 +137,7 @@ ojson signIn(Context& ctx, const json& body) {
     out["localId"] = user->uid;
     out["email"] = user->email;
     out["displayName"] = "";
-    out["idToken"] = ctx.signer.issue(user->uid, user->email, user->shopKey, ctx.clock.nowSeconds());
+    out["idToken"] = ctx.issueToken(*user, ctx.clock.nowSeconds());
     out["registered"] = true;
     out["refreshToken"] = ctx.users.newRefreshToken(user->uid);
     out["expiresIn"] = std::to_string(TokenSigner::kLifetimeSeconds);
@@ -250,7 +250,7 @@ ojson refresh(Context& ctx, const json& body) {
     if (user->disabled)
         throw AuthError{"USER_DISABLED"};
     ctx.users.touchRefresh(user->uid);
-    std::string idToken = ctx.signer.issue(user->uid, user->email, user->shopKey, user->lastLoginAt / 1000);
+    std::string idToken = ctx.issueToken(*user, user->lastLoginAt / 1000);
     ojson out;
     out["access_token"] = idToken;
     out["expires_in"] = std::to_string(TokenSigner::kLifetimeSeconds);

@@ -31,19 +31,47 @@ struct Context {
         , store(o.dataDir + "/database.sqlite")
         , signer(o.dataDir, clock)
         , users(o.dataDir + "/database.sqlite", clock)
+        , rules([this](const std::string& uid) -> std::optional<std::string> {
+            std::optional<UserRecord> u = users.byUid(uid);
+            return u ? std::optional<std::string>(u->shopKey) : std::nullopt;
+        })
         , control(o.testMode) {}
 
-    // A signed-in caller from an ID token; check tells why one is refused.
-    Caller caller(const std::string& idToken, TokenCheck& check) const {
+    // A signed-in caller from an ID token; check tells why one is refused. As for the account
+    // server, the account must still exist, be enabled and the token postdate its last password change.
+    Caller caller(const std::string& idToken, TokenCheck& check) {
         Caller c;
         TokenClaims claims;
         check = idToken.empty() ? TokenCheck::Invalid : signer.verify(idToken, claims);
-        if (check == TokenCheck::Valid) {
-            c.signedIn = true;
-            c.uid = claims.uid;
-            c.email = claims.email;
+        if (check != TokenCheck::Valid)
+            return c;
+        std::optional<UserRecord> user = users.byUid(claims.uid);
+        if (!user || user->disabled || claims.issuedAt < user->validSince) {
+            check = TokenCheck::Invalid;
+            return c;
         }
+        c.signedIn = true;
+        c.uid = claims.uid;
+        c.email = claims.email;
+        // The binding to a shop is the account store's, which the claim was issued from.
+        c.shopKey = claims.shopKey == user->shopKey ? user->shopKey : std::string();
         return c;
+    }
+
+    // An ID token for the account, with its shop and role entry when it is a sub-user's.
+    std::string issueToken(const UserRecord& u, int64_t authTime) {
+        std::string roleKey;
+        if (!u.shopKey.empty()) {
+            std::shared_lock lock(store.lock());
+            for (const auto& [key, text] : store.children({u.shopKey, "User Role"})) {
+                json role = json::parse(text, nullptr, false);
+                if (role.is_object() && role.contains("userUid") && role["userUid"] == u.uid) {
+                    roleKey = key;
+                    break;
+                }
+            }
+        }
+        return signer.issue(u.uid, u.email, u.shopKey, authTime, roleKey);
     }
 
     Options options;

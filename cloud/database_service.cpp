@@ -362,6 +362,10 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             auto current = ctx.store.readText(path);
             std::string etag = etagOf(current);
             if (req.get_header_value("if-match") != etag) {
+                // The current value goes only to a caller who may read all of it; anyone else
+                // is answered as a refused read there, ETag included.
+                if (!ctx.rules.canRead(ctx.store, path, ReadQuery{}, caller))
+                    throw BadRequest{401, "Permission denied"};
                 res.set_header("ETag", etag);
                 sendJson(res, 412, present(current.value_or("null"), print));
                 return;

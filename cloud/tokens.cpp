@@ -34,11 +34,11 @@ TokenSigner::TokenSigner(const std::string& dataDir, const Clock& clock)
 }
 
 std::string TokenSigner::issue(const std::string& uid, const std::string& email, const std::string& shopKey,
-                               int64_t authTime) const {
+                               int64_t authTime, const std::string& roleKey) const {
     int64_t now = clock_.nowSeconds();
     json header = {{"alg", "HS256"}, {"kid", keyId_}, {"typ", "JWT"}};
     json payload = {
-        {"iss", std::string("https://securetoken.google.com/") + kProjectId},
+        {"iss", kIssuer},
         {"aud", kProjectId},
         {"auth_time", authTime},
         {"user_id", uid},
@@ -51,6 +51,8 @@ std::string TokenSigner::issue(const std::string& uid, const std::string& email,
     };
     if (!shopKey.empty())
         payload["shopKey"] = shopKey;
+    if (!shopKey.empty() && !roleKey.empty())
+        payload["roleKey"] = roleKey;
     std::string signingInput = base64Url(header.dump()) + "." + base64Url(payload.dump());
     return signingInput + "." + base64Url(hmacSha256(key_, signingInput));
 }
@@ -73,6 +75,10 @@ TokenCheck TokenSigner::verify(const std::string& token, TokenClaims& claims) co
     if (!header.is_object() || header.value("alg", "") != "HS256" || !payload.is_object())
         return TokenCheck::Invalid;
     if (!payload["sub"].is_string() || !payload["exp"].is_number_integer() || !payload["iat"].is_number_integer())
+        return TokenCheck::Invalid;
+    // Issued for this project only.
+    if (!payload["aud"].is_string() || payload["aud"] != kProjectId || !payload["iss"].is_string() ||
+        payload["iss"] != kIssuer)
         return TokenCheck::Invalid;
     claims.uid = payload["sub"].get<std::string>();
     claims.email = payload.value("email", "");

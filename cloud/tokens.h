@@ -22,12 +22,15 @@ class TokenSigner {
 public:
     static constexpr int64_t kLifetimeSeconds = 3600;
     static constexpr const char* kProjectId = "tindrel-local";
+    static inline const std::string kIssuer = std::string("https://securetoken.google.com/") + kProjectId;
 
     // Reads DIR/signing.key, creating it (owner-only) with fresh random bytes if absent.
     TokenSigner(const std::string& dataDir, const Clock& clock);
 
-    std::string issue(const std::string& uid, const std::string& email, const std::string& shopKey,
-                      int64_t authTime) const;
+    // roleKey: the key of the account's entry in its shop's "User Role" list, for rules that
+    // must address it (the hosted rules file); the server's own rules search the list.
+    std::string issue(const std::string& uid, const std::string& email, const std::string& shopKey, int64_t authTime,
+                      const std::string& roleKey = {}) const;
     TokenCheck verify(const std::string& token, TokenClaims& claims) const;
 
 private:

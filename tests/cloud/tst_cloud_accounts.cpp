@@ -21,7 +21,7 @@ private:
                              const QString& token);
     void addRole(const QString& uid);
     CloudFixture cloud_;
-    CloudFixture::Account owner_, otherOwner_;
+    CloudFixture::Account owner_, otherOwner_, sub_;
     int roles_ = 0;
 };
 
@@ -29,7 +29,8 @@ void TestCloudAccounts::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     owner_ = cloud_.createAccount();
     otherOwner_ = cloud_.createAccount();
-    QVERIFY(owner_.valid() && otherOwner_.valid());
+    sub_ = cloud_.createSubUser(owner_);
+    QVERIFY(owner_.valid() && otherOwner_.valid() && sub_.valid());
 }
 
 void TestCloudAccounts::cleanupTestCase() {
@@ -50,9 +51,9 @@ void TestCloudAccounts::addRole(const QString& uid) {
     const QByteArray role = QStringLiteral(R"({"userUid":"%1","databaseId":"%2","email":"x","userTitle":"t"})")
                                 .arg(uid, owner_.uid)
                                 .toUtf8();
-    QCOMPARE(
-        cloud_.put(cloud_.dbUrl(owner_.uid + "/User Role/r" + QString::number(++roles_), owner_.idToken), role).status,
-        200);
+    // Stored past the rules: an entry the owner could write, or one the rules would refuse
+    // (naming an account the owner never made), which must decide nothing either way.
+    QVERIFY(cloud_.adminPut(owner_.uid + "/User Role/r" + QString::number(++roles_), role));
 }
 
 void TestCloudAccounts::createUser() {
@@ -95,6 +96,9 @@ void TestCloudAccounts::createRefusals_data() {
     QTest::newRow("bad e-mail") << "owner"
                                 << "fresh4"
                                 << "secret123" << 400 << "";
+    QTest::newRow("sub-user") << "sub"
+                              << "fresh5@tindrel.test"
+                              << "secret123" << 403 << "Only the owner of a shop may create accounts.";
 }
 
 void TestCloudAccounts::createRefusals() {
@@ -105,7 +109,10 @@ void TestCloudAccounts::createRefusals() {
     QFETCH(QString, text);
     if (!cloud_.signIn("taken@tindrel.test", "secret123").valid())
         QVERIFY(cloud_.signUp("taken@tindrel.test", "secret123").valid());
-    const QString token = who == "owner" ? owner_.idToken : who == "bad" ? owner_.idToken.chopped(2) : QString();
+    const QString token = who == "owner" ? owner_.idToken
+                          : who == "sub" ? sub_.idToken
+                          : who == "bad" ? owner_.idToken.chopped(2)
+                                         : QString();
     const auto r = call("POST", "/create-user", {{"email", email}, {"password", password}}, token);
     QCOMPARE(r.status, status);
     if (!text.isEmpty())
@@ -115,17 +122,31 @@ void TestCloudAccounts::createRefusals() {
 }
 
 void TestCloudAccounts::deleteOwnSubUser() {
-    const auto sub = cloud_.signUp("to-delete@tindrel.test", "secret123");
+    const auto sub = cloud_.createSubUser(owner_);
     QVERIFY(sub.valid());
     addRole(sub.uid);
     QCOMPARE(call("DELETE", "/delete-user", {{"uid", sub.uid}}, owner_.idToken).status, 200);
-    QVERIFY(!cloud_.signIn("to-delete@tindrel.test", "secret123").valid());
+    QVERIFY(!cloud_.signIn(sub.email, "secret123").valid());
+    // Also without a role entry: a half-done set-up is undone so.
+    const auto bare = cloud_.createSubUser(owner_);
+    QCOMPARE(call("DELETE", "/delete-user", {{"uid", bare.uid}}, owner_.idToken).status, 200);
+    QVERIFY(!cloud_.signIn(bare.email, "secret123").valid());
 }
 
 void TestCloudAccounts::deleteRefusals_data() {
-    QTest::addColumn<QString>("target"); // "stranger", "otherOwner", "self", "unknown-with-role"
+    // stranger: a self-made account; sub: one with a role in the owner's list; "+role": the
+    // target is also named in a role entry of the caller's own shop
+    QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("who");
     QTest::addColumn<int>("status");
+    QTest::newRow("stranger named in own role list") << "stranger+role"
+                                                     << "owner" << 403;
+    QTest::newRow("another owner named in own role list") << "otherOwner+role"
+                                                          << "owner" << 403;
+    QTest::newRow("fellow sub-user, by a sub-user") << "made"
+                                                    << "sub" << 403;
+    QTest::newRow("another shop's sub-user named in own role list") << "made+role"
+                                                                    << "otherOwner" << 403;
     QTest::newRow("someone else's account") << "stranger"
                                             << "owner" << 403;
     QTest::newRow("another owner") << "otherOwner"
@@ -146,12 +167,17 @@ void TestCloudAccounts::deleteRefusals() {
     QFETCH(int, status);
     const QString email =
         QStringLiteral("keep-%1@tindrel.test").arg(QTest::currentDataTag()).replace(' ', '-').replace("'", "");
+    const bool withRole = target.endsWith("+role");
+    target.remove("+role");
     CloudFixture::Account victim;
     if (target == "stranger" || target == "sub") {
         victim = cloud_.signUp(email, "secret123");
         QVERIFY(victim.valid());
         if (target == "sub")
             addRole(victim.uid);
+    } else if (target == "made") {
+        victim = cloud_.createSubUser(owner_);
+        QVERIFY(victim.valid());
     }
     const QString uid = target == "otherOwner" ? otherOwner_.uid
                         : target == "self"     ? owner_.uid
@@ -159,10 +185,20 @@ void TestCloudAccounts::deleteRefusals() {
                                                : victim.uid;
     if (target == "unknown")
         addRole(uid);
-    const QString token = who == "owner" ? owner_.idToken : who == "otherOwner" ? otherOwner_.idToken : QString();
+    const QString token = who == "owner"        ? owner_.idToken
+                          : who == "otherOwner" ? otherOwner_.idToken
+                          : who == "sub"        ? sub_.idToken
+                                                : QString();
+    if (withRole) {
+        const CloudFixture::Account& caller = who == "otherOwner" ? otherOwner_ : owner_;
+        QVERIFY(cloud_.adminPut(caller.uid + "/User Role/forged-" + QString::number(++roles_),
+                                QStringLiteral(R"({"userUid":"%1","databaseId":"%2"})").arg(uid, caller.uid).toUtf8()));
+    }
     QCOMPARE(call("DELETE", "/delete-user", {{"uid", uid}}, token).status, status);
     if (victim.valid())
-        QVERIFY(cloud_.signIn(email, "secret123").valid());
+        QVERIFY(cloud_.signIn(victim.email, "secret123").valid());
+    if (target == "otherOwner")
+        QVERIFY(cloud_.signIn(otherOwner_.email, "secret123").valid());
     QVERIFY(cloud_.signIn(owner_.email, "secret123").valid());
 }
 

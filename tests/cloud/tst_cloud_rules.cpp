@@ -1,6 +1,9 @@
 // Access rules: who may read and write which part of the database.
 #include "cloud_fixture.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageAuthenticationCode>
 #include <QtTest>
 
 class TestCloudRules : public QObject {
@@ -15,30 +18,74 @@ private slots:
     void expiredTokenRefused();
     void tamperedTokens_data();
     void tamperedTokens();
+    void refusedTokens_data();
+    void refusedTokens();
+    void conflictAnswersOnlyReaders_data();
+    void conflictAnswersOnlyReaders();
+    void sellerGrants_data();
+    void sellerGrants();
 
 private:
     QString token(const QString& who) const;
     QString expand(QString text) const;
+    QByteArray signedToken(const QJsonObject& payload) const;
+    QByteArray roleJson(const CloudFixture::Account& who, const QString& owner, const QStringList& granted,
+                        bool allBut) const;
     CloudFixture cloud_;
-    CloudFixture::Account ownerA_, ownerB_, subA_;
+    CloudFixture::Account ownerA_, ownerB_, subA_, subB_, stranger_, unboundA_, sellerWith_, sellerWithout_;
 };
+
+namespace {
+const QStringList kFlags = {"salePermission",
+                            "partiesPermission",
+                            "purchasePermission",
+                            "purchaseArticlePermission",
+                            "productPermission",
+                            "articlePermission",
+                            "profileEditPermission",
+                            "addExpensePermission",
+                            "lossProfitPermission",
+                            "dueListPermission",
+                            "stockPermission",
+                            "reportsPermission",
+                            "salesListPermission",
+                            "purchaseListPermission",
+                            "purchaseArticleListPermission",
+                            "dailyTransActionPermission",
+                            "incomePermission",
+                            "ledgerPermission"};
+} // namespace
 
 void TestCloudRules::initTestCase() {
     QVERIFY2(cloud_.start(), qPrintable(cloud_.errorString()));
     ownerA_ = cloud_.createAccount();
     ownerB_ = cloud_.createAccount();
-    subA_ = cloud_.createAccount();
-    QVERIFY(ownerA_.valid() && ownerB_.valid() && subA_.valid());
+    subA_ = cloud_.createSubUser(ownerA_);
+    subB_ = cloud_.createSubUser(ownerB_);
+    unboundA_ = cloud_.createSubUser(ownerA_); // made by A, given no role
+    stranger_ = cloud_.createAccount();
+    sellerWith_ = cloud_.createSubUser(ownerA_);
+    sellerWithout_ = cloud_.createSubUser(ownerA_);
+    QVERIFY(ownerA_.valid() && ownerB_.valid() && subA_.valid() && subB_.valid() && unboundA_.valid() &&
+            stranger_.valid() && sellerWith_.valid() && sellerWithout_.valid());
     auto put = [&](const CloudFixture::Account& who, const QString& path, const QByteArray& body) {
         return cloud_.put(cloud_.dbUrl(path, who.idToken), body).status;
     };
     QCOMPARE(put(ownerA_, ownerA_.uid + "/Products/p1", R"({"name":"Riz","stock":4})"), 200);
     QCOMPARE(put(ownerB_, ownerB_.uid + "/Products/q1", R"({"name":"Mil"})"), 200);
-    const QByteArray role = QStringLiteral(R"({"email":"%1","userUid":"%2","databaseId":"%3","userTitle":"Caisse"})")
-                                .arg(subA_.email, subA_.uid, ownerA_.uid)
-                                .toUtf8();
+    const QByteArray role =
+        QStringLiteral(R"({"email":"%1","userUid":"%2","databaseId":"%3","userTitle":"Caisse","salePermission":true})")
+            .arg(subA_.email, subA_.uid, ownerA_.uid)
+            .toUtf8();
     QCOMPARE(put(ownerA_, ownerA_.uid + "/User Role/r1", role), 200);
     QCOMPARE(put(ownerA_, "Admin Panel/User Role/r1", role), 200);
+    // A complete role entry naming someone A never made an account for, stored past the rules.
+    const QByteArray forged =
+        QStringLiteral(R"({"email":"%1","userUid":"%2","databaseId":"%3","userTitle":"X","salePermission":true})")
+            .arg(stranger_.email, stranger_.uid, ownerA_.uid)
+            .toUtf8();
+    QVERIFY(cloud_.adminPut(ownerA_.uid + "/User Role/forged", forged));
+    QVERIFY(cloud_.adminPut("Admin Panel/User Role/forged", forged));
     QVERIFY(cloud_.restart()); // tokens stay valid: the key belongs to the data folder
 }
 
@@ -53,6 +100,10 @@ QString TestCloudRules::token(const QString& who) const {
         return ownerB_.idToken;
     if (who == "S")
         return subA_.idToken;
+    if (who == "X")
+        return stranger_.idToken;
+    if (who == "U")
+        return unboundA_.idToken;
     return {};
 }
 
@@ -60,13 +111,18 @@ QString TestCloudRules::expand(QString text) const {
     return text.replace("{A}", ownerA_.uid)
         .replace("{B}", ownerB_.uid)
         .replace("{S}", subA_.uid)
+        .replace("{SB}", subB_.uid)
+        .replace("{X}", stranger_.uid)
+        .replace("{U}", unboundA_.uid)
         .replace("{SemailUpper}", subA_.email.toUpper())
         .replace("{Semail}", subA_.email)
         .replace("{Aemail}", ownerA_.email);
 }
 
 void TestCloudRules::access_data() {
-    QTest::addColumn<QString>("who"); // A, B: shop owners; S: sub-user of A; "": no token
+    // A, B: shop owners; S: sub-user of A; X: a stranger A wrote a role entry for; U: an account A
+    // made but gave no role; "": no token
+    QTest::addColumn<QString>("who");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("query"); // unencoded JSON values, encoded by the test
@@ -95,6 +151,34 @@ void TestCloudRules::access_data() {
                                                   << "" << QByteArray(R"({"userUid":"x"})") << 401;
     QTest::newRow("sub-user cannot replace the shop") << "S" << QByteArray("PUT") << "{A}"
                                                       << "" << QByteArray(R"({"a":1})") << 401;
+    QTest::newRow("stranger named in a role entry cannot read") << "X" << QByteArray("GET") << "{A}/Products"
+                                                                << "" << QByteArray() << 401;
+    QTest::newRow("stranger named in a role entry cannot write") << "X" << QByteArray("POST") << "{A}/Sales Transition"
+                                                                 << "" << QByteArray(R"({"total":5})") << 401;
+    QTest::newRow("own account without a role cannot read") << "U" << QByteArray("GET") << "{A}/Products"
+                                                            << "" << QByteArray() << 401;
+    QTest::newRow("role entry for a stranger refused")
+        << "A" << QByteArray("PUT") << "{A}/User Role/r8"
+        << "" << QByteArray(R"({"userUid":"{X}","databaseId":"{A}","salePermission":true})") << 401;
+    QTest::newRow("role entry for another shop's sub-user refused")
+        << "A" << QByteArray("PUT") << "{A}/User Role/r8"
+        << "" << QByteArray(R"({"userUid":"{SB}","databaseId":"{A}"})") << 401;
+    QTest::newRow("role entry turned to a stranger refused") << "A" << QByteArray("PATCH") << "{A}/User Role/r1"
+                                                             << "" << QByteArray(R"({"userUid":"{X}"})") << 401;
+    QTest::newRow("role entry for a stranger refused in the whole shop")
+        << "A" << QByteArray("PATCH") << "{A}"
+        << "" << QByteArray(R"({"User Role":{"r8":{"userUid":"{X}"}}})") << 401;
+    QTest::newRow("shared role entry for a stranger refused")
+        << "A" << QByteArray("PUT") << "Admin Panel/User Role/r8"
+        << "" << QByteArray(R"({"userUid":"{X}","databaseId":"{A}","email":"x@x.test"})") << 401;
+    QTest::newRow("role entry for an own account")
+        << "A" << QByteArray("PUT") << "{A}/User Role/r7"
+        << "" << QByteArray(R"({"userUid":"{U}","databaseId":"{A}"})") << 200;
+    QTest::newRow("shared role entry for an own account")
+        << "A" << QByteArray("PUT") << "Admin Panel/User Role/r7"
+        << "" << QByteArray(R"({"userUid":"{U}","databaseId":"{A}","email":"u@x.test"})") << 200;
+    QTest::newRow("own account reads once it has a role") << "U" << QByteArray("GET") << "{A}/Products"
+                                                          << "" << QByteArray() << 200;
     QTest::newRow("no token: shop refused") << "" << QByteArray("GET") << "{A}/Products"
                                             << "" << QByteArray() << 401;
     QTest::newRow("no token: write refused") << "" << QByteArray("PUT") << "{A}/Products/x"
@@ -144,9 +228,15 @@ void TestCloudRules::access_data() {
                                                      << "" << QByteArray(R"({"databaseId":"{B}"})") << 401;
     QTest::newRow("seller list: new entry") << "A" << QByteArray("POST") << "Admin Panel/Seller List"
                                             << "" << QByteArray(R"({"userId":"{A}"})") << 200;
-    QTest::newRow("seller list: new entry by field") << "B" << QByteArray("PUT") << "Admin Panel/Seller List/byfield/userId" << "" << QByteArray(R"("{B}")") << 200;
-    QTest::newRow("seller list: existing entry not changed") << "B" << QByteArray("PUT") << "Admin Panel/Seller List/byfield/userId" << "" << QByteArray(R"("x")") << 401;
-    QTest::newRow("seller list: existing entry not removed") << "B" << QByteArray("DELETE") << "Admin Panel/Seller List/byfield" << "" << QByteArray() << 401;
+    QTest::newRow("seller list: new entry by field")
+        << "B" << QByteArray("PUT") << "Admin Panel/Seller List/byfield/userId"
+        << "" << QByteArray(R"("{B}")") << 200;
+    QTest::newRow("seller list: existing entry not changed")
+        << "B" << QByteArray("PUT") << "Admin Panel/Seller List/byfield/userId"
+        << "" << QByteArray(R"("x")") << 401;
+    QTest::newRow("seller list: existing entry not removed")
+        << "B" << QByteArray("DELETE") << "Admin Panel/Seller List/byfield"
+        << "" << QByteArray() << 401;
     QTest::newRow("seller list: no token") << "" << QByteArray("POST") << "Admin Panel/Seller List"
                                            << "" << QByteArray(R"({"userId":"x"})") << 401;
     QTest::newRow("seller list: not readable") << "A" << QByteArray("GET") << "Admin Panel/Seller List"
@@ -231,6 +321,242 @@ void TestCloudRules::tamperedTokens() {
     QCOMPARE(own.status, 401);
     const auto other = cloud_.get(cloud_.dbUrl(ownerB_.uid + "/Products", forged));
     QCOMPARE(other.status, 401);
+}
+
+QByteArray TestCloudRules::signedToken(const QJsonObject& payload) const {
+    QFile keyFile(cloud_.dataDir() + "/signing.key");
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return {};
+    const auto b64 = [](const QByteArray& b) {
+        return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const QByteArray input =
+        b64(R"({"alg":"HS256","typ":"JWT"})") + '.' + b64(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+    return input + '.' + b64(QMessageAuthenticationCode::hash(input, keyFile.readAll(), QCryptographicHash::Sha256));
+}
+
+void TestCloudRules::refusedTokens_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("other audience") << "aud";
+    QTest::newRow("other issuer") << "iss";
+    QTest::newRow("disabled account") << "disabled";
+    QTest::newRow("deleted account") << "deleted";
+    QTest::newRow("issued before the password change") << "password";
+}
+
+void TestCloudRules::refusedTokens() {
+    QFETCH(QString, kind);
+    CloudFixture::Account who = kind == "deleted" ? cloud_.createSubUser(ownerA_) : cloud_.createAccount();
+    QVERIFY(who.valid());
+    const QUrl url = cloud_.dbUrl(who.uid + "/Products", who.idToken);
+    QCOMPARE(cloud_.get(url).status, 200);
+    QString token = who.idToken;
+    if (kind == "aud" || kind == "iss") {
+        // Correctly signed, but made out for another project.
+        QJsonObject claims = QJsonDocument::fromJson(QByteArray::fromBase64(who.idToken.split('.')[1].toLatin1(),
+                                                                            QByteArray::Base64UrlEncoding))
+                                 .object();
+        QVERIFY(!claims.isEmpty());
+        QString same = QString::fromLatin1(signedToken(claims));
+        QCOMPARE(cloud_.get(cloud_.dbUrl(who.uid + "/Products", same)).status, 200);
+        claims.insert(kind, kind == "aud" ? "another-project" : "https://securetoken.google.com/another-project");
+        token = QString::fromLatin1(signedToken(claims));
+    } else if (kind == "disabled") {
+        QVERIFY(cloud_.setUserDisabled(who.email, true));
+    } else if (kind == "deleted") {
+        QUrl del = cloud_.accountsUrl();
+        del.setPath("/delete-user");
+        const auto r = cloud_.request("DELETE", del, QJsonDocument(QJsonObject{{"uid", who.uid}}).toJson(),
+                                      {{"Authorization", "Bearer " + ownerA_.idToken.toLatin1()}});
+        QCOMPARE(r.status, 200);
+    } else {
+        QVERIFY(cloud_.setClockOffset(10 * 1000));
+        QCOMPARE(cloud_
+                     .postJson(cloud_.identityUrl("accounts:sendOobCode"),
+                               {{"requestType", "PASSWORD_RESET"}, {"email", who.email}})
+                     .status,
+                 200);
+        const QString oob = cloud_.outbox().last().value("oobCode").toString();
+        QCOMPARE(cloud_
+                     .postJson(cloud_.identityUrl("accounts:resetPassword"),
+                               {{"oobCode", oob}, {"newPassword", "new-password"}})
+                     .status,
+                 200);
+    }
+    const auto db = cloud_.get(cloud_.dbUrl(who.uid + "/Products", token));
+    const QUrl file =
+        QUrl::fromEncoded(cloud_.storageUrl().toEncoded() + "/v0/b/tindrel-test.appspot.com/o/Product%20Picture%2Fx");
+    const auto storage = cloud_.request(
+        "POST", file, "x", {{"Authorization", "Firebase " + token.toLatin1()}, {"Content-Type", "image/png"}});
+    QVERIFY(cloud_.setClockOffset(0));
+    if (kind == "disabled")
+        QVERIFY(cloud_.setUserDisabled(who.email, false));
+    QCOMPARE(db.status, 401);
+    QCOMPARE(storage.status, 401);
+}
+
+void TestCloudRules::conflictAnswersOnlyReaders_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("root update within own shop")
+        << QByteArray("PATCH") << "" << QByteArray(R"({"{A}/Products/p1/stock":9})") << false;
+    QTest::newRow("own entry of the role index") << QByteArray("PUT") << "Admin Panel/User Role/r1"
+                                                 << QByteArray(R"({"databaseId":"{A}","userTitle":"Caisse"})") << false;
+    QTest::newRow("delete of a role index entry")
+        << QByteArray("DELETE") << "Admin Panel/User Role/r1" << QByteArray() << false;
+    QTest::newRow("own product") << QByteArray("PUT") << "{A}/Products/p1" << QByteArray(R"({"name":"Riz"})") << true;
+}
+
+void TestCloudRules::conflictAnswersOnlyReaders() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, readable);
+    const QByteArray before = cloud_.adminGet(expand(path).isEmpty() ? "/" : expand(path));
+    const auto r = cloud_.request(method, cloud_.dbUrl(expand(path), ownerA_.idToken),
+                                  expand(QString::fromUtf8(body)).toUtf8(), {{"if-match", "not-the-etag"}});
+    if (readable) {
+        QCOMPARE(r.status, 412);
+        QVERIFY(r.body.contains("Riz"));
+        QVERIFY(r.headers.contains("etag"));
+    } else {
+        // Answered as a refused read: nothing of what is stored there, not even its ETag.
+        QCOMPARE(r.status, 401);
+        QCOMPARE(r.body, QByteArray("{\n  \"error\" : \"Permission denied\"\n}\n"));
+        QVERIFY(!r.headers.contains("etag"));
+        QVERIFY(!r.body.contains(ownerB_.email.toUtf8()));
+    }
+    QCOMPARE(cloud_.adminGet(expand(path).isEmpty() ? "/" : expand(path)), before);
+}
+
+QByteArray TestCloudRules::roleJson(const CloudFixture::Account& who, const QString& owner, const QStringList& granted,
+                                    bool allBut) const {
+    QJsonObject o{{"email", who.email}, {"userUid", who.uid}, {"databaseId", owner}, {"userTitle", "Vendeur"}};
+    for (const QString& flag : kFlags)
+        o.insert(flag, allBut != granted.contains(flag));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void TestCloudRules::sellerGrants_data() {
+    // What a seller may write, against the flags that grant it (all of them: a seller holding
+    // every other flag is refused). An empty list: no seller, whatever the role.
+    QTest::addColumn<QStringList>("grants");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path"); // below the shop
+    QTest::addColumn<QByteArray>("body");
+    const QStringList journal = {"salePermission",      "purchasePermission",     "purchaseArticlePermission",
+                                 "dueListPermission",   "addExpensePermission",   "incomePermission",
+                                 "salesListPermission", "purchaseListPermission", "purchaseArticleListPermission"};
+    const QStringList partyDue = {
+        "salePermission",      "purchasePermission",     "purchaseArticlePermission",    "dueListPermission",
+        "salesListPermission", "purchaseListPermission", "purchaseArticleListPermission"};
+    const QStringList stock = {"salePermission",      "purchasePermission",     "stockPermission",
+                               "salesListPermission", "purchaseListPermission", "productPermission"};
+    auto row = [](const char* name, const QStringList& grants, const char* method, const char* path, const char* body) {
+        QTest::newRow(name) << grants << QByteArray(method) << QString(path) << QByteArray(body);
+    };
+    row("delete the product list", {"productPermission"}, "DELETE", "Products", "");
+    row("add a product", {"productPermission"}, "PUT", "Products/p2", R"({"productName":"Mil","productStock":"3"})");
+    row("rename a product", {"productPermission"}, "PATCH", "Products/p1", R"({"productName":"Riz long"})");
+    row("product stock", stock, "PATCH", "Products/p1", R"({"productStock":"4"})");
+    row("product serial numbers",
+        {"salePermission", "purchasePermission", "salesListPermission", "purchaseListPermission", "productPermission"},
+        "PATCH", "Products/p1", R"({"serialNumber":["A1"]})");
+    row("product purchase price", {"purchasePermission", "purchaseListPermission", "productPermission"}, "PATCH",
+        "Products/p1", R"({"productPurchasePrice":"90"})");
+    row("stock of a product that does not exist", {"productPermission"}, "PATCH", "Products/none",
+        R"({"productStock":"4"})");
+    row("add a category", {"productPermission", "articlePermission"}, "POST", "Categories",
+        R"({"categoryName":"Boissons"})");
+    row("delete an article", {"articlePermission"}, "DELETE", "Articles/a1", "");
+    row("article stock", {"purchaseArticlePermission", "purchaseArticleListPermission", "articlePermission"}, "PATCH",
+        "Articles/a1", R"({"productStock":"7"})");
+    row("add a party", {"partiesPermission"}, "POST", "Customers", R"({"customerName":"Awa","phoneNumber":"77"})");
+    row("delete a party", {"partiesPermission"}, "DELETE", "Customers/c1", "");
+    row("party due", partyDue + QStringList{"partiesPermission"}, "PATCH", "Customers/c1", R"({"due":"1500"})");
+    row("party opening balance", {"dueListPermission", "partiesPermission"}, "PATCH", "Customers/c1",
+        R"({"remainedBalance":"0"})");
+    row("record a sale", {"salePermission", "salesListPermission"}, "POST", "Sales Transition", R"({"totalAmount":5})");
+    row("cancel a sale", {"salesListPermission"}, "PATCH", "Sales Transition/s1", R"({"canceled":true})");
+    row("delete a sale", {"salesListPermission"}, "DELETE", "Sales Transition/s1", "");
+    row("replace a sale", {"salesListPermission"}, "PUT", "Sales Transition/s1", R"({"totalAmount":1})");
+    row("sale due", {"dueListPermission", "salesListPermission"}, "PATCH", "Sales Transition/s1",
+        R"({"dueAmount":"0"})");
+    row("sale customer name", {"partiesPermission", "salesListPermission"}, "PATCH", "Sales Transition/s1",
+        R"({"customerName":"Awa"})");
+    row("record a purchase", {"purchasePermission", "purchaseListPermission"}, "POST", "Purchase Transition",
+        R"({"totalAmount":5})");
+    row("delete a purchase", {"purchaseListPermission"}, "DELETE", "Purchase Transition/b1", "");
+    row("record an article purchase", {"purchaseArticlePermission", "purchaseArticleListPermission"}, "POST",
+        "Purchase Article Transition", R"({"totalAmount":5})");
+    row("record a due collection", {"dueListPermission"}, "POST", "Due Transaction", R"({"payDueAmount":5})");
+    row("journal entry", journal, "POST", "Daily Transaction", R"({"type":"Vente","paymentIn":5})");
+    row("journal entry rewritten", {}, "PUT", "Daily Transaction/d1", R"({"type":"Vente","paymentIn":500})");
+    row("add an expense", {"addExpensePermission"}, "POST", "Expense", R"({"amount":"5"})");
+    row("delete an expense", {"addExpensePermission"}, "DELETE", "Expense/e1", "");
+    row("add an expense category", {"addExpensePermission"}, "POST", "Expense Category", R"({"categoryName":"Loyer"})");
+    row("add an income", {"incomePermission"}, "POST", "Income", R"({"amount":"5"})");
+    row("add an income category", {"incomePermission"}, "POST", "Income Category", R"({"categoryName":"Dons"})");
+    row("shop balance", journal + QStringList{"profileEditPermission"}, "PUT",
+        "Personal Information/remainingShopBalance", "50");
+    row("shop balance by update", journal + QStringList{"profileEditPermission"}, "PATCH", "Personal Information",
+        R"({"remainingShopBalance":50})");
+    row("sale invoice counter", {"salePermission", "profileEditPermission"}, "PATCH", "Personal Information",
+        R"({"invoiceCounter":2})");
+    row("purchase invoice counter", {"purchasePermission", "profileEditPermission"}, "PATCH", "Personal Information",
+        R"({"purchaseInvoiceCounter":2})");
+    row("due invoice counter", {"dueListPermission", "profileEditPermission"}, "PATCH", "Personal Information",
+        R"({"dueInvoiceCounter":2})");
+    row("shop profile", {"profileEditPermission"}, "PATCH", "Personal Information", R"({"companyName":"Boutique"})");
+    row("proforma", {"salePermission"}, "PUT", "Proforma/f1", R"({"status":"pending"})");
+    row("shop profile replaced", {"profileEditPermission"}, "PUT", "Personal Information", R"({"companyName":"B"})");
+    row("role list", {}, "DELETE", "User Role", "");
+    row("unknown node", {}, "PUT", "Other/x", "1");
+}
+
+void TestCloudRules::sellerGrants() {
+    QFETCH(QStringList, grants);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    const QString shop = ownerA_.uid;
+    QVERIFY(cloud_.adminPut(shop + "/User Role/with", roleJson(sellerWith_, shop, grants.mid(0, 1), grants.isEmpty())));
+    QVERIFY(cloud_.adminPut(shop + "/User Role/without", roleJson(sellerWithout_, shop, grants, true)));
+    // Reading the shop stays open to every seller.
+    QCOMPARE(cloud_.get(cloud_.dbUrl(shop + "/Products", sellerWithout_.idToken)).status, 200);
+    const auto reset = [&] {
+        const QList<QPair<QString, QByteArray>> nodes = {
+            {"Products", R"({"p1":{"productName":"Riz","productStock":"5","productPurchasePrice":"80"}})"},
+            {"Articles", R"({"a1":{"productName":"Sac","productStock":"2"}})"},
+            {"Customers", R"({"c1":{"customerName":"Ali","phoneNumber":"70","due":"0","remainedBalance":"0"}})"},
+            {"Sales Transition", R"({"s1":{"totalAmount":5,"dueAmount":"5","customerName":"Ali"}})"},
+            {"Purchase Transition", R"({"b1":{"totalAmount":5}})"},
+            {"Daily Transaction", R"({"d1":{"type":"Vente","paymentIn":5}})"},
+            {"Expense", R"({"e1":{"amount":"5"}})"},
+            {"Personal Information", R"({"companyName":"A","remainingShopBalance":100,"invoiceCounter":1})"},
+        };
+        for (const auto& [node, value] : nodes)
+            QVERIFY(cloud_.adminPut(shop + "/" + node, value));
+    };
+    const QString target = shop + "/" + path;
+    struct Try {
+        const char* who;
+        const CloudFixture::Account* account;
+        int status;
+    };
+    const Try tries[] = {{"seller without the flag", &sellerWithout_, 401},
+                         {"seller with the flag", &sellerWith_, grants.isEmpty() ? 401 : 200},
+                         {"owner", &ownerA_, 200}};
+    for (const Try& t : tries) {
+        reset();
+        const QByteArray before = cloud_.adminGet(target);
+        const auto r = cloud_.request(method, cloud_.dbUrl(target, t.account->idToken), body);
+        QVERIFY2(r.status == t.status, qPrintable(QString("%1: %2 %3").arg(t.who).arg(r.status).arg(r.body)));
+        if (t.status == 401)
+            QCOMPARE(cloud_.adminGet(target), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCloudRules)

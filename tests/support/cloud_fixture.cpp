@@ -267,6 +267,19 @@ CloudFixture::Account CloudFixture::createAccount(const QString& password) {
     return signUp(email, password);
 }
 
+CloudFixture::Account CloudFixture::createSubUser(const Account& owner, const QString& password) {
+    const QString email = QStringLiteral("seller%1-%2@tindrel.test")
+                              .arg(++accountCounter_)
+                              .arg(QRandomGenerator::global()->generate() % 1000000);
+    QUrl url = accounts_;
+    url.setPath(QStringLiteral("/create-user"));
+    const Reply r = postJson(url, {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}},
+                             {{"Authorization", "Bearer " + owner.idToken.toLatin1()}});
+    if (r.status != 200)
+        return {};
+    return signIn(email, password);
+}
+
 QUrl CloudFixture::controlUrl(const QString& what) const {
     QUrl url = database_;
     url.setPath(QStringLiteral("/__control/") + what);

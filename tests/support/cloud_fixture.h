@@ -114,6 +114,9 @@ public:
     Account signIn(const QString& email, const QString& password);
     // A fresh account with a unique e-mail.
     Account createAccount(const QString& password = QStringLiteral("secret123"));
+    // A sub-user account made by owner through the account server, then signed in
+    // (its ID token carries the owner's shop as "shopKey").
+    Account createSubUser(const Account& owner, const QString& password = QStringLiteral("secret123"));
 
     // Test-mode control (see the comment above).
     int addFault(const QJsonObject& rule);
