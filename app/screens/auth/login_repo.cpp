@@ -22,8 +22,7 @@ constexpr int kSnackMs = 3000;
 
 // Form encoding of a query component: every reserved character, double quotes
 // included, percent-encoded, and a blank as "+".
-QString formEncoded(const QString& value)
-{
+QString formEncoded(const QString& value) {
     QByteArray encoded = QUrl::toPercentEncoding(value);
     encoded.replace("%20", "+");
     return QString::fromLatin1(encoded);
@@ -36,8 +35,7 @@ struct BusyFlag {
 };
 
 // Undoes a half-done sign-in: no session, no stored keys (the last e-mail stays).
-QCoro::Task<> undoSignIn()
-{
+QCoro::Task<> undoSignIn() {
     try {
         co_await CloudAuth::instance().signOut();
     } catch (const std::exception&) {
@@ -58,14 +56,12 @@ QCoro::Task<> undoSignIn()
 }
 } // namespace
 
-LogInRepo& logInProvider()
-{
+LogInRepo& logInProvider() {
     static LogInRepo repo;
     return repo;
 }
 
-QUrl LogInRepo::roleQueryUrl(const QString& normalizedEmail)
-{
+QUrl LogInRepo::roleQueryUrl(const QString& normalizedEmail) {
     QUrl url = DbPath::root(DbPath::node(QStringLiteral("Admin Panel/User Role")));
     const QString query = QStringLiteral("orderBy=") + formEncoded(QStringLiteral("\"email\"")) +
                           QStringLiteral("&equalTo=") + formEncoded(dumpJsonText(jsonString(normalizedEmail)));
@@ -73,9 +69,35 @@ QUrl LogInRepo::roleQueryUrl(const QString& normalizedEmail)
     return url;
 }
 
-QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid)
-{
+QString LogInRepo::shopKeyClaim(const QString& idToken) {
+    const QStringList parts = idToken.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return {};
+    const QByteArray payload = QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
+    const std::optional<Json> claims = parseJson(QByteArrayView(payload));
+    if (!claims || !claims->is_object())
+        return {};
+    const auto it = claims->find("shopKey");
+    if (it == claims->end() || !it->is_string())
+        return {};
+    return fromStdString(it->get<std::string>());
+}
+
+QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid) {
     const QString mail = normalizedEmail(email);
+    // Anyone may write a role entry naming anyone: only the shop the account was made for,
+    // which the server puts in the ID token, can be this account's shop.
+    QString boundShop;
+    try {
+        const QString token = co_await CloudAuth::instance().idToken(false);
+        if (token.isEmpty())
+            throw RoleLookupError();
+        boundShop = shopKeyClaim(token);
+    } catch (const RoleLookupError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw RoleLookupError();
+    }
     const QUrl url = roleQueryUrl(mail);
     HttpResponse response;
     try {
@@ -104,7 +126,7 @@ QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid)
         if (!role) // a malformed entry is skipped
             return;
         if (normalizedEmail(role->email) != mail || !role->userUid || *role->userUid != signedInUid ||
-            role->databaseId.isEmpty())
+            role->databaseId.isEmpty() || role->databaseId != boundShop) // empty for an owner's own account
             return;
         role->keyId = fromStdString(key);
         found = std::move(role);
@@ -120,10 +142,11 @@ QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid)
     co_return true;
 }
 
-void LogInRepo::refreshAll() { invalidateShopLists(); }
+void LogInRepo::refreshAll() {
+    invalidateShopLists();
+}
 
-QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context)
-{
+QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context) {
     enum class Failure { None, Auth, Role, Other };
     BusyFlag busy;
     email = normalizedEmail(email);

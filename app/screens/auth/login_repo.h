@@ -9,9 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
-
 #include <stdexcept>
 
 namespace tindrel {
@@ -19,7 +17,8 @@ namespace tindrel {
 // The role index could not be read or its answer not understood.
 class RoleLookupError : public std::runtime_error {
 public:
-    RoleLookupError() : std::runtime_error("role index unreadable") {}
+    RoleLookupError()
+        : std::runtime_error("role index unreadable") {}
 };
 
 class LogInRepo {
@@ -40,10 +39,15 @@ public:
     QCoro::Task<bool> signIn(QPointer<QWidget> context);
 
     // Looks the e-mail up in "Admin Panel/User Role" (query by "email"); a role
-    // counts only when its "userUid" is `signedInUid`. Sets finalUserRoleModel,
-    // userKey and subUserTitle for a sub-user. Throws RoleLookupError when the
-    // index cannot be read.
+    // counts only when its "userUid" is `signedInUid` and its "databaseId" is the
+    // shop named by the ID token's "shopKey" claim (set by the server for accounts
+    // that a shop's owner made). Sets finalUserRoleModel, userKey and subUserTitle
+    // for a sub-user. Throws RoleLookupError when the index or the token cannot be read.
     QCoro::Task<bool> checkSubUser(QString signedInUid);
+
+    // The "shopKey" claim of an ID token's payload; empty when absent or unreadable.
+    // The signature is the server's to check: this only picks which role to honour.
+    static QString shopKeyClaim(const QString& idToken);
 
     // Invalidates the thirteen shop lists, so watchers reload with the new shop key.
     void refreshAll();

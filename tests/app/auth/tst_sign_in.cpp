@@ -1,5 +1,4 @@
 #include "auth_test_support.h"
-
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "screens/auth/auth_widgets.h"
@@ -15,17 +14,17 @@ using namespace authtest;
 
 namespace {
 
-QByteArray roleJson(const QString& email, const QString& userUid, const QString& ownerUid, const QString& title)
-{
+QByteArray roleJson(const QString& email, const QString& userUid, const QString& ownerUid, const QString& title) {
     QJsonObject o;
     o.insert("email", email);
     if (!userUid.isEmpty())
         o.insert("userUid", userUid);
     o.insert("userTitle", title);
     o.insert("databaseId", ownerUid);
-    const char* flags[] = {"salePermission", "partiesPermission", "purchasePermission", "productPermission",
-                           "profileEditPermission", "lossProfitPermission", "dueListPermission", "stockPermission",
-                           "reportsPermission", "salesListPermission", "purchaseListPermission"};
+    const char* flags[] = {"salePermission",      "partiesPermission",     "purchasePermission",
+                           "productPermission",   "profileEditPermission", "lossProfitPermission",
+                           "dueListPermission",   "stockPermission",       "reportsPermission",
+                           "salesListPermission", "purchaseListPermission"};
     for (const char* f : flags)
         o.insert(QString::fromLatin1(f), false);
     o.insert("salePermission", true);
@@ -33,8 +32,7 @@ QByteArray roleJson(const QString& email, const QString& userUid, const QString&
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-QByteArray authError(const QString& message)
-{
+QByteArray authError(const QString& message) {
     return QString("{\"error\":{\"code\":400,\"message\":\"%1\"}}").arg(message).toUtf8();
 }
 
@@ -47,15 +45,13 @@ class TestSignIn : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(m_app.start(), qPrintable(m_app.errorString())); }
 
-    void init()
-    {
+    void init() {
         resetAll(m_app);
         m_ui.moves.clear();
         m_ui.clearNotices();
     }
 
-    void ownerSignInSetsSessionAndPreferences()
-    {
+    void ownerSignInSetsSessionAndPreferences() {
         const CloudFixture::Account owner = m_app.cloud().createAccount();
         session().finalUserRoleModel.salePermission = false; // a stale role must not survive
         LogInRepo& repo = logInProvider();
@@ -91,10 +87,9 @@ private slots:
                  qPrintable(reads.first()));
     }
 
-    void subUserSignsInOnOwnersShop()
-    {
+    void subUserSignsInOnOwnersShop() {
         const CloudFixture::Account owner = m_app.cloud().createAccount();
-        const CloudFixture::Account seller = m_app.cloud().createAccount();
+        const CloudFixture::Account seller = m_app.cloud().createSubUser(owner);
         const QByteArray role = roleJson(seller.email, seller.uid, owner.uid, "Caissier");
         QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/r1", role));
         QVERIFY(m_app.cloud().adminPut(owner.uid + "/User Role/r1", role));
@@ -123,15 +118,49 @@ private slots:
         QVERIFY(products.text().contains("Savon"));
     }
 
-    void roleOfAnotherAccountIsIgnored_data()
-    {
+    void foreignRoleEntryDoesNotBindTheAccount_data() {
+        QTest::addColumn<bool>("madeByAnotherOwner");
+        QTest::newRow("owner of a shop") << false;
+        QTest::newRow("sub-user of another shop") << true;
+    }
+
+    void foreignRoleEntryDoesNotBindTheAccount() {
+        // A writes a complete role entry naming B, in its shop and in the shared index; B's
+        // sales must never land in A's shop.
+        QFETCH(bool, madeByAnotherOwner);
+        CloudFixture& cloud = m_app.cloud();
+        const CloudFixture::Account a = cloud.createAccount();
+        const CloudFixture::Account c = cloud.createAccount();
+        const CloudFixture::Account b = madeByAnotherOwner ? cloud.createSubUser(c) : cloud.createAccount();
+        QVERIFY(a.valid() && b.valid());
+        const QByteArray role = roleJson(b.email, b.uid, a.uid, "Caissier");
+        // The database refuses it from A...
+        QCOMPARE(cloud.put(cloud.dbUrl(a.uid + "/User Role/r1", a.idToken), role).status, 401);
+        QCOMPARE(cloud.put(cloud.dbUrl("Admin Panel/User Role/r1", a.idToken), role).status, 401);
+        // ...and the sign-in ignores it even when it is there.
+        QVERIFY(cloud.adminPut(a.uid + "/User Role/r1", role));
+        QVERIFY(cloud.adminPut("Admin Panel/User Role/r1", role));
+        QVERIFY(cloud.adminPut(a.uid + "/Products/p1", "{\"productName\":\"Savon\"}"));
+
+        LogInRepo& repo = logInProvider();
+        repo.email = b.email;
+        repo.password = "secret123";
+        QVERIFY(awaitTask(repo.signIn(&m_ui.window)));
+        QCOMPARE(session().userKey, b.uid);
+        QCOMPARE(session().isSubUser, false);
+        QCOMPARE(session().subUserTitle, QString());
+        QCOMPARE(pref(PrefKeys::userId).toString(), b.uid);
+        QStringList foreign{a.uid, "Products"};
+        QCOMPARE(awaitTask(CloudRequest::get(DbPath::root(foreign))).status, 401);
+    }
+
+    void roleOfAnotherAccountIsIgnored_data() {
         QTest::addColumn<QString>("userUid");
         QTest::newRow("another uid") << "someoneElse";
         QTest::newRow("no uid") << "";
     }
 
-    void roleOfAnotherAccountIsIgnored()
-    {
+    void roleOfAnotherAccountIsIgnored() {
         QFETCH(QString, userUid);
         const CloudFixture::Account owner = m_app.cloud().createAccount();
         const CloudFixture::Account user = m_app.cloud().createAccount();
@@ -148,15 +177,15 @@ private slots:
         QVERIFY(session().finalUserRoleModel.productPermission);
     }
 
-    void malformedRoleEntryIsSkipped()
-    {
+    void malformedRoleEntryIsSkipped() {
         const CloudFixture::Account owner = m_app.cloud().createAccount();
-        const CloudFixture::Account seller = m_app.cloud().createAccount();
+        const CloudFixture::Account seller = m_app.cloud().createSubUser(owner);
         const QByteArray broken = QString("{\"email\":\"%1\",\"userUid\":\"%2\",\"databaseId\":\"%3\",\"userTitle\":7}")
                                       .arg(seller.email, seller.uid, owner.uid)
                                       .toUtf8();
         QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/a-broken", broken));
-        QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/b-good", roleJson(seller.email, seller.uid, owner.uid, "Vendeur")));
+        QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/b-good",
+                                       roleJson(seller.email, seller.uid, owner.uid, "Vendeur")));
 
         LogInRepo& repo = logInProvider();
         repo.email = seller.email;
@@ -166,8 +195,7 @@ private slots:
         QCOMPARE(session().subUserTitle, QString("Vendeur"));
     }
 
-    void unreadableRoleIndexFailsTheSignIn_data()
-    {
+    void unreadableRoleIndexFailsTheSignIn_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("400, no whole-node read instead") << 400 << QByteArray("{\"error\":\"Index not defined\"}");
@@ -177,8 +205,7 @@ private slots:
         QTest::newRow("200, an array") << 200 << QByteArray("[1,2]");
     }
 
-    void unreadableRoleIndexFailsTheSignIn()
-    {
+    void unreadableRoleIndexFailsTheSignIn() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         const CloudFixture::Account user = m_app.cloud().createAccount();
@@ -210,8 +237,7 @@ private slots:
         QCOMPARE(loggedPaths(m_app, "database", "GET").size(), 1); // never a second, whole read
     }
 
-    void authErrorShowsItsFrenchText_data()
-    {
+    void authErrorShowsItsFrenchText_data() {
         QTest::addColumn<QString>("restMessage"); // empty: no fault, the real answer
         QTest::addColumn<bool>("knownAccount");
         QTest::addColumn<QString>("password");
@@ -224,16 +250,17 @@ private slots:
                                        << "Ce compte a été désactivé. Contactez le support.";
         QTest::newRow("too-many-requests") << "TOO_MANY_ATTEMPTS_TRY_LATER : Too many" << true << "secret123"
                                            << "Trop de tentatives. Réessayez dans quelques minutes.";
-        QTest::newRow("invalid-email") << "INVALID_EMAIL" << true << "secret123" << "L'adresse e-mail n'est pas valide.";
+        QTest::newRow("invalid-email") << "INVALID_EMAIL" << true << "secret123"
+                                       << "L'adresse e-mail n'est pas valide.";
         QTest::newRow("operation-not-allowed") << "OPERATION_NOT_ALLOWED" << true << "secret123"
                                                << "Cette méthode de connexion est désactivée.";
         QTest::newRow("other code") << "QUOTA_EXCEEDED" << true << "secret123"
                                     << "Une erreur est survenue (quota-exceeded).";
-        QTest::newRow("no answer") << "drop" << true << "secret123" << "Vérifiez votre connexion internet.";
+        QTest::newRow("no answer") << "drop" << true << "secret123"
+                                   << "Vérifiez votre connexion internet.";
     }
 
-    void authErrorShowsItsFrenchText()
-    {
+    void authErrorShowsItsFrenchText() {
         QFETCH(QString, restMessage);
         QFETCH(bool, knownAccount);
         QFETCH(QString, password);
@@ -267,8 +294,7 @@ private slots:
         QVERIFY(m_ui.moves.isEmpty());
     }
 
-    void screenFillsTheLastEmail()
-    {
+    void screenFillsTheLastEmail() {
         awaitTask(Preferences::set(PrefKeys::lastLoginEmail, QCborValue(QString("saved@shop.test"))));
         auto* screen = m_ui.place(new NewLoginScreen);
         QTRY_COMPARE(screen->emailField()->text(), QString("saved@shop.test"));
@@ -279,8 +305,7 @@ private slots:
         QCOMPARE(fresh->emailField()->text(), QString());
     }
 
-    void screenSubmitsAndRemembersTheEmail()
-    {
+    void screenSubmitsAndRemembersTheEmail() {
         const CloudFixture::Account owner = m_app.cloud().createAccount();
         auto* screen = m_ui.place(new NewLoginScreen);
         screen->emailField()->setText("  " + owner.email.toUpper() + "  ");
@@ -292,8 +317,7 @@ private slots:
         QVERIFY(!screen->submitButton()->loading());
     }
 
-    void failedSignInStillRemembersTheEmail()
-    {
+    void failedSignInStillRemembersTheEmail() {
         const CloudFixture::Account owner = m_app.cloud().createAccount();
         auto* screen = m_ui.place(new NewLoginScreen);
         screen->emailField()->setText(owner.email);
@@ -305,8 +329,7 @@ private slots:
         QCOMPARE(screen->passwordField()->text(), QString("wrong-one")); // left as typed for a retry
     }
 
-    void refusedFieldsSendNothing()
-    {
+    void refusedFieldsSendNothing() {
         auto* screen = m_ui.place(new NewLoginScreen);
         screen->emailField()->setText("not-an-address");
         screen->passwordField()->setText(" ab ");
@@ -317,8 +340,7 @@ private slots:
         QVERIFY(pref(PrefKeys::lastLoginEmail).isUndefined() || pref(PrefKeys::lastLoginEmail).isNull());
     }
 
-    void busyFlagBlocksTheButton()
-    {
+    void busyFlagBlocksTheButton() {
         auto* screen = m_ui.place(new NewLoginScreen);
         appStore().setIsLoading(true);
         QVERIFY(screen->submitButton()->loading());
@@ -331,8 +353,7 @@ private slots:
         QVERIFY(screen->submitButton()->isEnabled());
     }
 
-    void createAccountEmptiesThePassword()
-    {
+    void createAccountEmptiesThePassword() {
         auto* screen = m_ui.place(new NewLoginScreen);
         screen->emailField()->setText("keep@shop.test");
         screen->passwordField()->setText("secret123");
@@ -343,8 +364,7 @@ private slots:
         QCOMPARE(authRouteName(AuthDestination::SignUpRoute), QString("/signup"));
     }
 
-    void passwordToggleAndEnterKeys()
-    {
+    void passwordToggleAndEnterKeys() {
         auto* screen = m_ui.place(new NewLoginScreen);
         QVERIFY(screen->passwordField()->obscureText());
         QCOMPARE(screen->showPasswordButton()->toolTip(), QString("Afficher"));

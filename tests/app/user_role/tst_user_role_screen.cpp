@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/session.h"
 #include "provider/providers.h"
 #include "screens/user_role/user_role_screen.h"
@@ -11,16 +10,16 @@ using namespace tindrel;
 
 namespace {
 
-QByteArray roleJson(const QString& title, const QString& roleName, const QStringList& flags)
-{
-    QJsonObject o{{"email", title.toLower() + "@example.com"}, {"userTitle", title}, {"databaseId", "x"}, {"userUid", "u"}};
+QByteArray roleJson(const QString& title, const QString& roleName, const QStringList& flags) {
+    QJsonObject o{
+        {"email", title.toLower() + "@example.com"}, {"userTitle", title}, {"databaseId", "x"}, {"userUid", "u"}};
     if (!roleName.isNull())
         o["userRoleName"] = roleName;
     for (const char* f : {"salePermission", "partiesPermission", "purchasePermission", "purchaseArticlePermission",
-                          "purchaseArticleListPermission", "productPermission", "articlePermission", "profileEditPermission",
-                          "addExpensePermission", "lossProfitPermission", "dueListPermission", "stockPermission",
-                          "reportsPermission", "salesListPermission", "purchaseListPermission", "dailyTransActionPermission",
-                          "incomePermission", "ledgerPermission"})
+                          "purchaseArticleListPermission", "productPermission", "articlePermission",
+                          "profileEditPermission", "addExpensePermission", "lossProfitPermission", "dueListPermission",
+                          "stockPermission", "reportsPermission", "salesListPermission", "purchaseListPermission",
+                          "dailyTransActionPermission", "incomePermission", "ledgerPermission"})
         o[f] = flags.contains("all") || flags.contains(f);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -31,15 +30,13 @@ QByteArray roleJson(const QString& title, const QString& roleName, const QString
 class TestUserRoleScreen : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
-    void columns_data()
-    {
+    void columns_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
         QTest::newRow("719") << 719 << 1;
@@ -49,15 +46,13 @@ private slots:
         QTest::newRow("3000") << 3000 << 4;
         QTest::newRow("100") << 100 << 1;
     }
-    void columns()
-    {
+    void columns() {
         QFETCH(int, width);
         QFETCH(int, columns);
         QCOMPARE(UserRoleScreen::columnsFor(width), columns);
     }
 
-    void emptyShop()
-    {
+    void emptyShop() {
         QCOMPARE(m_app.cloud().del(url()).status, 200);
         userRoleProvider().reset();
         UserRoleScreen screen;
@@ -66,13 +61,17 @@ private slots:
         QCOMPARE(screen.countPillText(), QString("0"));
     }
 
-    void cards()
-    {
+    void cards() {
         QCOMPARE(m_app.cloud().del(url()).status, 200);
-        QCOMPARE(m_app.cloud().put(url("a"), roleJson("awa", QString(), {"all"})).status, 200);
-        QCOMPARE(m_app.cloud().put(url("b"), roleJson("", "Caissier", {"salePermission", "partiesPermission", "purchasePermission",
-                                                                        "productPermission", "salesListPermission"})).status, 200);
-        QCOMPARE(m_app.cloud().put(url("c"), roleJson("Zed", "", {"articlePermission", "purchaseArticleListPermission"})).status, 200);
+        // Stored past the rules: they name no account the owner made, which the database refuses.
+        const QString list = m_owner.uid + "/User Role/";
+        QVERIFY(m_app.cloud().adminPut(list + "a", roleJson("awa", QString(), {"all"})));
+        QVERIFY(
+            m_app.cloud().adminPut(list + "b", roleJson("", "Caissier",
+                                                        {"salePermission", "partiesPermission", "purchasePermission",
+                                                         "productPermission", "salesListPermission"})));
+        QVERIFY(m_app.cloud().adminPut(list + "c",
+                                       roleJson("Zed", "", {"articlePermission", "purchaseArticleListPermission"})));
         userRoleProvider().reset();
         UserRoleScreen screen;
         QVERIFY(QTest::qWaitFor([&] { return screen.cardCount() == 3; }, 10000));
@@ -80,7 +79,8 @@ private slots:
 
         UserCard* all = screen.card(0);
         QCOMPARE(all->countText(), QString::fromUtf8("15/15 accès"));
-        QCOMPARE(all->pillTexts(), (QStringList{"Ventes", "Clients & fournisseurs", "Achats", "Produits", "Liste des ventes", "+10"}));
+        QCOMPARE(all->pillTexts(),
+                 (QStringList{"Ventes", "Clients & fournisseurs", "Achats", "Produits", "Liste des ventes", "+10"}));
         QCOMPARE(all->avatarText(), QString("A"));
         QCOMPARE(all->roleNameText(), QString("Utilisateur"));
 
@@ -96,9 +96,9 @@ private slots:
     }
 
 private:
-    QUrl url(const QString& key = {})
-    {
-        return m_app.cloud().dbUrl(m_owner.uid + "/User Role" + (key.isEmpty() ? QString() : "/" + key), m_owner.idToken);
+    QUrl url(const QString& key = {}) {
+        return m_app.cloud().dbUrl(m_owner.uid + "/User Role" + (key.isEmpty() ? QString() : "/" + key),
+                                   m_owner.idToken);
     }
 
     AppHarness m_app;
