@@ -16,6 +16,9 @@ struct UserRecord {
     std::string uid;
     std::string email;
     std::string passwordHash;
+    // For an account made through the account server: the uid of the owner who made it, which
+    // is also its shop's key. Set once at creation, never by the account's user; empty for
+    // accounts made by sign-up (owners).
     std::string shopKey;
     int64_t createdAt = 0;
     int64_t lastLoginAt = 0;

@@ -20,6 +20,7 @@ private slots:
     void tamperedTokens();
     void refusedTokens_data();
     void refusedTokens();
+    void tokensNameTheShopAndRole();
     void conflictAnswersOnlyReaders_data();
     void conflictAnswersOnlyReaders();
     void sellerGrants_data();
@@ -393,6 +394,23 @@ void TestCloudRules::refusedTokens() {
         QVERIFY(cloud_.setUserDisabled(who.email, false));
     QCOMPARE(db.status, 401);
     QCOMPARE(storage.status, 401);
+}
+
+void TestCloudRules::tokensNameTheShopAndRole() {
+    const auto claims = [](const CloudFixture::Account& a) {
+        return QJsonDocument::fromJson(
+                   QByteArray::fromBase64(a.idToken.split('.').value(1).toLatin1(), QByteArray::Base64UrlEncoding))
+            .object();
+    };
+    // Made by A and given a role: its sign-in names A's shop and the role entry.
+    const QJsonObject sub = claims(cloud_.signIn(subA_.email, "secret123"));
+    QCOMPARE(sub.value("shopKey").toString(), ownerA_.uid);
+    QCOMPARE(sub.value("roleKey").toString(), QString("r1"));
+    // Named in A's list without A having made the account: no shop at all.
+    const QJsonObject stranger = claims(cloud_.signIn(stranger_.email, "secret123"));
+    QVERIFY(!stranger.contains("shopKey") && !stranger.contains("roleKey"));
+    const QJsonObject owner = claims(cloud_.signIn(ownerA_.email, "secret123"));
+    QVERIFY(!owner.contains("shopKey") && !owner.contains("roleKey"));
 }
 
 void TestCloudRules::conflictAnswersOnlyReaders_data() {
