@@ -374,7 +374,8 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         ctx.store.apply(writes);
         if (method == "PUT")
             reply = ctx.store.readText(path).value_or("null");
-        if (wantEtag || req.has_header("if-match"))
+        // An ETag is a digest of everything stored there: only for a caller who may read it all.
+        if ((wantEtag || req.has_header("if-match")) && ctx.rules.canRead(ctx.store, path, ReadQuery{}, caller))
             res.set_header("ETag", etagOf(ctx.store.readText(path)));
         lock.unlock();
         answer(res, print, 200, std::move(reply));

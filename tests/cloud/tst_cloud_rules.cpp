@@ -447,6 +447,13 @@ void TestCloudRules::conflictAnswersOnlyReaders() {
         QVERIFY(!r.body.contains(ownerB_.email.toUtf8()));
     }
     QCOMPARE(cloud_.adminGet(expand(path).isEmpty() ? "/" : expand(path)), before);
+    // Written, the answer bears the location's ETag only for a caller who may read it all.
+    if (method != "DELETE") {
+        const auto written = cloud_.request(method, cloud_.dbUrl(expand(path), ownerA_.idToken),
+                                            expand(QString::fromUtf8(body)).toUtf8(), {{"X-Firebase-ETag", "true"}});
+        QCOMPARE(written.status, 200);
+        QCOMPARE(written.headers.contains("etag"), readable);
+    }
 }
 
 QByteArray TestCloudRules::roleJson(const CloudFixture::Account& who, const QString& owner, const QStringList& granted,
