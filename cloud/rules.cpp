@@ -77,7 +77,7 @@ Rules::Rules(AccountShop accountShop)
     for (auto& [pattern, names] : found)
         indexes_.push_back({pattern, names});
 
-    // The sellers' grants: every ".write" below a shop other than the owner's own.
+    // The sellers' grants: every ".write" below "$shopKey" (the one on "$shopKey" itself is the owner's).
     static const std::regex flagName("'(\\w+Permission)'");
     std::function<void(const json&, Path&)> walk = [&](const json& node, Path& rel) {
         if (!node.is_object())
