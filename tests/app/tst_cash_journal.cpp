@@ -1,7 +1,10 @@
 #include "app_harness.h"
 
 #include "core/cash_journal.h"
+#include "core/http/cloud_request.h"
+#include "core/notices.h"
 #include "core/session.h"
+#include "repository/exact_writes.h"
 #include "core/util/json.h"
 
 #include <QJsonArray>
@@ -9,6 +12,7 @@
 #include <QTest>
 
 using namespace tindrel;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,6 +40,9 @@ private slots:
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_account = m_app.signInNewOwner();
         QVERIFY2(m_account.valid(), qPrintable(m_app.errorString()));
+        // Short enough that a late answer is given up on; long enough for a loaded machine.
+        CloudRequest::config().timeout = 2500ms;
+        CloudRequest::config().connectionRetryPause = 50ms;
     }
 
     void init()
@@ -43,6 +50,9 @@ private slots:
         QVERIFY(m_app.cloud().resetControl());
         QCOMPARE(m_app.cloud().del(url("Daily Transaction")).status, 200);
     }
+
+    // Nothing is left over for the next test to write.
+    void cleanup() { QCOMPARE(CashJournal::instance().pendingCount(), 0); }
 
     void storedBalanceRoundsUp_data()
     {
@@ -124,7 +134,7 @@ private slots:
         seedProfile("{\"remainingShopBalance\":1000}");
         const int rule = m_app.cloud().addFault(QJsonObject{{"service", "database"},
                                                             {"method", "PUT"},
-                                                            {"match", "remainingShopBalance"},
+                                                            {"match", "Personal Information"},
                                                             {"nth", 1},
                                                             {"times", 1},
                                                             {"action", "delay"},
@@ -137,6 +147,73 @@ private slots:
         waitIdle();
         QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt(), 1150);
         QCOMPARE(journal().first().value("remainingBalance").toDouble(), 1150.0);
+    }
+
+    // The balance write is applied but its answer is lost: the request helper
+    // re-sends it (or Qt does, after a drop) and meets a 412 caused by our own
+    // write. The sale must still count once, with one journal entry.
+    void saleCountsOnceWhenTheAnswerIsLost_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("applied then dropped") << "drop";
+        QTest::newRow("applied then late") << "late";
+    }
+    void saleCountsOnceWhenTheAnswerIsLost()
+    {
+        QFETCH(QString, fault);
+        seedProfile("{\"remainingShopBalance\":1000,\"companyName\":\"Boutique\"}");
+        loseAnswer(fault, "PUT", "Personal Information");
+        postDailyTransaction(entry("Vente", 100, 0));
+        waitIdle();
+        QCOMPARE(balance(), 1100);
+        const QList<QJsonObject> entries = journal();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().value("remainingBalance").toDouble(), 1100.0);
+        QCOMPARE(profile().value("companyName").toString(), QString("Boutique"));
+    }
+
+    // The journal write fails once (refused or lost) after the balance moved:
+    // the entry must still be stored, once.
+    void entryIsNotLostWhenItsWriteFails_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("503") << "503";
+        QTest::newRow("dropped") << "drop";
+        QTest::newRow("applied then dropped") << "applied-drop";
+        QTest::newRow("applied then late") << "late";
+    }
+    void entryIsNotLostWhenItsWriteFails()
+    {
+        QFETCH(QString, fault);
+        seedProfile("{\"remainingShopBalance\":1000}");
+        if (fault == "503")
+            QVERIFY(m_app.cloud().failNth("database", "Daily Transaction", 1, 503) > 0);
+        else if (fault == "drop")
+            QVERIFY(m_app.cloud().dropNth("database", "Daily Transaction", 1, 3) > 0);
+        else
+            loseAnswer(fault == "late" ? "late" : "drop", "", "Daily Transaction");
+        postDailyTransaction(entry("Vente", 100, 0));
+        waitIdle();
+        QCOMPARE(balance(), 1100);
+        QCOMPARE(journal().size(), 1);
+        QCOMPARE(journal().first().value("remainingBalance").toDouble(), 1100.0);
+    }
+
+    // A counter advance whose answer is lost neither skips nor repeats a number.
+    void counterAdvanceCountsOnceWhenTheAnswerIsLost_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("applied then dropped") << "drop";
+        QTest::newRow("applied then late") << "late";
+    }
+    void counterAdvanceCountsOnceWhenTheAnswerIsLost()
+    {
+        QFETCH(QString, fault);
+        seedProfile("{\"remainingShopBalance\":5,\"invoiceCounter\":41}");
+        loseAnswer(fault, "PUT", "Personal Information");
+        updateInvoice(41, "invoiceCounter");
+        waitIdle();
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 42);
     }
 
     void counterAdvancesAndLeavesTheRest()
@@ -158,19 +235,94 @@ private slots:
         QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("invoiceCounter").toInt(), 60);
     }
 
-    void failuresStaySilent()
+    // Every write refused for a while: nothing is half written, the user is
+    // told in French, and the kept movement and advance are written once the
+    // connection is back, each once.
+    void failuresAreAnnouncedAndKept()
     {
-        seedProfile("{\"remainingShopBalance\":1000}");
+        seedProfile("{\"remainingShopBalance\":1000,\"invoiceCounter\":1}");
+        QList<QPair<NoticeKind, QString>> notices;
+        setNoticeHandler([&](NoticeKind kind, const QString& text) { notices.append({kind, text}); });
         QVERIFY(m_app.cloud().dropNth("database", "Personal", 1, 0) > 0);
         postDailyTransaction(entry("Vente", 100, 0));
         updateInvoice(1, "invoiceCounter");
         waitIdle();
+        QCOMPARE(CashJournal::instance().pendingCount(), 2);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[0].first, NoticeKind::Error);
+        QCOMPARE(notices[0].second, kMovementKeptText);
+        QCOMPARE(notices[1].second, kCounterKeptText);
         QVERIFY(m_app.cloud().clearFaults());
-        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt(), 1000);
+        QCOMPARE(balance(), 1000);
         QVERIFY(journal().isEmpty());
+
+        CashJournal::instance().retryPending();
+        waitIdle();
+        setNoticeHandler({});
+        QCOMPARE(CashJournal::instance().pendingCount(), 0);
+        QCOMPARE(balance(), 1100);
+        QCOMPARE(journal().size(), 1);
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 2);
+        QCOMPARE(notices.last().second, kMovementStoredText);
+    }
+
+    // Two tills make the same sale at the same moment, the first one's answer
+    // lost on the way: both sales count, the first once.
+    void twoTillsMakingTheSameSaleBothCount()
+    {
+        seedProfile("{\"remainingShopBalance\":1000}");
+        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Personal Information") > 0);
+        postDailyTransaction(entry("Vente", 100, 0));
+        const ExactWrites::ChangeResult other = awaitTask(ExactWrites::moveBalance(100, ExactWrites::newKey()));
+        QVERIFY(other.ok());
+        waitIdle();
+        QCOMPARE(balance(), 1200);
+        QCOMPARE(journal().size(), 1);
+    }
+
+    // Numbers taken by several sales, some with their answer lost, some at
+    // the same moment: each number once, none skipped, the counter one past the last.
+    void takenNumbersNeverSkipNorRepeat()
+    {
+        seedProfile("{\"remainingShopBalance\":5,\"invoiceCounter\":41}");
+        QList<qint64> numbers;
+        auto take = [&]() {
+            const ExactWrites::ChangeResult r =
+                awaitTask(ExactWrites::takeNumber("invoiceCounter", ExactWrites::newKey()));
+            QVERIFY(r.ok());
+            numbers << r.note.get<qint64>();
+        };
+        take();
+        loseAnswer("drop", "PUT", "Personal Information");
+        take();
+        loseAnswer("late", "PUT", "Personal Information");
+        take();
+        // Two at once.
+        auto first = ExactWrites::takeNumber("invoiceCounter", ExactWrites::newKey());
+        auto second = ExactWrites::takeNumber("invoiceCounter", ExactWrites::newKey());
+        const ExactWrites::ChangeResult b = awaitTask(std::move(second));
+        const ExactWrites::ChangeResult a = awaitTask(std::move(first));
+        QVERIFY(a.ok() && b.ok());
+        numbers << a.note.get<qint64>() << b.note.get<qint64>();
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, (QList<qint64>{41, 42, 43, 44, 45}));
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 46);
     }
 
 private:
+    // The first matching write is applied, then its answer dropped or held
+    // back past the request helper's time-out.
+    void loseAnswer(const QString& fault, const QString& method, const QString& match)
+    {
+        if (fault == "drop")
+            QVERIFY(m_app.cloud().applyThenDrop(method, match) > 0);
+        else
+            QVERIFY(m_app.cloud().applyThenDelay(method, match, 4000) > 0);
+    }
+
+    QJsonObject profile() { return m_app.cloud().get(url("Personal Information")).object(); }
+    int balance() { return profile().value("remainingShopBalance").toInt(); }
+
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_account.uid + "/" + path, m_account.idToken); }
 
     void seedProfile(const QByteArray& json)

@@ -31,6 +31,11 @@ constexpr int kInputWidth = 400;
 
 // A write counts only when answered with a 2xx status; a request that raises
 // (no answer, bad key) has failed too.
+QCoro::Task<bool> succeeded(QCoro::Task<WriteResult> write) {
+    const WriteResult result = co_await std::move(write);
+    co_return result.ok();
+}
+
 QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write) {
     try {
         const HttpResponse reply = co_await std::move(write);
