@@ -4,10 +4,9 @@
 #include "core/session.h"
 #include "repository/exact_writes.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <cmath>
 #include <iterator>
+#include <qcoro/qcorotimer.h>
 
 namespace tindrel {
 
@@ -18,8 +17,7 @@ constexpr std::chrono::milliseconds kDefaultRetryInterval{60000};
 // a passing refusal (503) or a dropped connection often mends within seconds.
 constexpr std::chrono::milliseconds kPauses[] = {std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
 
-QCoro::Task<> pause(std::chrono::milliseconds length)
-{
+QCoro::Task<> pause(std::chrono::milliseconds length) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(length);
@@ -28,30 +26,30 @@ QCoro::Task<> pause(std::chrono::milliseconds length)
 
 } // namespace
 
-bool isMoneyIn(const QString& type)
-{
+bool isMoneyIn(const QString& type) {
     return type == QLatin1String("Vente") || type == QLatin1String("Encaissement") || type == QLatin1String("Revenu");
 }
 
-qint64 storedBalance(double balance) { return qint64(std::ceil(balance)); }
+qint64 storedBalance(double balance) {
+    return qint64(std::ceil(balance));
+}
 
-CashJournal& CashJournal::instance()
-{
+CashJournal& CashJournal::instance() {
     static CashJournal* journal = new CashJournal();
     return *journal;
 }
 
-CashJournal::CashJournal()
-{
+CashJournal::CashJournal() {
     m_retry.setSingleShot(true);
     m_retry.setInterval(kDefaultRetryInterval);
     connect(&m_retry, &QTimer::timeout, this, &CashJournal::retryPending);
 }
 
-void CashJournal::setRetryInterval(std::chrono::milliseconds interval) { m_retry.setInterval(interval); }
+void CashJournal::setRetryInterval(std::chrono::milliseconds interval) {
+    m_retry.setInterval(interval);
+}
 
-void CashJournal::postDailyTransaction(DailyTransactionModel entry)
-{
+void CashJournal::postDailyTransaction(DailyTransactionModel entry) {
     Job job;
     job.kind = Job::Kind::Movement;
     job.shop = session().userKey;
@@ -60,8 +58,7 @@ void CashJournal::postDailyTransaction(DailyTransactionModel entry)
     enqueue(std::move(job));
 }
 
-void CashJournal::updateInvoice(qint64 value, QString counterKey)
-{
+void CashJournal::updateInvoice(qint64 value, QString counterKey) {
     Job job;
     job.kind = Job::Kind::Counter;
     job.shop = session().userKey;
@@ -71,8 +68,7 @@ void CashJournal::updateInvoice(qint64 value, QString counterKey)
     enqueue(std::move(job));
 }
 
-void CashJournal::retryPending()
-{
+void CashJournal::retryPending() {
     m_retry.stop();
     while (!m_pending.empty()) {
         m_jobs.push_back(std::move(m_pending.front()));
@@ -82,8 +78,7 @@ void CashJournal::retryPending()
         drain();
 }
 
-void CashJournal::enqueue(Job job)
-{
+void CashJournal::enqueue(Job job) {
     // The kept ones go first: a new movement is a sign the connection is back.
     while (!m_pending.empty()) {
         m_jobs.push_back(std::move(m_pending.front()));
@@ -94,8 +89,7 @@ void CashJournal::enqueue(Job job)
         drain();
 }
 
-void CashJournal::keep(Job job)
-{
+void CashJournal::keep(Job job) {
     if (!job.announced) {
         job.announced = true;
         notify(NoticeKind::Error, job.kind == Job::Kind::Movement ? kMovementKeptText : kCounterKeptText);
@@ -103,8 +97,7 @@ void CashJournal::keep(Job job)
     m_pending.push_back(std::move(job));
 }
 
-QCoro::Task<bool> CashJournal::run(Job& job)
-{
+QCoro::Task<bool> CashJournal::run(Job& job) {
     if (job.shop.isEmpty())
         co_return true; // nobody was signed in: there is no shop to write to
     if (session().userKey != job.shop)
@@ -133,8 +126,7 @@ QCoro::Task<bool> CashJournal::run(Job& job)
     co_return entry.ok();
 }
 
-QCoro::Task<> CashJournal::drain()
-{
+QCoro::Task<> CashJournal::drain() {
     m_running = true;
     while (!m_jobs.empty()) {
         Job job = std::move(m_jobs.front());
@@ -164,7 +156,11 @@ QCoro::Task<> CashJournal::drain()
     emit idle();
 }
 
-void postDailyTransaction(DailyTransactionModel entry) { CashJournal::instance().postDailyTransaction(std::move(entry)); }
-void updateInvoice(qint64 value, QString counterKey) { CashJournal::instance().updateInvoice(value, std::move(counterKey)); }
+void postDailyTransaction(DailyTransactionModel entry) {
+    CashJournal::instance().postDailyTransaction(std::move(entry));
+}
+void updateInvoice(qint64 value, QString counterKey) {
+    CashJournal::instance().updateInvoice(value, std::move(counterKey));
+}
 
 } // namespace tindrel

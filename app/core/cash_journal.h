@@ -5,11 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <deque>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 

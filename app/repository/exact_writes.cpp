@@ -7,7 +7,6 @@
 
 #include <QMutex>
 #include <QRandomGenerator>
-
 #include <cmath>
 
 namespace tindrel::ExactWrites {
@@ -21,17 +20,18 @@ constexpr int kMaxUnclearRounds = 2;
 
 const QByteArray kNullEtag("null_etag");
 
-QString text(const char* s) { return QString::fromLatin1(s); }
+QString text(const char* s) {
+    return QString::fromLatin1(s);
+}
 
 struct Versioned {
-    int status = 0;    // of the read
-    Json value;        // the location's value, null when absent
-    QByteArray etag;   // empty when the answer had none or did not read
+    int status = 0;  // of the read
+    Json value;      // the location's value, null when absent
+    QByteArray etag; // empty when the answer had none or did not read
     bool ok() const { return status == 200 && !etag.isEmpty(); }
 };
 
-Versioned fromAnswer(const HttpResponse& r)
-{
+Versioned fromAnswer(const HttpResponse& r) {
     Versioned v;
     v.status = r.status;
     const std::optional<Json> parsed = parseJson(QByteArrayView(r.body));
@@ -42,8 +42,7 @@ Versioned fromAnswer(const HttpResponse& r)
     return v;
 }
 
-QCoro::Task<Versioned> readVersioned(QUrl url)
-{
+QCoro::Task<Versioned> readVersioned(QUrl url) {
     HttpHeaders headers;
     headers.append({QByteArray("X-Firebase-ETag"), QByteArray("true")});
     const HttpResponse r = co_await CloudRequest::get(url, headers);
@@ -54,8 +53,7 @@ QCoro::Task<Versioned> readVersioned(QUrl url)
 }
 
 // The note our change left in the location's ring, if it is there.
-std::optional<Json> noteOf(const Json& location, const std::string& id)
-{
+std::optional<Json> noteOf(const Json& location, const std::string& id) {
     const Json* ring = findMember(location, kRingKey);
     if (!ring || !ring->is_object())
         return std::nullopt;
@@ -68,8 +66,7 @@ std::optional<Json> noteOf(const Json& location, const std::string& id)
 
 // The location with the field set and the change's id added to the ring,
 // the oldest ids beyond kRingSize dropped.
-Json withChange(Json location, const std::string& field, const std::string& id, const Step& step)
-{
+Json withChange(Json location, const std::string& field, const std::string& id, const Step& step) {
     if (!location.is_object())
         location = Json::object();
     location[field] = step.value;
@@ -96,8 +93,7 @@ Json withChange(Json location, const std::string& field, const std::string& id, 
 }
 
 // The value as the database keeps it: members without order, nulls dropped.
-nlohmann::json stored(const Json& value)
-{
+nlohmann::json stored(const Json& value) {
     if (value.is_object()) {
         nlohmann::json out = nlohmann::json::object();
         for (auto it = value.begin(); it != value.end(); ++it) {
@@ -115,10 +111,11 @@ nlohmann::json stored(const Json& value)
     return nlohmann::json::parse(value.dump());
 }
 
-WriteResult unclearOr(bool unclear, WriteResult definite) { return unclear ? WriteResult::noAnswer() : definite; }
+WriteResult unclearOr(bool unclear, WriteResult definite) {
+    return unclear ? WriteResult::noAnswer() : definite;
+}
 
-std::optional<double> numberOf(const Json& value)
-{
+std::optional<double> numberOf(const Json& value) {
     if (value.is_null())
         return std::nullopt;
     const std::optional<double> n = readDecimal(textualForm(value));
@@ -127,19 +124,21 @@ std::optional<double> numberOf(const Json& value)
     return n;
 }
 
-QStringList profile() { return DbPath::node(text("Personal Information")); }
+QStringList profile() {
+    return DbPath::node(text("Personal Information"));
+}
 
-bool isProfileCounter(const QString& key)
-{
+bool isProfileCounter(const QString& key) {
     return key == QLatin1String("invoiceCounter") || key == QLatin1String("purchaseInvoiceCounter") ||
            key == QLatin1String("purchaseArticleInvoiceCounter") || key == QLatin1String("dueInvoiceCounter");
 }
 
 // The number the next record takes when the profile has no counter yet, as the profile reader counts.
-qint64 counterDefault(const QString& key) { return key == QLatin1String("dueInvoiceCounter") ? 0 : 1; }
+qint64 counterDefault(const QString& key) {
+    return key == QLatin1String("dueInvoiceCounter") ? 0 : 1;
+}
 
-Compute textAmountMove(double delta)
-{
+Compute textAmountMove(double delta) {
     return [delta](const Json& current) -> std::optional<Step> {
         const std::optional<double> now = numberOf(current);
         if (!now)
@@ -151,8 +150,7 @@ Compute textAmountMove(double delta)
 
 } // namespace
 
-QString newKey()
-{
+QString newKey() {
     static const char kChars[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
     static QMutex mutex;
     static qint64 lastTime = 0;
@@ -184,15 +182,13 @@ QString newKey()
     return key;
 }
 
-QString amountText(double amount)
-{
+QString amountText(double amount) {
     if (std::isfinite(amount) && amount == std::round(amount) && std::fabs(amount) < 9e15)
         return QString::number(qint64(amount));
     return QString::number(amount, 'g', 15);
 }
 
-QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute)
-{
+QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute) {
     ChangeResult out;
     QUrl url;
     try {
@@ -274,8 +270,7 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
     co_return out;
 }
 
-QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId)
-{
+QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId) {
     Compute compute = [delta](const Json& current) -> std::optional<Step> {
         const std::optional<double> balance = numberOf(current);
         if (!balance)
@@ -287,8 +282,7 @@ QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId)
     return change(profile(), text("remainingShopBalance"), std::move(changeId), std::move(compute));
 }
 
-QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId)
-{
+QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId) {
     if (!isProfileCounter(counterKey))
         co_return ChangeResult{WriteResult::badInput(), {}};
     const qint64 fallback = counterDefault(counterKey);
@@ -305,8 +299,7 @@ QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId)
     co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute));
 }
 
-QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QString changeId)
-{
+QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QString changeId) {
     if (!isProfileCounter(counterKey))
         co_return ChangeResult{WriteResult::badInput(), {}};
     Compute compute = [value](const Json& current) -> std::optional<Step> {
@@ -319,8 +312,7 @@ QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QStri
     co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute));
 }
 
-QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number)
-{
+QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number) {
     ChangeResult out;
     const QUrl url = DbPath::shop(QStringList(text("proformaInvoiceCounter")));
     bool unclear = false;
@@ -366,8 +358,7 @@ QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number)
     co_return out;
 }
 
-QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId)
-{
+QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId) {
     if (!isValidKey(productKey))
         co_return ChangeResult{WriteResult::badInput(), {}};
     QStringList location(text("Products"));
@@ -375,8 +366,7 @@ QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QSt
     co_return co_await change(location, text("productStock"), std::move(changeId), textAmountMove(delta));
 }
 
-QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId)
-{
+QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId) {
     if (!isValidKey(customerKey))
         co_return ChangeResult{WriteResult::badInput(), {}};
     QStringList location(text("Customers"));
@@ -384,8 +374,7 @@ QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QSt
     co_return co_await change(location, text("due"), std::move(changeId), textAmountMove(delta));
 }
 
-QCoro::Task<WriteResult> create(QStringList node, QString key, Json record)
-{
+QCoro::Task<WriteResult> create(QStringList node, QString key, Json record) {
     QUrl url;
     try {
         if (!isValidKey(key))

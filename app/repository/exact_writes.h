@@ -33,11 +33,9 @@
 
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel::ExactWrites {
 

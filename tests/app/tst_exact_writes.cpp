@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
 #include "repository/catalogue_writes.h"
@@ -17,8 +16,7 @@ using namespace std::chrono_literals;
 class TestExactWrites : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_account = m_app.signInNewOwner();
         QVERIFY2(m_account.valid(), qPrintable(m_app.errorString()));
@@ -27,8 +25,7 @@ private slots:
         setNoticeHandler([this](NoticeKind, const QString&) { ++m_notices; });
     }
 
-    void init()
-    {
+    void init() {
         QVERIFY(m_app.cloud().resetControl());
         QCOMPARE(m_app.cloud().del(url("")).status, 200);
         m_notices = 0;
@@ -37,8 +34,7 @@ private slots:
     // The layer never shows anything itself.
     void cleanup() { QCOMPARE(m_notices, 0); }
 
-    void newKeysLookLikeTheDatabasesAndKeepTheirOrder()
-    {
+    void newKeysLookLikeTheDatabasesAndKeepTheirOrder() {
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         QStringList keys;
         for (int i = 0; i < 3000; ++i)
@@ -48,7 +44,8 @@ private slots:
         for (int i = 0; i < keys.size(); ++i) {
             QVERIFY2(form.match(keys[i]).hasMatch(), qPrintable(keys[i]));
             if (i > 0)
-                QVERIFY2(keys[i - 1] < keys[i], qPrintable(keys[i - 1] + " " + keys[i])); // byte order, as the database sorts
+                QVERIFY2(keys[i - 1] < keys[i],
+                         qPrintable(keys[i - 1] + " " + keys[i])); // byte order, as the database sorts
         }
         qint64 time = 0;
         for (int i = 0; i < 8; ++i)
@@ -62,8 +59,7 @@ private slots:
     }
 
     void createStoresOnceWhenTheAnswerIsLost_data() { faults(); }
-    void createStoresOnceWhenTheAnswerIsLost()
-    {
+    void createStoresOnceWhenTheAnswerIsLost() {
         QFETCH(QString, fault);
         loseAnswer(fault, "PUT", "Daily Transaction");
         const QString key = ExactWrites::newKey();
@@ -80,8 +76,7 @@ private slots:
     }
 
     // Every attempt unanswered: unclear, and the next try with the key finds the record.
-    void createWithoutAnyAnswerIsUnclearThenFound()
-    {
+    void createWithoutAnyAnswerIsUnclearThenFound() {
         QVERIFY(m_app.cloud().applyThenDrop("PUT", "Units", 1, 0) > 0);
         UnitModel unit;
         unit.unitName = "Carton";
@@ -95,8 +90,7 @@ private slots:
     }
 
     void productCreateStoresOnce_data() { faults(); }
-    void productCreateStoresOnce()
-    {
+    void productCreateStoresOnce() {
         QFETCH(QString, fault);
         loseAnswer(fault, "PUT", "Products");
         ProductModel product;
@@ -112,10 +106,10 @@ private slots:
     // A sale of 3 and a return of 1 at two tills at once, the sale's answer
     // lost: each counts once, the stock stays text.
     void stockMovesOnce_data() { faults(); }
-    void stockMovesOnce()
-    {
+    void stockMovesOnce() {
         QFETCH(QString, fault);
-        QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"10\"}").status, 200);
+        QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"10\"}").status,
+                 200);
         loseAnswer(fault, "PUT", "Products/p1");
         auto sale = ExactWrites::moveProductStock("p1", -3, ExactWrites::newKey());
         auto giveBack = ExactWrites::moveProductStock("p1", 1, ExactWrites::newKey());
@@ -129,15 +123,13 @@ private slots:
         QVERIFY(product.value("appliedChanges").toObject().size() == 2);
     }
 
-    void stockOfAMissingProductIsRefused()
-    {
+    void stockOfAMissingProductIsRefused() {
         const ExactWrites::ChangeResult r = awaitTask(ExactWrites::moveProductStock("gone", -1, ExactWrites::newKey()));
         QCOMPARE(r.result.outcome, WriteResult::Outcome::BadInput);
         QCOMPARE(m_app.cloud().get(url("Products/gone")).body, QByteArray("null"));
     }
 
-    void customerDueMovesOnce()
-    {
+    void customerDueMovesOnce() {
         QCOMPARE(m_app.cloud().put(url("Customers/c1"), "{\"customerName\":\"Awa\",\"due\":\"1500\"}").status, 200);
         loseAnswer("drop", "PUT", "Customers/c1");
         const ExactWrites::ChangeResult r = awaitTask(ExactWrites::moveCustomerDue("c1", 250.5, ExactWrites::newKey()));
@@ -146,9 +138,9 @@ private slots:
     }
 
     // The ring keeps the latest ids only, so a busy record does not grow.
-    void theRingStaysShort()
-    {
-        QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"0\"}").status, 200);
+    void theRingStaysShort() {
+        QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"0\"}").status,
+                 200);
         for (int i = 0; i < ExactWrites::kRingSize + 5; ++i)
             QVERIFY(awaitTask(ExactWrites::moveProductStock("p1", 1, ExactWrites::newKey())).ok());
         const QJsonObject product = m_app.cloud().get(url("Products/p1")).object();
@@ -156,8 +148,7 @@ private slots:
         QCOMPARE(product.value("appliedChanges").toObject().size(), ExactWrites::kRingSize);
     }
 
-    void proformaCounterNeverSkipsNorMovesBack()
-    {
+    void proformaCounterNeverSkipsNorMovesBack() {
         QVERIFY(awaitTask(ExactWrites::advanceProformaCounter(1)).ok());
         loseAnswer("drop", "PUT", "proformaInvoiceCounter");
         QVERIFY(awaitTask(ExactWrites::advanceProformaCounter(2)).ok());
@@ -167,8 +158,7 @@ private slots:
 
     // Failing answers through representative writes: each a failure, none
     // shown by the layer (cleanup), nothing written.
-    void failuresAreReported_data()
-    {
+    void failuresAreReported_data() {
         QTest::addColumn<QString>("write");
         QTest::addColumn<QString>("fault");
         for (const char* write : {"balance", "create", "stock", "number"}) {
@@ -176,22 +166,22 @@ private slots:
                 QTest::addRow("%s, %s", write, fault) << QString(write) << QString(fault);
         }
     }
-    void failuresAreReported()
-    {
+    void failuresAreReported() {
         QFETCH(QString, write);
         QFETCH(QString, fault);
-        QCOMPARE(m_app.cloud().put(url("Personal Information"), "{\"remainingShopBalance\":1000,\"invoiceCounter\":7}")
+        QCOMPARE(m_app.cloud()
+                     .put(url("Personal Information"), "{\"remainingShopBalance\":1000,\"invoiceCounter\":7}")
                      .status,
                  200);
-        QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"10\"}").status, 200);
+        QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"10\"}").status,
+                 200);
         if (fault == "time-out")
             QVERIFY(m_app.cloud().delayRequests("database", "", 2500) > 0);
         else if (fault == "412") // refused as changed by someone else, every time
-            QVERIFY(m_app.cloud().addFault({{"service", "database"},
-                                            {"method", "PUT"},
-                                            {"times", 0},
-                                            {"action", "status"},
-                                            {"status", 412}}) > 0);
+            QVERIFY(
+                m_app.cloud().addFault(
+                    {{"service", "database"}, {"method", "PUT"}, {"times", 0}, {"action", "status"}, {"status", 412}}) >
+                0);
         else
             QVERIFY(m_app.cloud().addFault({{"service", "database"},
                                             {"method", "PUT"},
@@ -228,8 +218,7 @@ private slots:
     }
 
 private:
-    static void faults()
-    {
+    static void faults() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("applied then dropped") << "drop";
         QTest::newRow("applied then late") << "late";
@@ -237,8 +226,7 @@ private:
 
     // The first matching request is served, then its answer dropped or held
     // back past the request helper's time-out.
-    void loseAnswer(const QString& fault, const QString& method, const QString& match)
-    {
+    void loseAnswer(const QString& fault, const QString& method, const QString& match) {
         if (fault == "drop")
             QVERIFY(m_app.cloud().applyThenDrop(method, match) > 0);
         else

@@ -341,8 +341,8 @@ private slots:
     void anUnclearSaveThenASecondPressStoresOne_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("applied then dropped") << "apply-then-drop";
         QTest::newRow("applied then late") << "apply-then-delay";
+        QTest::newRow("applied then dropped") << "apply-then-drop";
     }
     void anUnclearSaveThenASecondPressStoresOne()
     {
@@ -365,6 +365,10 @@ private slots:
         const QJsonObject products = m_app.cloud().get(dbUrl("Products")).object();
         QCOMPARE(products.size(), 1);
         QCOMPARE(products.begin()->toObject().value("productName").toString(), QString("Sprite"));
+        // Qt may re-send a dropped request later on a new connection; let it
+        // land here (refused: the product is there) rather than in the next test.
+        QTest::qWait(1000);
+        QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
     }
 
     void popUpsHandTheirEntriesBack()

@@ -404,7 +404,7 @@ private slots:
         rule["action"] = "status";
         rule["status"] = 503;
         if (scenario != "delete" && scenario != "rename")
-            rule["method"] = "POST";
+            rule["method"] = "PUT"; // creates are a PUT under a key chosen first
         else
             rule["method"] = scenario == "delete" ? "DELETE" : "PATCH";
         QVERIFY(m_app.cloud().addFault(rule));
