@@ -93,10 +93,7 @@ private slots:
     void productCreateStoresOnce() {
         QFETCH(QString, fault);
         loseAnswer(fault, "PUT", "Products");
-        ProductModel product;
-        product.productName = "Cola";
-        product.productStock = "12";
-        const WriteResult written = awaitTask(CatalogueWrites::postProduct(product));
+        const WriteResult written = awaitTask(CatalogueWrites::postProduct(cola()));
         QVERIFY(written.ok());
         const QJsonObject products = m_app.cloud().get(url("Products")).object();
         QCOMPARE(products.keys(), QStringList{written.key});
@@ -161,7 +158,7 @@ private slots:
     void failuresAreReported_data() {
         QTest::addColumn<QString>("write");
         QTest::addColumn<QString>("fault");
-        for (const char* write : {"balance", "create", "stock", "number"}) {
+        for (const char* write : {"balance", "create", "product", "stock", "number"}) {
             for (const char* fault : {"401", "403", "412", "500", "time-out"})
                 QTest::addRow("%s, %s", write, fault) << QString(write) << QString(fault);
         }
@@ -194,6 +191,8 @@ private slots:
             result = awaitTask(ExactWrites::moveBalance(-100, id)).result;
         else if (write == "create")
             result = awaitTask(ExactWrites::create({"Expense"}, id, Json{{"amount", "5"}}));
+        else if (write == "product")
+            result = awaitTask(CatalogueWrites::postProduct(cola(), id));
         else if (write == "stock")
             result = awaitTask(ExactWrites::moveProductStock("p1", -1, id)).result;
         else
@@ -211,13 +210,20 @@ private slots:
         QCOMPARE(profile.value("remainingShopBalance").toInt(), 1000);
         QCOMPARE(profile.value("invoiceCounter").toInt(), 7);
         QCOMPARE(m_app.cloud().get(url("Products/p1")).object().value("productStock"), QJsonValue("10"));
-        if (write == "create" && fault == "time-out")
-            QVERIFY(m_app.cloud().get(url("Expense")).object().size() <= 1); // unclear: maybe stored, once
-        else
-            QCOMPARE(m_app.cloud().get(url("Expense")).body, QByteArray("null"));
+        const bool unclearCreate = (write == "create" || write == "product") && fault == "time-out";
+        // An unclear create may have been stored, once.
+        QVERIFY(m_app.cloud().get(url("Expense")).object().size() <= (unclearCreate ? 1 : 0));
+        QVERIFY(m_app.cloud().get(url("Products")).object().size() <= (unclearCreate ? 2 : 1));
     }
 
 private:
+    static ProductModel cola() {
+        ProductModel product;
+        product.productName = "Cola";
+        product.productStock = "12";
+        return product;
+    }
+
     static void faults() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("applied then dropped") << "drop";
