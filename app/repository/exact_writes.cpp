@@ -65,8 +65,8 @@ std::optional<Json> noteOf(const Json& location, const std::string& id) {
 }
 
 // The location with the field set and the change's id added to the ring,
-// the oldest ids beyond kRingSize dropped.
-Json withChange(Json location, const std::string& field, const std::string& id, const Step& step) {
+// the oldest ids beyond ringSize dropped.
+Json withChange(Json location, const std::string& field, const std::string& id, const Step& step, int ringSize) {
     if (!location.is_object())
         location = Json::object();
     location[field] = step.value;
@@ -82,7 +82,7 @@ Json withChange(Json location, const std::string& field, const std::string& id, 
         last = std::max(last, seq);
     }
     std::sort(order.begin(), order.end());
-    for (size_t i = 0; i + kRingSize <= order.size(); ++i)
+    for (size_t i = 0; i + size_t(ringSize) <= order.size(); ++i)
         ring.erase(order[i].second);
     Json entry = Json::object();
     entry["n"] = last + 1;
@@ -188,7 +188,7 @@ QString amountText(double amount) {
     return QString::number(amount, 'g', 15);
 }
 
-QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute) {
+QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute, int ringSize) {
     ChangeResult out;
     QUrl url;
     try {
@@ -240,7 +240,8 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
         headers.append({QByteArray("if-match"), current.etag});
         HttpResponse answer;
         try {
-            answer = co_await CloudRequest::put(url, dumpJson(withChange(current.value, key, id, *step)), headers);
+            answer =
+                co_await CloudRequest::put(url, dumpJson(withChange(current.value, key, id, *step, ringSize)), headers);
         } catch (const RequestError&) {
             unclear = true;
             if (++unclearRounds >= kMaxUnclearRounds) {
@@ -279,7 +280,7 @@ QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId) {
         // Stored as a whole number, rounded up (-2.5 gives -2), as the journal always has.
         return Step{Json(std::int64_t(std::ceil(next))), Json(next)};
     };
-    return change(profile(), text("remainingShopBalance"), std::move(changeId), std::move(compute));
+    return change(profile(), text("remainingShopBalance"), std::move(changeId), std::move(compute), kProfileRing);
 }
 
 QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId) {
@@ -296,7 +297,7 @@ QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId) {
         }
         return Step{Json(std::int64_t(number + 1)), Json(std::int64_t(number))};
     };
-    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute));
+    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute), kProfileRing);
 }
 
 QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QString changeId) {
@@ -309,7 +310,7 @@ QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QStri
             next = qint64(*stored);
         return Step{Json(std::int64_t(next)), Json(std::int64_t(next))};
     };
-    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute));
+    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute), kProfileRing);
 }
 
 QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number) {

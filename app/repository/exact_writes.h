@@ -16,7 +16,9 @@
 // PUT for one change is conditional on a state without its id, so at most one
 // of them can be applied. The ring is the member "appliedChanges" of the
 // location, an object {change id: {"n": order, "v": what the change produced}}
-// holding the last kRingSize changes; the record's own readers ignore it.
+// holding the latest changes (kProfileRing in the shop profile, which every
+// till moves many times a day; kRecordRing in a product or party, read by the
+// hundred in lists); the record's own readers ignore it.
 //
 // Creates: the key is chosen here before the first attempt (the database's own
 // 20-character, time-ordered form) and the record is written with a PUT on
@@ -39,8 +41,11 @@
 
 namespace tindrel::ExactWrites {
 
-// How many recent change ids a location keeps.
-inline constexpr int kRingSize = 50;
+// How many recent change ids a location keeps: enough to cover every change
+// that can land between an unclear attempt and the re-read that checks it,
+// also for a movement kept for a later retry.
+inline constexpr int kProfileRing = 50;
+inline constexpr int kRecordRing = 10;
 inline constexpr const char* kRingKey = "appliedChanges";
 
 // A new key, 20 characters, time-ordered as the database makes them: 8 of
@@ -66,7 +71,8 @@ struct ChangeResult {
 
 // The exactly-once read-modify-write of `field` in the shop's `location`
 // (segments below the shop node), under the change id `changeId`.
-QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute);
+QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute,
+                                 int ringSize = kRecordRing);
 
 // The shop's cash balance ("remainingShopBalance" of "Personal Information",
 // a whole number) moved by `delta`; the note is the exact balance after the

@@ -138,11 +138,21 @@ private slots:
     void theRingStaysShort() {
         QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"0\"}").status,
                  200);
-        for (int i = 0; i < ExactWrites::kRingSize + 5; ++i)
-            QVERIFY(awaitTask(ExactWrites::moveProductStock("p1", 1, ExactWrites::newKey())).ok());
+        QStringList ids;
+        for (int i = 0; i < ExactWrites::kRecordRing + 5; ++i) {
+            ids << ExactWrites::newKey();
+            QVERIFY(awaitTask(ExactWrites::moveProductStock("p1", 1, ids.last())).ok());
+        }
         const QJsonObject product = m_app.cloud().get(url("Products/p1")).object();
-        QCOMPARE(product.value("productStock"), QJsonValue(QString::number(ExactWrites::kRingSize + 5)));
-        QCOMPARE(product.value("appliedChanges").toObject().size(), ExactWrites::kRingSize);
+        QCOMPARE(product.value("productStock"), QJsonValue(QString::number(ExactWrites::kRecordRing + 5)));
+        const QJsonObject ring = product.value("appliedChanges").toObject();
+        QCOMPARE(ring.size(), ExactWrites::kRecordRing);
+        QVERIFY(ring.contains(ids.last()));
+        QVERIFY(!ring.contains(ids.first()));
+        // A retry of the latest change finds it and changes nothing.
+        QVERIFY(awaitTask(ExactWrites::moveProductStock("p1", 1, ids.last())).ok());
+        QCOMPARE(m_app.cloud().get(url("Products/p1")).object().value("productStock"),
+                 QJsonValue(QString::number(ExactWrites::kRecordRing + 5)));
     }
 
     void proformaCounterNeverSkipsNorMovesBack() {
