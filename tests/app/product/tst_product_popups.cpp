@@ -134,6 +134,28 @@ private slots:
         QVERIFY(stored.first().value("time").toDouble() > 0);
     }
 
+    // The unit is stored but no answer comes: "Erreur", and the next press
+    // finds it instead of adding a second one.
+    void anUnansweredAddThenASecondPressAddsOne() {
+        auto inputs = std::make_shared<PopUpInputs>();
+        int calls = 0;
+        QCoro::Task<> task = open("unit", comparable(kBuiltInUnits), inputs, calls);
+        auto* content = PopUpContent::top(&m_window);
+        QVERIFY(content);
+        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Units", 1, 0) > 0);
+        content->input()->setText("Carton");
+        awaitTask(content->submit());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Erreur"));
+        QCOMPARE(calls, 0);
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(node("Units").size(), 1);
+
+        awaitTask(content->submit());
+        awaitTask(std::move(task));
+        QCOMPARE(calls, 1);
+        QCOMPARE(node("Units").size(), 1);
+    }
+
     void unitBarrierTapKeepsTheText() {
         auto inputs = std::make_shared<PopUpInputs>();
         QCoro::Task<> task = showUnitPopUp(&m_window, {}, inputs, {});
