@@ -413,8 +413,8 @@ QCoro::Task<WriteResult> create(QStringList node, QString key, Json record) {
             co_return WriteResult::written(200, key);
         if (there.etag.isEmpty())
             co_return unclearOr(unclear, WriteResult::refused(412));
-        // The form changed between two presses: store what it holds now, unless
-        // someone changed the record meanwhile (then the ETag no longer matches).
+        // The form changed between two presses: what it holds now replaces the
+        // unanswered attempt's record, conditional on the state just seen.
         condition = there.etag;
     }
     co_return unclearOr(unclear, WriteResult::refused(412));
