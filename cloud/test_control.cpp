@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kMaxLogEntries = 10000;
 const char* kDroppedHeader = "X-Tindrel-Dropped";
+// Carries an after-apply fault from the pre-routing hook to the post-routing one; never sent.
+const char* kAfterHeader = "X-Tindrel-After";
 
 // Resets this request's connection: the client sees it drop without any answer.
 void dropConnection(const httplib::Request& req) {
@@ -64,7 +66,10 @@ TestControl::Decision TestControl::decide(const std::string& service, const std:
         d.action = f.action;
         d.status = f.status;
         d.body = f.body;
-        d.delayMs += f.delayMs;
+        if (f.action == "apply-then-delay")
+            d.afterMs = f.delayMs;
+        else
+            d.delayMs += f.delayMs;
     }
     return d;
 }
@@ -87,6 +92,11 @@ void TestControl::install(httplib::Server& server, const std::string& service) {
             std::this_thread::sleep_for(std::chrono::milliseconds(d.delayMs));
         if (!d.fired)
             return httplib::Server::HandlerResponse::Unhandled;
+        if (d.action == "apply-then-drop" || d.action == "apply-then-delay") {
+            // The request is served as usual; the hook after the handler acts on its answer.
+            res.set_header(kAfterHeader, d.action + ":" + std::to_string(d.afterMs));
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
         if (d.action == "drop") {
             record(service, req.method, redactedTarget(req), 0);
             res.set_header(kDroppedHeader, "1");
@@ -105,6 +115,21 @@ void TestControl::install(httplib::Server& server, const std::string& service) {
     server.set_post_routing_handler([this, service](const httplib::Request& req, httplib::Response& res) {
         if (isControl(req) || res.has_header(kDroppedHeader))
             return;
+        if (res.has_header(kAfterHeader)) {
+            const std::string after = res.get_header_value(kAfterHeader);
+            res.headers.erase(kAfterHeader);
+            const size_t colon = after.find(':');
+            const std::string action = after.substr(0, colon);
+            const int ms = std::atoi(after.c_str() + colon + 1);
+            if (action == "apply-then-drop") {
+                // Written (or refused) by the handler; the client never hears which.
+                record(service, req.method, redactedTarget(req), 0);
+                res.set_header(kDroppedHeader, "1");
+                dropConnection(req);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
         record(service, req.method, redactedTarget(req), res.status);
     });
 }
@@ -127,8 +152,9 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
         f.status = b.value("status", 503);
         f.body = b.value("body", "");
         f.delayMs = b.value("delayMs", 0);
-        if (f.action != "status" && f.action != "delay" && f.action != "drop")
-            return bad(res, "action must be status, delay or drop");
+        if (f.action != "status" && f.action != "delay" && f.action != "drop" && f.action != "apply-then-drop" &&
+            f.action != "apply-then-delay")
+            return bad(res, "action must be status, delay, drop, apply-then-drop or apply-then-delay");
         if (!f.service.empty() && f.service != "database" && f.service != "auth" && f.service != "storage" &&
             f.service != "accounts")
             return bad(res, "service must be database, auth, storage or accounts");

@@ -29,7 +29,9 @@ private:
         std::string match;   // substring of the decoded path
         int nth = 1;         // first matching request that fails
         int times = 1;       // how many in a row; 0 = all from nth on
-        std::string action;  // "status", "delay", "drop"
+        // "status", "delay", "drop" act before the request is served; "apply-then-drop" and
+        // "apply-then-delay" serve it (a write is applied) and then lose or hold back the answer.
+        std::string action;
         int status = 503;
         std::string body;
         int delayMs = 0;
@@ -41,6 +43,7 @@ private:
         int status = 0;
         std::string body;
         int delayMs = 0;
+        int afterMs = 0; // apply-then-delay: how long the answer is held back
     };
     struct LogEntry {
         int64_t seq;

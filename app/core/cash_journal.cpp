@@ -1,156 +1,166 @@
 #include "cash_journal.h"
 
-#include "core/http/cloud_request.h"
-#include "core/http/db_paths.h"
-#include "core/util/json.h"
-#include "core/util/numbers.h"
+#include "core/notices.h"
+#include "core/session.h"
+#include "repository/exact_writes.h"
 
 #include <cmath>
+#include <iterator>
+#include <qcoro/qcorotimer.h>
 
 namespace tindrel {
 
 namespace {
 
-// How often a conditional write is tried again after another writer got in first.
-constexpr int kMaxConflicts = 8;
+constexpr std::chrono::milliseconds kDefaultRetryInterval{60000};
+// Pauses between the attempts of one run before a write is kept for later:
+// a passing refusal (503) or a dropped connection often mends within seconds.
+constexpr std::chrono::milliseconds kPauses[] = {std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
 
-struct Versioned {
-    bool ok = false;          // the read worked
-    std::optional<Json> value; // none when the stored value is absent
-    QByteArray etag;
-};
-
-QCoro::Task<Versioned> readVersioned(QUrl url)
-{
-    HttpHeaders headers;
-    headers.append(qMakePair(QByteArray("X-Firebase-ETag"), QByteArray("true")));
-    const HttpResponse r = co_await CloudRequest::get(url, headers);
-    Versioned v;
-    if (r.status != 200)
-        co_return v;
-    v.etag = r.header("ETag");
-    const std::optional<Json> parsed = parseJson(QByteArrayView(r.body));
-    if (!parsed || v.etag.isEmpty())
-        co_return v;
-    v.ok = true;
-    if (!parsed->is_null())
-        v.value = *parsed;
-    co_return v;
-}
-
-// PUT conditional on the ETag read: true when written, false on a conflict;
-// throws nothing, a refusal counts as "not written" with `failed` set.
-QCoro::Task<bool> putIfUnchanged(QUrl url, QByteArray body, QByteArray etag, bool* failed)
-{
-    HttpHeaders headers;
-    headers.append(qMakePair(QByteArray("if-match"), etag));
-    const HttpResponse r = co_await CloudRequest::put(url, body, headers);
-    if (r.status == 412)
-        co_return false;
-    *failed = !r.ok();
-    co_return r.ok();
-}
-
-QCoro::Task<> writeJournalEntry(DailyTransactionModel entry)
-{
-    try {
-        QStringList balancePath = DbPath::node(QString::fromLatin1("Personal Information"));
-        balancePath.append(QString::fromLatin1("remainingShopBalance"));
-        const QUrl balanceUrl = DbPath::shop(balancePath);
-        bool written = false;
-        for (int attempt = 0; attempt < kMaxConflicts && !written; ++attempt) {
-            const Versioned current = co_await readVersioned(balanceUrl);
-            if (!current.ok || !current.value)
-                co_return; // no readable balance: neither balance nor journal change
-            const std::optional<double> balance = readDecimal(textualForm(*current.value));
-            if (!balance)
-                co_return;
-            const double next = isMoneyIn(entry.type) ? *balance + entry.paymentIn : *balance - entry.paymentOut;
-            entry.remainingBalance = next;
-            bool failed = false;
-            written = co_await putIfUnchanged(balanceUrl, QByteArray::number(storedBalance(next)), current.etag, &failed);
-            if (failed)
-                co_return;
-        }
-        if (!written)
-            co_return;
-        const QUrl journalUrl = DbPath::shop(DbPath::node(QString::fromLatin1("Daily Transaction")));
-        co_await CloudRequest::post(journalUrl, dumpJson(entry.toJson()));
-    } catch (...) {
-        // Silent by design: the movement itself is already stored.
-    }
-}
-
-QCoro::Task<> advanceCounter(qint64 value, QString key)
-{
-    try {
-        QStringList path = DbPath::node(QString::fromLatin1("Personal Information"));
-        path.append(key);
-        const QUrl url = DbPath::shop(path);
-        for (int attempt = 0; attempt < kMaxConflicts; ++attempt) {
-            const Versioned current = co_await readVersioned(url);
-            if (!current.ok)
-                co_return;
-            // Never move a counter back: another seller may already have gone further.
-            qint64 next = value + 1;
-            if (current.value) {
-                const std::optional<double> stored = readDecimal(textualForm(*current.value));
-                if (stored && *stored > double(next))
-                    next = qint64(*stored);
-            }
-            bool failed = false;
-            if (co_await putIfUnchanged(url, QByteArray::number(next), current.etag, &failed) || failed)
-                co_return;
-        }
-    } catch (...) {
-    }
+QCoro::Task<> pause(std::chrono::milliseconds length) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(length);
+    co_await timer;
 }
 
 } // namespace
 
-bool isMoneyIn(const QString& type)
-{
+bool isMoneyIn(const QString& type) {
     return type == QLatin1String("Vente") || type == QLatin1String("Encaissement") || type == QLatin1String("Revenu");
 }
 
-qint64 storedBalance(double balance) { return qint64(std::ceil(balance)); }
+qint64 storedBalance(double balance) {
+    return qint64(std::ceil(balance));
+}
 
-CashJournal& CashJournal::instance()
-{
+CashJournal& CashJournal::instance() {
     static CashJournal* journal = new CashJournal();
     return *journal;
 }
 
-void CashJournal::postDailyTransaction(DailyTransactionModel entry)
-{
-    enqueue([entry]() { return writeJournalEntry(entry); });
+CashJournal::CashJournal() {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kDefaultRetryInterval);
+    connect(&m_retry, &QTimer::timeout, this, &CashJournal::retryPending);
 }
 
-void CashJournal::updateInvoice(qint64 value, QString counterKey)
-{
-    enqueue([value, counterKey]() { return advanceCounter(value, counterKey); });
+void CashJournal::setRetryInterval(std::chrono::milliseconds interval) {
+    m_retry.setInterval(interval);
 }
 
-void CashJournal::enqueue(std::function<QCoro::Task<>()> job)
-{
+void CashJournal::postDailyTransaction(DailyTransactionModel entry) {
+    Job job;
+    job.kind = Job::Kind::Movement;
+    job.shop = session().userKey;
+    job.key = ExactWrites::newKey(); // before the first attempt: every retry reuses it
+    job.entry = std::move(entry);
+    enqueue(std::move(job));
+}
+
+void CashJournal::updateInvoice(qint64 value, QString counterKey) {
+    Job job;
+    job.kind = Job::Kind::Counter;
+    job.shop = session().userKey;
+    job.key = ExactWrites::newKey();
+    job.value = value;
+    job.counterKey = std::move(counterKey);
+    enqueue(std::move(job));
+}
+
+void CashJournal::retryPending() {
+    m_retry.stop();
+    while (!m_pending.empty()) {
+        m_jobs.push_back(std::move(m_pending.front()));
+        m_pending.pop_front();
+    }
+    if (!m_running && !m_jobs.empty())
+        drain();
+}
+
+void CashJournal::enqueue(Job job) {
+    // The kept ones go first: a new movement is a sign the connection is back.
+    while (!m_pending.empty()) {
+        m_jobs.push_back(std::move(m_pending.front()));
+        m_pending.pop_front();
+    }
     m_jobs.push_back(std::move(job));
     if (!m_running)
         drain();
 }
 
-QCoro::Task<> CashJournal::drain()
-{
+void CashJournal::keep(Job job) {
+    if (!job.announced) {
+        job.announced = true;
+        notify(NoticeKind::Error, job.kind == Job::Kind::Movement ? kMovementKeptText : kCounterKeptText);
+    }
+    m_pending.push_back(std::move(job));
+}
+
+QCoro::Task<bool> CashJournal::run(Job& job) {
+    if (job.shop.isEmpty())
+        co_return true; // nobody was signed in: there is no shop to write to
+    if (session().userKey != job.shop)
+        co_return false; // waits for its own shop's session
+    if (job.kind == Job::Kind::Counter) {
+        const ExactWrites::ChangeResult r = co_await ExactWrites::advanceCounter(job.counterKey, job.value, job.key);
+        co_return r.ok() || r.result.outcome == WriteResult::Outcome::BadInput;
+    }
+    if (!job.balanceMoved) {
+        const double delta = isMoneyIn(job.entry.type) ? job.entry.paymentIn : -job.entry.paymentOut;
+        const ExactWrites::ChangeResult moved = co_await ExactWrites::moveBalance(delta, job.key);
+        if (moved.result.outcome == WriteResult::Outcome::BadInput) {
+            // No readable balance: no retry mends it, and nothing was written.
+            notify(NoticeKind::Error, kNoBalanceText);
+            job.announced = false;
+            co_return true;
+        }
+        if (!moved.ok())
+            co_return false;
+        if (moved.note.is_number())
+            job.entry.remainingBalance = moved.note.get<double>();
+        job.balanceMoved = true;
+    }
+    const QStringList journal(QString::fromLatin1("Daily Transaction"));
+    const WriteResult entry = co_await ExactWrites::create(journal, job.key, job.entry.toJson());
+    co_return entry.ok();
+}
+
+QCoro::Task<> CashJournal::drain() {
     m_running = true;
     while (!m_jobs.empty()) {
-        auto job = std::move(m_jobs.front());
+        Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        co_await job();
+        bool done = false;
+        const bool ownShop = job.shop.isEmpty() || session().userKey == job.shop;
+        for (size_t attempt = 0; !done && attempt <= std::size(kPauses); ++attempt) {
+            if (attempt > 0) {
+                if (!ownShop)
+                    break;
+                co_await pause(kPauses[attempt - 1]);
+            }
+            try {
+                done = co_await run(job);
+            } catch (const std::exception&) {
+                done = false;
+            }
+        }
+        if (!done)
+            keep(std::move(job));
+        else if (job.announced && job.kind == Job::Kind::Movement)
+            notify(NoticeKind::Success, kMovementStoredText);
     }
     m_running = false;
+    if (!m_pending.empty() && !m_retry.isActive())
+        m_retry.start();
     emit idle();
 }
 
-void postDailyTransaction(DailyTransactionModel entry) { CashJournal::instance().postDailyTransaction(std::move(entry)); }
-void updateInvoice(qint64 value, QString counterKey) { CashJournal::instance().updateInvoice(value, std::move(counterKey)); }
+void postDailyTransaction(DailyTransactionModel entry) {
+    CashJournal::instance().postDailyTransaction(std::move(entry));
+}
+void updateInvoice(qint64 value, QString counterKey) {
+    CashJournal::instance().updateInvoice(value, std::move(counterKey));
+}
 
 } // namespace tindrel

@@ -88,21 +88,6 @@ ProductModel newProduct(const QString& name, const QString& code, const QString&
     return p;
 }
 
-// The key the database gave a new entry: {"name": "-Nx..."}.
-std::optional<QString> postedKey(const HttpResponse& response)
-{
-    const std::optional<Json> json = parseJson(QByteArrayView(response.body));
-    if (!json)
-        return std::nullopt;
-    const Json* name = findMember(*json, "name");
-    if (!name || !name->is_string())
-        return std::nullopt;
-    const QString key = stringValue(*name);
-    if (!isValidKey(key))
-        return std::nullopt;
-    return key;
-}
-
 int rowsToWrite(const QList<const WorkbookSheet*>& sheets)
 {
     int total = 0;
@@ -185,16 +170,18 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                             result.errors.append(writeErrorText("PATCH", name, reply.status, statusReason(reply.status)));
                     } else {
                         const ProductModel product = newProduct(name, code, *stock, purchase, sale);
-                        const HttpResponse reply = co_await CatalogueWrites::postProduct(product);
-                        const std::optional<QString> key = reply.ok() ? postedKey(reply) : std::nullopt;
-                        if (key) {
+                        const WriteResult written = co_await CatalogueWrites::postProduct(product);
+                        if (written.ok()) {
                             // A later row with the same name, on any sheet, updates this product.
-                            existing.insert(code, *key);
+                            existing.insert(code, written.key);
                             ++result.created;
-                        } else if (reply.ok()) {
-                            result.errors.append(writeErrorText("POST", name, reply.status, text("réponse illisible")));
+                        } else if (written.outcome == WriteResult::Outcome::NoAnswer) {
+                            result.errors.append(rowText(sheet->name, rowIndex,
+                                                         text("le serveur n'a pas répondu ; import interrompu.")));
+                            stopped = true;
                         } else {
-                            result.errors.append(writeErrorText("POST", name, reply.status, statusReason(reply.status)));
+                            result.errors.append(
+                                writeErrorText("POST", name, written.status, statusReason(written.status)));
                         }
                     }
                 } catch (const RequestError&) {

@@ -2,6 +2,7 @@
 
 #include "core/http/db_paths.h"
 #include "core/session.h"
+#include "repository/exact_writes.h"
 
 #include <QSet>
 
@@ -9,7 +10,7 @@ namespace tindrel::CatalogueWrites {
 
 namespace {
 
-enum class Verb { Post, Patch, Delete };
+enum class Verb { Patch, Delete };
 
 // One write to the shop's node at `path`; DbPath checks every segment.
 QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {})
@@ -17,8 +18,6 @@ QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {})
     const QUrl url = DbPath::shop(path);
     const QByteArray payload = json.is_null() ? QByteArray() : QByteArray::fromStdString(json.dump());
     switch (verb) {
-    case Verb::Post:
-        co_return co_await CloudRequest::post(url, payload);
     case Verb::Patch:
         co_return co_await CloudRequest::patch(url, payload);
     case Verb::Delete:
@@ -30,6 +29,14 @@ QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {})
 QStringList entry(const char* node, const QString& key) { return {QString::fromLatin1(node), key}; }
 QStringList node(const char* name) { return {QString::fromLatin1(name)}; }
 
+// The record under its own key, chosen now when the caller has none yet.
+QCoro::Task<WriteResult> create(const char* name, QString key, Json record)
+{
+    if (key.isEmpty())
+        key = ExactWrites::newKey();
+    return ExactWrites::create(node(name), key, std::move(record));
+}
+
 QSet<QString>& generalPosted()
 {
     static QSet<QString> shops;
@@ -38,7 +45,10 @@ QSet<QString>& generalPosted()
 
 } // namespace
 
-QCoro::Task<HttpResponse> postProduct(ProductModel product) { return send(Verb::Post, node("Products"), product.toJson()); }
+QCoro::Task<WriteResult> postProduct(ProductModel product, QString key)
+{
+    return create("Products", std::move(key), product.toJson());
+}
 QCoro::Task<HttpResponse> patchProduct(QString key, Json fields) { return send(Verb::Patch, entry("Products", key), fields); }
 QCoro::Task<HttpResponse> deleteProduct(QString key) { return send(Verb::Delete, entry("Products", key)); }
 
@@ -55,15 +65,18 @@ QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys,
     co_return std::nullopt;
 }
 
-QCoro::Task<HttpResponse> postCategory(CategoryModel category)
+QCoro::Task<WriteResult> postCategory(CategoryModel category, QString key)
 {
-    return send(Verb::Post, node("Categories"), category.toJson());
+    return create("Categories", std::move(key), category.toJson());
 }
 QCoro::Task<HttpResponse> patchCategory(QString key, Json fields) { return send(Verb::Patch, entry("Categories", key), fields); }
 QCoro::Task<HttpResponse> deleteCategory(QString key) { return send(Verb::Delete, entry("Categories", key)); }
 
-QCoro::Task<HttpResponse> postBrand(BrandsModel brand) { return send(Verb::Post, node("Brands"), brand.toJson()); }
-QCoro::Task<HttpResponse> postUnit(UnitModel unit) { return send(Verb::Post, node("Units"), unit.toJson()); }
+QCoro::Task<WriteResult> postBrand(BrandsModel brand, QString key)
+{
+    return create("Brands", std::move(key), brand.toJson());
+}
+QCoro::Task<WriteResult> postUnit(UnitModel unit, QString key) { return create("Units", std::move(key), unit.toJson()); }
 
 QCoro::Task<bool> postGeneralCategoryIfNone()
 {
@@ -88,7 +101,7 @@ QCoro::Task<bool> postGeneralCategoryIfNone()
         }
         CategoryModel general;
         general.categoryName = QStringLiteral("General");
-        const HttpResponse posted = co_await postCategory(general);
+        const WriteResult posted = co_await postCategory(general);
         if (!posted.ok()) {
             generalPosted().remove(shop);
             co_return false;

@@ -2,12 +2,15 @@
 
 // Every write of the catalogue screens, forms and pop-ups: one product, one
 // category, brand or unit. Each goes through the cloud request helper on the
-// signed-in shop's node and returns the answer for the caller to test; a
-// request that gets no answer throws RequestError, a bad key InvalidPathError.
+// signed-in shop's node. The creates are exactly-once (ExactWrites::create)
+// and answer a WriteResult; the other writes return the answer for the caller
+// to test, and a request that gets no answer throws RequestError, a bad key
+// InvalidPathError.
 
 #include "core/http/cloud_request.h"
 #include "core/util/json.h"
 #include "model/product_models.h"
+#include "repository/write_result.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +20,10 @@
 
 namespace tindrel::CatalogueWrites {
 
-// POST a new product; the answer's "name" is its key.
-QCoro::Task<HttpResponse> postProduct(ProductModel product);
+// Stores a new product under `key`, a new key when empty; the result's key is
+// the product's. A caller that may press again after an unclear outcome keeps
+// the key and passes it again: the product is then stored once.
+QCoro::Task<WriteResult> postProduct(ProductModel product, QString key = {});
 // PATCH the given keys of one product.
 QCoro::Task<HttpResponse> patchProduct(QString key, Json fields);
 QCoro::Task<HttpResponse> deleteProduct(QString key);
@@ -27,11 +32,11 @@ QCoro::Task<HttpResponse> deleteProduct(QString key);
 // that gets no answer throws, as the single writes do, and stops the rest.
 QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys, QString category);
 
-QCoro::Task<HttpResponse> postCategory(CategoryModel category);
+QCoro::Task<WriteResult> postCategory(CategoryModel category, QString key = {});
 QCoro::Task<HttpResponse> patchCategory(QString key, Json fields);
 QCoro::Task<HttpResponse> deleteCategory(QString key);
-QCoro::Task<HttpResponse> postBrand(BrandsModel brand);
-QCoro::Task<HttpResponse> postUnit(UnitModel unit);
+QCoro::Task<WriteResult> postBrand(BrandsModel brand, QString key = {});
+QCoro::Task<WriteResult> postUnit(UnitModel unit, QString key = {});
 
 // Posts the category "General" (no variations) when the shop's "Categories"
 // node reads as empty; a failed read, a failed post or a shop that already has

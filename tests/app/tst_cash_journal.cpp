@@ -1,19 +1,21 @@
 #include "app_harness.h"
-
 #include "core/cash_journal.h"
+#include "core/http/cloud_request.h"
+#include "core/notices.h"
 #include "core/session.h"
 #include "core/util/json.h"
+#include "repository/exact_writes.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace tindrel;
+using namespace std::chrono_literals;
 
 namespace {
 
-DailyTransactionModel entry(const QString& type, double in, double out)
-{
+DailyTransactionModel entry(const QString& type, double in, double out) {
     DailyTransactionModel e;
     e.name = "Client";
     e.date = "2025-01-05 14:30:00.000";
@@ -31,21 +33,24 @@ DailyTransactionModel entry(const QString& type, double in, double out)
 class TestCashJournal : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_account = m_app.signInNewOwner();
         QVERIFY2(m_account.valid(), qPrintable(m_app.errorString()));
+        // Short enough that a late answer is given up on; long enough for a loaded machine.
+        CloudRequest::config().timeout = 2500ms;
+        CloudRequest::config().connectionRetryPause = 50ms;
     }
 
-    void init()
-    {
+    void init() {
         QVERIFY(m_app.cloud().resetControl());
         QCOMPARE(m_app.cloud().del(url("Daily Transaction")).status, 200);
     }
 
-    void storedBalanceRoundsUp_data()
-    {
+    // Nothing is left over for the next test to write.
+    void cleanup() { QCOMPARE(CashJournal::instance().pendingCount(), 0); }
+
+    void storedBalanceRoundsUp_data() {
         QTest::addColumn<double>("balance");
         QTest::addColumn<qint64>("stored");
         QTest::newRow("1250.4") << 1250.4 << qint64(1251);
@@ -53,30 +58,32 @@ private slots:
         QTest::newRow("-2.5 towards zero") << -2.5 << qint64(-2);
         QTest::newRow("-300") << -300.0 << qint64(-300);
     }
-    void storedBalanceRoundsUp()
-    {
+    void storedBalanceRoundsUp() {
         QFETCH(double, balance);
         QFETCH(qint64, stored);
         QCOMPARE(storedBalance(balance), stored);
     }
 
-    void balanceAndEntry_data()
-    {
+    void balanceAndEntry_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("in");
         QTest::addColumn<double>("out");
         QTest::addColumn<double>("remaining");
         QTest::addColumn<qint64>("stored");
-        QTest::newRow("sale") << "1000" << "Vente" << 250.4 << 0.0 << 1250.4 << qint64(1251);
-        QTest::newRow("expense from zero") << "0" << "Dépense" << 0.0 << 300.0 << -300.0 << qint64(-300);
-        QTest::newRow("purchase ignores money in") << "500" << "Achat" << 80.0 << 100.0 << 400.0 << qint64(400);
-        QTest::newRow("due collected") << "10" << "Encaissement" << 5.5 << 0.0 << 15.5 << qint64(16);
-        QTest::newRow("balance stored as text") << "\"1000\"" << "Revenu" << 1.0 << 0.0 << 1001.0 << qint64(1001);
+        QTest::newRow("sale") << "1000"
+                              << "Vente" << 250.4 << 0.0 << 1250.4 << qint64(1251);
+        QTest::newRow("expense from zero") << "0"
+                                           << "Dépense" << 0.0 << 300.0 << -300.0 << qint64(-300);
+        QTest::newRow("purchase ignores money in") << "500"
+                                                   << "Achat" << 80.0 << 100.0 << 400.0 << qint64(400);
+        QTest::newRow("due collected") << "10"
+                                       << "Encaissement" << 5.5 << 0.0 << 15.5 << qint64(16);
+        QTest::newRow("balance stored as text") << "\"1000\""
+                                                << "Revenu" << 1.0 << 0.0 << 1001.0 << qint64(1001);
     }
 
-    void balanceAndEntry()
-    {
+    void balanceAndEntry() {
         QFETCH(QString, start);
         QFETCH(QString, type);
         QFETCH(double, in);
@@ -97,8 +104,7 @@ private slots:
         QCOMPARE(entries.first().value("type").toString(), type);
     }
 
-    void noBalanceMeansNoEntry()
-    {
+    void noBalanceMeansNoEntry() {
         seedProfile("{\"companyName\":\"Boutique\"}");
         postDailyTransaction(entry("Vente", 100, 0));
         waitIdle();
@@ -106,8 +112,7 @@ private slots:
         QVERIFY(journal().isEmpty());
     }
 
-    void overlappingWritesInOneProcessCountBoth()
-    {
+    void overlappingWritesInOneProcessCountBoth() {
         seedProfile("{\"remainingShopBalance\":1000}");
         postDailyTransaction(entry("Vente", 100, 0));
         postDailyTransaction(entry("Vente", 200, 0));
@@ -119,12 +124,11 @@ private slots:
 
     // Another machine moves the balance between our read and our write: our
     // write is refused, read again, and both movements count.
-    void anotherClientWritingAtOnceIsNotLost()
-    {
+    void anotherClientWritingAtOnceIsNotLost() {
         seedProfile("{\"remainingShopBalance\":1000}");
         const int rule = m_app.cloud().addFault(QJsonObject{{"service", "database"},
                                                             {"method", "PUT"},
-                                                            {"match", "remainingShopBalance"},
+                                                            {"match", "Personal Information"},
                                                             {"nth", 1},
                                                             {"times", 1},
                                                             {"action", "delay"},
@@ -139,8 +143,68 @@ private slots:
         QCOMPARE(journal().first().value("remainingBalance").toDouble(), 1150.0);
     }
 
-    void counterAdvancesAndLeavesTheRest()
-    {
+    // The balance write is applied but its answer is lost: the request helper
+    // re-sends it (or Qt does, after a drop) and meets a 412 caused by our own
+    // write. The sale must still count once, with one journal entry.
+    void saleCountsOnceWhenTheAnswerIsLost_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("applied then dropped") << "drop";
+        QTest::newRow("applied then late") << "late";
+    }
+    void saleCountsOnceWhenTheAnswerIsLost() {
+        QFETCH(QString, fault);
+        seedProfile("{\"remainingShopBalance\":1000,\"companyName\":\"Boutique\"}");
+        loseAnswer(fault, "PUT", "Personal Information");
+        postDailyTransaction(entry("Vente", 100, 0));
+        waitIdle();
+        QCOMPARE(balance(), 1100);
+        const QList<QJsonObject> entries = journal();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().value("remainingBalance").toDouble(), 1100.0);
+        QCOMPARE(profile().value("companyName").toString(), QString("Boutique"));
+    }
+
+    // The journal write fails once (refused or lost) after the balance moved:
+    // the entry must still be stored, once.
+    void entryIsNotLostWhenItsWriteFails_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("503") << "503";
+        QTest::newRow("dropped") << "drop";
+        QTest::newRow("applied then dropped") << "applied-drop";
+        QTest::newRow("applied then late") << "late";
+    }
+    void entryIsNotLostWhenItsWriteFails() {
+        QFETCH(QString, fault);
+        seedProfile("{\"remainingShopBalance\":1000}");
+        if (fault == "503")
+            QVERIFY(m_app.cloud().failNth("database", "Daily Transaction", 1, 503) > 0);
+        else if (fault == "drop")
+            QVERIFY(m_app.cloud().dropNth("database", "Daily Transaction", 1, 3) > 0);
+        else
+            loseAnswer(fault == "late" ? "late" : "drop", "", "Daily Transaction");
+        postDailyTransaction(entry("Vente", 100, 0));
+        waitIdle();
+        QCOMPARE(balance(), 1100);
+        QCOMPARE(journal().size(), 1);
+        QCOMPARE(journal().first().value("remainingBalance").toDouble(), 1100.0);
+    }
+
+    // A counter advance whose answer is lost neither skips nor repeats a number.
+    void counterAdvanceCountsOnceWhenTheAnswerIsLost_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("applied then dropped") << "drop";
+        QTest::newRow("applied then late") << "late";
+    }
+    void counterAdvanceCountsOnceWhenTheAnswerIsLost() {
+        QFETCH(QString, fault);
+        seedProfile("{\"remainingShopBalance\":5,\"invoiceCounter\":41}");
+        loseAnswer(fault, "PUT", "Personal Information");
+        updateInvoice(41, "invoiceCounter");
+        waitIdle();
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 42);
+    }
+
+    void counterAdvancesAndLeavesTheRest() {
         seedProfile("{\"remainingShopBalance\":5,\"invoiceCounter\":41,\"dueInvoiceCounter\":9}");
         updateInvoice(41, "invoiceCounter");
         waitIdle();
@@ -150,41 +214,108 @@ private slots:
         QCOMPARE(profile.value("remainingShopBalance").toInt(), 5);
     }
 
-    void counterNeverMovesBack()
-    {
+    void counterNeverMovesBack() {
         seedProfile("{\"invoiceCounter\":60}");
         updateInvoice(41, "invoiceCounter"); // a slow machine reporting an older sale
         waitIdle();
         QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("invoiceCounter").toInt(), 60);
     }
 
-    void failuresStaySilent()
-    {
-        seedProfile("{\"remainingShopBalance\":1000}");
+    // Every write refused for a while: nothing is half written, the user is
+    // told in French, and the kept movement and advance are written once the
+    // connection is back, each once.
+    void failuresAreAnnouncedAndKept() {
+        seedProfile("{\"remainingShopBalance\":1000,\"invoiceCounter\":1}");
+        QList<QPair<NoticeKind, QString>> notices;
+        setNoticeHandler([&](NoticeKind kind, const QString& text) { notices.append({kind, text}); });
         QVERIFY(m_app.cloud().dropNth("database", "Personal", 1, 0) > 0);
         postDailyTransaction(entry("Vente", 100, 0));
         updateInvoice(1, "invoiceCounter");
         waitIdle();
+        QCOMPARE(CashJournal::instance().pendingCount(), 2);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[0].first, NoticeKind::Error);
+        QCOMPARE(notices[0].second, kMovementKeptText);
+        QCOMPARE(notices[1].second, kCounterKeptText);
         QVERIFY(m_app.cloud().clearFaults());
-        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt(), 1000);
+        QCOMPARE(balance(), 1000);
         QVERIFY(journal().isEmpty());
+
+        CashJournal::instance().retryPending();
+        waitIdle();
+        setNoticeHandler({});
+        QCOMPARE(CashJournal::instance().pendingCount(), 0);
+        QCOMPARE(balance(), 1100);
+        QCOMPARE(journal().size(), 1);
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 2);
+        QCOMPARE(notices.last().second, kMovementStoredText);
+    }
+
+    // Two tills make the same sale at the same moment, the first one's answer
+    // lost on the way: both sales count, the first once.
+    void twoTillsMakingTheSameSaleBothCount() {
+        seedProfile("{\"remainingShopBalance\":1000}");
+        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Personal Information") > 0);
+        postDailyTransaction(entry("Vente", 100, 0));
+        const ExactWrites::ChangeResult other = awaitTask(ExactWrites::moveBalance(100, ExactWrites::newKey()));
+        QVERIFY(other.ok());
+        waitIdle();
+        QCOMPARE(balance(), 1200);
+        QCOMPARE(journal().size(), 1);
+    }
+
+    // Numbers taken by several sales, some with their answer lost, some at
+    // the same moment: each number once, none skipped, the counter one past the last.
+    void takenNumbersNeverSkipNorRepeat() {
+        seedProfile("{\"remainingShopBalance\":5,\"invoiceCounter\":41}");
+        QList<qint64> numbers;
+        auto take = [&]() {
+            const ExactWrites::ChangeResult r =
+                awaitTask(ExactWrites::takeNumber("invoiceCounter", ExactWrites::newKey()));
+            QVERIFY(r.ok());
+            numbers << r.note.get<qint64>();
+        };
+        take();
+        loseAnswer("drop", "PUT", "Personal Information");
+        take();
+        loseAnswer("late", "PUT", "Personal Information");
+        take();
+        // Two at once.
+        auto first = ExactWrites::takeNumber("invoiceCounter", ExactWrites::newKey());
+        auto second = ExactWrites::takeNumber("invoiceCounter", ExactWrites::newKey());
+        const ExactWrites::ChangeResult b = awaitTask(std::move(second));
+        const ExactWrites::ChangeResult a = awaitTask(std::move(first));
+        QVERIFY(a.ok() && b.ok());
+        numbers << a.note.get<qint64>() << b.note.get<qint64>();
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, (QList<qint64>{41, 42, 43, 44, 45}));
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 46);
     }
 
 private:
+    // The first matching write is applied, then its answer dropped or held
+    // back past the request helper's time-out.
+    void loseAnswer(const QString& fault, const QString& method, const QString& match) {
+        if (fault == "drop")
+            QVERIFY(m_app.cloud().applyThenDrop(method, match) > 0);
+        else
+            QVERIFY(m_app.cloud().applyThenDelay(method, match, 4000) > 0);
+    }
+
+    QJsonObject profile() { return m_app.cloud().get(url("Personal Information")).object(); }
+    int balance() { return profile().value("remainingShopBalance").toInt(); }
+
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_account.uid + "/" + path, m_account.idToken); }
 
-    void seedProfile(const QByteArray& json)
-    {
+    void seedProfile(const QByteArray& json) {
         QCOMPARE(m_app.cloud().put(url("Personal Information"), json).status, 200);
     }
 
-    void waitIdle()
-    {
+    void waitIdle() {
         QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
     }
 
-    QList<QJsonObject> journal()
-    {
+    QList<QJsonObject> journal() {
         QList<QJsonObject> out;
         const QJsonObject node = m_app.cloud().get(url("Daily Transaction")).object();
         for (auto it = node.begin(); it != node.end(); ++it)
@@ -192,8 +323,7 @@ private:
         return out;
     }
 
-    int faultSeen(int id)
-    {
+    int faultSeen(int id) {
         const auto r = m_app.cloud().request("GET", m_app.cloud().databaseUrl().resolved(QUrl("/__control/faults")));
         for (const auto& f : r.object().value("faults").toArray()) {
             if (f.toObject().value("id").toInt() == id)

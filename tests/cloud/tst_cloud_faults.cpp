@@ -15,6 +15,9 @@ private slots:
     void faultOnAuth();
     void droppedConnection();
     void delay();
+    void appliedThenDropped_data();
+    void appliedThenDropped();
+    void appliedThenLate();
     void logRedactsSecrets();
     void resetClearsEverything();
     void badRulesRefused_data();
@@ -113,6 +116,48 @@ void TestCloudFaults::delay() {
     const auto fast = cloud_.request("GET", url, {}, {}, 10000);
     QVERIFY(!fast.timedOut);
     QCOMPARE(fast.status, 403);
+}
+
+void TestCloudFaults::appliedThenDropped_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("stored"); // the node afterwards
+    QTest::newRow("put") << QByteArray("PUT") << QByteArray("{\"a\":1}") << QByteArray("{\"a\":1}");
+    QTest::newRow("patch") << QByteArray("PATCH") << QByteArray("{\"b\":2}") << QByteArray("{\"a\":0,\"b\":2}");
+    QTest::newRow("delete") << QByteArray("DELETE") << QByteArray() << QByteArray("null");
+}
+
+void TestCloudFaults::appliedThenDropped() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, stored);
+    const QUrl url = cloud_.dbUrl(owner_.uid + "/Expense", owner_.idToken);
+    QCOMPARE(cloud_.put(url, "{\"a\":0}").status, 200);
+    // Every attempt: the client may re-send by itself after a drop.
+    QVERIFY(cloud_.applyThenDrop(QString::fromLatin1(method), "/Expense", 1, 0) > 0);
+    const auto r = cloud_.request(method, url, body);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.error != QNetworkReply::NoError);
+    QVERIFY(cloud_.clearFaults());
+    QCOMPARE(cloud_.get(url).body, stored);
+    bool droppedLogged = false;
+    for (const auto& v : cloud_.requestLog()) {
+        const QJsonObject e = v.toObject();
+        droppedLogged |= e.value("method").toString() == QString::fromLatin1(method) && e.value("status").toInt() == 0;
+    }
+    QVERIFY(droppedLogged);
+}
+
+void TestCloudFaults::appliedThenLate() {
+    const QUrl url = cloud_.dbUrl(owner_.uid + "/Expense", owner_.idToken);
+    QVERIFY(cloud_.applyThenDelay("POST", "/Expense", 1500) > 0);
+    QCOMPARE(cloud_.del(url).status, 200);
+    const auto slow = cloud_.request("POST", url, "{\"n\":1}", {}, 300);
+    QVERIFY(slow.timedOut);
+    // The client gave up, yet the record is there: one entry, the one sent.
+    const QJsonObject node = cloud_.get(url).object();
+    QCOMPARE(node.size(), 1);
+    QCOMPARE(node.begin().value().toObject().value("n").toInt(), 1);
 }
 
 void TestCloudFaults::logRedactsSecrets() {

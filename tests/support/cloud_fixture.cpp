@@ -316,6 +316,25 @@ int CloudFixture::dropNth(const QString& service, const QString& match, int nth,
                      {QStringLiteral("action"), QStringLiteral("drop")}});
 }
 
+int CloudFixture::applyThenDrop(const QString& method, const QString& match, int nth, int times) {
+    return addFault({{QStringLiteral("service"), QStringLiteral("database")},
+                     {QStringLiteral("method"), method},
+                     {QStringLiteral("match"), match},
+                     {QStringLiteral("nth"), nth},
+                     {QStringLiteral("times"), times},
+                     {QStringLiteral("action"), QStringLiteral("apply-then-drop")}});
+}
+
+int CloudFixture::applyThenDelay(const QString& method, const QString& match, int delayMs, int nth, int times) {
+    return addFault({{QStringLiteral("service"), QStringLiteral("database")},
+                     {QStringLiteral("method"), method},
+                     {QStringLiteral("match"), match},
+                     {QStringLiteral("nth"), nth},
+                     {QStringLiteral("times"), times},
+                     {QStringLiteral("action"), QStringLiteral("apply-then-delay")},
+                     {QStringLiteral("delayMs"), delayMs}});
+}
+
 bool CloudFixture::clearFaults() {
     return request("DELETE", controlUrl(QStringLiteral("faults"))).status == 200;
 }

@@ -13,7 +13,7 @@
 //                               "method": "GET"... (any if absent),
 //                               "match": "text in the decoded request path" (any if absent),
 //                               "nth": 1, "times": 1 (0 = every one from nth on),
-//                               "action": "status"|"delay"|"drop",
+//                               "action": "status"|"delay"|"drop"|"apply-then-drop"|"apply-then-delay",
 //                               "status": 503, "body": "...", "delayMs": 0}      -> {"id": N}
 //          Each rule counts the requests it matches; requests nth .. nth+times-1 are
 //          hit. "status" answers that status (the body, or the service's usual error
@@ -22,6 +22,10 @@
 //          Qt's network stack quietly re-sends a request whose connection dropped
 //          before any answer, so a client sees a drop only when every attempt is
 //          dropped: use "times": 0 (or a handful) for drops.
+//          "apply-then-drop" serves the request as usual (a write is applied or refused)
+//          and then resets the connection instead of answering; "apply-then-delay" serves
+//          it and holds the answer back delayMs. Both act on any verb and path: the
+//          "applied, answer lost" cases of a flaky network.
 //   GET    /__control/faults   -> {"faults": [...]} with how many requests each has seen
 //   DELETE /__control/faults   removes every rule
 //   GET    /__control/log      -> {"requests": [{"seq", "service", "method", "path", "status"}]}
@@ -123,6 +127,9 @@ public:
     int failNth(const QString& service, const QString& match, int nth, int status, int times = 1);
     int delayRequests(const QString& service, const QString& match, int delayMs, int times = 0);
     int dropNth(const QString& service, const QString& match, int nth, int times = 1);
+    // The matching requests are served (a write is applied), then the answer is lost or late.
+    int applyThenDrop(const QString& method, const QString& match, int nth = 1, int times = 1);
+    int applyThenDelay(const QString& method, const QString& match, int delayMs, int nth = 1, int times = 1);
     bool clearFaults();
     bool resetControl();
     QJsonArray requestLog();

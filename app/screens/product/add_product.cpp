@@ -4,6 +4,7 @@
 #include "core/util/dates.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
+#include "repository/exact_writes.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_popups.h"
@@ -455,7 +456,18 @@ QCoro::Task<> AddProduct::save()
 {
     QPointer<AddProduct> self(this);
     std::function<bool()> validate = [self] { return self && self->validateAndSave(); };
-    std::function<QCoro::Task<HttpResponse>()> write = [self] { return CatalogueWrites::postProduct(self->productFromForm()); };
+    if (m_productKey.isEmpty())
+        m_productKey = ExactWrites::newKey();
+    std::function<QCoro::Task<HttpResponse>()> write = [self]() -> QCoro::Task<HttpResponse> {
+        QCoro::Task<WriteResult> create = CatalogueWrites::postProduct(self->productFromForm(), self->m_productKey);
+        const WriteResult result = co_await std::move(create);
+        // The page's save shows a missing answer as a connection failure.
+        if (result.outcome == WriteResult::Outcome::NoAnswer)
+            throw RequestError(RequestError::Kind::Timeout, QStringLiteral("No answer to the product create"));
+        HttpResponse answer;
+        answer.status = result.ok() ? 200 : result.status;
+        co_return answer;
+    };
     co_await runProductSave(this, saveButton(), validate, write);
 }
 

@@ -128,6 +128,9 @@ private:
     QString m_chosenUnit = QStringLiteral("Pièces (PC)");
     QString m_kind = kProduct;
     std::optional<QString> m_createAt;
+    // Chosen at the first press and kept: a press after one that ended unclear
+    // (time-out) finds that product stored instead of storing a second one.
+    QString m_productKey;
     std::shared_ptr<product::PopUpInputs> m_popUpInputs;
     bool m_generalAsked = false;
     bool m_generalDone = false;

@@ -4,6 +4,7 @@
 #include "core/http/cloud_request.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
+#include "repository/exact_writes.h"
 #include "screens/product/product_rules.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
@@ -31,6 +32,11 @@ constexpr int kInputWidth = 400;
 
 // A write counts only when answered with a 2xx status; a request that raises
 // (no answer, bad key) has failed too.
+QCoro::Task<bool> succeeded(QCoro::Task<WriteResult> write) {
+    const WriteResult result = co_await std::move(write);
+    co_return result.ok();
+}
+
 QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write) {
     try {
         const HttpResponse reply = co_await std::move(write);
@@ -178,6 +184,12 @@ bool PopUpContent::checkName(const QStringList& taken, const QString& requiredTe
     return errorText().isEmpty();
 }
 
+QString PopUpContent::createKey() {
+    if (m_createKey.isEmpty())
+        m_createKey = ExactWrites::newKey();
+    return m_createKey;
+}
+
 QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QString busyText, Write write) {
     // The submit button is disabled exactly while a write runs.
     if (!m_submit->isEnabled())
@@ -218,6 +230,7 @@ QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QStrin
 }
 
 void PopUpContent::finish(const QString& successText) {
+    m_createKey.clear(); // stored: a next entry is a new one
     m_input->clear();
     AppOverlay::showSuccess(successText);
     m_submit->setEnabled(true);
@@ -269,10 +282,10 @@ QCoro::Task<> UnitPopUp::submit() {
     QPointer<UnitPopUp> self(this);
     auto onAdded = m_onAdded;
     const QString busyText = QString::fromUtf8("Ajout d'unités");
-    const Write write = [](QString text) {
+    const Write write = [key = createKey()](QString text) {
         UnitModel unit;
         unit.unitName = text;
-        return succeeded(CatalogueWrites::postUnit(unit));
+        return succeeded(CatalogueWrites::postUnit(unit, key));
     };
     const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
     if (!name)
@@ -313,10 +326,10 @@ QCoro::Task<> BrandPopUp::submit() {
     QPointer<BrandPopUp> self(this);
     auto onAdded = m_onAdded;
     const QString busyText = QString::fromUtf8("Ajout de la marque");
-    const Write write = [](QString text) {
+    const Write write = [key = createKey()](QString text) {
         BrandsModel brand;
         brand.brandName = text;
-        return succeeded(CatalogueWrites::postBrand(brand));
+        return succeeded(CatalogueWrites::postBrand(brand, key));
     };
     const std::optional<QString> name = co_await runWrite(Checks::FieldThenInternet, busyText, write);
     if (!name)
@@ -400,11 +413,11 @@ QCoro::Task<> CategoryAddPopUp::submit() {
     auto onAdded = m_onAdded;
     const VariationFlags flags = m_inputs->variations;
     const QString busyText = QString::fromUtf8("Ajout de la catégorie");
-    const Write write = [flags](QString text) {
+    const Write write = [flags, key = createKey()](QString text) {
         CategoryModel category;
         category.categoryName = text;
         flags.applyTo(category);
-        return succeeded(CatalogueWrites::postCategory(category));
+        return succeeded(CatalogueWrites::postCategory(category, key));
     };
     const std::optional<QString> name = co_await runWrite(Checks::InternetThenField, busyText, write);
     if (!name)

@@ -143,8 +143,12 @@ protected:
     void finish(const QString& successText);
     // Closes the dialog holding this content, if still open.
     void closeDialog();
+    // The key of the entry this pop-up adds, chosen at the first press and kept,
+    // so a press after one that got no answer cannot add the entry twice.
+    QString createKey();
 
 private:
+    QString m_createKey;
     QLineEdit* m_input = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -1,5 +1,6 @@
 #include "product_form_fixture.h"
 
+#include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "provider/providers.h"
@@ -313,7 +314,7 @@ private slots:
 
     void aFailedSaveKeepsThePageAsEntered()
     {
-        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "POST"}, {"match", "Products"},
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "PUT"}, {"match", "Products"},
                                                    {"action", "status"}, {"status", 500}, {"times", 1}}) > 0);
         AddProduct* page = open();
         fillMinimal(page, "Fanta");
@@ -331,6 +332,42 @@ private slots:
         awaitTask(std::move(second));
         awaitTask(std::move(first));
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
+    }
+
+    // The product is stored but the answer is lost: every attempt of the save
+    // (the request helper re-sends once) goes unanswered, the page says so and
+    // stays; a second press finds the product and stores no second one.
+    void anUnclearSaveThenASecondPressStoresOne_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("applied then late") << "apply-then-delay";
+        QTest::newRow("applied then dropped") << "apply-then-drop";
+    }
+    void anUnclearSaveThenASecondPressStoresOne()
+    {
+        QFETCH(QString, fault);
+        const auto timeout = CloudRequest::config().timeout;
+        CloudRequest::config().timeout = std::chrono::milliseconds(800);
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "PUT"}, {"match", "Products"},
+                                                   {"action", fault}, {"delayMs", 2000}, {"times", 0}}) > 0);
+        AddProduct* page = open();
+        fillMinimal(page, "Sprite");
+        awaitTask(page->save());
+        QVERIFY(m_app.cloud().clearFaults());
+        CloudRequest::config().timeout = timeout;
+        QCOMPARE(m_nav->currentPage(), page);
+        QVERIFY(page->saveButton()->isEnabled());
+        QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1); // stored, though unanswered
+
+        awaitTask(page->save());
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        const QJsonObject products = m_app.cloud().get(dbUrl("Products")).object();
+        QCOMPARE(products.size(), 1);
+        QCOMPARE(products.begin()->toObject().value("productName").toString(), QString("Sprite"));
+        // Qt may re-send a dropped request later on a new connection; let it
+        // land here (refused: the product is there) rather than in the next test.
+        QTest::qWait(1000);
         QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
     }
 

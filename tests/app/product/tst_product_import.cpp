@@ -309,7 +309,7 @@ private slots:
     void failedWritesAreCountedAndTheRestGoesOn()
     {
         QCOMPARE(run(oneSheet({{t("Lait"), n(1)}})).created, 1);
-        m_app.cloud().addFault({{"service", "database"}, {"method", "POST"}, {"match", "Products"}, {"nth", 1},
+        m_app.cloud().addFault({{"service", "database"}, {"method", "PUT"}, {"match", "Products"}, {"nth", 1},
                                 {"action", "status"}, {"status", 503}, {"body", "{\"error\":\"https://secret?auth=x\"}"}});
         m_app.cloud().addFault({{"service", "database"}, {"method", "PATCH"}, {"match", "Products"}, {"nth", 1},
                                 {"action", "status"}, {"status", 401}});
@@ -335,7 +335,7 @@ private slots:
 
     void aServerThatStopsAnsweringEndsTheImport()
     {
-        m_app.cloud().addFault({{"service", "database"}, {"method", "POST"}, {"match", "Products"}, {"nth", 2},
+        m_app.cloud().addFault({{"service", "database"}, {"method", "PUT"}, {"match", "Products"}, {"nth", 2},
                                 {"times", 0}, {"action", "drop"}});
         const ImportResult r = run(workbook({{"Stock", {header(), {t("Pain"), n(1)}, {t("Miel"), n(2)}, {t("Sel"), n(3)}}},
                                              {"Autre", {header(), {t("Thé"), n(1)}}}}));

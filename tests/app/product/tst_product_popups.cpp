@@ -134,6 +134,28 @@ private slots:
         QVERIFY(stored.first().value("time").toDouble() > 0);
     }
 
+    // The unit is stored but no answer comes: "Erreur", and the next press
+    // finds it instead of adding a second one.
+    void anUnansweredAddThenASecondPressAddsOne() {
+        auto inputs = std::make_shared<PopUpInputs>();
+        int calls = 0;
+        QCoro::Task<> task = open("unit", comparable(kBuiltInUnits), inputs, calls);
+        auto* content = PopUpContent::top(&m_window);
+        QVERIFY(content);
+        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Units", 1, 0) > 0);
+        content->input()->setText("Carton");
+        awaitTask(content->submit());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Erreur"));
+        QCOMPARE(calls, 0);
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(node("Units").size(), 1);
+
+        awaitTask(content->submit());
+        awaitTask(std::move(task));
+        QCOMPARE(calls, 1);
+        QCOMPARE(node("Units").size(), 1);
+    }
+
     void unitBarrierTapKeepsTheText() {
         auto inputs = std::make_shared<PopUpInputs>();
         QCoro::Task<> task = showUnitPopUp(&m_window, {}, inputs, {});
@@ -404,7 +426,7 @@ private slots:
         rule["action"] = "status";
         rule["status"] = 503;
         if (scenario != "delete" && scenario != "rename")
-            rule["method"] = "POST";
+            rule["method"] = "PUT"; // creates are a PUT under a key chosen first
         else
             rule["method"] = scenario == "delete" ? "DELETE" : "PATCH";
         QVERIFY(m_app.cloud().addFault(rule));

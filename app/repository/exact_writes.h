@@ -1,0 +1,115 @@
+#pragma once
+
+// Writes that take effect exactly once, however the network behaves: money,
+// stock, dues, invoice counters and new records. The request helper may
+// re-send a write whose answer was lost, and a lost answer may hide a write
+// that was applied; each function here finds out whether its own change is
+// already stored before it tries again, so a retry never counts a movement
+// twice and never stores a record twice.
+//
+// Read-modify-writes: the value and a short ring of the ids of its latest
+// changes are written together, in one PUT of their common location made
+// conditional on the ETag read (if-match). After an unclear attempt (no
+// answer, dropped connection, time-out, or a 412 that may follow one), the
+// location is read again and the change counts as done when its id is in the
+// ring. Comparing values would not do: two tills may make the same sale. Every
+// PUT for one change is conditional on a state without its id, so at most one
+// of them can be applied. The ring is the member "appliedChanges" of the
+// location, an object {change id: {"n": order, "v": what the change produced}}
+// holding the latest changes (kProfileRing in the shop profile, which every
+// till moves many times a day; kRecordRing in a product or party, read by the
+// hundred in lists); the record's own readers ignore it.
+//
+// Creates: the key is chosen here before the first attempt (the database's own
+// 20-character, time-ordered form) and the record is written with a PUT on
+// that key, conditional on nothing being there ("null_etag"). A retry that
+// finds the record there has found its own earlier attempt.
+//
+// None of them shows anything or throws: the answer is a WriteResult, and an
+// outcome other than Written tells the caller the change may be retried with
+// the same id or key (NoAnswer: it may have been applied, and the retry will
+// find out).
+
+#include "core/util/json.h"
+#include "repository/write_result.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace tindrel::ExactWrites {
+
+// How many recent change ids a location keeps: enough to cover every change
+// that can land between an unclear attempt and the re-read that checks it,
+// also for a movement kept for a later retry.
+inline constexpr int kProfileRing = 50;
+inline constexpr int kRecordRing = 10;
+inline constexpr const char* kRingKey = "appliedChanges";
+
+// A new key, 20 characters, time-ordered as the database makes them: 8 of
+// time (ms since the epoch) then 12 random, in the database's 64-letter
+// alphabet. Keys made in one millisecond still increase.
+QString newKey();
+
+// What one change stores: the new value of its field, and what the change
+// produced for its caller (kept in the ring, so an unclear attempt gets it back).
+struct Step {
+    Json value;
+    Json note;
+};
+// Given the field's current value (null when absent), the step; none when
+// the change cannot be made on that value (the field is not a number...).
+using Compute = std::function<std::optional<Step>(const Json& current)>;
+
+struct ChangeResult {
+    WriteResult result;
+    Json note; // the step's note when written
+    bool ok() const { return result.ok(); }
+};
+
+// The exactly-once read-modify-write of `field` in the shop's `location`
+// (segments below the shop node), under the change id `changeId`.
+QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute,
+                                 int ringSize = kRecordRing);
+
+// The shop's cash balance ("remainingShopBalance" of "Personal Information",
+// a whole number) moved by `delta`; the note is the exact balance after the
+// movement (stored rounded up). BadInput when the profile has no balance.
+QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId);
+
+// Takes the next number of a profile counter ("invoiceCounter",
+// "purchaseInvoiceCounter", "purchaseArticleInvoiceCounter",
+// "dueInvoiceCounter"): the note is the number taken, the stored counter moves
+// one past it. Two tills never take the same number; an unclear attempt never
+// takes two.
+QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId);
+
+// Moves a profile counter to at least value + 1 (the number after the one a
+// record was just stored with); never moves it back.
+QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QString changeId);
+
+// Moves the shop's proforma counter (the bare integer "proformaInvoiceCounter")
+// to at least `number`. Other readers need it to stay a bare integer, so it
+// cannot carry change ids: the write is made safe to repeat instead ("at
+// least", conditional on the value read), which is all a lost answer needs.
+QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number);
+
+// A product's stock ("productStock", text) moved by `delta`; the note is the
+// new stock as a number. BadInput when the product is absent or its stock is
+// not a number.
+QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId);
+
+// A party's due ("due" of "Customers/<key>", text) moved by `delta`.
+QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId);
+
+// Stores `record` under `node`/`key` unless a record is already there; a
+// record found there (an earlier attempt of this create that got no answer)
+// is replaced by `record` when it differs. The result's key is `key`.
+QCoro::Task<WriteResult> create(QStringList node, QString key, Json record);
+
+// Text of a stock or due amount: whole numbers without a point.
+QString amountText(double amount);
+
+} // namespace tindrel::ExactWrites
