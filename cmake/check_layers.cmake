@@ -12,6 +12,7 @@
 #                   the above, documents, exchange
 # screens           the above, screens
 # app/ itself       anything
+# Any other folder fails the check until it is given its place here.
 if(NOT APP_DIR)
     message(FATAL_ERROR "check_layers: APP_DIR is not set")
 endif()
@@ -34,8 +35,10 @@ function(layer_of rel out)
         set(${out} output PARENT_SCOPE)
     elseif(rel MATCHES "^screens/")
         set(${out} screens PARENT_SCOPE)
-    else()
+    elseif(rel MATCHES "^assets/" OR NOT rel MATCHES "/")
         set(${out} root PARENT_SCOPE)
+    else()
+        set(${out} unknown PARENT_SCOPE)
     endif()
 endfunction()
 
@@ -44,6 +47,11 @@ set(faults)
 foreach(rel ${files})
     layer_of(${rel} layer)
     if(layer STREQUAL "root")
+        continue()
+    endif()
+    if(layer STREQUAL "unknown")
+        # A new folder gets its place in the table above before its first file lands.
+        list(APPEND faults "  app/${rel}: its folder has no layer in cmake/check_layers.cmake")
         continue()
     endif()
     get_filename_component(dir ${rel} DIRECTORY)
@@ -73,5 +81,5 @@ endforeach()
 
 if(faults)
     list(JOIN faults "\n" text)
-    message(FATAL_ERROR "A file includes from a layer above its own (see docs/ARCHITECTURE.md):\n${text}")
+    message(FATAL_ERROR "Layer check (see docs/ARCHITECTURE.md): an include from a layer above, or a folder with no layer:\n${text}")
 endif()
