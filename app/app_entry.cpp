@@ -1,6 +1,6 @@
 // The App library's one entry, called by the host once its window exists.
 #include "core/platform/platform.h"
-#include "core/startup.h"
+#include "startup.h"
 #include "shell/root_view.h"
 
 #include <tindrel/channels/app_entry.h>

@@ -1,7 +1,7 @@
 #include "core/app_store.h"
 #include "core/cloud_options.h"
 #include "core/platform/platform.h"
-#include "core/startup.h"
+#include "startup.h"
 #include "core/store_binding.h"
 
 #include <tindrel/channels/channel_names.h>

@@ -4,7 +4,7 @@
 #include "core/connectivity.h"
 #include "core/links.h"
 #include "core/platform/platform.h"
-#include "core/update_check.h"
+#include "shell/update_check.h"
 
 #include <tindrel/channels/channel_names.h>
 #include <tindrel/channels/method_channel.h>

@@ -57,7 +57,7 @@ QCoro::Task<> restore() { return window(QString::fromLatin1("restore")); }
 QCoro::Task<> setSize(QSize size) { return window(QString::fromLatin1("setSize"), sizeArgs(size)); }
 QCoro::Task<> center() { return window(QString::fromLatin1("center")); }
 QCoro::Task<> setMinimumSize(QSize size) { return window(QString::fromLatin1("setMinimumSize"), sizeArgs(size)); }
-QCoro::Task<> setBackgroundColor(QRgb argb) { return window(QString::fromLatin1("setBackgroundColor"), QCborMap{{QString::fromLatin1("color"), qint64(argb)}}); }
+QCoro::Task<> setBackgroundColor(quint32 argb) { return window(QString::fromLatin1("setBackgroundColor"), QCborMap{{QString::fromLatin1("color"), qint64(argb)}}); }
 QCoro::Task<> setTitle(QString title) { return window(QString::fromLatin1("setTitle"), QCborMap{{QString::fromLatin1("title"), title}}); }
 QCoro::Task<> show() { return window(QString::fromLatin1("show")); }
 QCoro::Task<> focus() { return window(QString::fromLatin1("focus")); }

@@ -3,7 +3,6 @@
 #include "platform.h"
 
 #include <QCborMap>
-#include <QColor>
 #include <QSize>
 #include <QString>
 
@@ -30,7 +29,7 @@ QCoro::Task<> restore();
 QCoro::Task<> setSize(QSize size);
 QCoro::Task<> center();
 QCoro::Task<> setMinimumSize(QSize size);
-QCoro::Task<> setBackgroundColor(QRgb argb);
+QCoro::Task<> setBackgroundColor(quint32 argb);
 QCoro::Task<> setTitle(QString title);
 QCoro::Task<> show();
 QCoro::Task<> focus();

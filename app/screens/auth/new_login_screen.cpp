@@ -4,7 +4,7 @@
 #include "core/connectivity.h"
 #include "core/platform/platform_services.h"
 #include "core/session.h"
-#include "core/update_check.h"
+#include "shell/update_check.h"
 #include "screens/auth/auth_navigation.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/forgot_password.h"

@@ -63,12 +63,6 @@ enum Column { ColCheck, ColPicture, ColProduct, ColCategory, ColStock, ColSale, 
 
 bool isSet(const QString& text) { return !text.isEmpty() && text != QLatin1String("null"); }
 
-QString nOf(int n, const QString& word)
-{
-    const QString s = n >= 2 ? QStringLiteral("s") : QString();
-    return QString::number(n) + QLatin1Char(' ') + word + s;
-}
-
 QString selectionText(int n)
 {
     const QString s = n >= 2 ? QStringLiteral("s") : QString();

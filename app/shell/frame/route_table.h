@@ -1,9 +1,9 @@
 #pragma once
 
-// The twenty-five named routes of the application, in one table: one row per
-// route with its access and the factory of its screen. A screen that is not
-// built yet shows a placeholder with its name; the issue that builds it puts
-// its own factory in its row of route_table.cpp.
+// The named routes the navigator opens: one row per route with its access and
+// the factory of its screen. The shell only looks routes up; the table itself,
+// which names the screens, lives with them (screens/routes.cpp) and is put here
+// when App loads, so the shell never includes a screen.
 
 #include <QList>
 #include <QString>
@@ -29,6 +29,15 @@ struct RouteDef {
     ScreenFactory screen;
 };
 
+// Secondary pages pushed over the current screen by the top bar's account menu.
+struct AccountPages {
+    std::function<QWidget*(const PersonalInformationModel& profile)> profileSetUp;
+    std::function<QWidget*()> excelImport;
+};
+
+// Replaces the table and the account pages (the screens call it once, at load).
+void setRoutes(QList<RouteDef> table, AccountPages pages);
+
 const QList<RouteDef>& routeTable();
 const RouteDef* findRoute(const QString& name);
 
@@ -36,10 +45,7 @@ const RouteDef* findRoute(const QString& name);
 // the sign-in gate for a gated one, the unknown-route page for any other name.
 QWidget* buildRoutePage(const QString& name, const QVariant& argument = {});
 
-// The first report "/reports" shows: the argument as text, "Ventes" without one.
-QString reportsFirstTab(const QVariant& argument);
-
-// Secondary pages pushed over the current screen by the top bar's account menu.
+// The account pages; null when none was given.
 QWidget* profileSetUpPage(const PersonalInformationModel& profile);
 QWidget* excelImportPage();
 

@@ -1,6 +1,6 @@
 #include "shell/frame/update_dialog.h"
 
-#include "core/update_check.h"
+#include "shell/update_check.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/kit_font.h"

@@ -3,7 +3,7 @@
 #include "core/auth/cloud_auth.h"
 #include "core/platform/platform_services.h"
 #include "core/session.h"
-#include "core/update_check.h"
+#include "shell/update_check.h"
 #include "screens/auth/auth_navigation.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/forgot_password.h"

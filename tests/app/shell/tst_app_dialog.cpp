@@ -271,7 +271,7 @@ private slots:
             &narrow);
         QVERIFY(QTest::qWaitFor([page] { return page->content()->width() == page->content()->maximumWidth()
                                                  || page->content()->width() < 440; }, 2000));
-        QTest::qWaitFor([page] { return !page->graphicsEffect(); }, 2000); // entrance finished
+        QVERIFY(QTest::qWaitFor([page] { return !page->graphicsEffect(); }, 2000)); // entrance finished
         QCOMPARE(page->content()->width(), expectedWidth);
         auto* frame = static_cast<AppDialog*>(page->content());
         QCOMPARE(frame->closeButton() != nullptr, showClose);

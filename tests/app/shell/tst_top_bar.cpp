@@ -3,7 +3,7 @@
 // dialog and the core notices shown as toasts.
 #include "core/cloud_options.h"
 #include "core/notices.h"
-#include "core/update_check.h"
+#include "shell/update_check.h"
 #include "fake_frame_host.h"
 #include "frame_window.h"
 #include "mini_http_server.h"

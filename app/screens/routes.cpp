@@ -1,0 +1,110 @@
+#include "screens/routes.h"
+
+#include "model/shop_models.h"
+#include "screens/auth/forgot_password.h"
+#include "screens/auth/new_login_screen.h"
+#include "screens/auth/sign_up_screen.h"
+#include "screens/product/excel_import_page.h"
+#include "screens/product/product_screen.h"
+#include "screens/profile/profile_pages.h"
+#include "screens/user_role/user_role_screen.h"
+#include "shell/frame/nav_table.h"
+#include "shell/frame/navigator.h"
+#include "shell/frame/placeholder_screen.h"
+#include "shell/frame/route_table.h"
+#include "shell/frame/top_bar.h"
+
+#include <QPointer>
+
+namespace tindrel::shell {
+
+namespace {
+
+// A screen still to be built: its name on a plain page, or inside the main
+// frame (sidebar and top bar) when it is a main screen with a sidebar entry.
+ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex = std::nullopt) {
+    return
+        [screenName, navIndex](const QVariant&) -> QWidget* { return new PlaceholderScreen(screenName, {}, navIndex); };
+}
+
+// A full-page form still to be built: its dark header returns to the dashboard.
+ScreenFactory formPlaceholder(const QString& screenName, const QString& title, KitIcon icon, QRgb color) {
+    return [screenName, title, icon, color](const QVariant&) -> QWidget* {
+        auto* page = new PlaceholderScreen(screenName);
+        QPointer<PlaceholderScreen> guard(page);
+        ScreenHeaderBar::Options header;
+        header.backLabel = QStringLiteral("Tableau de bord");
+        header.title = title;
+        header.icon = icon;
+        header.iconColor = color;
+        header.onBack = [guard] {
+            if (guard)
+                Navigator::of(guard)->replaceAll(QStringLiteral("/dashBoard"));
+        };
+        page->setHeader(new ScreenHeaderBar(header));
+        return page;
+    };
+}
+
+QList<RouteDef> appRouteTable() {
+    using A = RouteAccess;
+    return {
+        {QStringLiteral("/"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
+        {QStringLiteral("/dashBoard"), A::Gated, placeholder(QStringLiteral("MtHomeScreen"), NavIndex::kDashboard)},
+        {QStringLiteral("/posSale"), A::Gated,
+         formPlaceholder(QStringLiteral("PosSale"), QStringLiteral("Point de vente"), KitIcon::PointOfSale,
+                         0xFF16A34A)},
+        {QStringLiteral("/purchase"), A::Gated,
+         formPlaceholder(QStringLiteral("Purchase"), QStringLiteral("Achat fournisseur"), KitIcon::AddShoppingCart,
+                         0xFFF59E0B)},
+        {QStringLiteral("/product"), A::Gated, [](const QVariant&) -> QWidget* { return new Product; }},
+        {QStringLiteral("/articles"), A::Gated, placeholder(QStringLiteral("Articles"))},
+        {QStringLiteral("/purchase_article"), A::Gated,
+         formPlaceholder(QStringLiteral("PurchaseArticle"), QStringLiteral("Achat d'articles"),
+                         KitIcon::AddShoppingCart, 0xFFF59E0B)},
+        {QStringLiteral("/purchaseArticleList"), A::Gated, placeholder(QStringLiteral("PurchaseArticleList"))},
+        {QStringLiteral("/supplier"), A::Gated, placeholder(QStringLiteral("SupplierList"), NavIndex::kSuppliers)},
+        {QStringLiteral("/customerList"), A::Gated, placeholder(QStringLiteral("CustomerList"), NavIndex::kCustomers)},
+        {QStringLiteral("/expenses"), A::Gated, placeholder(QStringLiteral("ExpensesList"), NavIndex::kExpenses)},
+        {QStringLiteral("/Income"), A::Gated, placeholder(QStringLiteral("IncomeList"), NavIndex::kIncome)},
+        {QStringLiteral("/expenseslist/newexpense"), A::Gated, placeholder(QStringLiteral("NewExpense"))},
+        {QStringLiteral("/IncomeList/NewIncome"), A::Gated, placeholder(QStringLiteral("NewIncome"))},
+        {QStringLiteral("/user_role"), A::Gated, [](const QVariant&) -> QWidget* { return new UserRoleScreen; }},
+        {QStringLiteral("/reports"), A::Gated,
+         [](const QVariant& argument) -> QWidget* {
+             return new PlaceholderScreen(QStringLiteral("SaleReports"), reportsFirstTab(argument), NavIndex::kReports);
+         }},
+        {QStringLiteral("/saleList"), A::Gated, placeholder(QStringLiteral("SaleList"), NavIndex::kSaleList)},
+        {QStringLiteral("/purchaseList"), A::Gated,
+         placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
+        {QStringLiteral("/login"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
+        {QStringLiteral("/resetPassword"), A::Open, [](const QVariant&) -> QWidget* { return new ForgotPassword; }},
+        {QStringLiteral("/signup"), A::Open, [](const QVariant&) -> QWidget* { return new SignUp; }},
+        {QStringLiteral("/Daily_Traction"), A::Gated,
+         placeholder(QStringLiteral("DailyTransactionScreen"), NavIndex::kDailyTransaction)},
+        {QStringLiteral("/ledger"), A::Gated, placeholder(QStringLiteral("LedgerScreen"), NavIndex::kLedger)},
+        {QStringLiteral("/Loss_Profit"), A::Gated,
+         placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
+        {QStringLiteral("/Due_List"), A::Gated, placeholder(QStringLiteral("DueList"), NavIndex::kDueList)},
+    };
+}
+
+// The table goes to the shell when App loads: App is one shared library, so
+// this runs in the program and in every test before any page is built.
+[[maybe_unused]] const bool kRoutesInstalled = [] {
+    AccountPages pages;
+    pages.profileSetUp = [](const PersonalInformationModel& profile) -> QWidget* { return new ProfileSetUp(profile); };
+    pages.excelImport = []() -> QWidget* { return new ExcelImportPage; };
+    setRoutes(appRouteTable(), std::move(pages));
+    return true;
+}();
+
+} // namespace
+
+QString reportsFirstTab(const QVariant& argument) {
+    if (!argument.isValid() || argument.isNull())
+        return QStringLiteral("Ventes");
+    return argument.toString();
+}
+
+} // namespace tindrel::shell
