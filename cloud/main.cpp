@@ -1,22 +1,24 @@
 // tindrel-cloud: the local stand-in for the hosted database, authentication,
 // storage and account server. One process, four loopback ports, one data folder.
 #include "context.h"
+#include "http_server.h"
 #include "http_util.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <malloc.h>
 #include <memory>
 #include <pthread.h>
 #include <set>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -55,7 +57,7 @@ struct Service {
     const char* name;
     int* port;
     void (*routes)(httplib::Server&, tcloud::Context&);
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<tcloud::HttpServer> server;
     int boundPort = 0;
 };
 
@@ -148,22 +150,20 @@ int main(int argc, char** argv) {
         {"storage", &opts.storagePort, tcloud::addStorageRoutes, nullptr},
         {"accounts", &opts.accountPort, tcloud::addAccountRoutes, nullptr},
     };
+    tcloud::ServerLimits limits;
+    limits.maxBody = opts.maxBody;
     for (auto& s : services) {
-        s.server = std::make_unique<httplib::Server>();
+        s.server = std::make_unique<tcloud::HttpServer>(limits);
         auto& server = *s.server;
-        // Room above the cap so an oversized body is read and refused with a clear 413.
-        server.set_payload_max_length(opts.maxBody + 64 * 1024);
         server.set_tcp_nodelay(true); // small answers must not wait for delayed ACKs
-        // A worker serves one connection for as long as it is kept alive; several clients
-        // with a handful of connections each must not queue behind each other.
-        server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-        server.set_read_timeout(60, 0);
-        server.set_write_timeout(60, 0);
         std::string name = s.name;
         server.set_error_handler([name](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty())
                 return;
-            std::string message = res.status == 413 ? "Payload too large" : res.status == 404 ? "Not found" : "Error";
+            std::string message = !res.reason.empty() ? res.reason
+                                  : res.status == 413 ? "Payload too large"
+                                  : res.status == 404 ? "Not found"
+                                                      : "Error";
             if (name == "database")
                 tcloud::sendJson(res, res.status, tcloud::databaseError(message));
             else
@@ -173,10 +173,13 @@ int main(int argc, char** argv) {
         if (std::string(s.name) == "database")
             ctx->control.addRoutes(server, ctx->clock, ctx->users, ctx->store);
         s.routes(server, *ctx);
-        s.boundPort = *s.port == 0 ? server.bind_to_any_port(opts.host)
-                                   : (server.bind_to_port(opts.host, *s.port) ? *s.port : -1);
+        s.boundPort = server.bindPort(opts.host, *s.port);
         if (s.boundPort <= 0) {
-            std::cerr << "tindrel-cloud: cannot listen on " << opts.host << ":" << *s.port << " (" << s.name << ")\n";
+            const int err = errno;
+            std::cerr << "tindrel-cloud: cannot listen on " << opts.host << ":" << *s.port << " (" << s.name
+                      << "): " << std::strerror(err)
+                      << (err == EADDRINUSE ? " - another program, perhaps another tindrel-cloud, uses this port" : "")
+                      << "\n";
             return 1;
         }
     }

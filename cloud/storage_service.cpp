@@ -449,8 +449,9 @@ private:
 void addStorageRoutes(httplib::Server& server, Context& ctx) {
     // The server's handlers own the service.
     auto service = std::make_shared<StorageService>(ctx);
-    routeAll(server, kAnyPath,
-             [service](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); });
+    routeAll(
+        server, kAnyPath, [service](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); },
+        BodyKind::Binary);
 }
 
 } // namespace tcloud

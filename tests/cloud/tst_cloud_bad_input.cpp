@@ -65,7 +65,7 @@ void TestCloudBadInput::deepNesting_data() {
     // own level, so levels - 1 keys are added below it).
     QTest::newRow("at the limit") << 30 << 200;
     QTest::newRow("one too deep") << 31 << 400;
-    QTest::newRow("far too deep") << 200000 << 400;
+    QTest::newRow("far too deep") << 2000 << 400; // still under the body cap
 }
 
 void TestCloudBadInput::deepNesting() {
