@@ -27,7 +27,6 @@ void route(httplib::Server& server, const std::string& method, const std::string
 // %XX decoding of a path segment; '+' stays '+'. False on a broken escape.
 bool percentDecode(std::string_view in, std::string& out);
 std::string percentEncode(std::string_view in);
-bool validUtf8(std::string_view text);
 // The request target's path part, still encoded.
 std::string rawPath(const httplib::Request& req);
 // The target with secret query values (auth, token, ...) replaced, for logs. Names

@@ -179,9 +179,9 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Object names: 1..1024 bytes, no control characters, no "." or ".." segment.
+// Object names: 1..1024 bytes of UTF-8, no control characters, no "." or ".." segment.
 bool validObjectName(const std::string& name) {
-    if (name.empty() || name.size() > 1024 || name[0] == '/')
+    if (name.empty() || name.size() > 1024 || name[0] == '/' || !validUtf8(name))
         return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f)

@@ -1,6 +1,7 @@
 #include "user_store.h"
 
 #include "crypto.h"
+#include "json_tree.h"
 
 #include <sqlite3.h>
 #include <stdexcept>
@@ -60,7 +61,7 @@ bool UserStore::plausibleEmail(const std::string& email) {
     size_t at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos)
         return false;
-    if (email.size() > 254)
+    if (email.size() > 254 || !validUtf8(email)) // a form body can carry any bytes
         return false;
     for (unsigned char c : email)
         if (c <= ' ' || c == 0x7f || c == '"' || c == '(' || c == ')' || c == ',' || c == ':' || c == ';' || c == '<' ||
