@@ -113,8 +113,10 @@ void backupDatabase(const std::string& from, const std::string& to) {
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
     if (!b)
         fail("cannot start the backup");
+    // In one step: a copy made in parts starts over whenever the server writes meanwhile.
+    // Readers do not hold writers up in WAL mode, so the server keeps saving.
     int rc;
-    while ((rc = sqlite3_backup_step(b, 1024)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         sqlite3_sleep(5);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)

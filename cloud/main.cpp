@@ -16,6 +16,7 @@
 #include <pthread.h>
 #include <set>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -199,6 +200,12 @@ int main(int argc, char** argv) {
             return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Each connection holds a descriptor: a burst of clients must not run out of them.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     // Keep big answer buffers in the heap for reuse instead of mapping fresh pages each time.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -250,6 +257,10 @@ int main(int argc, char** argv) {
         if (std::string(s.name) == "database")
             ctx->control.addRoutes(server, ctx->clock, ctx->users, ctx->store);
         s.routes(server, *ctx);
+        // Whatever the service does not serve is still read under the body rules, then
+        // answered 404: httplib alone would take a chunked body whole.
+        tcloud::routeAll(server, tcloud::kAnyPath,
+                         [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         s.boundPort = server.bindPort(opts.host, *s.port);
         if (s.boundPort <= 0) {
             const int err = errno;

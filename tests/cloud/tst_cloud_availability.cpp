@@ -178,6 +178,7 @@ void TestCloudAvailability::bodyWithoutLengthIsRefused_data() {
                                         "Host: x\r\n\r\n");
     QTest::newRow("storage") << "storage" << QByteArray("POST /v0/b/b/o?name=x HTTP/1.1\r\nHost: x\r\n\r\n");
     QTest::newRow("accounts") << "accounts" << QByteArray("POST /create-user HTTP/1.1\r\nHost: x\r\n\r\n");
+    QTest::newRow("accounts, unknown path") << "accounts" << QByteArray("POST /nothing HTTP/1.1\r\nHost: x\r\n\r\n");
 }
 
 void TestCloudAvailability::bodyWithoutLengthIsRefused() {
