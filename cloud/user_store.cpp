@@ -2,6 +2,7 @@
 
 #include "crypto.h"
 #include "json_tree.h"
+#include "store.h"
 
 #include <sqlite3.h>
 #include <stdexcept>
@@ -122,6 +123,8 @@ void UserStore::run(const char* sql, std::initializer_list<std::string> args) {
     bindAll(stmt, std::vector<std::string>(args));
     int rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw StoreFull(sqlite3_errmsg(db_));
     if (rc != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(db_));
 }
@@ -149,6 +152,8 @@ bool UserStore::create(const std::string& email, const std::string& password, co
     sqlite3_finalize(stmt);
     if (rc == SQLITE_CONSTRAINT)
         return false;
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw StoreFull(sqlite3_errmsg(db_));
     if (rc != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(db_));
     return true;
