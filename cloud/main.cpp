@@ -5,6 +5,7 @@
 #include "http_server.h"
 #include "http_util.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -94,6 +95,7 @@ struct Service {
     void (*routes)(httplib::Server&, tcloud::Context&);
     std::unique_ptr<tcloud::HttpServer> server;
     int boundPort = 0;
+    std::atomic<bool> ended{false};
 };
 
 } // namespace
@@ -274,7 +276,15 @@ int main(int argc, char** argv) {
 
     std::vector<std::thread> threads;
     for (auto& s : services)
-        threads.emplace_back([&s] { s.server->listen_after_bind(); });
+        threads.emplace_back([&s] {
+            s.server->listen_after_bind();
+            s.ended = true;
+        });
+    // A stop asked before a server runs would be lost (httplib ignores it) and the
+    // process would never end: ready only once every one of them runs.
+    for (auto& s : services)
+        while (!s.server->is_running() && !s.ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (opts.host != "127.0.0.1" && opts.host != "::1" && opts.host != "localhost")
         std::cerr << "tindrel-cloud: warning: listening on " << opts.host
                   << ", beyond this machine; requests and tokens travel unencrypted\n";
