@@ -75,6 +75,7 @@ private slots:
 
 private:
     QUrl serviceUrl(const QString& service) const;
+    QByteArray signUpPath() const { return cloud_.identityUrl("accounts:signUp").path(QUrl::FullyEncoded).toLatin1(); }
     CloudFixture cloud_;
 };
 
@@ -120,8 +121,8 @@ void TestCloudAvailability::idleClientsDoNotStarveOthers_data() {
     QTest::newRow("silent connections") << "database" << 300 << QByteArray();
     QTest::newRow("unfinished heads") << "database" << 200 << QByteArray("GET /version.json HTTP/1.1\r\nHost: x\r\n");
     QTest::newRow("unfinished bodies") << "auth" << 200
-                                       << QByteArray("POST /identitytoolkit.googleapis.com/v1/accounts:signUp "
-                                                     "HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"email\"");
+                                       << "POST " + signUpPath() +
+                                              " HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"email\"";
 }
 
 void TestCloudAvailability::idleClientsDoNotStarveOthers() {
@@ -174,8 +175,7 @@ void TestCloudAvailability::bodyWithoutLengthIsRefused_data() {
     QTest::newRow("database post") << "database" << QByteArray("POST /x.json HTTP/1.1\r\nHost: x\r\n\r\n");
     QTest::newRow("database patch") << "database" << QByteArray("PATCH /x.json HTTP/1.1\r\nHost: x\r\n\r\n");
     QTest::newRow("auth") << "auth"
-                          << QByteArray("POST /identitytoolkit.googleapis.com/v1/accounts:signUp HTTP/1.1\r\n"
-                                        "Host: x\r\n\r\n");
+                          << "POST " + signUpPath() + " HTTP/1.1\r\nHost: x\r\n\r\n";
     QTest::newRow("storage") << "storage" << QByteArray("POST /v0/b/b/o?name=x HTTP/1.1\r\nHost: x\r\n\r\n");
     QTest::newRow("accounts") << "accounts" << QByteArray("POST /create-user HTTP/1.1\r\nHost: x\r\n\r\n");
     QTest::newRow("accounts, unknown path") << "accounts" << QByteArray("POST /nothing HTTP/1.1\r\nHost: x\r\n\r\n");

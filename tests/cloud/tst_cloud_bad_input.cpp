@@ -64,7 +64,7 @@ QUrl TestCloudBadInput::objectUrl(const QByteArray& encodedName) const {
 }
 
 QMap<QByteArray, QByteArray> TestCloudBadInput::storageAuth() const {
-    return {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}};
+    return {{"Authorization", "Bearer " + owner_.idToken.toLatin1()}};
 }
 
 // The stored size of an object, empty when there is none.
@@ -258,7 +258,7 @@ void TestCloudBadInput::chunkedBodyIsStoppedAtTheCap() {
     const QByteArray head =
         service == "database"
             ? "PUT /" + owner_.uid.toLatin1() + "/Products/chunky.json?auth=" + token + " HTTP/1.1\r\n"
-            : "POST /v0/b/b/o?name=Product%20Picture%2Fchunky HTTP/1.1\r\nAuthorization: Firebase " + token + "\r\n";
+            : "POST /v0/b/b/o?name=Product%20Picture%2Fchunky HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n";
     const QByteArray before = shopDump();
     const int fd = rawhttp::connectTo(service == "database" ? cloud_.databaseUrl() : cloud_.storageUrl());
     QVERIFY(fd >= 0);
@@ -289,7 +289,7 @@ void TestCloudBadInput::truncatedBodyStoresNothing() {
     const QByteArray head =
         service == "database"
             ? "PUT /" + owner_.uid.toLatin1() + "/Products/cut.json?auth=" + token + " HTTP/1.1\r\n"
-            : "POST /v0/b/b/o?name=Product%20Picture%2Fcut HTTP/1.1\r\nAuthorization: Firebase " + token + "\r\n";
+            : "POST /v0/b/b/o?name=Product%20Picture%2Fcut HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n";
     const QByteArray before = shopDump();
     const int fd = rawhttp::connectTo(service == "database" ? cloud_.databaseUrl() : cloud_.storageUrl());
     QVERIFY(fd >= 0);

@@ -165,7 +165,7 @@ void TestCloudDataSafety::snapshotsRollAndRestore() {
     // An object and a first record, then a snapshot of them.
     const QUrl object = QUrl::fromEncoded(cloud.storageUrl().toEncoded() + "/v0/b/b/o/Product%20Picture%2Fkept");
     const auto uploaded =
-        cloud.request("POST", object, "picture bytes", {{"Authorization", "Firebase " + owner.idToken.toLatin1()}});
+        cloud.request("POST", object, "picture bytes", {{"Authorization", "Bearer " + owner.idToken.toLatin1()}});
     QCOMPARE(uploaded.status, 200);
     const QString downloadToken = uploaded.object().value("downloadTokens").toString();
     QStringList names;
