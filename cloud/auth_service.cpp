@@ -293,6 +293,11 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         sendJson(res, 200, out.dump(2));
     } catch (const AuthError& e) {
         sendJson(res, e.status, googleError(e.status, e.code));
+    } catch (const StoreFull& e) {
+        std::cerr << "tindrel-cloud: auth: " << e.what() << "\n";
+        sendJson(
+            res, 507,
+            googleError(507, "INSUFFICIENT_STORAGE : the server's disk is full; nothing was saved.", "backendError"));
     } catch (const std::exception& e) {
         std::cerr << "tindrel-cloud: auth: " << e.what() << "\n";
         sendJson(res, 500, googleError(500, "INTERNAL_ERROR", "backendError"));

@@ -14,6 +14,8 @@ namespace {
 
 const char* kBadJson = "Invalid data; couldn't parse JSON object, array, or value.";
 const char* kBadPath = "Invalid path: Invalid token in path";
+const char* kDiskFull = "Insufficient storage: the server's disk is full and nothing was written. "
+                        "Delete data you no longer need or free space on the disk, then try again.";
 
 struct BadRequest {
     int status;
@@ -381,6 +383,10 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         answer(res, print, 200, std::move(reply));
     } catch (const BadRequest& e) {
         sendJson(res, e.status, databaseError(e.message));
+    } catch (const StoreFull& e) {
+        // Nothing of the write was kept; deletions still go through and make room.
+        std::cerr << "tindrel-cloud: database: " << e.what() << "\n";
+        sendJson(res, 507, databaseError(kDiskFull));
     } catch (const std::exception& e) {
         std::cerr << "tindrel-cloud: database: " << e.what() << "\n";
         sendJson(res, 500, databaseError("Internal server error."));

@@ -1,9 +1,13 @@
 #include "http_util.h"
 
+#include "http_server.h"
+
 #include <arpa/inet.h>
 #include <ctime>
+#include <limits>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -22,17 +26,60 @@ int hexValue(char c) {
 } // namespace
 
 namespace {
-httplib::Server::HandlerWithContentReader readingBody(Handler h) {
-    return [h](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+// Parses a Content-Length value strictly: digits only.
+bool declaredLength(const std::string& text, size_t& out) {
+    if (text.empty() || text.size() > 19)
+        return false;
+    out = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + size_t(c - '0');
+    }
+    return true;
+}
+
+httplib::Server::HandlerWithContentReader readingBody(Handler h, size_t cap, BodyKind kind) {
+    return [h, cap, kind](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        HttpServer::bodyStarts();
+        // The body is left unread: the connection cannot carry another request.
+        auto refuse = [&res](int status, const char* why) {
+            res.status = status;
+            res.reason = why;
+            res.set_header("Connection", "close");
+            HttpServer::closeAfterAnswer();
+        };
+        const bool chunked = strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
+        const bool hasLength = req.has_header("Content-Length");
+        if (!hasLength && !chunked && req.method != "DELETE")
+            return refuse(411, "A request body needs a Content-Length or chunked transfer encoding.");
+        size_t declared = 0;
+        if (hasLength && !chunked) {
+            if (!declaredLength(req.get_header_value("Content-Length"), declared))
+                return refuse(400, "Invalid Content-Length.");
+            if (declared > cap)
+                return refuse(413, "Payload too large");
+        }
+        // Counted as it arrives: a chunked body is stopped at the cap, not buffered whole.
         httplib::Request full = req;
+        size_t total = 0;
+        bool tooLarge = false;
+        auto count = [&](size_t n) {
+            total += n;
+            tooLarge = total > cap;
+            return !tooLarge;
+        };
+        bool complete;
         if (req.is_multipart_form_data()) {
             std::vector<httplib::MultipartFormData> parts;
-            reader(
+            complete = reader(
                 [&](const httplib::MultipartFormData& part) {
                     parts.push_back(part);
                     return true;
                 },
                 [&](const char* data, size_t n) {
+                    if (!count(n))
+                        return false;
                     if (!parts.empty())
                         parts.back().content.append(data, n);
                     return true;
@@ -40,32 +87,51 @@ httplib::Server::HandlerWithContentReader readingBody(Handler h) {
             for (auto& part : parts)
                 full.files.emplace(part.name, std::move(part));
         } else {
-            reader([&](const char* data, size_t n) {
+            full.body.reserve(std::min(declared, cap));
+            complete = reader([&](const char* data, size_t n) {
+                if (!count(n))
+                    return false;
                 full.body.append(data, n);
                 return true;
             });
         }
+        if (complete)
+            HttpServer::bodyRead();
+        if (tooLarge)
+            return refuse(413, "Payload too large");
+        if (!complete)
+            return refuse(400, "The request body could not be read whole.");
+        // A NUL would end the text early for parsers that stop at it.
+        if (kind == BodyKind::Text && full.body.find('\0') != std::string::npos)
+            return refuse(400, "Invalid data; couldn't parse JSON object, array, or value.");
         h(full, res);
     };
 }
+
+size_t bodyCap(httplib::Server& server) {
+    auto* s = dynamic_cast<HttpServer*>(&server);
+    return s ? s->limits().maxBody : std::numeric_limits<size_t>::max();
+}
 } // namespace
 
-void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h) {
+void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h,
+           BodyKind kind) {
+    const size_t cap = bodyCap(server);
     if (method == "GET")
         server.Get(pattern, h);
     else if (method == "POST")
-        server.Post(pattern, readingBody(h));
+        server.Post(pattern, readingBody(h, cap, kind));
     else if (method == "PUT")
-        server.Put(pattern, readingBody(h));
+        server.Put(pattern, readingBody(h, cap, kind));
     else if (method == "PATCH")
-        server.Patch(pattern, readingBody(h));
+        server.Patch(pattern, readingBody(h, cap, kind));
     else if (method == "DELETE")
-        server.Delete(pattern, readingBody(h));
+        server.Delete(pattern, readingBody(h, cap, kind));
 }
 
-void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h) {
+void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h, BodyKind kind) {
     for (const char* m : {"GET", "POST", "PUT", "PATCH", "DELETE"})
-        route(server, m, pattern, h);
+        route(server, m, pattern, h, kind);
 }
 
 bool percentDecode(std::string_view in, std::string& out) {
@@ -107,6 +173,26 @@ std::string rawPath(const httplib::Request& req) {
     return t.substr(0, t.find('?'));
 }
 
+namespace {
+// Query names whose values are secrets: ID tokens, download tokens, codes.
+bool secretName(std::string_view raw) {
+    // As httplib reads names: '+' is a space, %XX decoded; and compared in any case.
+    std::string withSpaces(raw);
+    for (char& c : withSpaces)
+        if (c == '+')
+            c = ' ';
+    std::string name;
+    if (!percentDecode(withSpaces, name))
+        name = withSpaces;
+    for (char& c : name)
+        c = char(tolower((unsigned char)c));
+    for (const char* secret : {"auth", "token", "access_token", "id_token", "refresh_token", "oobcode"})
+        if (name == secret)
+            return true;
+    return false;
+}
+} // namespace
+
 std::string redactedTarget(const httplib::Request& req) {
     std::string t = req.target.empty() ? req.path : req.target;
     size_t q = t.find('?');
@@ -120,7 +206,7 @@ std::string redactedTarget(const httplib::Request& req) {
         std::string part = t.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         size_t eq = part.find('=');
         std::string name = part.substr(0, eq);
-        if (eq != std::string::npos && (name == "auth" || name == "token" || name == "access_token"))
+        if (eq != std::string::npos && secretName(name))
             part = name + "=REDACTED";
         if (!first)
             out += '&';

@@ -12,18 +12,25 @@ namespace tcloud {
 inline constexpr const char* kAnyPath = R"([\s\S]*)";
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+// Text bodies (JSON, forms) never hold a NUL byte; binary ones (uploads) may.
+enum class BodyKind { Text, Binary };
 // Registers h for GET, POST, PUT, PATCH and DELETE on pattern. Bodies are read by us,
 // not by httplib, which would refuse a form-encoded body over 8 KB (clients that set
 // no content type send JSON under that label) and mix its fields into the query.
-void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h);
-void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h);
+// A body that is too large, cannot be read whole, has no declared length or holds a
+// NUL where text is due is refused (413, 400, 411) before h runs: h never sees part
+// of a body. The refusal's text is left in res.reason for the server's error handler.
+void routeAll(httplib::Server& server, const std::string& pattern, const Handler& h, BodyKind kind = BodyKind::Text);
+void route(httplib::Server& server, const std::string& method, const std::string& pattern, const Handler& h,
+           BodyKind kind = BodyKind::Text);
 
 // %XX decoding of a path segment; '+' stays '+'. False on a broken escape.
 bool percentDecode(std::string_view in, std::string& out);
 std::string percentEncode(std::string_view in);
 // The request target's path part, still encoded.
 std::string rawPath(const httplib::Request& req);
-// The target with secret query values (auth, token) replaced, for logs.
+// The target with secret query values (auth, token, ...) replaced, for logs. Names
+// are compared as the server reads them: decoded, and in any case.
 std::string redactedTarget(const httplib::Request& req);
 std::string bearerToken(const httplib::Request& req, std::string_view scheme);
 size_t bodySize(const httplib::Request& req);

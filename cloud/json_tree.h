@@ -21,8 +21,11 @@ struct KeyLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
-// A key or path segment the database accepts: not empty, at most 768 bytes, none of
-// . $ # [ ] / and no ASCII control character.
+// Well-formed UTF-8: no stray or missing continuation bytes, overlong forms or surrogates.
+bool validUtf8(std::string_view text);
+
+// A key or path segment the database accepts: UTF-8, not empty, at most 768 bytes,
+// none of . $ # [ ] / and no ASCII control character.
 bool validKey(std::string_view key);
 
 // Drops nulls and empty objects, turns arrays into index-keyed objects. Returns null

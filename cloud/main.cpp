@@ -1,29 +1,36 @@
 // tindrel-cloud: the local stand-in for the hosted database, authentication,
 // storage and account server. One process, four loopback ports, one data folder.
 #include "context.h"
+#include "data_safety.h"
+#include "http_server.h"
 #include "http_util.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <malloc.h>
 #include <memory>
 #include <pthread.h>
 #include <set>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 void printHelp() {
     std::puts("Usage: tindrel-cloud --data DIR [--host 127.0.0.1] [--db-port 9000] [--auth-port 9099]\n"
               "                     [--storage-port 9199] [--account-port 9300] [--seed FILE]\n"
-              "                     [--test-mode] [--max-body BYTES]\n"
+              "                     [--test-mode] [--max-body BYTES] [--ignore-damage]\n"
+              "                     [--snapshot-interval SECONDS] [--snapshots-kept N]\n"
+              "       tindrel-cloud --data DIR --restore SNAPSHOT\n"
               "\n"
               "Local stand-in for Tindrel's hosted database, authentication, storage and\n"
               "account server, all on loopback by default, with its data kept in DIR.\n"
@@ -34,7 +41,38 @@ void printHelp() {
               "  --test-mode      enable fault injection and the request log under /__control/\n"
               "                   on the database port (never in normal use)\n"
               "  --max-body N     largest request body accepted, in bytes (default 268435456)\n"
+              "  --ignore-damage  start even when the database is damaged, serving what can be read\n"
+              "  --snapshot-interval S  seconds between snapshots of the data (default 3600); they are\n"
+              "                   kept in DIR/snapshots, one folder each, named by their UTC time\n"
+              "  --snapshots-kept N     how many snapshots to keep (default 24)\n"
+              "  --restore SNAPSHOT     put a snapshot (a name in DIR/snapshots, or a folder) in place of\n"
+              "                   the database and stored files, which are moved to DIR/replaced-TIME;\n"
+              "                   the server must be stopped\n"
+              "  --max-db-pages N with --test-mode: cap the database at N pages, as a full disk would\n"
               "  --help           show this text");
+}
+
+bool parseCount(const char* text, unsigned long long& out) {
+    char* end = nullptr;
+    out = std::strtoull(text, &end, 10);
+    return *text && !*end && *text != '-' && out > 0;
+}
+
+// Refuses to start on a damaged database, saying what is wrong and what to do.
+int reportDamage(const std::string& dataDir, const std::vector<std::string>& problems, bool ignore) {
+    std::cerr << "tindrel-cloud: the database " << dataDir << "/database.sqlite is damaged:\n";
+    for (size_t i = 0; i < problems.size() && i < 10; ++i)
+        std::cerr << "  - " << problems[i] << "\n";
+    if (problems.size() > 10)
+        std::cerr << "  - and " << problems.size() - 10 << " more\n";
+    if (ignore) {
+        std::cerr << "tindrel-cloud: starting anyway (--ignore-damage); damaged records are left out\n";
+        return 0;
+    }
+    std::cerr << "Nothing was changed. Restore a snapshot from " << dataDir << "/snapshots with\n"
+              << "  tindrel-cloud --data " << dataDir << " --restore SNAPSHOT\n"
+              << "or start with what can still be read by adding --ignore-damage.\n";
+    return 1;
 }
 
 bool parsePort(const char* text, int& port) {
@@ -55,14 +93,18 @@ struct Service {
     const char* name;
     int* port;
     void (*routes)(httplib::Server&, tcloud::Context&);
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<tcloud::HttpServer> server;
     int boundPort = 0;
+    std::atomic<bool> ended{false};
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     tcloud::Options opts;
+    bool ignoreDamage = false;
+    std::string restore;
+    unsigned long long snapshotSeconds = 3600, snapshotsKept = 24, maxDbPages = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -79,6 +121,10 @@ int main(int argc, char** argv) {
             opts.testMode = true;
             continue;
         }
+        if (a == "--ignore-damage") {
+            ignoreDamage = true;
+            continue;
+        }
         const char* v = value(a.c_str());
         if (!v)
             return usage("missing value after " + a);
@@ -88,6 +134,13 @@ int main(int argc, char** argv) {
             opts.host = v;
         else if (a == "--seed")
             opts.seedFile = v;
+        else if (a == "--restore")
+            restore = v;
+        else if (a == "--snapshot-interval" ? !parseCount(v, snapshotSeconds)
+                 : a == "--snapshots-kept"  ? !parseCount(v, snapshotsKept)
+                 : a == "--max-db-pages"    ? !parseCount(v, maxDbPages)
+                                            : false)
+            return usage("bad value for " + a + ": " + v);
         else if (a == "--db-port"        ? !parsePort(v, opts.databasePort)
                  : a == "--auth-port"    ? !parsePort(v, opts.authPort)
                  : a == "--storage-port" ? !parsePort(v, opts.storagePort)
@@ -100,11 +153,14 @@ int main(int argc, char** argv) {
             if (!*v || *end || n == 0)
                 return usage(std::string("bad --max-body: ") + v);
             opts.maxBody = size_t(n);
-        } else if (a != "--db-port" && a != "--auth-port" && a != "--storage-port" && a != "--account-port")
+        } else if (a != "--db-port" && a != "--auth-port" && a != "--storage-port" && a != "--account-port" &&
+                   a != "--snapshot-interval" && a != "--snapshots-kept" && a != "--max-db-pages")
             return usage("unknown option " + a);
     }
     if (opts.dataDir.empty())
         return usage("--data DIR is required");
+    if (maxDbPages && !opts.testMode)
+        return usage("--max-db-pages needs --test-mode");
     // Accounts, hashes and the signing key live here: keep every file to this user.
     ::umask(077);
     std::error_code ec;
@@ -112,6 +168,25 @@ int main(int argc, char** argv) {
     struct stat st {};
     if (::stat(opts.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return usage("cannot use data folder " + opts.dataDir);
+    std::string why;
+    if (!tcloud::lockDataFolder(opts.dataDir, why)) {
+        std::cerr << "tindrel-cloud: " << why << "\n";
+        return 1;
+    }
+    if (!restore.empty()) {
+        try {
+            std::cout << "tindrel-cloud: " << tcloud::restoreSnapshot(opts.dataDir, restore) << std::endl;
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "tindrel-cloud: cannot restore " << restore << ": " << e.what() << "\n";
+            return 1;
+        }
+    }
+    {
+        auto problems = tcloud::checkDatabase(opts.dataDir);
+        if (!problems.empty() && reportDamage(opts.dataDir, problems, ignoreDamage))
+            return 1;
+    }
 
     // Signals go to the main thread only, which then stops the servers in order.
     sigset_t stopSignals;
@@ -127,6 +202,12 @@ int main(int argc, char** argv) {
             return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // Each connection holds a descriptor: a burst of clients must not run out of them.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     // Keep big answer buffers in the heap for reuse instead of mapping fresh pages each time.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -135,6 +216,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<tcloud::Context> ctx;
     try {
         ctx = std::make_unique<tcloud::Context>(opts);
+        std::vector<std::string> damaged;
+        for (const auto& path : ctx->store.damagedRecords())
+            damaged.push_back("the record at " + (path.empty() ? std::string("/") : path) + " does not parse");
+        if (!damaged.empty() && reportDamage(opts.dataDir, damaged, ignoreDamage))
+            return 1;
+        if (maxDbPages)
+            ctx->store.capPages((long long)maxDbPages);
         if (!opts.seedFile.empty())
             tcloud::seedDatabase(*ctx, opts.seedFile);
     } catch (const std::exception& e) {
@@ -148,22 +236,20 @@ int main(int argc, char** argv) {
         {"storage", &opts.storagePort, tcloud::addStorageRoutes, nullptr},
         {"accounts", &opts.accountPort, tcloud::addAccountRoutes, nullptr},
     };
+    tcloud::ServerLimits limits;
+    limits.maxBody = opts.maxBody;
     for (auto& s : services) {
-        s.server = std::make_unique<httplib::Server>();
+        s.server = std::make_unique<tcloud::HttpServer>(limits);
         auto& server = *s.server;
-        // Room above the cap so an oversized body is read and refused with a clear 413.
-        server.set_payload_max_length(opts.maxBody + 64 * 1024);
         server.set_tcp_nodelay(true); // small answers must not wait for delayed ACKs
-        // A worker serves one connection for as long as it is kept alive; several clients
-        // with a handful of connections each must not queue behind each other.
-        server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-        server.set_read_timeout(60, 0);
-        server.set_write_timeout(60, 0);
         std::string name = s.name;
         server.set_error_handler([name](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty())
                 return;
-            std::string message = res.status == 413 ? "Payload too large" : res.status == 404 ? "Not found" : "Error";
+            std::string message = !res.reason.empty() ? res.reason
+                                  : res.status == 413 ? "Payload too large"
+                                  : res.status == 404 ? "Not found"
+                                                      : "Error";
             if (name == "database")
                 tcloud::sendJson(res, res.status, tcloud::databaseError(message));
             else
@@ -173,17 +259,32 @@ int main(int argc, char** argv) {
         if (std::string(s.name) == "database")
             ctx->control.addRoutes(server, ctx->clock, ctx->users, ctx->store);
         s.routes(server, *ctx);
-        s.boundPort = *s.port == 0 ? server.bind_to_any_port(opts.host)
-                                   : (server.bind_to_port(opts.host, *s.port) ? *s.port : -1);
+        // Whatever the service does not serve is still read under the body rules, then
+        // answered 404: httplib alone would take a chunked body whole.
+        tcloud::routeAll(server, tcloud::kAnyPath,
+                         [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        s.boundPort = server.bindPort(opts.host, *s.port);
         if (s.boundPort <= 0) {
-            std::cerr << "tindrel-cloud: cannot listen on " << opts.host << ":" << *s.port << " (" << s.name << ")\n";
+            const int err = errno;
+            std::cerr << "tindrel-cloud: cannot listen on " << opts.host << ":" << *s.port << " (" << s.name
+                      << "): " << std::strerror(err)
+                      << (err == EADDRINUSE ? " - another program, perhaps another tindrel-cloud, uses this port" : "")
+                      << "\n";
             return 1;
         }
     }
 
     std::vector<std::thread> threads;
     for (auto& s : services)
-        threads.emplace_back([&s] { s.server->listen_after_bind(); });
+        threads.emplace_back([&s] {
+            s.server->listen_after_bind();
+            s.ended = true;
+        });
+    // A stop asked before a server runs would be lost (httplib ignores it) and the
+    // process would never end: ready only once every one of them runs.
+    for (auto& s : services)
+        while (!s.server->is_running() && !s.ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (opts.host != "127.0.0.1" && opts.host != "::1" && opts.host != "localhost")
         std::cerr << "tindrel-cloud: warning: listening on " << opts.host
                   << ", beyond this machine; requests and tokens travel unencrypted\n";
@@ -191,6 +292,8 @@ int main(int argc, char** argv) {
     for (auto& s : services)
         std::cout << s.name << " http://" << shownHost << ":" << s.boundPort << "\n";
     std::cout << "ready" << std::endl;
+    tcloud::Snapshots snapshots(opts.dataDir, std::chrono::seconds(snapshotSeconds), size_t(snapshotsKept));
+    snapshots.start();
 
     int sig = 0;
     sigwait(&stopSignals, &sig);

@@ -4,6 +4,7 @@
 #include "crypto.h"
 #include "http_util.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -24,6 +25,9 @@ struct StorageError {
     int status;
     std::string message;
 };
+
+const char* kDiskFull = "Insufficient storage: the server's disk is full and nothing was stored. "
+                        "Delete files you no longer need or free space on the disk, then try again.";
 
 struct ObjectMeta {
     std::string bucket, name, owner, contentType, md5, token, file;
@@ -90,13 +94,20 @@ public:
         while (done < bytes.size()) {
             ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
             if (n <= 0) {
+                const int err = errno;
                 ::close(fd);
                 ::unlink(full.c_str());
+                if (err == ENOSPC || err == EDQUOT)
+                    throw StorageError{507, kDiskFull};
                 throw std::runtime_error("cannot write object file");
             }
             done += size_t(n);
         }
-        ::fsync(fd);
+        if (::fsync(fd) != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+            ::close(fd);
+            ::unlink(full.c_str());
+            throw StorageError{507, kDiskFull};
+        }
         ::close(fd);
 
         std::lock_guard lock(mutex_);
@@ -128,6 +139,8 @@ public:
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE) {
             ::unlink(full.c_str());
+            if ((rc & 0xff) == SQLITE_FULL)
+                throw StorageError{507, kDiskFull};
             throw std::runtime_error("cannot record object");
         }
         if (old)
@@ -179,9 +192,9 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Object names: 1..1024 bytes, no control characters, no "." or ".." segment.
+// Object names: 1..1024 bytes of UTF-8, no control characters, no "." or ".." segment.
 bool validObjectName(const std::string& name) {
-    if (name.empty() || name.size() > 1024 || name[0] == '/')
+    if (name.empty() || name.size() > 1024 || name[0] == '/' || !validUtf8(name))
         return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f)
@@ -449,8 +462,9 @@ private:
 void addStorageRoutes(httplib::Server& server, Context& ctx) {
     // The server's handlers own the service.
     auto service = std::make_shared<StorageService>(ctx);
-    routeAll(server, kAnyPath,
-             [service](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); });
+    routeAll(
+        server, kAnyPath, [service](const httplib::Request& req, httplib::Response& res) { service->handle(req, res); },
+        BodyKind::Binary);
 }
 
 } // namespace tcloud

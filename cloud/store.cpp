@@ -7,7 +7,10 @@ namespace tcloud {
 
 namespace {
 [[noreturn]] void fail(sqlite3* db, const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database");
+    if (db && (sqlite3_errcode(db) & 0xff) == SQLITE_FULL)
+        throw StoreFull(message);
+    throw std::runtime_error(message);
 }
 } // namespace
 
@@ -40,11 +43,18 @@ Store::~Store() {
 
 void Store::exec(const char* sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "?";
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = std::string("sqlite: ") + (err ? err : "?");
         sqlite3_free(err);
-        throw std::runtime_error(std::string("sqlite: ") + msg);
+        if ((rc & 0xff) == SQLITE_FULL)
+            throw StoreFull(msg);
+        throw std::runtime_error(msg);
     }
+}
+
+void Store::capPages(long long pages) {
+    exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
 }
 
 void Store::step(sqlite3_stmt* stmt) {
@@ -73,10 +83,20 @@ void Store::load() {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT path, value FROM units", -1, &stmt, nullptr) != SQLITE_OK)
         fail(db_, "load");
+    damaged_.clear();
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::string path(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-        std::string value(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), sqlite3_column_bytes(stmt, 1));
+        const char* pathText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const char* valueText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        std::string path(pathText ? pathText : "", size_t(sqlite3_column_bytes(stmt, 0)));
+        std::string value(valueText ? valueText : "", size_t(sqlite3_column_bytes(stmt, 1)));
         Path p = splitStored(path);
+        bool sound = (path.empty() || path[0] == '/') && p.size() <= kUnitDepth && json::accept(value);
+        for (const auto& seg : p)
+            sound = sound && validKey(seg);
+        if (!sound) {
+            damaged_.push_back(path);
+            continue;
+        }
         Node* n = nodeAt(p, p.size(), true);
         n->unit = true;
         n->text = std::move(value);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tcloud {
+
+// A write failed because the disk (or the database's size cap) is full.
+struct StoreFull : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class Store {
 public:
@@ -41,6 +47,13 @@ public:
     // Writes every (path, normalised value) pair in one transaction; a null value
     // removes. Nothing is visible or kept unless all succeed.
     void apply(const std::vector<std::pair<Path, json>>& writes);
+
+    // Stored records that did not parse when loaded (their paths); they are left out
+    // so the nodes around them stay readable.
+    const std::vector<std::string>& damagedRecords() const { return damaged_; }
+
+    // Caps the database file at this many pages: lets tests see a full disk.
+    void capPages(long long pages);
 
 private:
     struct Node {
@@ -70,6 +83,7 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* deleteOne_ = nullptr;
     sqlite3_stmt* deleteRange_ = nullptr;
+    std::vector<std::string> damaged_;
 };
 
 } // namespace tcloud

@@ -1,6 +1,8 @@
 #include "user_store.h"
 
 #include "crypto.h"
+#include "json_tree.h"
+#include "store.h"
 
 #include <sqlite3.h>
 #include <stdexcept>
@@ -60,7 +62,7 @@ bool UserStore::plausibleEmail(const std::string& email) {
     size_t at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos)
         return false;
-    if (email.size() > 254)
+    if (email.size() > 254 || !validUtf8(email)) // a form body can carry any bytes
         return false;
     for (unsigned char c : email)
         if (c <= ' ' || c == 0x7f || c == '"' || c == '(' || c == ')' || c == ',' || c == ':' || c == ';' || c == '<' ||
@@ -121,6 +123,8 @@ void UserStore::run(const char* sql, std::initializer_list<std::string> args) {
     bindAll(stmt, std::vector<std::string>(args));
     int rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw StoreFull(sqlite3_errmsg(db_));
     if (rc != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(db_));
 }
@@ -148,6 +152,8 @@ bool UserStore::create(const std::string& email, const std::string& password, co
     sqlite3_finalize(stmt);
     if (rc == SQLITE_CONSTRAINT)
         return false;
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw StoreFull(sqlite3_errmsg(db_));
     if (rc != SQLITE_DONE)
         throw std::runtime_error(sqlite3_errmsg(db_));
     return true;

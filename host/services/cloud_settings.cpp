@@ -1,6 +1,7 @@
 #include "cloud_settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -34,20 +35,34 @@ constexpr Option kOptions[] = {
     {"supportLink", ""},
 };
 
+// The file may hold a hosted deployment's keys: only its owner may read it. Created
+// private before anything is written to it, and tightened when found wider.
+void keepPrivate(const QString& path) {
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QFile file(path);
+    if (!file.exists()) {
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+        return;
+    }
+    if (file.permissions() & others)
+        file.setPermissions(ownerOnly);
+}
+
 } // namespace
 
-QString cloudSettingsFile()
-{
+QString cloudSettingsFile() {
     const QString overridden = qEnvironmentVariable("TINDREL_SETTINGS");
     if (!overridden.isEmpty())
         return QFileInfo(overridden).absoluteFilePath();
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/settings.ini");
 }
 
-QCborMap loadCloudSettings(QString* error)
-{
+QCborMap loadCloudSettings(QString* error) {
     const QString path = cloudSettingsFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    keepPrivate(path);
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError) {
         if (error)
@@ -67,8 +82,10 @@ QCborMap loadCloudSettings(QString* error)
         options.insert(key, settings.value(key).toString().trimmed());
     }
     settings.endGroup();
-    if (added)
+    if (added) {
         settings.sync();
+        keepPrivate(path); // in case the save replaced the file
+    }
     return options;
 }
 

@@ -17,6 +17,8 @@ private slots:
     void printsAddressesAndStopsCleanly_data();
     void printsAddressesAndStopsCleanly();
     void seedFillsOnlyMissingNodes();
+    void secondServerOnTheSamePortsIsRefused();
+    void secondServerOnTheSameDataFolderIsRefused();
 
 private:
     static QString bin() { return qEnvironmentVariable("TINDREL_CLOUD_BIN"); }
@@ -124,6 +126,56 @@ void TestCloudOperation::seedFillsOnlyMissingNodes() {
     f.write("{not json");
     f.close();
     QVERIFY(!cloud.restart());
+}
+
+void TestCloudOperation::secondServerOnTheSamePortsIsRefused() {
+    CloudFixture first;
+    QVERIFY2(first.start(), qPrintable(first.errorString()));
+    QVERIFY(first.adminPut("version", R"({"versionName":"1.0.0"})"));
+    QTemporaryDir dir;
+    QProcess second;
+    second.start(bin(), {"--data", dir.path() + "/data", "--db-port", QString::number(first.databaseUrl().port()),
+                         "--auth-port", QString::number(first.authUrl().port()), "--storage-port",
+                         QString::number(first.storageUrl().port()), "--account-port",
+                         QString::number(first.accountsUrl().port())});
+    QVERIFY(second.waitForStarted(10000));
+    const bool ended = second.waitForFinished(10000);
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "a second server ran on ports in use");
+    QCOMPARE(second.exitCode(), 1);
+    const QString error = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(error.contains(QString::number(first.databaseUrl().port())) && error.contains("in use"),
+             qPrintable(error));
+    QVERIFY(!second.readAllStandardOutput().contains("ready"));
+    // The first one still answers every request.
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(first.get(first.dbUrl("version/versionName")).body, QByteArray("\"1.0.0\""));
+}
+
+void TestCloudOperation::secondServerOnTheSameDataFolderIsRefused() {
+    // Each server keeps the tree in memory: a second one on the same files would
+    // answer from a copy that the first one's writes never reach.
+    CloudFixture first;
+    QVERIFY2(first.start(), qPrintable(first.errorString()));
+    QProcess second;
+    second.start(bin(), {"--data", first.dataDir(), "--db-port", "0", "--auth-port", "0", "--storage-port", "0",
+                         "--account-port", "0"});
+    QVERIFY(second.waitForStarted(10000));
+    const bool ended = second.waitForFinished(10000);
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "a second server ran on a data folder in use");
+    QCOMPARE(second.exitCode(), 1);
+    const QString error = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(error.contains(first.dataDir()) && error.contains("in use"), qPrintable(error));
+    // Once the first one is stopped, the folder is free again.
+    first.stop();
+    QVERIFY2(first.restart(), qPrintable(first.errorString()));
 }
 
 QTEST_GUILESS_MAIN(TestCloudOperation)

@@ -1,0 +1,53 @@
+#pragma once
+// Keeping the data folder sound: one server per folder, a check of the database at
+// start, rolling snapshots, and restoring one of them.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tcloud {
+
+// Takes the data folder for this process (until it ends). False, with why, when
+// another process holds it.
+bool lockDataFolder(const std::string& dataDir, std::string& why);
+
+// What is wrong with the folder's database file, one line each; empty when sound.
+// Damage inside stored records is found when the store loads them.
+std::vector<std::string> checkDatabase(const std::string& dataDir);
+
+// Copies of the database (through SQLite's backup API) and of the stored objects
+// (hard links: object files are never rewritten) in <dataDir>/snapshots/<time>/.
+// A snapshot is taken when the newest is older than the interval and data changed
+// since; the oldest are removed beyond `kept`.
+class Snapshots {
+public:
+    Snapshots(std::string dataDir, std::chrono::seconds interval, size_t kept);
+    ~Snapshots();
+    void start();
+    // Takes one now; its folder name. Throws on failure.
+    std::string take();
+
+private:
+    void run();
+    bool due();
+    void prune();
+
+    std::string dir_, folder_;
+    std::chrono::seconds interval_;
+    size_t kept_;
+    std::chrono::system_clock::time_point last_{};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Puts snapshot `name` (a folder in <dataDir>/snapshots, or a path to one) in place
+// of the folder's database and objects, which are moved aside first. Returns what was
+// done, for the user; throws with the reason on failure.
+std::string restoreSnapshot(const std::string& dataDir, const std::string& name);
+
+} // namespace tcloud

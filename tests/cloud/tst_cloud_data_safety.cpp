@@ -1,0 +1,239 @@
+// Data safety: a damaged database is refused at start unless told otherwise, rolling
+// snapshots are kept and one can be put back, and a full disk is told apart from a fault.
+#include "cloud_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+QString bin() {
+    return qEnvironmentVariable("TINDREL_CLOUD_BIN");
+}
+
+// A tindrel-cloud run by hand on a given data folder, for starts the fixture does not
+// offer (other options on the same folder).
+struct Run {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QUrl database, storage;
+    bool ready = false;
+    QByteArray errors;
+
+    Run(const QString& dataDir, const QStringList& extra) {
+        process->start(bin(), QStringList{"--data", dataDir, "--db-port", "0", "--auth-port", "0", "--storage-port",
+                                          "0", "--account-port", "0", "--test-mode"} +
+                                  extra);
+        if (!process->waitForStarted(10000))
+            return;
+        QDeadlineTimer deadline(20000);
+        while (!ready && !deadline.hasExpired() && process->state() == QProcess::Running) {
+            process->waitForReadyRead(100);
+            while (process->canReadLine()) {
+                const QByteArray line = process->readLine().trimmed();
+                ready |= line == "ready";
+                if (line.startsWith("database "))
+                    database = QUrl(QString::fromLatin1(line.mid(9)));
+                if (line.startsWith("storage "))
+                    storage = QUrl(QString::fromLatin1(line.mid(8)));
+            }
+        }
+        if (!ready) {
+            process->waitForFinished(10000);
+            errors = process->readAllStandardError();
+        }
+    }
+    ~Run() {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            process->waitForFinished(10000);
+        }
+    }
+    QUrl url(const QString& path) const {
+        QUrl u = database;
+        u.setPath("/" + path + ".json");
+        return u;
+    }
+};
+
+// Runs tindrel-cloud to its end (a restore); its exit code and output.
+int runToEnd(const QStringList& args, QByteArray* out = nullptr) {
+    QProcess p;
+    p.start(bin(), args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput() + p.readAllStandardError();
+    return p.exitCode();
+}
+
+QStringList snapshotNames(const QString& dataDir) {
+    return QDir(dataDir + "/snapshots").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestCloudDataSafety : public QObject {
+    Q_OBJECT
+
+private slots:
+    void damagedDatabaseIsRefused_data();
+    void damagedDatabaseIsRefused();
+    void snapshotsRollAndRestore();
+    void fullDiskAnswers507();
+};
+
+void TestCloudDataSafety::damagedDatabaseIsRefused_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("overwritten pages") << "pages"
+                                       << "integrity check";
+    QTest::newRow("damaged record") << "record"
+                                    << "does not parse";
+    QTest::newRow("emptied file") << "empty"
+                                  << "the file is empty";
+    QTest::newRow("missing file") << "missing"
+                                  << "the file is missing";
+}
+
+void TestCloudDataSafety::damagedDatabaseIsRefused() {
+    QFETCH(QString, damage);
+    QFETCH(QString, reported);
+    CloudFixture cloud;
+    QVERIFY2(cloud.start(), qPrintable(cloud.errorString()));
+    const auto owner = cloud.createAccount();
+    QVERIFY(owner.valid());
+    QByteArray products = "{";
+    for (int i = 0; i < 300; ++i)
+        products += (i ? "," : "") + QByteArray("\"p") + QByteArray::number(i) + "\":{\"name\":\"" +
+                    QByteArray(400, char('a' + i % 26)) + "\"}";
+    products += "}";
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Products", owner.idToken), products).status, 200);
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Products/marked", owner.idToken), R"({"tag":"MARKER-7Q"})").status,
+             200);
+    cloud.stop();
+
+    const QString file = cloud.dataDir() + "/database.sqlite";
+    QVERIFY(!QFile::exists(file + "-wal")); // a clean stop leaves one file
+    QFile f(file);
+    if (damage == "pages") {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2 / 4096 * 4096));
+        f.write(QByteArray(4 * 4096, char(0xA5)));
+    } else if (damage == "record") {
+        // One flipped byte inside a stored record: the file is sound, the record is not.
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf("\"MARKER-7Q\"");
+        QVERIFY(at > 0);
+        QVERIFY(f.seek(at));
+        f.write("[");
+    } else if (damage == "empty") {
+        QVERIFY(f.resize(0));
+    } else {
+        QVERIFY(f.remove());
+    }
+    f.close();
+
+    QVERIFY(!cloud.restart());
+    const QString error = cloud.errorString();
+    QVERIFY2(error.contains(file) && error.contains("damaged") && error.contains(reported), qPrintable(error));
+    QVERIFY2(error.contains("--restore") && error.contains("--ignore-damage"), qPrintable(error));
+
+    // Told to start anyway, it serves what can still be read.
+    Run anyway(cloud.dataDir(), {"--ignore-damage"});
+    QVERIFY2(anyway.ready, anyway.errors.constData());
+    if (damage == "record") {
+        CloudFixture client;
+        QUrl url = anyway.url(owner.uid + "/Products");
+        url.setQuery("auth=" + owner.idToken);
+        const auto read = client.get(url);
+        QCOMPARE(read.status, 200);
+        const QJsonObject all = read.object();
+        QCOMPARE(all.size(), 300); // the damaged record is left out, the rest is whole
+        QVERIFY(!all.contains("marked"));
+    }
+}
+
+void TestCloudDataSafety::snapshotsRollAndRestore() {
+    CloudFixture cloud;
+    QVERIFY2(cloud.start({"--snapshot-interval", "1", "--snapshots-kept", "3"}), qPrintable(cloud.errorString()));
+    const auto owner = cloud.createAccount();
+    QVERIFY(owner.valid());
+    const QString dir = cloud.dataDir();
+    // An object and a first record, then a snapshot of them.
+    const QUrl object = QUrl::fromEncoded(cloud.storageUrl().toEncoded() + "/v0/b/b/o/Product%20Picture%2Fkept");
+    const auto uploaded =
+        cloud.request("POST", object, "picture bytes", {{"Authorization", "Bearer " + owner.idToken.toLatin1()}});
+    QCOMPARE(uploaded.status, 200);
+    const QString downloadToken = uploaded.object().value("downloadTokens").toString();
+    QStringList names;
+    for (int round = 0; round < 5; ++round) {
+        QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Rounds/r" + QString::number(round), owner.idToken), "1").status,
+                 200);
+        const QStringList before = snapshotNames(dir);
+        QVERIFY(QTest::qWaitFor([&] { return snapshotNames(dir) != before && !snapshotNames(dir).isEmpty(); }, 15000));
+        // The oldest goes just after the newest is in place.
+        QVERIFY(QTest::qWaitFor([&] { return snapshotNames(dir).size() <= 3; }, 2000));
+        names = snapshotNames(dir);
+    }
+    QCOMPARE(names.size(), 3); // the oldest were removed
+    // Written after the newest snapshot: lost when it is restored.
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Rounds/late", owner.idToken), "1").status, 200);
+    QTest::qWait(200);
+    const QString newest = snapshotNames(dir).constLast();
+    cloud.stop();
+    QFile(dir + "/database.sqlite").resize(0);
+    QVERIFY(!cloud.restart());
+
+    QByteArray output;
+    QCOMPARE(runToEnd({"--data", dir, "--restore", newest}, &output), 0);
+    QVERIFY2(output.contains("restored"), output.constData());
+    QVERIFY2(cloud.restart(), qPrintable(cloud.errorString()));
+    const auto rounds = cloud.get(cloud.dbUrl(owner.uid + "/Rounds", owner.idToken)).object();
+    QVERIFY(rounds.contains("r4") || rounds.contains("late")); // whichever the newest snapshot saw
+    QVERIFY(rounds.contains("r0") && rounds.contains("r3"));
+    QUrl media = QUrl::fromEncoded(cloud.storageUrl().toEncoded() + "/v0/b/b/o/Product%20Picture%2Fkept"); // new port
+    media.setQuery("alt=media&token=" + downloadToken);
+    const auto got = cloud.get(media);
+    QVERIFY2(got.status == 200, got.body.constData());
+    QCOMPARE(got.body, QByteArray("picture bytes"));
+    // What was replaced is kept aside, not deleted.
+    const QStringList aside = QDir(dir).entryList({"replaced-*"}, QDir::Dirs);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(QFileInfo(dir + "/" + aside[0] + "/database.sqlite").size(), 0);
+
+    // A running server's folder cannot be restored under it.
+    QVERIFY(runToEnd({"--data", dir, "--restore", newest}, &output) != 0);
+    QVERIFY2(output.contains("in use"), output.constData());
+}
+
+void TestCloudDataSafety::fullDiskAnswers507() {
+    CloudFixture cloud;
+    QVERIFY2(cloud.start({"--max-db-pages", "60"}), qPrintable(cloud.errorString()));
+    const auto owner = cloud.createAccount();
+    QVERIFY(owner.valid());
+    const QByteArray record = "{\"note\":\"" + QByteArray(8000, 'n') + "\"}";
+    int written = 0;
+    CloudFixture::Reply full;
+    for (; written < 100; ++written) {
+        full = cloud.put(cloud.dbUrl(owner.uid + "/Notes/n" + QString::number(written), owner.idToken), record);
+        if (full.status != 200)
+            break;
+    }
+    QVERIFY(written > 0 && written < 100);
+    QCOMPARE(full.status, 507);
+    QVERIFY2(full.object().value("error").toString().contains("disk is full"), full.body.constData());
+    // The refused write left nothing; what was there is whole.
+    QCOMPARE(cloud.get(cloud.dbUrl(owner.uid + "/Notes/n" + QString::number(written), owner.idToken)).body,
+             QByteArray("null"));
+    QCOMPARE(cloud.get(cloud.dbUrl(owner.uid + "/Notes", owner.idToken)).object().size(), written);
+    // Deleting makes room, and the write goes through then.
+    QCOMPARE(cloud.del(cloud.dbUrl(owner.uid + "/Notes/n0", owner.idToken)).status, 200);
+    QCOMPARE(cloud.del(cloud.dbUrl(owner.uid + "/Notes/n1", owner.idToken)).status, 200);
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Notes/again", owner.idToken), record).status, 200);
+}
+
+QTEST_GUILESS_MAIN(TestCloudDataSafety)
+#include "tst_cloud_data_safety.moc"
