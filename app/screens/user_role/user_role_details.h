@@ -3,10 +3,8 @@
 #include "model/shop_models.h"
 
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QPushButton;
 class QToolButton;
@@ -41,6 +39,9 @@ signals:
     void changed();
 
 private:
+    // The role as the dialog's fields and boxes now stand.
+    UserRoleModel editedRole() const;
+
     UserRoleModel m_role;
     std::optional<QString> m_sharedKey;
     std::optional<QString> m_shopKey;
