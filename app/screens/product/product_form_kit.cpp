@@ -5,13 +5,13 @@
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
 #include "provider/providers.h"
-#include "screens/auth/auth_widgets.h"
 #include "screens/common/picture_upload.h"
 #include "screens/product/product_rules.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/form_fields.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
@@ -117,14 +117,15 @@ ValidationResult checkOptionalNumber(const QString& text, const QString& notNumb
 
 // ---------------------------------------------------------------- widgets
 
-AuthField* makeFormField(const QString& label, const QString& hint,
-                         std::function<ValidationResult(const QString&)> check, QWidget* suffix, QWidget* parent) {
-    AuthField::Options o;
+shell::TextField* makeFormField(const QString& label, const QString& hint,
+                                std::function<ValidationResult(const QString&)> check, QWidget* suffix,
+                                QWidget* parent) {
+    shell::TextField::Options o;
     o.label = label;
     o.hint = hint;
     o.validator = std::move(check);
     o.suffix = suffix;
-    auto* field = new AuthField(o, parent);
+    auto* field = new shell::TextField(o, parent);
     field->setMinimumWidth(160);
     return field;
 }
@@ -139,121 +140,6 @@ QToolButton* makeFieldButton(const QString& glyph, const QString& toolTip, QWidg
                        "QToolButton:hover { color: %2; }")
             .arg(css(kMutedText), css(kPrimary)));
     return button;
-}
-
-ChoiceField::ChoiceField(const QString& label, const QString& hint, QWidget* suffix, QWidget* parent)
-    : QWidget(parent)
-    , m_suffix(suffix) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* caption = new QLabel(label, this);
-    caption->setFont(shell::kitFont(12, 600));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(css(kMutedText)));
-    column->addWidget(caption);
-
-    m_box = new QWidget(this);
-    m_box->setObjectName(QStringLiteral("choiceBox"));
-    m_box->setAttribute(Qt::WA_StyledBackground, true);
-    m_box->setStyleSheet(QStringLiteral("#choiceBox { background: white; border: 1px solid %1; border-radius: 12px; }")
-                             .arg(css(kBorder)));
-    m_box->setMinimumHeight(48);
-    auto* row = new QHBoxLayout(m_box);
-    row->setContentsMargins(10, 2, 6, 2);
-    m_combo = new QComboBox(m_box);
-    m_combo->setPlaceholderText(hint);
-    m_combo->setFrame(false);
-    m_combo->setFont(shell::kitFont(14));
-    m_combo->setMinimumHeight(40);
-    m_combo->setAccessibleName(label);
-    row->addWidget(m_combo, 1);
-    if (m_suffix) {
-        m_suffix->setParent(m_box);
-        row->addWidget(m_suffix, 0, Qt::AlignVCenter);
-    }
-    column->addWidget(m_box);
-
-    m_loader = new shell::CardLoaderLottie(40, this);
-    column->addWidget(m_loader, 0, Qt::AlignHCenter);
-    m_message = new QLabel(this);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(css(kDanger)));
-    column->addWidget(m_message);
-    showPart(m_box);
-
-    connect(m_combo, &QComboBox::activated, this, [this](int index) { emit chosen(m_combo->itemText(index)); });
-}
-
-bool ChoiceField::isLoading() const {
-    return !m_loader->isHidden();
-}
-
-void ChoiceField::showPart(QWidget* part) {
-    m_box->setVisible(part == m_box);
-    m_loader->setVisible(part == m_loader);
-    m_message->setVisible(part == m_message);
-}
-
-void ChoiceField::setLoading() {
-    showPart(m_loader);
-}
-
-void ChoiceField::setFailed(const QString& message) {
-    m_message->setText(message);
-    showPart(m_message);
-}
-
-void ChoiceField::setChoices(const QStringList& choices, const QString& current) {
-    const QSignalBlocker block(m_combo);
-    m_combo->clear();
-    m_combo->addItems(choices);
-    m_combo->setCurrentIndex(choices.indexOf(current));
-    showPart(m_box);
-}
-
-void ChoiceField::showChoice(const QStringList& choices, const QString& text) {
-    if (m_combo->currentText() != text)
-        setChoices(choices, text);
-}
-
-QStringList ChoiceField::choices() const {
-    QStringList out;
-    for (int i = 0; i < m_combo->count(); ++i)
-        out << m_combo->itemText(i);
-    return out;
-}
-
-void ChoiceField::choose(const QString& text) {
-    const int index = m_combo->findText(text);
-    if (index < 0)
-        return;
-    m_combo->setCurrentIndex(index);
-    emit chosen(text);
-}
-
-FieldGrid::FieldGrid(QWidget* parent)
-    : QWidget(parent)
-    , m_grid(new QGridLayout(this)) {
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(16);
-    m_grid->setVerticalSpacing(12);
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(1, 1);
-}
-
-void FieldGrid::addPair(QWidget* left, QWidget* right) {
-    if (left)
-        m_grid->addWidget(left, m_rows, 0, Qt::AlignTop);
-    if (right)
-        m_grid->addWidget(right, m_rows, 1, Qt::AlignTop);
-    ++m_rows;
-}
-
-void FieldGrid::addWide(QWidget* field) {
-    m_grid->addWidget(field, m_rows, 0, 1, 2);
-    ++m_rows;
 }
 
 SerialSection::SerialSection(const QString& switchLabel, const QStringList& serials, QWidget* parent)
@@ -498,7 +384,7 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
     f.type = plain(t.type);
     f.warranty = makeFormField(t.warranty.label, t.warranty.hint,
                                [t](const QString& text) { return checkOptionalNumber(text, t.warrantyNotNumber); });
-    f.warrantyUnit = new ChoiceField(t.warrantyUnit.label, t.warrantyUnit.hint);
+    f.warrantyUnit = new shell::ChoiceField(t.warrantyUnit.label, t.warrantyUnit.hint);
     f.warrantyPair = new QWidget;
     auto* pair = new QHBoxLayout(f.warrantyPair);
     pair->setContentsMargins(0, 0, 0, 0);
@@ -540,8 +426,8 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
 }
 
 bool ProductFields::validate() const {
-    AuthForm form;
-    for (AuthField* field : {name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice})
+    shell::TextFieldGroup form;
+    for (shell::TextField* field : {name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice})
         form.add(field);
     if (!warrantyPair->isHidden())
         form.add(warranty);

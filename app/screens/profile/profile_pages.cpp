@@ -72,25 +72,25 @@ ProfileAdd::ProfileAdd(QWidget* parent)
     column->addWidget(categoryLabel);
     column->addWidget(m_category);
 
-    AuthField::Options company;
+    shell::TextField::Options company;
     company.label = QStringLiteral("Nom de l'entreprise");
     company.validator = [](const QString& t) {
         return notEmpty(t, QStringLiteral("Le nom de l'entreprise ne peut pas être vide"));
     };
-    m_company = new AuthField(company, form);
+    m_company = new shell::TextField(company, form);
     m_company->lineEdit()->setPlaceholderText(QStringLiteral("Entrez le nom de votre entreprise"));
 
-    AuthField::Options phone;
+    shell::TextField::Options phone;
     phone.label = QStringLiteral("Numéro de téléphone");
     phone.validator = [](const QString& t) {
         return notEmpty(t, QStringLiteral("Le numéro de téléphone ne peut pas être vide"));
     };
-    m_phone = new AuthField(phone, form);
+    m_phone = new shell::TextField(phone, form);
     m_phone->lineEdit()->setPlaceholderText(QStringLiteral("Entrez le numéro de téléphone"));
 
-    AuthField::Options balance;
+    shell::TextField::Options balance;
     balance.label = QStringLiteral("Solde d'ouverture de la boutique");
-    m_balance = new AuthField(balance, form);
+    m_balance = new shell::TextField(balance, form);
     m_balance->lineEdit()->setPlaceholderText(QStringLiteral("Saisissez votre montant"));
     m_balance->lineEdit()->setValidator(digitsOnly(m_balance));
 

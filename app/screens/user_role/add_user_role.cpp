@@ -43,14 +43,17 @@ AddUserRole::AddUserRole(QWidget* parent)
     m_permissions = new PermissionGrid(permissionEntries(false), false, this);
     layout->addWidget(m_permissions);
 
-    m_email = new RoleField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
-    m_password = new RoleField(QStringLiteral("Mot de passe"), QStringLiteral("Tapez votre mot de passe"), true, this);
-    m_confirmation = new RoleField(QStringLiteral("Confirmez le mot de passe"),
-                                   QStringLiteral("Entrez votre mot de passe de confirmation"), true, this);
-    m_title = new RoleField(QString::fromUtf8("Titre ou nom de l'utilisateur"),
-                            QString::fromUtf8("Entrez le titre ou nom de l'utilisateur"), false, this);
-    m_roleName = new RoleField(QString::fromUtf8("Nom du rôle"), QString::fromUtf8("Nom du rôle"), false, this);
-    for (RoleField* f : {m_email, m_password, m_confirmation, m_title, m_roleName})
+    m_email =
+        new shell::LabelledField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
+    m_password = new shell::LabelledField(QStringLiteral("Mot de passe"), QStringLiteral("Tapez votre mot de passe"),
+                                          true, this);
+    m_confirmation = new shell::LabelledField(QStringLiteral("Confirmez le mot de passe"),
+                                              QStringLiteral("Entrez votre mot de passe de confirmation"), true, this);
+    m_title = new shell::LabelledField(QString::fromUtf8("Titre ou nom de l'utilisateur"),
+                                       QString::fromUtf8("Entrez le titre ou nom de l'utilisateur"), false, this);
+    m_roleName =
+        new shell::LabelledField(QString::fromUtf8("Nom du rôle"), QString::fromUtf8("Nom du rôle"), false, this);
+    for (shell::LabelledField* f : {m_email, m_password, m_confirmation, m_title, m_roleName})
         layout->addWidget(f);
 
     shell::BoxDecoration green;

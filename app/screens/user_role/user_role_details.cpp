@@ -63,16 +63,17 @@ UserRoleDetails::UserRoleDetails(const UserRoleModel& role, QWidget* parent)
     m_permissions->setRole(role);
     layout->addWidget(m_permissions);
 
-    m_email = new RoleField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
+    m_email =
+        new shell::LabelledField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
     m_email->edit()->setText(role.email);
     m_email->edit()->setReadOnly(true);
-    m_title = new RoleField(QString::fromUtf8("Titre de l'utilisateur"),
-                            QString::fromUtf8("Entrez le titre de l'utilisateur"), false, this);
+    m_title = new shell::LabelledField(QString::fromUtf8("Titre de l'utilisateur"),
+                                       QString::fromUtf8("Entrez le titre de l'utilisateur"), false, this);
     m_title->edit()->setText(role.userTitle);
-    m_roleName = new RoleField(QString::fromUtf8("Rôle d'utilisateur"),
-                               QString::fromUtf8("Entrez le rôle de l'utilisateur"), false, this);
+    m_roleName = new shell::LabelledField(QString::fromUtf8("Rôle d'utilisateur"),
+                                          QString::fromUtf8("Entrez le rôle de l'utilisateur"), false, this);
     m_roleName->edit()->setText(role.userRoleName.value_or(QString()));
-    for (RoleField* f : {m_email, m_title, m_roleName})
+    for (shell::LabelledField* f : {m_email, m_title, m_roleName})
         layout->addWidget(f);
 
     shell::BoxDecoration green;
