@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "register_host_plugins.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -42,7 +43,16 @@ private:
     std::map<QString, std::unique_ptr<Registrar>> m_registrars;
 };
 
-AppHarness::AppHarness() { QStandardPaths::setTestModeEnabled(true); }
+AppHarness::AppHarness()
+{
+    // Test-mode paths still sit under the home folder, shared by every test
+    // program running at the same time: a private home keeps each program's
+    // preferences its own.
+    const QString home = m_dir.filePath("home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 AppHarness::~AppHarness()
 {
