@@ -3,50 +3,46 @@
 #include "core/auth/cloud_auth.h"
 #include "core/cloud_options.h"
 #include "core/http/cloud_request.h"
-#include "core/notices.h"
 
 namespace tindrel {
 
 namespace {
 
-const Json& member(const Json& json, const char* key)
-{
+const Json& member(const Json& json, const char* key) {
     const Json* v = findMember(json, key);
     if (!v)
         throw ApiFormatError(std::string("missing ") + key);
     return *v;
 }
 
-QString text(const Json& json, const char* key)
-{
+QString text(const Json& json, const char* key) {
     const Json& v = member(json, key);
     if (!v.is_string())
         throw ApiFormatError(std::string("not a text: ") + key);
     return stringValue(v);
 }
 
-bool flag(const Json& json, const char* key)
-{
+bool flag(const Json& json, const char* key) {
     const Json& v = member(json, key);
     if (!v.is_boolean())
         throw ApiFormatError(std::string("not a flag: ") + key);
     return v.get<bool>();
 }
 
-HttpHeaders headersWith(const QString& token)
-{
+HttpHeaders headersWith(const QString& token) {
     HttpHeaders h;
     h.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=UTF-8")));
     h.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer ") + token.toUtf8()));
     return h;
 }
 
-QUrl serverUrl(const char* path) { return QUrl(cloudOptions().accountServerUrl + QString::fromLatin1(path)); }
+QUrl serverUrl(const char* path) {
+    return QUrl(cloudOptions().accountServerUrl + QString::fromLatin1(path));
+}
 
 } // namespace
 
-Metadata Metadata::fromJson(const Json& json)
-{
+Metadata Metadata::fromJson(const Json& json) {
     if (!json.is_object())
         throw ApiFormatError("metadata is not an object");
     Metadata m;
@@ -58,8 +54,7 @@ Metadata Metadata::fromJson(const Json& json)
     return m;
 }
 
-Json Metadata::toJson() const
-{
+Json Metadata::toJson() const {
     Json j = Json::object();
     j["lastSignInTime"] = lastSignInTime;
     j["creationTime"] = toStdString(creationTime);
@@ -67,15 +62,13 @@ Json Metadata::toJson() const
     return j;
 }
 
-ProviderDatum ProviderDatum::fromJson(const Json& json)
-{
+ProviderDatum ProviderDatum::fromJson(const Json& json) {
     if (!json.is_object())
         throw ApiFormatError("provider entry is not an object");
     return {text(json, "uid"), text(json, "email"), text(json, "providerId")};
 }
 
-Json ProviderDatum::toJson() const
-{
+Json ProviderDatum::toJson() const {
     Json j = Json::object();
     j["uid"] = toStdString(uid);
     j["email"] = toStdString(email);
@@ -83,8 +76,7 @@ Json ProviderDatum::toJson() const
     return j;
 }
 
-UserRecord UserRecord::fromJson(const Json& json)
-{
+UserRecord UserRecord::fromJson(const Json& json) {
     if (!json.is_object())
         throw ApiFormatError("user record is not an object");
     UserRecord r;
@@ -102,8 +94,7 @@ UserRecord UserRecord::fromJson(const Json& json)
     return r;
 }
 
-Json UserRecord::toJson() const
-{
+Json UserRecord::toJson() const {
     Json j = Json::object();
     j["uid"] = toStdString(uid);
     j["email"] = toStdString(email);
@@ -118,10 +109,11 @@ Json UserRecord::toJson() const
     return j;
 }
 
-FbDataApi FbDataApi::fromJson(const Json& json) { return {UserRecord::fromJson(member(json, "userRecord"))}; }
+FbDataApi FbDataApi::fromJson(const Json& json) {
+    return {UserRecord::fromJson(member(json, "userRecord"))};
+}
 
-Json FbDataApi::toJson() const
-{
+Json FbDataApi::toJson() const {
     Json j = Json::object();
     j["userRecord"] = userRecord.toJson();
     return j;
@@ -129,39 +121,59 @@ Json FbDataApi::toJson() const
 
 namespace ApiService {
 
-QCoro::Task<QString> getToken()
-{
+QCoro::Task<QString> getToken() {
     const QString token = co_await CloudAuth::instance().idToken(false);
     if (token.isEmpty())
         throw std::runtime_error("User not logged in");
     co_return token;
 }
 
-QCoro::Task<ApiResData> createUser(QString email, QString password)
-{
-    const QString token = co_await getToken();
+QCoro::Task<ApiResData> createUser(QString email, QString password) {
+    QString token;
+    try {
+        token = co_await getToken();
+    } catch (const std::exception&) {
+        co_return ApiResData{std::nullopt, WriteResult::badInput()};
+    }
     Json body = Json::object();
     body["email"] = toStdString(email);
     body["password"] = toStdString(password);
-    const HttpResponse r = co_await CloudRequest::post(serverUrl("/create-user"), dumpJson(body), headersWith(token));
+    HttpResponse r;
+    try {
+        r = co_await CloudRequest::post(serverUrl("/create-user"), dumpJson(body), headersWith(token));
+    } catch (const RequestError&) {
+        co_return ApiResData{std::nullopt, WriteResult::noAnswer()};
+    }
     if (r.status == 200) {
         const std::optional<Json> json = parseJson(QByteArrayView(r.body));
-        if (!json || !json->is_object())
-            throw ApiFormatError("the account server's answer is not an object");
-        co_return ApiResData{FbDataApi::fromJson(*json)};
+        try {
+            if (json && json->is_object())
+                co_return ApiResData{FbDataApi::fromJson(*json), WriteResult::written(r.status)};
+        } catch (const ApiFormatError&) {
+        }
+        co_return ApiResData{std::nullopt, WriteResult::refused(r.status)};
     }
-    if (r.body.contains("The email address is already in use"))
-        notify(NoticeKind::Error, QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte."));
-    co_return ApiResData{};
+    ApiResData refused{std::nullopt, WriteResult::refused(r.status)};
+    refused.emailInUse = r.body.contains("The email address is already in use");
+    co_return refused;
 }
 
-QCoro::Task<bool> deleteUser(QString uid)
-{
-    const QString token = co_await getToken();
+QCoro::Task<WriteResult> deleteUser(QString uid) {
+    QString token;
+    try {
+        token = co_await getToken();
+    } catch (const std::exception&) {
+        co_return WriteResult::badInput();
+    }
     Json body = Json::object();
     body["uid"] = toStdString(uid);
-    const HttpResponse r = co_await CloudRequest::del(serverUrl("/delete-user"), dumpJson(body), headersWith(token));
-    co_return r.status == 200;
+    HttpResponse r;
+    try {
+        r = co_await CloudRequest::del(serverUrl("/delete-user"), dumpJson(body), headersWith(token));
+    } catch (const RequestError&) {
+        co_return WriteResult::noAnswer();
+    }
+    co_return r.status == 200 ? WriteResult::written(r.status) : WriteResult::refused(r.status);
 }
 
 } // namespace ApiService

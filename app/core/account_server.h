@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/util/json.h"
+#include "repository/write_result.h"
 
 #include <QList>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 namespace tindrel {
@@ -46,8 +45,11 @@ struct FbDataApi {
     Json toJson() const;
 };
 
+// What creating an account gave, in the same terms as a database write.
 struct ApiResData {
     std::optional<FbDataApi> data; // none when the server did not create the account
+    WriteResult result;
+    bool emailInUse = false; // refused because the address already has an account
 };
 
 // A reply of the account server that does not have the expected shape.
@@ -57,13 +59,16 @@ public:
 };
 
 // Client of the account-administration server: creates and deletes the sign-in
-// accounts of sub-users with the owner's ID token.
+// accounts of sub-users with the owner's ID token. Like the repository writes,
+// neither call throws nor shows anything: without a signed-in owner nothing is
+// sent (BadInput), no answer is NoAnswer, any answer but 200 is Refused.
 namespace ApiService {
 
 // The signed-in user's ID token; throws "User not logged in" without one.
 QCoro::Task<QString> getToken();
+// A 200 whose account record does not read is Refused too.
 QCoro::Task<ApiResData> createUser(QString email, QString password);
-QCoro::Task<bool> deleteUser(QString uid);
+QCoro::Task<WriteResult> deleteUser(QString uid);
 
 } // namespace ApiService
 

@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/account_server.h"
 #include "core/notices.h"
 
@@ -11,8 +10,7 @@ using namespace tindrel;
 class TestAccountServer : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         setNoticeHandler([this](NoticeKind kind, const QString& text) {
             if (kind == NoticeKind::Error)
@@ -20,23 +18,22 @@ private slots:
         });
     }
 
-    void withoutSignInNothingIsSent()
-    {
+    void withoutSignInNothingIsSent() {
         m_app.signOut();
-        try {
-            awaitTask(ApiService::createUser("a@example.com", "secret123"));
-            QFAIL("a call without a signed-in owner must fail");
-        } catch (const std::runtime_error& e) {
-            QCOMPARE(QString(e.what()), QString("User not logged in"));
-        }
+        QVERIFY(m_app.cloud().clearLog());
+        const ApiResData created = awaitTask(ApiService::createUser("a@example.com", "secret123"));
+        QVERIFY(!created.data);
+        QCOMPARE(created.result.outcome, WriteResult::Outcome::BadInput);
+        QCOMPARE(awaitTask(ApiService::deleteUser("someone")).outcome, WriteResult::Outcome::BadInput);
+        QCOMPARE(m_app.cloud().requestLog().size(), 0);
     }
 
-    void createThenDelete()
-    {
+    void createThenDelete() {
         const auto owner = m_app.cloud().createAccount();
         QCOMPARE(m_app.signIn(owner.email, "secret123"), owner.uid);
         const ApiResData created = awaitTask(ApiService::createUser("seller.one@example.com", "secret123"));
         QVERIFY(created.data);
+        QVERIFY(created.result.ok());
         const UserRecord& record = created.data->userRecord;
         QVERIFY(!record.uid.isEmpty());
         QCOMPARE(record.email, QString("seller.one@example.com"));
@@ -52,35 +49,46 @@ private slots:
         const QByteArray role = "{\"email\":\"seller.one@example.com\",\"userUid\":\"" + record.uid.toUtf8() +
                                 "\",\"databaseId\":\"" + owner.uid.toUtf8() + "\"}";
         QCOMPARE(m_app.cloud().post(m_app.cloud().dbUrl(owner.uid + "/User Role", owner.idToken), role).status, 200);
-        QVERIFY(awaitTask(ApiService::deleteUser(record.uid)));
+        QVERIFY(awaitTask(ApiService::deleteUser(record.uid)).ok());
         QVERIFY(!m_app.cloud().signIn("seller.one@example.com", "secret123").valid());
-        QVERIFY(!awaitTask(ApiService::deleteUser("no-such-uid")));
+        const WriteResult unknown = awaitTask(ApiService::deleteUser("no-such-uid"));
+        QCOMPARE(unknown.outcome, WriteResult::Outcome::Refused);
     }
 
-    void emailAlreadyInUseShowsItsNotice()
-    {
+    void emailAlreadyInUseIsToldWithoutANotice() {
         const auto owner = m_app.cloud().createAccount();
         QCOMPARE(m_app.signIn(owner.email, "secret123"), owner.uid);
         m_app.cloud().signUp("taken@example.com", "secret123");
         m_errors.clear();
         const ApiResData result = awaitTask(ApiService::createUser("taken@example.com", "secret123"));
         QVERIFY(!result.data);
-        QCOMPARE(m_errors, QStringList{QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte.")});
+        QVERIFY(result.emailInUse);
+        QCOMPARE(result.result.outcome, WriteResult::Outcome::Refused);
+        QVERIFY(m_errors.isEmpty()); // the screen says it
     }
 
-    void metadataWithoutOptionalTimesStillReads()
-    {
-        const auto json = parseJson(QByteArrayView("{\"userRecord\":{\"uid\":\"u\",\"email\":\"e@x.com\",\"emailVerified\":false,"
-                                               "\"disabled\":false,\"metadata\":{\"creationTime\":\"t\"},"
-                                               "\"tokensValidAfterTime\":\"t\",\"providerData\":[]}}"));
+    void unansweredCreateIsNoAnswer() {
+        const auto owner = m_app.cloud().createAccount();
+        QCOMPARE(m_app.signIn(owner.email, "secret123"), owner.uid);
+        QVERIFY(m_app.cloud().dropNth("accounts", "create-user", 1, 0) > 0);
+        const ApiResData result = awaitTask(ApiService::createUser("never@example.com", "secret123"));
+        QVERIFY(m_app.cloud().clearFaults());
+        QVERIFY(!result.data);
+        QCOMPARE(result.result.outcome, WriteResult::Outcome::NoAnswer);
+    }
+
+    void metadataWithoutOptionalTimesStillReads() {
+        const auto json =
+            parseJson(QByteArrayView("{\"userRecord\":{\"uid\":\"u\",\"email\":\"e@x.com\",\"emailVerified\":false,"
+                                     "\"disabled\":false,\"metadata\":{\"creationTime\":\"t\"},"
+                                     "\"tokensValidAfterTime\":\"t\",\"providerData\":[]}}"));
         QVERIFY(json);
         const FbDataApi data = FbDataApi::fromJson(*json);
         QVERIFY(data.userRecord.metadata.lastSignInTime.is_null());
         QCOMPARE(data.userRecord.metadata.creationTime, QString("t"));
     }
 
-    void incompleteRecordIsRefused()
-    {
+    void incompleteRecordIsRefused() {
         const auto json = parseJson(QByteArrayView("{\"userRecord\":{\"uid\":\"u\",\"email\":\"e@x.com\"}}"));
         QVERIFY(json);
         QVERIFY_THROWS_EXCEPTION(ApiFormatError, FbDataApi::fromJson(*json));

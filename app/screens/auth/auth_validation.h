@@ -3,15 +3,13 @@
 // Pure checks of the account screens: field validators, the password strength
 // score of sign-up and the French texts of authentication error codes.
 
+#include "core/util/field_check.h"
+
 #include <QColor>
 #include <QString>
-
 #include <optional>
 
 namespace tindrel {
-
-// A field check: none when the text is accepted, else the message to show.
-using ValidationResult = std::optional<QString>;
 
 // "Ce champ est requis" when blank, "Email invalide" when the trimmed text does
 // not start with an address (local@domain.word); only the start is examined.

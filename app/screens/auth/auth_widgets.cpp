@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
 #include <cmath>
 
 namespace tindrel {
@@ -35,14 +34,12 @@ constexpr QRgb kStrong = 0xFF0F172A;
 constexpr QRgb kMuted = 0xFF64748B;
 constexpr QRgb kBorder = 0xFFE5E7EB;
 
-QString cssColor(QRgb rgb, double opacity = 1.0)
-{
+QString cssColor(QRgb rgb, double opacity = 1.0) {
     const QColor c = QColor::fromRgba(rgb);
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity * c.alphaF());
 }
 
-QPixmap logoPixmap(int height, qreal dpr)
-{
+QPixmap logoPixmap(int height, qreal dpr) {
     const QPixmap source(QStringLiteral(":/images/signin_logo.png"));
     if (source.isNull())
         return {};
@@ -60,8 +57,9 @@ constexpr Spot kSpots[3] = {{360, 0x3316A34A}, {420, 0x332DB0F6}, {220, 0x227C3A
 
 // ---------------------------------------------------------------------------
 
-AuthBrandPanel::AuthBrandPanel(QWidget* parent) : QWidget(parent), m_loop(new QVariantAnimation(this))
-{
+AuthBrandPanel::AuthBrandPanel(QWidget* parent)
+    : QWidget(parent)
+    , m_loop(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("authBrandPanel"));
     m_loop->setStartValue(0.0);
     m_loop->setEndValue(1.0);
@@ -129,11 +127,14 @@ AuthBrandPanel::AuthBrandPanel(QWidget* parent) : QWidget(parent), m_loop(new QV
     column->addWidget(foot);
 }
 
-double AuthBrandPanel::loopProgress() const { return m_loop->currentValue().toDouble(); }
-bool AuthBrandPanel::looping() const { return m_loop->state() == QAbstractAnimation::Running; }
+double AuthBrandPanel::loopProgress() const {
+    return m_loop->currentValue().toDouble();
+}
+bool AuthBrandPanel::looping() const {
+    return m_loop->state() == QAbstractAnimation::Running;
+}
 
-QPointF AuthBrandPanel::spotAlignment(int i, double p)
-{
+QPointF AuthBrandPanel::spotAlignment(int i, double p) {
     const double t = 2 * M_PI * p;
     switch (i) {
     case 0:
@@ -145,8 +146,7 @@ QPointF AuthBrandPanel::spotAlignment(int i, double p)
     }
 }
 
-void AuthBrandPanel::paintEvent(QPaintEvent*)
-{
+void AuthBrandPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient background(rect().topLeft(), rect().bottomRight());
@@ -172,15 +172,13 @@ void AuthBrandPanel::paintEvent(QPaintEvent*)
     }
 }
 
-void AuthBrandPanel::showEvent(QShowEvent* event)
-{
+void AuthBrandPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_loop->state() != QAbstractAnimation::Running)
         m_loop->start();
 }
 
-void AuthBrandPanel::hideEvent(QHideEvent* event)
-{
+void AuthBrandPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_loop->stop();
 }
@@ -188,8 +186,7 @@ void AuthBrandPanel::hideEvent(QHideEvent* event)
 // ---------------------------------------------------------------------------
 
 AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* form, QWidget* footer, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("authLayout"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#authLayout { background: %1; }").arg(cssColor(kPage)));
@@ -263,21 +260,18 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
     m_scroll->setWidget(holder);
 }
 
-bool AuthLayout::eventFilter(QObject* watched, QEvent* event)
-{
+bool AuthLayout::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && m_fade && watched == m_fade->child())
         m_fade->updateGeometry();
     return QWidget::eventFilter(watched, event);
 }
 
-void AuthLayout::resizeEvent(QResizeEvent* event)
-{
+void AuthLayout::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyWidth(event->size().width());
 }
 
-void AuthLayout::applyWidth(int width)
-{
+void AuthLayout::applyWidth(int width) {
     const bool wide = width >= kWideFrom;
     if (m_widthApplied && wide == m_wide)
         return;
@@ -289,175 +283,14 @@ void AuthLayout::applyWidth(int width)
 
 // ---------------------------------------------------------------------------
 
-AuthField::AuthField(const Options& options, QWidget* parent) : QWidget(parent), m_options(options)
-{
-    setObjectName(QStringLiteral("authField"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-
-    m_box = new QWidget(this);
-    m_box->setObjectName(QStringLiteral("authFieldBox"));
-    m_box->setAttribute(Qt::WA_StyledBackground, true);
-    m_box->setMinimumHeight(56);
-    auto* row = new QHBoxLayout(m_box);
-    row->setContentsMargins(14, 4, 8, 4);
-    row->setSpacing(10);
-    if (options.icon != AuthIcon::None) {
-        auto* icon = new QLabel(m_box);
-        icon->setPixmap(authPixmap(options.icon, QColor::fromRgba(kMuted), 20, devicePixelRatioF()));
-        icon->setFixedSize(20, 20);
-        row->addWidget(icon, 0, Qt::AlignVCenter);
-    }
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(0);
-    m_caption = plainLabel(QString(), m_box);
-    m_caption->setObjectName(QStringLiteral("authFieldCaption"));
-    m_caption->setFont(kitFont(11.5, 600));
-    m_caption->setFixedHeight(15);
-    m_edit = new QLineEdit(m_box);
-    m_edit->setObjectName(QStringLiteral("authFieldEdit"));
-    m_edit->setFont(kitFont(15));
-    m_edit->setFrame(false);
-    m_edit->setTextMargins(0, 0, 0, 0);
-    m_edit->setPlaceholderText(options.label);
-    m_edit->setAccessibleName(options.label);
-    m_edit->setProperty("autofillHints", options.autofillHints);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; margin: 0px; color: %1; }")
-                              .arg(cssColor(kStrong)));
-    switch (options.keyboardType) {
-    case InputKind::Email:
-        m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-        break;
-    case InputKind::Password:
-        m_edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-        break;
-    case InputKind::Text:
-        break;
-    }
-    texts->addWidget(m_caption);
-    texts->addWidget(m_edit);
-    row->addLayout(texts, 1);
-    m_suffix = options.suffix;
-    if (m_suffix) {
-        m_suffix->setParent(m_box);
-        m_suffix->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(m_suffix, 0, Qt::AlignVCenter);
-    }
-    column->addWidget(m_box);
-
-    m_error = plainLabel(QString(), this);
-    m_error->setObjectName(QStringLiteral("authFieldError"));
-    m_error->setFont(kitFont(12));
-    m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1; padding-left: 14px;").arg(cssColor(kRed)));
-    m_error->hide();
-    column->addWidget(m_error);
-
-    setObscureText(options.obscureText);
-    m_edit->installEventFilter(this);
-    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        restyle();
-        if (m_options.onChanged)
-            m_options.onChanged(text);
-    });
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
-        if (m_options.onSubmitted) {
-            m_options.onSubmitted(m_edit->text());
-            return;
-        }
-        // "Next": the following enabled text field of the window takes the focus.
-        for (QWidget* w = m_edit->nextInFocusChain(); w && w != m_edit; w = w->nextInFocusChain()) {
-            if (qobject_cast<QLineEdit*>(w) && w->isVisible() && w->isEnabled() && w->window() == window()) {
-                w->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        }
-    });
-    restyle();
-}
-
-void AuthField::setObscureText(bool obscure)
-{
-    m_edit->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
-}
-
-bool AuthField::validate()
-{
-    const ValidationResult message = m_options.validator ? m_options.validator(m_edit->text()) : std::nullopt;
-    m_error->setText(message.value_or(QString()));
-    m_error->setVisible(message.has_value());
-    restyle();
-    return !message.has_value();
-}
-
-QString AuthField::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
-
-void AuthField::clearError()
-{
-    m_error->clear();
-    m_error->hide();
-    restyle();
-}
-
-void AuthField::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    restyle();
-    if (!m_shownOnce && m_options.autofocus) {
-        QPointer<QLineEdit> edit = m_edit;
-        QTimer::singleShot(0, this, [edit] {
-            if (edit)
-                edit->setFocus(Qt::OtherFocusReason);
-        });
-    }
-    m_shownOnce = true;
-}
-
-bool AuthField::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        restyle();
-    return QWidget::eventFilter(watched, event);
-}
-
-void AuthField::restyle()
-{
-    const bool focused = m_edit->hasFocus();
-    const bool error = !m_error->isHidden();
-    const bool floating = focused || !m_edit->text().isEmpty();
-    // The label floats above the text once there is text or focus; until then it is the placeholder.
-    m_caption->setText(m_options.label);
-    m_caption->setVisible(floating);
-    // A placeholder put on the line edit from outside is the field's hint.
-    if (m_edit->placeholderText() != m_placeholderSet)
-        m_options.hint = m_edit->placeholderText();
-    m_placeholderSet = floating ? m_options.hint : m_options.label;
-    m_edit->setPlaceholderText(m_placeholderSet);
-    const QRgb border = error ? kRed : (focused ? kGreen : kBorder);
-    m_box->setStyleSheet(QStringLiteral("#authFieldBox { background: white; border: %1px solid %2; border-radius: 12px; }")
-                             .arg(focused || error ? 2 : 1)
-                             .arg(cssColor(border)));
-    m_caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                 .arg(cssColor(error ? kRed : (focused ? kGreen : kMuted))));
-}
-
-bool AuthForm::validate()
-{
-    bool ok = true;
-    for (const QPointer<AuthField>& field : m_fields)
-        if (field && !field->validate())
-            ok = false;
-    return ok;
-}
-
 // ---------------------------------------------------------------------------
 
 PrimaryButton::PrimaryButton(const QString& label, AuthIcon icon, QWidget* parent)
-    : QPushButton(label, parent), m_label(label), m_icon(icon), m_fadeAnimation(new QVariantAnimation(this)),
-      m_spin(new QVariantAnimation(this))
-{
+    : QPushButton(label, parent)
+    , m_label(label)
+    , m_icon(icon)
+    , m_fadeAnimation(new QVariantAnimation(this))
+    , m_ring(new shell::ArcSpinner(Qt::white, 22, 2.5, 1.25, this)) {
     setObjectName(QStringLiteral("primaryButton"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(52);
@@ -467,18 +300,11 @@ PrimaryButton::PrimaryButton(const QString& label, AuthIcon icon, QWidget* paren
         m_fade = v.toDouble();
         update();
     });
-    m_spin->setStartValue(0.0);
-    m_spin->setEndValue(360.0);
-    m_spin->setDuration(900);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_angle = v.toDouble();
-        update();
-    });
+    m_ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ring->hide();
 }
 
-void PrimaryButton::setLoading(bool loading)
-{
+void PrimaryButton::setLoading(bool loading) {
     if (loading == m_loading)
         return;
     m_loading = loading;
@@ -487,23 +313,30 @@ void PrimaryButton::setLoading(bool loading)
     m_fadeAnimation->setStartValue(m_fade);
     m_fadeAnimation->setEndValue(loading ? 1.0 : 0.0);
     m_fadeAnimation->start();
-    if (loading)
-        m_spin->start();
-    else
-        m_spin->stop();
+    m_ring->setVisible(loading);
+    placeRing();
     update();
 }
 
-QSize PrimaryButton::sizeHint() const
-{
+void PrimaryButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    placeRing();
+}
+
+void PrimaryButton::placeRing() {
+    m_ring->move((width() - m_ring->width()) / 2, (height() - m_ring->height()) / 2);
+}
+
+QSize PrimaryButton::sizeHint() const {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(m_label) + 8 + 18 + 48, 52};
 }
 
-QSize PrimaryButton::minimumSizeHint() const { return {120, 52}; }
+QSize PrimaryButton::minimumSizeHint() const {
+    return {120, 52};
+}
 
-void PrimaryButton::paintEvent(QPaintEvent*)
-{
+void PrimaryButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = QColor::fromRgba(kGreen);
@@ -532,45 +365,37 @@ void PrimaryButton::paintEvent(QPaintEvent*)
             p.drawPixmap(x + textWidth + 8, (height() - iconSize) / 2,
                          authPixmap(m_icon, Qt::white, iconSize, devicePixelRatioF()));
     }
-    if (m_fade > 0) {
-        p.setOpacity(m_fade);
-        const QRectF ring(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
-        QPen pen(Qt::white, 2.5);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(ring.adjusted(1.25, 1.25, -1.25, -1.25), int(-m_angle * 16), 270 * 16);
-    }
 }
 
 // ---------------------------------------------------------------------------
 
-AuthField::Options emailFieldOptions(const QString& label)
-{
-    AuthField::Options email;
+shell::TextField::Options emailFieldOptions(const QString& label) {
+    shell::TextField::Options email;
     email.label = label;
-    email.icon = AuthIcon::AtSign;
+    email.icon = fieldIcon(AuthIcon::AtSign);
     email.validator = applyEmailValidation;
-    email.keyboardType = AuthField::InputKind::Email;
+    email.keyboardType = shell::TextField::InputKind::Email;
     email.autofillHints = QStringList{QStringLiteral("email")};
     return email;
 }
 
-AuthField::Options passwordFieldOptions(QWidget* showButton, const QString& autofillHint)
-{
-    AuthField::Options password;
+shell::TextField::Options passwordFieldOptions(QWidget* showButton, const QString& autofillHint) {
+    shell::TextField::Options password;
     password.label = QStringLiteral("Mot de passe");
-    password.icon = AuthIcon::Lock;
+    password.icon = fieldIcon(AuthIcon::Lock);
     password.validator = applyPassWordValidation;
     password.obscureText = true;
     password.suffix = showButton;
-    password.keyboardType = AuthField::InputKind::Password;
+    password.keyboardType = shell::TextField::InputKind::Password;
     password.autofillHints = QStringList{autofillHint};
     return password;
 }
 
-QPushButton* makeFieldIconButton(AuthIcon icon, const QString& toolTip, QWidget* parent)
-{
+QIcon fieldIcon(AuthIcon icon) {
+    return authIcon(icon, QColor::fromRgba(kMuted), 20);
+}
+
+QPushButton* makeFieldIconButton(AuthIcon icon, const QString& toolTip, QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("fieldIconButton"));
     button->setFlat(true);
@@ -584,8 +409,7 @@ QPushButton* makeFieldIconButton(AuthIcon icon, const QString& toolTip, QWidget*
     return button;
 }
 
-void setFieldIconButton(QPushButton* button, AuthIcon icon, const QString& toolTip)
-{
+void setFieldIconButton(QPushButton* button, AuthIcon icon, const QString& toolTip) {
     button->setIcon(authIcon(icon, QColor::fromRgba(kMuted), 20));
     button->setToolTip(toolTip);
     button->setProperty("authIcon", int(icon));

@@ -1,18 +1,18 @@
 #pragma once
 
 // The frame and parts shared by the screens that come before the main
-// application: AuthLayout (brand panel and form side), AuthField,
-// PrimaryButton and AuthForm (checks its fields only when submitted).
+// application: AuthLayout (brand panel and form side) and PrimaryButton, with
+// the options of their e-mail and password fields (the kit's TextField).
 
 #include "screens/auth/auth_icons.h"
 #include "screens/auth/auth_validation.h"
+#include "shell/kit/form_fields.h"
 
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
-
 #include <functional>
 
 class QLabel;
@@ -80,70 +80,8 @@ private:
     bool m_widthApplied = false;
 };
 
-class AuthField : public QWidget {
-    Q_OBJECT
-public:
-    using Validator = std::function<ValidationResult(const QString&)>;
-    enum class InputKind { Text, Email, Password };
-
-    struct Options {
-        QString label;
-        QString hint; // shown in the empty field once the label has floated up
-        AuthIcon icon = AuthIcon::None;
-        Validator validator;
-        bool obscureText = false;
-        QWidget* suffix = nullptr;
-        std::function<void(const QString&)> onChanged;
-        std::function<void(const QString&)> onSubmitted;
-        InputKind keyboardType = InputKind::Text;
-        bool autofocus = false;
-        QStringList autofillHints;
-    };
-
-    explicit AuthField(const Options& options, QWidget* parent = nullptr);
-
-    QLineEdit* lineEdit() const { return m_edit; }
-    QString text() const { return m_edit->text(); }
-    void setText(const QString& text) { m_edit->setText(text); }
-    void setObscureText(bool obscure);
-    bool obscureText() const { return m_edit->echoMode() != QLineEdit::Normal; }
-    QWidget* suffix() const { return m_suffix; }
-
-    // Runs the validator and shows its message under the field; true when accepted.
-    bool validate();
-    QString errorText() const;
-    void clearError();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void restyle();
-
-    Options m_options;
-    QWidget* m_box;
-    QLabel* m_caption;
-    QLineEdit* m_edit;
-    QWidget* m_suffix;
-    QLabel* m_error;
-    QString m_placeholderSet; // what restyle() last put as placeholder
-    bool m_shownOnce = false;
-};
-
-// The fields of one form, checked together when the form is submitted.
-class AuthForm {
-public:
-    void add(AuthField* field) { m_fields << field; }
-    // Validates every field (each shows its own message); true when all pass.
-    bool validate();
-
-private:
-    QList<QPointer<AuthField>> m_fields;
-};
-
 // The green main action of the account screens; in loading it is disabled and
-// shows a white spinning ring instead of its label.
+// shows the kit's turning ring, in white, instead of its label.
 class PrimaryButton : public QPushButton {
     Q_OBJECT
 public:
@@ -157,21 +95,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeRing();
+
     QString m_label;
     AuthIcon m_icon;
     bool m_loading = false;
-    double m_fade = 0; // 0: label shown, 1: spinner shown
+    double m_fade = 0; // 0: label shown, 1: faded out for the ring
     QVariantAnimation* m_fadeAnimation;
-    QVariantAnimation* m_spin;
-    double m_angle = 0;
+    QWidget* m_ring; // the kit's turning ring, shown while loading
 };
 
 // The e-mail field and the hidden password field of the account screens, with
 // their checks; callers add their own callbacks.
-AuthField::Options emailFieldOptions(const QString& label);
-AuthField::Options passwordFieldOptions(QWidget* showButton, const QString& autofillHint);
+shell::TextField::Options emailFieldOptions(const QString& label);
+shell::TextField::Options passwordFieldOptions(QWidget* showButton, const QString& autofillHint);
+
+// The muted icon at the start of an account screen's field.
+QIcon fieldIcon(AuthIcon icon);
 
 // A small icon button at the end of a field (show or hide the password).
 QPushButton* makeFieldIconButton(AuthIcon icon, const QString& toolTip, QWidget* parent = nullptr);

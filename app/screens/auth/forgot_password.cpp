@@ -8,6 +8,7 @@
 #include "screens/auth/auth_validation.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/figure_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/input_decoration.h"
 #include "shell/kit/kit_font.h"
@@ -19,14 +20,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace tindrel {
 
@@ -40,63 +39,16 @@ constexpr int kSnackMs = 3000;
 const char* const kOops = "Oups, erreur";
 const char* const kSendFailed = "Échec de l'envoi. Réessayez.";
 
-// A spinning ring shown while a request runs.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent), m_spin(new QVariantAnimation(this))
-    {
-        setFixedSize(50, 50);
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        m_spin->setStartValue(0.0);
-        m_spin->setEndValue(360.0);
-        m_spin->setDuration(900);
-        m_spin->setLoopCount(-1);
-        QObject::connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_angle = v.toDouble();
-            update();
-        });
-    }
-    void setRunning(bool running)
-    {
-        setVisible(running);
-        if (running) {
-            raise();
-            m_spin->start();
-        } else {
-            m_spin->stop();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 235));
-        p.drawEllipse(rect().adjusted(1, 1, -1, -1));
-        QPen pen(QColor::fromRgba(shell::kOverviewBoxColor), 4);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(rect().adjusted(10, 10, -10, -10), int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation* m_spin;
-    double m_angle = 0;
-};
 } // namespace
 
-QString passwordResetErrorMessage(const QString& code)
-{
+QString passwordResetErrorMessage(const QString& code) {
     // On a reset the unknown address deserves its own words; every other code reads as at sign-in.
     if (code == QLatin1String("user-not-found"))
         return QStringLiteral("Aucun utilisateur trouvé pour cet e-mail.");
     return authErrorMessage(code);
 }
 
-QCoro::Task<std::optional<QString>> requestPasswordReset(QString email)
-{
+QCoro::Task<std::optional<QString>> requestPasswordReset(QString email) {
     const QString address = email.trimmed();
     QString failure;
     try {
@@ -112,8 +64,8 @@ QCoro::Task<std::optional<QString>> requestPasswordReset(QString email)
 
 // ---------------------------------------------------------------------------
 
-ForgotPasswordComponent::ForgotPasswordComponent(QWidget* parent) : QWidget(parent)
-{
+ForgotPasswordComponent::ForgotPasswordComponent(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("forgotPasswordComponent"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#forgotPasswordComponent { background: white; border-radius: 16px; }"));
@@ -181,18 +133,22 @@ ForgotPasswordComponent::ForgotPasswordComponent(QWidget* parent) : QWidget(pare
     column->addSpacing(6);
     column->addWidget(m_send);
 
-    m_spinner = new Spinner(this);
-    static_cast<Spinner*>(m_spinner)->setRunning(false);
+    // The kit's turning ring, shown over the form while a request runs.
+    m_spinner = new shell::ArcSpinner(QColor::fromRgba(shell::kOverviewBoxColor), 50, 4, 10, this);
+    m_spinner->hide();
     setLoading(appStore().isLoading());
     connect(&appStore(), &AppStore::isLoadingChanged, this, &ForgotPasswordComponent::setLoading);
 }
 
-QString ForgotPasswordComponent::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString ForgotPasswordComponent::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
 
-bool ForgotPasswordComponent::loadingShown() const { return m_spinner->isVisible(); }
+bool ForgotPasswordComponent::loadingShown() const {
+    return m_spinner->isVisible();
+}
 
-bool ForgotPasswordComponent::validate()
-{
+bool ForgotPasswordComponent::validate() {
     const ValidationResult message = forgotPasswordEmailValidation(m_edit->text());
     m_error->setText(message.value_or(QString()));
     m_error->setVisible(message.has_value());
@@ -200,20 +156,19 @@ bool ForgotPasswordComponent::validate()
     return !message.has_value();
 }
 
-void ForgotPasswordComponent::setLoading(bool loading)
-{
-    static_cast<Spinner*>(m_spinner)->setRunning(loading);
+void ForgotPasswordComponent::setLoading(bool loading) {
+    m_spinner->setVisible(loading);
+    if (loading)
+        m_spinner->raise();
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
-void ForgotPasswordComponent::resizeEvent(QResizeEvent* event)
-{
+void ForgotPasswordComponent::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
 }
 
-QCoro::Task<> ForgotPasswordComponent::send()
-{
+QCoro::Task<> ForgotPasswordComponent::send() {
     QPointer<ForgotPasswordComponent> self(this);
     if (m_running)
         co_return;
@@ -229,8 +184,7 @@ QCoro::Task<> ForgotPasswordComponent::send()
     co_await submit();
 }
 
-QCoro::Task<> ForgotPasswordComponent::submit()
-{
+QCoro::Task<> ForgotPasswordComponent::submit() {
     QPointer<ForgotPasswordComponent> self(this);
     if (m_running || !validate())
         co_return;
@@ -253,8 +207,7 @@ QCoro::Task<> ForgotPasswordComponent::submit()
         page->close();
 }
 
-shell::DialogPage* openForgotPasswordDialog(QWidget* context)
-{
+shell::DialogPage* openForgotPasswordDialog(QWidget* context) {
     const int windowWidth = context && context->window() ? context->window()->width() : 1366;
     return shell::openAppDialog(
         [windowWidth](shell::DialogPage*) {
@@ -272,8 +225,9 @@ shell::DialogPage* openForgotPasswordDialog(QWidget* context)
 
 // ---------------------------------------------------------------------------
 
-PasswordResetCard::PasswordResetCard(bool wide, QWidget* parent) : QWidget(parent), m_wide(wide)
-{
+PasswordResetCard::PasswordResetCard(bool wide, QWidget* parent)
+    : QWidget(parent)
+    , m_wide(wide) {
     setObjectName(QStringLiteral("passwordResetCard"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#passwordResetCard { background: white; border-radius: 16px; }"));
@@ -310,8 +264,9 @@ PasswordResetCard::PasswordResetCard(bool wide, QWidget* parent) : QWidget(paren
     m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_edit->setMinimumHeight(44);
     m_edit->setFont(kitFont(15));
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #E5E7EB; border-radius: 8px; padding: 0 8px; "
-                                         "background: white; color: #0F172A; } QLineEdit:focus { border-color: #16A34A; }"));
+    m_edit->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #E5E7EB; border-radius: 8px; padding: 0 8px; "
+                       "background: white; color: #0F172A; } QLineEdit:focus { border-color: #16A34A; }"));
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_email = text; });
     connect(m_edit, &QLineEdit::returnPressed, this, [this] { reset(); });
     column->addWidget(m_edit);
@@ -325,7 +280,8 @@ PasswordResetCard::PasswordResetCard(bool wide, QWidget* parent) : QWidget(paren
     shell::BoxDecoration blue;
     blue.color = QColor::fromRgba(0xFF2563EB);
     blue.radius = 10;
-    m_reset = new shell::ButtonGlobal(QStringLiteral("Réinitialiser le mot de passe"), blue, [this] { reset(); }, this);
+    m_reset = new shell::ButtonGlobal(
+        QStringLiteral("Réinitialiser le mot de passe"), blue, [this] { reset(); }, this);
     m_reset->setObjectName(QStringLiteral("resetSubmit"));
     m_reset->setMinimumHeight(48);
     column->addSpacing(6);
@@ -340,25 +296,28 @@ PasswordResetCard::PasswordResetCard(bool wide, QWidget* parent) : QWidget(paren
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
 }
 
-QString PasswordResetCard::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
-QPushButton* PasswordResetCard::resetButton() const { return m_reset; }
-QPushButton* PasswordResetCard::cancelButton() const { return m_cancel; }
+QString PasswordResetCard::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+QPushButton* PasswordResetCard::resetButton() const {
+    return m_reset;
+}
+QPushButton* PasswordResetCard::cancelButton() const {
+    return m_cancel;
+}
 
-QString PasswordResetCard::successText() const
-{
+QString PasswordResetCard::successText() const {
     return m_wide ? QStringLiteral("Veuillez vérifier votre boîte de réception.")
                   : QStringLiteral("Veuillez vérifier votre boîte de réception");
 }
 
-void PasswordResetCard::resizeEvent(QResizeEvent* event)
-{
+void PasswordResetCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int windowWidth = window() ? window()->width() : width();
     m_cancel->setFixedWidth(qMax(120, int(windowWidth * (m_wide ? 0.2 : 0.3))));
 }
 
-bool PasswordResetCard::validateAndSave()
-{
+bool PasswordResetCard::validateAndSave() {
     const ValidationResult message = resetPageEmailValidation(m_edit->text());
     m_error->setText(message.value_or(QString()));
     m_error->setVisible(message.has_value());
@@ -367,8 +326,7 @@ bool PasswordResetCard::validateAndSave()
     return !message.has_value();
 }
 
-QCoro::Task<> PasswordResetCard::reset()
-{
+QCoro::Task<> PasswordResetCard::reset() {
     QPointer<PasswordResetCard> self(this);
     if (!m_reset->isEnabled() || !validateAndSave())
         co_return;
@@ -393,8 +351,8 @@ QCoro::Task<> PasswordResetCard::reset()
 
 // ---------------------------------------------------------------------------
 
-ResetPassword::ResetPassword(QWidget* parent) : QWidget(parent)
-{
+ResetPassword::ResetPassword(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("resetPasswordPage"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#resetPasswordPage { background: #F4F6FA; }"));
@@ -416,8 +374,8 @@ ResetPassword::ResetPassword(QWidget* parent) : QWidget(parent)
     root->addWidget(scroll);
 }
 
-ForgotPassword::ForgotPassword(QWidget* parent) : QWidget(parent)
-{
+ForgotPassword::ForgotPassword(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("forgotPasswordPage"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#forgotPasswordPage { background: #F4F6FA; }"));
@@ -434,12 +392,15 @@ ForgotPassword::ForgotPassword(QWidget* parent) : QWidget(parent)
     m_stack->setCurrentWidget(m_wide);
 }
 
-bool ForgotPassword::isWide() const { return m_stack->currentWidget() == m_wide; }
+bool ForgotPassword::isWide() const {
+    return m_stack->currentWidget() == m_wide;
+}
 
-PasswordResetCard* ForgotPassword::currentCard() const { return isWide() ? m_wideCard : m_narrow->card(); }
+PasswordResetCard* ForgotPassword::currentCard() const {
+    return isWide() ? m_wideCard : m_narrow->card();
+}
 
-void ForgotPassword::resizeEvent(QResizeEvent* event)
-{
+void ForgotPassword::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = event->size().width();
     m_stack->setCurrentWidget(w >= kWideFrom ? m_wide : static_cast<QWidget*>(m_narrow));

@@ -22,22 +22,23 @@ namespace tindrel {
 
 using shell::kitFont;
 
-NewLoginScreen::NewLoginScreen(QWidget* parent) : QWidget(parent), m_form(new AuthForm)
-{
+NewLoginScreen::NewLoginScreen(QWidget* parent)
+    : QWidget(parent)
+    , m_form(new shell::TextFieldGroup) {
     setObjectName(QStringLiteral("newLoginScreen"));
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    const AuthField::Options email = emailFieldOptions(QStringLiteral("Adresse e-mail"));
-    m_email = new AuthField(email, form);
+    const shell::TextField::Options email = emailFieldOptions(QStringLiteral("Adresse e-mail"));
+    m_email = new shell::TextField(email, form);
     m_email->setObjectName(QStringLiteral("loginEmail"));
 
     m_eye = makeFieldIconButton(AuthIcon::EyeOff, QStringLiteral("Afficher"));
-    AuthField::Options password = passwordFieldOptions(m_eye, QStringLiteral("password"));
+    shell::TextField::Options password = passwordFieldOptions(m_eye, QStringLiteral("password"));
     password.onSubmitted = [this](const QString&) { submit(); };
-    m_password = new AuthField(password, form);
+    m_password = new shell::TextField(password, form);
     m_password->setObjectName(QStringLiteral("loginPassword"));
     connect(m_eye, &QPushButton::clicked, this, &NewLoginScreen::togglePassword);
     m_form->add(m_email);
@@ -85,8 +86,9 @@ NewLoginScreen::NewLoginScreen(QWidget* parent) : QWidget(parent), m_form(new Au
     footerRow->addWidget(question, 1);
     footerRow->addWidget(m_createAccount);
 
-    m_layout = new AuthLayout(QStringLiteral("Bon retour 👋"),
-                              QStringLiteral("Connectez-vous pour gérer votre stock et vos ventes."), form, footer, this);
+    m_layout =
+        new AuthLayout(QStringLiteral("Bon retour 👋"),
+                       QStringLiteral("Connectez-vous pour gérer votre stock et vos ventes."), form, footer, this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_layout);
@@ -96,10 +98,11 @@ NewLoginScreen::NewLoginScreen(QWidget* parent) : QWidget(parent), m_form(new Au
     loadLastEmail();
 }
 
-NewLoginScreen::~NewLoginScreen() { delete m_form; }
+NewLoginScreen::~NewLoginScreen() {
+    delete m_form;
+}
 
-QCoro::Task<> NewLoginScreen::loadLastEmail()
-{
+QCoro::Task<> NewLoginScreen::loadLastEmail() {
     QPointer<NewLoginScreen> self(this);
     const QString key = PrefKeys::lastLoginEmail;
     QCborValue stored;
@@ -118,8 +121,7 @@ QCoro::Task<> NewLoginScreen::loadLastEmail()
         self->m_password->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
-void NewLoginScreen::togglePassword()
-{
+void NewLoginScreen::togglePassword() {
     m_passwordHidden = !m_passwordHidden;
     m_password->setObscureText(m_passwordHidden);
     if (m_passwordHidden)
@@ -128,17 +130,17 @@ void NewLoginScreen::togglePassword()
         setFieldIconButton(m_eye, AuthIcon::Eye, QStringLiteral("Masquer"));
 }
 
-void NewLoginScreen::openForgotPassword() { openForgotPasswordDialog(this); }
+void NewLoginScreen::openForgotPassword() {
+    openForgotPasswordDialog(this);
+}
 
-void NewLoginScreen::createAccount()
-{
+void NewLoginScreen::createAccount() {
     m_password->setText(QString());
     m_password->clearError();
     navigateFromAuth(this, AuthDestination::SignUpRoute);
 }
 
-QCoro::Task<> NewLoginScreen::submit()
-{
+QCoro::Task<> NewLoginScreen::submit() {
     QPointer<NewLoginScreen> self(this);
     if (appStore().isLoading() || m_submitting)
         co_return;
@@ -147,8 +149,7 @@ QCoro::Task<> NewLoginScreen::submit()
     m_submitting = true;
     struct Release {
         QPointer<NewLoginScreen> screen;
-        ~Release()
-        {
+        ~Release() {
             if (screen)
                 screen->m_submitting = false;
         }

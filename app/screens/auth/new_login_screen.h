@@ -3,15 +3,16 @@
 // The sign-in screen of the routes "/" and "/login".
 
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 class QPushButton;
 
 namespace tindrel {
 
-class AuthField;
-class AuthForm;
+namespace shell {
+class TextField;
+class TextFieldGroup;
+} // namespace shell
 class AuthLayout;
 class PrimaryButton;
 
@@ -22,8 +23,8 @@ public:
     ~NewLoginScreen() override;
 
     AuthLayout* frame() const { return m_layout; }
-    AuthField* emailField() const { return m_email; }
-    AuthField* passwordField() const { return m_password; }
+    shell::TextField* emailField() const { return m_email; }
+    shell::TextField* passwordField() const { return m_password; }
     QPushButton* showPasswordButton() const { return m_eye; }
     QPushButton* forgotPasswordButton() const { return m_forgot; }
     QPushButton* createAccountButton() const { return m_createAccount; }
@@ -41,13 +42,13 @@ private:
     void createAccount();
 
     AuthLayout* m_layout = nullptr;
-    AuthField* m_email = nullptr;
-    AuthField* m_password = nullptr;
+    shell::TextField* m_email = nullptr;
+    shell::TextField* m_password = nullptr;
     QPushButton* m_eye = nullptr;
     QPushButton* m_forgot = nullptr;
     QPushButton* m_createAccount = nullptr;
     PrimaryButton* m_submit = nullptr;
-    AuthForm* m_form = nullptr;
+    shell::TextFieldGroup* m_form = nullptr;
     bool m_passwordHidden = true;
     bool m_submitting = false; // from the first check until the attempt has ended
 };

@@ -6,8 +6,8 @@
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/signup_repo.h"
 #include "shell/kit/kit_font.h"
-#include "shell/theme/colors.h"
 #include "shell/overlay/app_overlay.h"
+#include "shell/theme/colors.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,8 +30,9 @@ const QColor kGreyBar = QColor::fromRgba(0xFFE5E7EB);
 } // namespace
 
 PasswordStrengthMeter::PasswordStrengthMeter(QWidget* parent)
-    : QWidget(parent), m_colour(new QVariantAnimation(this)), m_fold(new QVariantAnimation(this))
-{
+    : QWidget(parent)
+    , m_colour(new QVariantAnimation(this))
+    , m_fold(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("passwordStrength"));
     for (int i = 0; i < 4; ++i)
         m_from[i] = m_to[i] = kGreyBar;
@@ -51,12 +52,15 @@ PasswordStrengthMeter::PasswordStrengthMeter(QWidget* parent)
     setFixedHeight(0);
 }
 
-QString PasswordStrengthMeter::label() const { return strengthLabel(m_score); }
+QString PasswordStrengthMeter::label() const {
+    return strengthLabel(m_score);
+}
 
-QColor PasswordStrengthMeter::barTarget(int i) const { return m_to[qBound(0, i, 3)]; }
+QColor PasswordStrengthMeter::barTarget(int i) const {
+    return m_to[qBound(0, i, 3)];
+}
 
-void PasswordStrengthMeter::setPassword(const QString& password)
-{
+void PasswordStrengthMeter::setPassword(const QString& password) {
     const bool show = !password.isEmpty();
     const int score = passwordStrength(password);
     if (score != m_score || !show) {
@@ -79,11 +83,14 @@ void PasswordStrengthMeter::setPassword(const QString& password)
     update();
 }
 
-QSize PasswordStrengthMeter::sizeHint() const { return {300, qRound(kMeterHeight * m_height)}; }
-QSize PasswordStrengthMeter::minimumSizeHint() const { return {100, 0}; }
+QSize PasswordStrengthMeter::sizeHint() const {
+    return {300, qRound(kMeterHeight * m_height)};
+}
+QSize PasswordStrengthMeter::minimumSizeHint() const {
+    return {100, 0};
+}
 
-void PasswordStrengthMeter::paintEvent(QPaintEvent*)
-{
+void PasswordStrengthMeter::paintEvent(QPaintEvent*) {
     if (height() <= 0)
         return;
     QPainter p(this);
@@ -108,30 +115,31 @@ void PasswordStrengthMeter::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------
 
-SignUp::SignUp(QWidget* parent) : QWidget(parent), m_form(new AuthForm)
-{
+SignUp::SignUp(QWidget* parent)
+    : QWidget(parent)
+    , m_form(new shell::TextFieldGroup) {
     setObjectName(QStringLiteral("signUpScreen"));
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
 
-    const AuthField::Options email = emailFieldOptions(QStringLiteral("Adresse e-mail professionnelle"));
-    m_email = new AuthField(email, form);
+    const shell::TextField::Options email = emailFieldOptions(QStringLiteral("Adresse e-mail professionnelle"));
+    m_email = new shell::TextField(email, form);
     m_email->setObjectName(QStringLiteral("signUpEmail"));
 
     m_eye = makeFieldIconButton(AuthIcon::EyeOff, QString());
-    AuthField::Options password = passwordFieldOptions(m_eye, QStringLiteral("newPassword"));
+    shell::TextField::Options password = passwordFieldOptions(m_eye, QStringLiteral("newPassword"));
     password.onChanged = [this](const QString& text) { m_meter->setPassword(text); };
-    m_password = new AuthField(password, form);
+    m_password = new shell::TextField(password, form);
     m_password->setObjectName(QStringLiteral("signUpPassword"));
     connect(m_eye, &QPushButton::clicked, this, &SignUp::togglePasswords);
 
     m_meter = new PasswordStrengthMeter(form);
 
-    AuthField::Options confirm;
+    shell::TextField::Options confirm;
     confirm.label = QStringLiteral("Confirmer le mot de passe");
-    confirm.icon = AuthIcon::LockReset;
+    confirm.icon = fieldIcon(AuthIcon::LockReset);
     confirm.validator = [this](const QString& text) -> ValidationResult {
         if (text.isEmpty())
             return QStringLiteral("Ce champ est requis");
@@ -140,10 +148,10 @@ SignUp::SignUp(QWidget* parent) : QWidget(parent), m_form(new AuthForm)
         return std::nullopt;
     };
     confirm.obscureText = true;
-    confirm.keyboardType = AuthField::InputKind::Password;
+    confirm.keyboardType = shell::TextField::InputKind::Password;
     confirm.autofillHints = QStringList{QStringLiteral("newPassword")};
     confirm.onSubmitted = [this](const QString&) { submit(); };
-    m_confirm = new AuthField(confirm, form);
+    m_confirm = new shell::TextField(confirm, form);
     m_confirm->setObjectName(QStringLiteral("signUpConfirm"));
     m_form->add(m_email);
     m_form->add(m_password);
@@ -192,9 +200,9 @@ SignUp::SignUp(QWidget* parent) : QWidget(parent), m_form(new AuthForm)
     footerRow->addWidget(m_signIn);
     footerRow->addStretch(1);
 
-    m_layout = new AuthLayout(QStringLiteral("Créer votre compte"),
-                              QStringLiteral("Quelques secondes suffisent pour démarrer avec Tindrel."), form, footer,
-                              this);
+    m_layout =
+        new AuthLayout(QStringLiteral("Créer votre compte"),
+                       QStringLiteral("Quelques secondes suffisent pour démarrer avec Tindrel."), form, footer, this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_layout);
@@ -202,24 +210,23 @@ SignUp::SignUp(QWidget* parent) : QWidget(parent), m_form(new AuthForm)
     setTabOrder(m_password->lineEdit(), m_confirm->lineEdit());
 }
 
-SignUp::~SignUp() { delete m_form; }
+SignUp::~SignUp() {
+    delete m_form;
+}
 
-void SignUp::togglePasswords()
-{
+void SignUp::togglePasswords() {
     m_passwordsHidden = !m_passwordsHidden;
     m_password->setObscureText(m_passwordsHidden);
     m_confirm->setObscureText(m_passwordsHidden);
     setFieldIconButton(m_eye, m_passwordsHidden ? AuthIcon::EyeOff : AuthIcon::Eye, QString());
 }
 
-void SignUp::setBusy(bool busy)
-{
+void SignUp::setBusy(bool busy) {
     m_busy = busy;
     m_submit->setLoading(busy);
 }
 
-QCoro::Task<> SignUp::submit()
-{
+QCoro::Task<> SignUp::submit() {
     QPointer<SignUp> self(this);
     if (m_busy)
         co_return;

@@ -3,7 +3,6 @@
 // The sign-up screen of the route "/signup".
 
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 class QCheckBox;
@@ -13,8 +12,10 @@ class QVariantAnimation;
 
 namespace tindrel {
 
-class AuthField;
-class AuthForm;
+namespace shell {
+class TextField;
+class TextFieldGroup;
+} // namespace shell
 class AuthLayout;
 class PrimaryButton;
 
@@ -57,9 +58,9 @@ public:
     ~SignUp() override;
 
     AuthLayout* frame() const { return m_layout; }
-    AuthField* emailField() const { return m_email; }
-    AuthField* passwordField() const { return m_password; }
-    AuthField* confirmField() const { return m_confirm; }
+    shell::TextField* emailField() const { return m_email; }
+    shell::TextField* passwordField() const { return m_password; }
+    shell::TextField* confirmField() const { return m_confirm; }
     PasswordStrengthMeter* strengthMeter() const { return m_meter; }
     QCheckBox* termsBox() const { return m_terms; }
     PrimaryButton* submitButton() const { return m_submit; }
@@ -76,15 +77,15 @@ private:
     void togglePasswords();
 
     AuthLayout* m_layout = nullptr;
-    AuthField* m_email = nullptr;
-    AuthField* m_password = nullptr;
-    AuthField* m_confirm = nullptr;
+    shell::TextField* m_email = nullptr;
+    shell::TextField* m_password = nullptr;
+    shell::TextField* m_confirm = nullptr;
     QPushButton* m_eye = nullptr;
     PasswordStrengthMeter* m_meter = nullptr;
     QCheckBox* m_terms = nullptr;
     PrimaryButton* m_submit = nullptr;
     QPushButton* m_signIn = nullptr;
-    AuthForm* m_form = nullptr;
+    shell::TextFieldGroup* m_form = nullptr;
     bool m_busy = false;
     bool m_passwordsHidden = true;
 };

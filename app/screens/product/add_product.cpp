@@ -5,10 +5,10 @@
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
 #include "repository/exact_writes.h"
-#include "screens/auth/auth_widgets.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_popups.h"
 #include "screens/product/product_rules.h"
+#include "shell/kit/form_fields.h"
 #include "shell/kit/placeholders.h"
 #include "shell/overlay/app_overlay.h"
 
@@ -97,7 +97,7 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
     frame.saveFraction = 0.15;
     frame.saveNarrowWidth = 162;
     const ProductFields& f = m_fields;
-    auto* grid = new FieldGrid;
+    auto* grid = new shell::FieldGrid;
     grid->addPair(f.name, m_category);
     grid->addPair(f.size, f.color);
     grid->addPair(f.weight, f.capacity);
@@ -135,22 +135,22 @@ void AddProduct::buildFields()
     connect(m_scan, &QToolButton::clicked, this, [this] { scanCode(); });
     m_fields = ProductFields::build(addFormTexts(), rules, m_scan, {});
     m_fields.warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
-    connect(m_fields.warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
+    connect(m_fields.warrantyUnit, &shell::ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
 
     m_addCategory = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une catégorie"));
     connect(m_addCategory, &QToolButton::clicked, this, [this] { openAddCategoryPopUp(); });
-    m_category = new ChoiceField(QStringLiteral("Catégorie"), QString(), m_addCategory);
-    connect(m_category, &ChoiceField::chosen, this, [this](const QString& name) { chooseCategory(name); });
+    m_category = new shell::ChoiceField(QStringLiteral("Catégorie"), QString(), m_addCategory);
+    connect(m_category, &shell::ChoiceField::chosen, this, [this](const QString& name) { chooseCategory(name); });
 
     m_addBrand = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une marque"));
     connect(m_addBrand, &QToolButton::clicked, this, [this] { openBrandPopUp(); });
-    m_brand = new ChoiceField(QStringLiteral("Marque"), QStringLiteral("Marque de produit"), m_addBrand);
-    connect(m_brand, &ChoiceField::chosen, this, [this](const QString& name) { chooseBrand(name); });
+    m_brand = new shell::ChoiceField(QStringLiteral("Marque"), QStringLiteral("Marque de produit"), m_addBrand);
+    connect(m_brand, &shell::ChoiceField::chosen, this, [this](const QString& name) { chooseBrand(name); });
 
     m_addUnit = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une unité"));
     connect(m_addUnit, &QToolButton::clicked, this, [this] { openUnitPopUp(); });
-    m_unit = new ChoiceField(QStringLiteral("Unité de produit"), QString(), m_addUnit);
-    connect(m_unit, &ChoiceField::chosen, this, [this](const QString& name) { chooseUnit(name); });
+    m_unit = new shell::ChoiceField(QStringLiteral("Unité de produit"), QString(), m_addUnit);
+    connect(m_unit, &shell::ChoiceField::chosen, this, [this](const QString& name) { chooseUnit(name); });
 
     m_date = makeFormField(QStringLiteral("Date du produit"), QStringLiteral("Entrez la date du produit"), {});
     m_date->lineEdit()->setReadOnly(true);

@@ -39,10 +39,10 @@ public:
     // Name, attributes, warranty, code, quantity, prices, manufacturer,
     // identifier and serial numbers.
     const product::ProductFields& fields() const { return m_fields; }
-    product::ChoiceField* categoryField() const { return m_category; }
-    product::ChoiceField* brandField() const { return m_brand; }
-    product::ChoiceField* unitField() const { return m_unit; }
-    AuthField* dateField() const { return m_date; }
+    shell::ChoiceField* categoryField() const { return m_category; }
+    shell::ChoiceField* brandField() const { return m_brand; }
+    shell::ChoiceField* unitField() const { return m_unit; }
+    shell::TextField* dateField() const { return m_date; }
     product::PicturePanel* picturePanel() const { return m_picture; }
     QToolButton* scanButton() const { return m_scan; }
     QToolButton* addCategoryButton() const { return m_addCategory; }
@@ -143,10 +143,10 @@ private:
 
     product::ProductPageFrame* m_frame = nullptr;
     product::ProductFields m_fields;
-    product::ChoiceField* m_category = nullptr;
-    product::ChoiceField* m_brand = nullptr;
-    product::ChoiceField* m_unit = nullptr;
-    AuthField* m_date = nullptr;
+    shell::ChoiceField* m_category = nullptr;
+    shell::ChoiceField* m_brand = nullptr;
+    shell::ChoiceField* m_unit = nullptr;
+    shell::TextField* m_date = nullptr;
     product::PicturePanel* m_picture = nullptr;
     QToolButton* m_scan = nullptr;
     QToolButton* m_addCategory = nullptr;

@@ -3,9 +3,9 @@
 #include "core/store_binding.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
-#include "screens/auth/auth_widgets.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_rules.h"
+#include "shell/kit/form_fields.h"
 #include "shell/kit/placeholders.h"
 
 #include <QCheckBox>
@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <set>
 #include <string>
 
@@ -25,15 +24,13 @@ namespace tindrel {
 
 using namespace product;
 
-
 EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringList takenCodes, int sidebarPosition,
                          QWidget* parent)
     : QWidget(parent)
     , m_stored(std::move(product))
     , m_initialWarranty(splitWarranty(m_stored.warranty))
     , m_takenNames(std::move(takenNames))
-    , m_takenCodes(std::move(takenCodes))
-{
+    , m_takenCodes(std::move(takenCodes)) {
     setObjectName(QStringLiteral("EditProduct"));
     // The product's own code is no duplicate of itself.
     m_takenCodes.removeOne(takenKey(m_stored.productCode));
@@ -46,7 +43,7 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     connect(m_picture->uploadButton(), &QToolButton::clicked, this, [this] { uploadFile(); });
 
     const ProductFields& f = m_fields;
-    auto* grid = new FieldGrid;
+    auto* grid = new shell::FieldGrid;
     grid->addPair(f.name, m_categoryBox);
     grid->addPair(f.size, f.color);
     grid->addPair(f.weight, f.capacity);
@@ -67,35 +64,42 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     frame.saveLabel = QStringLiteral("Mettre à jour");
     frame.saveFraction = 0.2;
     frame.saveNarrowWidth = 216;
-    m_frame = new ProductPageFrame(frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
+    m_frame = new ProductPageFrame(
+        frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
     // The optional attributes show where the product has a value.
     const ProductModel& p = m_stored;
-    f.showAttributes(!p.size.isEmpty(), !p.color.isEmpty(), !p.weight.isEmpty(), !p.capacity.isEmpty(), !p.type.isEmpty(),
-                     !p.warranty.isEmpty());
+    f.showAttributes(!p.size.isEmpty(), !p.color.isEmpty(), !p.weight.isEmpty(), !p.capacity.isEmpty(),
+                     !p.type.isEmpty(), !p.warranty.isEmpty());
 
     onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
 }
 
 EditProduct::~EditProduct() = default;
 
-QPushButton* EditProduct::cancelButton() const { return m_frame->cancelButton(); }
-QPushButton* EditProduct::saveButton() const { return m_frame->saveButton(); }
+QPushButton* EditProduct::cancelButton() const {
+    return m_frame->cancelButton();
+}
+QPushButton* EditProduct::saveButton() const {
+    return m_frame->saveButton();
+}
 
-void EditProduct::buildFields()
-{
+void EditProduct::buildFields() {
     const ProductModel& p = m_stored;
     ProductFieldRules rules;
     // Keeping the product's own name exactly as stored is no duplicate.
-    rules.nameTaken = [this](const QString& name) { return name != m_stored.productName && isTaken(name, m_takenNames); };
+    rules.nameTaken = [this](const QString& name) {
+        return name != m_stored.productName && isTaken(name, m_takenNames);
+    };
     rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes); };
     const bool menuItem = p.productContext == 1;
     rules.purchaseRequired = [menuItem] { return !menuItem; }; // a menu item has no purchase of its own
     // The scanner icon of the edit form has no action: a stored code is not regenerated.
-    m_fields = ProductFields::build(editFormTexts(), rules, makeFieldButton(QStringLiteral("▥"), QString()), p.serialNumber);
+    m_fields =
+        ProductFields::build(editFormTexts(), rules, makeFieldButton(QStringLiteral("▥"), QString()), p.serialNumber);
     const ProductFields& f = m_fields;
     f.name->setText(p.productName);
     f.size->setText(p.size);
@@ -106,7 +110,8 @@ void EditProduct::buildFields()
     f.warranty->setText(m_initialWarranty.number);
     f.warrantyUnit->setFixedWidth(200);
     f.warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
-    connect(f.warrantyUnit, &ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
+    connect(f.warrantyUnit, &shell::ChoiceField::chosen, this,
+            [this](const QString& unit) { chooseWarrantyUnit(unit); });
     f.code->setText(p.productCode);
     f.quantity->setText(p.productStock);
     f.salePrice->setText(p.productSalePrice);
@@ -126,7 +131,8 @@ void EditProduct::buildFields()
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (const QString& name : m_categoryEntries)
-            menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), this, [this, name] { pickCategory(name); });
+            menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), this,
+                            [this, name] { pickCategory(name); });
         menu->popup(m_categoryMenu->mapToGlobal(QPoint(0, m_categoryMenu->height())));
     });
     m_category = makeFormField(QStringLiteral("Catégorie de produit"), QString(), {}, m_categoryMenu);
@@ -151,15 +157,13 @@ void EditProduct::buildFields()
 
 // ---------------------------------------------------------------- category
 
-void EditProduct::showCategoryPart(QWidget* part)
-{
+void EditProduct::showCategoryPart(QWidget* part) {
     m_category->setVisible(part == m_category);
     m_categoryLoader->setVisible(part == m_categoryLoader);
     m_categoryFailure->setVisible(part == m_categoryFailure);
 }
 
-void EditProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
-{
+void EditProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
     if (value.hasError()) {
         showCategoryPart(m_categoryFailure);
         return;
@@ -177,24 +181,23 @@ void EditProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
     showCategoryPart(m_category);
 }
 
-void EditProduct::pickCategory(const QString& name)
-{
+void EditProduct::pickCategory(const QString& name) {
     m_pickedCategory = name;
     m_category->setText(name);
 }
 
-void EditProduct::chooseWarrantyUnit(const QString& unit)
-{
+void EditProduct::chooseWarrantyUnit(const QString& unit) {
     m_warrantyUnitChoice = unit;
     m_fields.warrantyUnit->showChoice(warrantyUnits(), unit);
 }
 
 // ---------------------------------------------------------------- save
 
-bool EditProduct::categoryValidateAndSave() { return m_fields.validate(); }
+bool EditProduct::categoryValidateAndSave() {
+    return m_fields.validate();
+}
 
-Json EditProduct::changedFields() const
-{
+Json EditProduct::changedFields() const {
     // A field counts as changed when its input no longer holds what it was
     // opened with; only those reach the record.
     ProductModel edited = m_stored;
@@ -222,7 +225,8 @@ Json EditProduct::changedFields() const
     take(edited.productSalePrice, m_fields.salePrice->text(), s.productSalePrice, "productSalePrice");
     take(edited.productPurchasePrice, m_fields.purchasePrice->text(), s.productPurchasePrice, "productPurchasePrice");
     take(edited.productDealerPrice, m_fields.dealerPrice->text(), s.productDealerPrice, "productDealerPrice");
-    take(edited.productWholeSalePrice, m_fields.wholesalePrice->text(), s.productWholeSalePrice, "productWholeSalePrice");
+    take(edited.productWholeSalePrice, m_fields.wholesalePrice->text(), s.productWholeSalePrice,
+         "productWholeSalePrice");
     take(edited.productManufacturer, m_fields.manufacturer->text(), s.productManufacturer, "productManufacturer");
     take(edited.productPicture, pictureUrl(), s.productPicture, "productPicture");
     if (m_fields.identifier->text() != s.itemCode.value_or(QString())) {
@@ -244,8 +248,7 @@ Json EditProduct::changedFields() const
     return fields;
 }
 
-QCoro::Task<> EditProduct::save()
-{
+QCoro::Task<> EditProduct::save() {
     QPointer<EditProduct> self(this);
     std::function<bool()> validate = [self] { return self && self->categoryValidateAndSave(); };
     std::function<QCoro::Task<HttpResponse>()> write = [self] {
@@ -259,8 +262,7 @@ QCoro::Task<> EditProduct::save()
     co_await runProductSave(this, saveButton(), validate, write, afterSaved);
 }
 
-QCoro::Task<> EditProduct::uploadFile()
-{
+QCoro::Task<> EditProduct::uploadFile() {
     // A new object per upload: the stored picture stays intact until the save.
     return m_picture->upload(productKey(), true);
 }

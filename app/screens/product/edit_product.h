@@ -8,10 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLineEdit;
 class QPushButton;
@@ -36,11 +34,11 @@ public:
     // Name, attributes, warranty, code, quantity, prices, manufacturer,
     // identifier and serial numbers.
     const product::ProductFields& fields() const { return m_fields; }
-    AuthField* categoryField() const { return m_category; }
+    shell::TextField* categoryField() const { return m_category; }
     QToolButton* categoryMenuButton() const { return m_categoryMenu; }
     QWidget* categoryLoader() const { return m_categoryLoader; }
-    AuthField* brandField() const { return m_brand; }
-    AuthField* unitField() const { return m_unit; }
+    shell::TextField* brandField() const { return m_brand; }
+    shell::TextField* unitField() const { return m_unit; }
     product::PicturePanel* picturePanel() const { return m_picture; }
     QPushButton* cancelButton() const;
     QPushButton* saveButton() const;
@@ -81,13 +79,13 @@ private:
 
     product::ProductPageFrame* m_frame = nullptr;
     product::ProductFields m_fields;
-    AuthField* m_category = nullptr;
+    shell::TextField* m_category = nullptr;
     QWidget* m_categoryBox = nullptr;
     QToolButton* m_categoryMenu = nullptr;
     QWidget* m_categoryLoader = nullptr;
     QWidget* m_categoryFailure = nullptr;
-    AuthField* m_brand = nullptr;
-    AuthField* m_unit = nullptr;
+    shell::TextField* m_brand = nullptr;
+    shell::TextField* m_unit = nullptr;
     product::PicturePanel* m_picture = nullptr;
 };
 

@@ -6,15 +6,16 @@
 #include "core/util/clock.h"
 #include "provider/providers.h"
 #include "screens/common/picture_upload.h"
-#include "screens/auth/auth_widgets.h"
 #include "screens/product/product_rules.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/form_fields.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
+#include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 #include "shell/theme/colors.h"
 
@@ -43,35 +44,31 @@ using namespace shell::colors;
 
 // ---------------------------------------------------------------- texts and checks
 
-const QStringList& builtInUnits()
-{
+const QStringList& builtInUnits() {
     static const QStringList units{
-        QStringLiteral("Pièces (PC)"),      QStringLiteral("Sacs (Sac)"),        QStringLiteral("Boîte (Box)"),
-        QStringLiteral("Packs (Pac)"),      QStringLiteral("Paires (PRS)"),      QStringLiteral("Litre (Ltr)"),
-        QStringLiteral("Canettes (Can)"),   QStringLiteral("Rouleaux (Rol)"),    QStringLiteral("Quintal (Qtl)"),
-        QStringLiteral("Cartons (CTN)"),    QStringLiteral("Douzaines (Dzn)"),   QStringLiteral("Millilitre (ML)"),
-        QStringLiteral("Bouteilles (BLT)"), QStringLiteral("Paquets (BDL)"),     QStringLiteral("Grammes (GM)"),
-        QStringLiteral("Kilogrammes (Kg)"), QStringLiteral("Nombres (Nos)"),     QStringLiteral("Comprimés (TBS)"),
+        QStringLiteral("Pièces (PC)"),        QStringLiteral("Sacs (Sac)"),          QStringLiteral("Boîte (Box)"),
+        QStringLiteral("Packs (Pac)"),        QStringLiteral("Paires (PRS)"),        QStringLiteral("Litre (Ltr)"),
+        QStringLiteral("Canettes (Can)"),     QStringLiteral("Rouleaux (Rol)"),      QStringLiteral("Quintal (Qtl)"),
+        QStringLiteral("Cartons (CTN)"),      QStringLiteral("Douzaines (Dzn)"),     QStringLiteral("Millilitre (ML)"),
+        QStringLiteral("Bouteilles (BLT)"),   QStringLiteral("Paquets (BDL)"),       QStringLiteral("Grammes (GM)"),
+        QStringLiteral("Kilogrammes (Kg)"),   QStringLiteral("Nombres (Nos)"),       QStringLiteral("Comprimés (TBS)"),
         QStringLiteral("Pieds carrés (SQF)"), QStringLiteral("Mètres carrés (m m)"),
     };
     return units;
 }
 
-const QStringList& warrantyUnits()
-{
+const QStringList& warrantyUnits() {
     static const QStringList units{QStringLiteral("Jour"), QStringLiteral("Mois"), QStringLiteral("Année")};
     return units;
 }
 
-QString composeWarranty(const QString& number, const QString& unit)
-{
+QString composeWarranty(const QString& number, const QString& unit) {
     if (number.isEmpty())
         return QString();
     return number + QLatin1Char(' ') + unit;
 }
 
-WarrantyParts splitWarranty(const QString& stored)
-{
+WarrantyParts splitWarranty(const QString& stored) {
     if (isEmptyText(stored))
         return {QString(), QStringLiteral("Année")};
     WarrantyParts parts;
@@ -94,17 +91,17 @@ WarrantyParts splitWarranty(const QString& stored)
     return parts;
 }
 
-ValidationResult checkRequiredName(const QString& text, const QString& missing)
-{
+ValidationResult checkRequiredName(const QString& text, const QString& missing) {
     if (isMissingName(text))
         return missing;
     return std::nullopt;
 }
 
-bool isTaken(const QString& text, const QStringList& taken) { return taken.contains(takenKey(text)); }
+bool isTaken(const QString& text, const QStringList& taken) {
+    return taken.contains(takenKey(text));
+}
 
-ValidationResult checkRequiredNumber(const QString& text, const QString& missing, const QString& notNumber)
-{
+ValidationResult checkRequiredNumber(const QString& text, const QString& missing, const QString& notNumber) {
     if (isMissingValue(text))
         return missing;
     if (!isNumberText(text))
@@ -112,8 +109,7 @@ ValidationResult checkRequiredNumber(const QString& text, const QString& missing
     return std::nullopt;
 }
 
-ValidationResult checkOptionalNumber(const QString& text, const QString& notNumber)
-{
+ValidationResult checkOptionalNumber(const QString& text, const QString& notNumber) {
     if (!isEmptyText(text) && !isNumberText(text))
         return notNumber;
     return std::nullopt;
@@ -121,153 +117,34 @@ ValidationResult checkOptionalNumber(const QString& text, const QString& notNumb
 
 // ---------------------------------------------------------------- widgets
 
-AuthField* makeFormField(const QString& label, const QString& hint, std::function<ValidationResult(const QString&)> check,
-                         QWidget* suffix, QWidget* parent)
-{
-    AuthField::Options o;
+shell::TextField* makeFormField(const QString& label, const QString& hint,
+                                std::function<ValidationResult(const QString&)> check, QWidget* suffix,
+                                QWidget* parent) {
+    shell::TextField::Options o;
     o.label = label;
     o.hint = hint;
     o.validator = std::move(check);
     o.suffix = suffix;
-    auto* field = new AuthField(o, parent);
+    auto* field = new shell::TextField(o, parent);
     field->setMinimumWidth(160);
     return field;
 }
 
-QToolButton* makeFieldButton(const QString& glyph, const QString& toolTip, QWidget* parent)
-{
+QToolButton* makeFieldButton(const QString& glyph, const QString& toolTip, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(glyph);
     button->setToolTip(toolTip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; font-size: 18px; font-weight: 700; padding: 2px 6px; }"
-                                         "QToolButton:hover { color: %2; }")
-                              .arg(css(kMutedText), css(kPrimary)));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; color: %1; font-size: 18px; font-weight: 700; padding: 2px 6px; }"
+                       "QToolButton:hover { color: %2; }")
+            .arg(css(kMutedText), css(kPrimary)));
     return button;
-}
-
-ChoiceField::ChoiceField(const QString& label, const QString& hint, QWidget* suffix, QWidget* parent)
-    : QWidget(parent)
-    , m_suffix(suffix)
-{
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    auto* caption = new QLabel(label, this);
-    caption->setFont(shell::kitFont(12, 600));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(css(kMutedText)));
-    column->addWidget(caption);
-
-    m_box = new QWidget(this);
-    m_box->setObjectName(QStringLiteral("choiceBox"));
-    m_box->setAttribute(Qt::WA_StyledBackground, true);
-    m_box->setStyleSheet(QStringLiteral("#choiceBox { background: white; border: 1px solid %1; border-radius: 12px; }").arg(css(kBorder)));
-    m_box->setMinimumHeight(48);
-    auto* row = new QHBoxLayout(m_box);
-    row->setContentsMargins(10, 2, 6, 2);
-    m_combo = new QComboBox(m_box);
-    m_combo->setPlaceholderText(hint);
-    m_combo->setFrame(false);
-    m_combo->setFont(shell::kitFont(14));
-    m_combo->setMinimumHeight(40);
-    m_combo->setAccessibleName(label);
-    row->addWidget(m_combo, 1);
-    if (m_suffix) {
-        m_suffix->setParent(m_box);
-        row->addWidget(m_suffix, 0, Qt::AlignVCenter);
-    }
-    column->addWidget(m_box);
-
-    m_loader = new shell::CardLoaderLottie(40, this);
-    column->addWidget(m_loader, 0, Qt::AlignHCenter);
-    m_message = new QLabel(this);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(css(kDanger)));
-    column->addWidget(m_message);
-    showPart(m_box);
-
-    connect(m_combo, &QComboBox::activated, this, [this](int index) { emit chosen(m_combo->itemText(index)); });
-}
-
-bool ChoiceField::isLoading() const { return !m_loader->isHidden(); }
-
-void ChoiceField::showPart(QWidget* part)
-{
-    m_box->setVisible(part == m_box);
-    m_loader->setVisible(part == m_loader);
-    m_message->setVisible(part == m_message);
-}
-
-void ChoiceField::setLoading() { showPart(m_loader); }
-
-void ChoiceField::setFailed(const QString& message)
-{
-    m_message->setText(message);
-    showPart(m_message);
-}
-
-void ChoiceField::setChoices(const QStringList& choices, const QString& current)
-{
-    const QSignalBlocker block(m_combo);
-    m_combo->clear();
-    m_combo->addItems(choices);
-    m_combo->setCurrentIndex(choices.indexOf(current));
-    showPart(m_box);
-}
-
-void ChoiceField::showChoice(const QStringList& choices, const QString& text)
-{
-    if (m_combo->currentText() != text)
-        setChoices(choices, text);
-}
-
-QStringList ChoiceField::choices() const
-{
-    QStringList out;
-    for (int i = 0; i < m_combo->count(); ++i)
-        out << m_combo->itemText(i);
-    return out;
-}
-
-void ChoiceField::choose(const QString& text)
-{
-    const int index = m_combo->findText(text);
-    if (index < 0)
-        return;
-    m_combo->setCurrentIndex(index);
-    emit chosen(text);
-}
-
-FieldGrid::FieldGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
-{
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(16);
-    m_grid->setVerticalSpacing(12);
-    m_grid->setColumnStretch(0, 1);
-    m_grid->setColumnStretch(1, 1);
-}
-
-void FieldGrid::addPair(QWidget* left, QWidget* right)
-{
-    if (left)
-        m_grid->addWidget(left, m_rows, 0, Qt::AlignTop);
-    if (right)
-        m_grid->addWidget(right, m_rows, 1, Qt::AlignTop);
-    ++m_rows;
-}
-
-void FieldGrid::addWide(QWidget* field)
-{
-    m_grid->addWidget(field, m_rows, 0, 1, 2);
-    ++m_rows;
 }
 
 SerialSection::SerialSection(const QString& switchLabel, const QStringList& serials, QWidget* parent)
     : QWidget(parent)
-    , m_serials(serials)
-{
+    , m_serials(serials) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -291,7 +168,8 @@ SerialSection::SerialSection(const QString& switchLabel, const QStringList& seri
     m_add->setFixedSize(70, 53);
     m_add->setCursor(Qt::PointingHandCursor);
     shell::styleFilledButton(m_add, kPrimary);
-    m_add->setStyleSheet(m_add->styleSheet() + QStringLiteral("QPushButton { padding: 0px; }")); // the label fits the 70 px box
+    m_add->setStyleSheet(m_add->styleSheet() +
+                         QStringLiteral("QPushButton { padding: 0px; }")); // the label fits the 70 px box
     inputRow->addWidget(m_input, 1);
     inputRow->addWidget(m_add);
     inputRow->addStretch(1);
@@ -300,7 +178,8 @@ SerialSection::SerialSection(const QString& switchLabel, const QStringList& seri
     auto* scroll = new QScrollArea(m_body);
     scroll->setFixedSize(400, 150);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid %1; border-radius: 6px; background: white; }").arg(css(kBorder)));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid %1; border-radius: 6px; background: white; }")
+                              .arg(css(kBorder)));
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("serialList"));
     m_list->setStyleSheet(QStringLiteral("#serialList { background: white; }"));
@@ -323,8 +202,7 @@ SerialSection::SerialSection(const QString& switchLabel, const QStringList& seri
     rebuildList();
 }
 
-bool SerialSection::addTyped()
-{
+bool SerialSection::addTyped() {
     const QString typed = m_input->text();
     if (!isSerialNumberUnique(m_serials, typed)) {
         AppOverlay::showError(QStringLiteral("Numéro de série déjà ajouté!"));
@@ -336,16 +214,14 @@ bool SerialSection::addTyped()
     return true;
 }
 
-void SerialSection::removeAt(int index)
-{
+void SerialSection::removeAt(int index) {
     if (index < 0 || index >= m_serials.size())
         return;
     m_serials.removeAt(index);
     rebuildList();
 }
 
-void SerialSection::rebuildList()
-{
+void SerialSection::rebuildList() {
     while (QLayoutItem* item = m_listGrid->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -363,7 +239,8 @@ void SerialSection::rebuildList()
         auto* remove = new QToolButton(cell);
         remove->setText(QStringLiteral("✕"));
         remove->setToolTip(QStringLiteral("Supprimer"));
-        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; font-weight: 700; }").arg(css(kDanger)));
+        remove->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; color: %1; font-weight: 700; }").arg(css(kDanger)));
         connect(remove, &QToolButton::clicked, this, [this, i] { removeAt(i); });
         row->addWidget(text);
         row->addWidget(remove);
@@ -372,15 +249,16 @@ void SerialSection::rebuildList()
     }
 }
 
-PicturePanel::PicturePanel(const QString& caption, const QString& pictureUrl, QWidget* parent) : QWidget(parent)
-{
+PicturePanel::PicturePanel(const QString& caption, const QString& pictureUrl, QWidget* parent)
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     auto* frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("pictureFrame"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("#pictureFrame { background: white; border: 2px dotted #CBD5E1; border-radius: 12px; }"));
+    frame->setStyleSheet(
+        QStringLiteral("#pictureFrame { background: white; border: 2px dotted #CBD5E1; border-radius: 12px; }"));
     auto* inside = new QVBoxLayout(frame);
     inside->setContentsMargins(16, 20, 16, 20);
     m_upload = new QToolButton(frame);
@@ -403,8 +281,7 @@ PicturePanel::PicturePanel(const QString& caption, const QString& pictureUrl, QW
     showPicture(pictureUrl);
 }
 
-void PicturePanel::showPicture(const QString& url, const QByteArray& pickedBytes)
-{
+void PicturePanel::showPicture(const QString& url, const QByteArray& pickedBytes) {
     delete m_preview;
     m_preview = nullptr;
     m_url = url;
@@ -421,8 +298,7 @@ void PicturePanel::showPicture(const QString& url, const QByteArray& pickedBytes
     m_previewSlot->addWidget(m_preview, 0, Qt::AlignHCenter);
 }
 
-QCoro::Task<> PicturePanel::upload(QString namePrefix, bool announce)
-{
+QCoro::Task<> PicturePanel::upload(QString namePrefix, bool announce) {
     QPointer<PicturePanel> self(this);
     const std::optional<UploadedPicture> picture = co_await uploadProductPicture(namePrefix, announce);
     if (!self || !picture)
@@ -432,8 +308,7 @@ QCoro::Task<> PicturePanel::upload(QString namePrefix, bool announce)
 
 // ---------------------------------------------------------------- shared fields
 
-const ProductFormTexts& addFormTexts()
-{
+const ProductFormTexts& addFormTexts() {
     static const ProductFormTexts t = [] {
         ProductFormTexts t;
         t.name = {QStringLiteral("Nom de produit*"), QStringLiteral("Entrez le nom du produit")};
@@ -466,8 +341,7 @@ const ProductFormTexts& addFormTexts()
     return t;
 }
 
-const ProductFormTexts& editFormTexts()
-{
+const ProductFormTexts& editFormTexts() {
     static const ProductFormTexts t = [] {
         ProductFormTexts t = addFormTexts();
         t.name.label = QStringLiteral("Nom du produit*");
@@ -493,8 +367,7 @@ const ProductFormTexts& editFormTexts()
 }
 
 ProductFields ProductFields::build(const ProductFormTexts& t, const ProductFieldRules& rules, QWidget* codeSuffix,
-                                   const QStringList& serialNumbers)
-{
+                                   const QStringList& serialNumbers) {
     ProductFields f;
     const auto plain = [](const FieldText& text) { return makeFormField(text.label, text.hint, {}); };
     f.name = makeFormField(t.name.label, t.name.hint, [t, rules](const QString& text) -> ValidationResult {
@@ -509,33 +382,37 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
     f.weight = plain(t.weight);
     f.capacity = plain(t.capacity);
     f.type = plain(t.type);
-    f.warranty = makeFormField(t.warranty.label, t.warranty.hint, [t](const QString& text) {
-        return checkOptionalNumber(text, t.warrantyNotNumber);
-    });
-    f.warrantyUnit = new ChoiceField(t.warrantyUnit.label, t.warrantyUnit.hint);
+    f.warranty = makeFormField(t.warranty.label, t.warranty.hint,
+                               [t](const QString& text) { return checkOptionalNumber(text, t.warrantyNotNumber); });
+    f.warrantyUnit = new shell::ChoiceField(t.warrantyUnit.label, t.warrantyUnit.hint);
     f.warrantyPair = new QWidget;
     auto* pair = new QHBoxLayout(f.warrantyPair);
     pair->setContentsMargins(0, 0, 0, 0);
     pair->addWidget(f.warranty, 1);
     pair->addWidget(f.warrantyUnit, 1, Qt::AlignTop);
-    f.code = makeFormField(t.code.label, t.code.hint, [rules](const QString& text) -> ValidationResult {
-        if (isMissingValue(text))
-            return QStringLiteral("Le code produit est requis.");
-        if (rules.codeTaken && rules.codeTaken(text))
-            return QStringLiteral("Le code produit existe déjà.");
-        return std::nullopt;
-    }, codeSuffix);
+    f.code = makeFormField(
+        t.code.label, t.code.hint,
+        [rules](const QString& text) -> ValidationResult {
+            if (isMissingValue(text))
+                return QStringLiteral("Le code produit est requis.");
+            if (rules.codeTaken && rules.codeTaken(text))
+                return QStringLiteral("Le code produit existe déjà.");
+            return std::nullopt;
+        },
+        codeSuffix);
     f.quantity = makeFormField(t.quantity.label, t.quantity.hint, [](const QString& text) {
-        return checkRequiredNumber(text, QStringLiteral("La quantité de produit est requise."), QStringLiteral("Entrez la quantité en nombre."));
+        return checkRequiredNumber(text, QStringLiteral("La quantité de produit est requise."),
+                                   QStringLiteral("Entrez la quantité en nombre."));
     });
     f.salePrice = makeFormField(t.salePrice.label, t.salePrice.hint, [t](const QString& text) {
         return checkRequiredNumber(text, t.salePriceMissing, t.salePriceNotNumber);
     });
-    f.purchasePrice = makeFormField(t.purchasePrice.label, t.purchasePrice.hint, [t, rules](const QString& text) -> ValidationResult {
-        if (rules.purchaseRequired && !rules.purchaseRequired())
-            return std::nullopt;
-        return checkRequiredNumber(text, t.purchasePriceMissing, t.purchasePriceNotNumber);
-    });
+    f.purchasePrice =
+        makeFormField(t.purchasePrice.label, t.purchasePrice.hint, [t, rules](const QString& text) -> ValidationResult {
+            if (rules.purchaseRequired && !rules.purchaseRequired())
+                return std::nullopt;
+            return checkRequiredNumber(text, t.purchasePriceMissing, t.purchasePriceNotNumber);
+        });
     f.dealerPrice = makeFormField(t.dealerPrice.label, t.dealerPrice.hint, [t](const QString& text) {
         return checkOptionalNumber(text, t.dealerPriceNotNumber);
     });
@@ -548,10 +425,9 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
     return f;
 }
 
-bool ProductFields::validate() const
-{
-    AuthForm form;
-    for (AuthField* field : {name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice})
+bool ProductFields::validate() const {
+    shell::TextFieldGroup form;
+    for (shell::TextField* field : {name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice})
         form.add(field);
     if (!warrantyPair->isHidden())
         form.add(warranty);
@@ -559,8 +435,7 @@ bool ProductFields::validate() const
 }
 
 void ProductFields::showAttributes(bool showSize, bool showColor, bool showWeight, bool showCapacity, bool showType,
-                                   bool showWarranty) const
-{
+                                   bool showWarranty) const {
     size->setVisible(showSize);
     color->setVisible(showColor);
     weight->setVisible(showWeight);
@@ -569,8 +444,7 @@ void ProductFields::showAttributes(bool showSize, bool showColor, bool showWeigh
     warrantyPair->setVisible(showWarranty);
 }
 
-QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePrefix, bool announce)
-{
+QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePrefix, bool announce) {
     const bool online = co_await checkInternet();
     if (!online) {
         AppOverlay::showInfo(kOfflineText);
@@ -589,7 +463,8 @@ QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePre
         co_return std::nullopt;
     const QString millis = QString::number(Clock::currentMSecsSinceEpoch());
     const QString name = namePrefix.isEmpty() ? millis : namePrefix + QString::fromLatin1("_") + millis;
-    const std::optional<QString> address = co_await uploadPictureWithNotices(StorageUpload::kProductFolder, name, *file);
+    const std::optional<QString> address =
+        co_await uploadPictureWithNotices(StorageUpload::kProductFolder, name, *file);
     if (!address)
         co_return std::nullopt;
     co_return UploadedPicture{*address, file->bytes};
@@ -597,8 +472,7 @@ QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePre
 
 namespace {
 
-QCoro::Task<std::optional<QDate>> calendarPicker(QWidget* context, QDate initial, QDate first, QDate last)
-{
+QCoro::Task<std::optional<QDate>> calendarPicker(QWidget* context, QDate initial, QDate first, QDate last) {
     shell::DialogBuilder builder = [=](shell::DialogPage* page) -> QWidget* {
         QPointer<shell::DialogPage> dialog(page);
         auto* calendar = new QCalendarWidget;
@@ -628,18 +502,18 @@ QCoro::Task<std::optional<QDate>> calendarPicker(QWidget* context, QDate initial
     co_return co_await shell::showAppDialogFor<QDate>(builder, context, true);
 }
 
-DatePicker& datePicker()
-{
+DatePicker& datePicker() {
     static DatePicker picker = calendarPicker;
     return picker;
 }
 
 } // namespace
 
-void setDatePicker(DatePicker picker) { datePicker() = picker ? std::move(picker) : DatePicker(calendarPicker); }
+void setDatePicker(DatePicker picker) {
+    datePicker() = picker ? std::move(picker) : DatePicker(calendarPicker);
+}
 
-QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last)
-{
+QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last) {
     const DatePicker picker = datePicker();
     co_return co_await picker(context, initial, first, last);
 }
@@ -649,8 +523,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
 ProductPageFrame::ProductPageFrame(const Options& options, std::function<void()> onCancel, std::function<void()> onSave,
                                    QWidget* parent)
     : QWidget(parent)
-    , m_options(options)
-{
+    , m_options(options) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -674,7 +547,9 @@ ProductPageFrame::ProductPageFrame(const Options& options, std::function<void()>
     auto* card = new QWidget(page);
     card->setObjectName(QStringLiteral("productFormCard"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#productFormCard { background: white; border: 1px solid %1; border-radius: 16px; }").arg(css(kBorder)));
+    card->setStyleSheet(
+        QStringLiteral("#productFormCard { background: white; border: 1px solid %1; border-radius: 16px; }")
+            .arg(css(kBorder)));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(20, 20, 20, 20);
     cardColumn->setSpacing(16);
@@ -709,11 +584,14 @@ ProductPageFrame::ProductPageFrame(const Options& options, std::function<void()>
     layout->addWidget(new shell::MainScreenFrame(options.sidebarPosition, bar, scroll, this));
 }
 
-QPushButton* ProductPageFrame::cancelButton() const { return m_cancel; }
-QPushButton* ProductPageFrame::saveButton() const { return m_save; }
+QPushButton* ProductPageFrame::cancelButton() const {
+    return m_cancel;
+}
+QPushButton* ProductPageFrame::saveButton() const {
+    return m_save;
+}
 
-void ProductPageFrame::resizeEvent(QResizeEvent* event)
-{
+void ProductPageFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int width = window() ? window()->width() : event->size().width();
     const bool wide = width >= kWideFrom;
@@ -723,8 +601,7 @@ void ProductPageFrame::resizeEvent(QResizeEvent* event)
 
 // ---------------------------------------------------------------- save
 
-void closeProductPage(QWidget* page)
-{
+void closeProductPage(QWidget* page) {
     if (!page)
         return;
     if (auto* nav = shell::Navigator::of(page); nav && nav->currentPage() == page)
@@ -732,69 +609,48 @@ void closeProductPage(QWidget* page)
 }
 
 QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,
-                                 std::function<QCoro::Task<HttpResponse>()> write, std::function<void()> afterSaved)
-{
-    if (!button->isEnabled())
-        co_return false; // one press, one record
+                                 std::function<QCoro::Task<HttpResponse>()> write, std::function<void()> afterSaved) {
     QPointer<QWidget> self(page);
-    QPointer<QPushButton> saveButton(button);
-    button->setEnabled(false);
-    const bool online = co_await checkInternet();
-    if (!self || !saveButton)
-        co_return false;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        saveButton->setEnabled(true);
-        co_return false;
-    }
-    if (!validate()) {
-        saveButton->setEnabled(true);
-        co_return false;
-    }
-    QString failure;
-    {
-        shell::BusyScope busy(QString::fromUtf8("Chargement..."));
-        try {
-            const HttpResponse answer = co_await write();
-            if (!answer.ok())
-                failure = kSaveFailedText;
-        } catch (const RequestError&) {
-            failure = kOfflineText;
-        } catch (const std::exception&) {
-            failure = kSaveFailedText;
-        }
-    }
-    if (!failure.isEmpty()) {
-        if (self) {
-            AppOverlay::showSnackBar(failure, AppOverlay::kSnackBarMs, self);
-            if (saveButton)
-                saveButton->setEnabled(true);
-        }
-        co_return false;
-    }
-    AppOverlay::showSuccess(QString::fromUtf8("Ajouté avec succès"), 500);
-    productProvider().invalidate();
-    if (self) {
+    auto productWrite = [write]() -> QCoro::Task<shell::SaveOutcome> {
+        const HttpResponse answer = co_await write();
+        co_return answer.ok() ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(kSaveFailedText);
+    };
+    auto closeLater = [self, afterSaved] {
+        if (!self)
+            return;
         QWidget* target = self;
         QTimer::singleShot(100, target, [self, afterSaved] {
             if (afterSaved)
                 afterSaved();
             closeProductPage(self);
         });
-    }
-    co_return true;
+    };
+    shell::SaveRun run;
+    run.form = page;
+    run.button = button;
+    run.validate = std::move(validate);
+    run.write = productWrite;
+    run.failureText = kSaveFailedText;
+    run.failureShown = shell::SaveRun::FailureShown::SnackBar;
+    run.successText = QString::fromUtf8("Ajouté avec succès");
+    run.successMs = 500;
+    run.refresh = [] { productProvider().invalidate(); };
+    run.close = closeLater;
+    co_return co_await shell::runSave(std::move(run));
 }
 
 namespace {
 
 class PressFilter : public QObject {
 public:
-    PressFilter(QWidget* widget, std::function<void()> action) : QObject(widget), m_action(std::move(action)) {}
+    PressFilter(QWidget* widget, std::function<void()> action)
+        : QObject(widget)
+        , m_action(std::move(action)) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             m_action();
             return true;
         }
@@ -807,18 +663,18 @@ private:
 
 } // namespace
 
-void callOnPress(QWidget* widget, std::function<void()> action)
-{
+void callOnPress(QWidget* widget, std::function<void()> action) {
     widget->installEventFilter(new PressFilter(widget, std::move(action)));
 }
 
-void styleKindTab(QPushButton* tab, bool current)
-{
-    tab->setStyleSheet(current ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 8px;"
-                                                " font-weight: 600; }")
-                                     .arg(css(kSecondary))
-                               : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px; }")
-                                     .arg(css(kStrongText), css(kBorder)));
+void styleKindTab(QPushButton* tab, bool current) {
+    tab->setStyleSheet(
+        current
+            ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 8px;"
+                             " font-weight: 600; }")
+                  .arg(css(kSecondary))
+            : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px; }")
+                  .arg(css(kStrongText), css(kBorder)));
 }
 
 } // namespace tindrel::product

@@ -1,11 +1,11 @@
 #pragma once
 
-// The pieces the product add and edit forms share: field texts and checks,
-// the labelled choice field, the two-column field grid, the serial-number
-// section, the picture panel with its upload, the page frame and the save run.
+// The pieces the product add and edit forms share: field texts and checks
+// (the fields themselves are the kit's), the serial-number section, the
+// picture panel with its upload, the page frame and the product save run.
 
 #include "core/http/cloud_request.h"
-#include "screens/auth/auth_validation.h"
+#include "core/util/field_check.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -14,11 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QCheckBox;
 class QComboBox;
@@ -32,11 +30,11 @@ class QVBoxLayout;
 
 namespace tindrel {
 
-class AuthField;
-
 namespace shell {
 class ButtonGlobalWithoutIcon;
-}
+class ChoiceField;
+class TextField;
+} // namespace shell
 
 namespace product {
 
@@ -74,58 +72,11 @@ ValidationResult checkOptionalNumber(const QString& text, const QString& notNumb
 
 // A text field of the forms: its label, hint and check; `suffix` (an icon
 // button) stands at its end.
-AuthField* makeFormField(const QString& label, const QString& hint, std::function<ValidationResult(const QString&)> check,
-                         QWidget* suffix = nullptr, QWidget* parent = nullptr);
+shell::TextField* makeFormField(const QString& label, const QString& hint,
+                                std::function<ValidationResult(const QString&)> check, QWidget* suffix = nullptr,
+                                QWidget* parent = nullptr);
 // A small icon button for the end of a field or a choice.
 QToolButton* makeFieldButton(const QString& glyph, const QString& toolTip, QWidget* parent = nullptr);
-
-// A labelled choice: the loading animation while its list loads, a message
-// when it cannot be read, else the list. `chosen` fires for a choice of the user only.
-class ChoiceField : public QWidget {
-    Q_OBJECT
-public:
-    ChoiceField(const QString& label, const QString& hint, QWidget* suffix = nullptr, QWidget* parent = nullptr);
-
-    QComboBox* comboBox() const { return m_combo; }
-    QWidget* suffix() const { return m_suffix; }
-    QLabel* messageLabel() const { return m_message; }
-    bool isLoading() const;
-
-    void setLoading();
-    void setFailed(const QString& message);
-    // Shows `choices`, with `current` selected when it is one of them (no selection otherwise).
-    void setChoices(const QStringList& choices, const QString& current);
-    // A choice made for the user: shows `choices` with `text` selected, unless `text` is shown already.
-    void showChoice(const QStringList& choices, const QString& text);
-    QStringList choices() const;
-    // Selects `text` as the user would, `chosen` included.
-    void choose(const QString& text);
-
-signals:
-    void chosen(const QString& text);
-
-private:
-    void showPart(QWidget* part);
-
-    QComboBox* m_combo;
-    QWidget* m_suffix;
-    QWidget* m_loader;
-    QLabel* m_message;
-    QWidget* m_box;
-};
-
-// The fields two to a row; a row may also hold one field across.
-class FieldGrid : public QWidget {
-    Q_OBJECT
-public:
-    explicit FieldGrid(QWidget* parent = nullptr);
-    void addPair(QWidget* left, QWidget* right);
-    void addWide(QWidget* field);
-
-private:
-    QGridLayout* m_grid;
-    int m_rows = 0;
-};
 
 // The serial numbers: a switch that shows or hides the section, the input with
 // "Ajouter" (Enter adds too), and the numbers in two columns, each with a red
@@ -215,23 +166,23 @@ struct ProductFieldRules {
 // The fields of both forms, each with its check; the code field carries
 // `codeSuffix` (the scanner icon) at its end.
 struct ProductFields {
-    AuthField* name = nullptr;
-    AuthField* size = nullptr;
-    AuthField* color = nullptr;
-    AuthField* weight = nullptr;
-    AuthField* capacity = nullptr;
-    AuthField* type = nullptr;
-    AuthField* warranty = nullptr;
-    ChoiceField* warrantyUnit = nullptr;
+    shell::TextField* name = nullptr;
+    shell::TextField* size = nullptr;
+    shell::TextField* color = nullptr;
+    shell::TextField* weight = nullptr;
+    shell::TextField* capacity = nullptr;
+    shell::TextField* type = nullptr;
+    shell::TextField* warranty = nullptr;
+    shell::ChoiceField* warrantyUnit = nullptr;
     QWidget* warrantyPair = nullptr; // the warranty number and its unit, shown or hidden together
-    AuthField* code = nullptr;
-    AuthField* quantity = nullptr;
-    AuthField* salePrice = nullptr;
-    AuthField* purchasePrice = nullptr;
-    AuthField* dealerPrice = nullptr;
-    AuthField* wholesalePrice = nullptr;
-    AuthField* manufacturer = nullptr;
-    AuthField* identifier = nullptr;
+    shell::TextField* code = nullptr;
+    shell::TextField* quantity = nullptr;
+    shell::TextField* salePrice = nullptr;
+    shell::TextField* purchasePrice = nullptr;
+    shell::TextField* dealerPrice = nullptr;
+    shell::TextField* wholesalePrice = nullptr;
+    shell::TextField* manufacturer = nullptr;
+    shell::TextField* identifier = nullptr;
     SerialSection* serials = nullptr;
 
     static ProductFields build(const ProductFormTexts& texts, const ProductFieldRules& rules, QWidget* codeSuffix,
@@ -256,7 +207,8 @@ struct UploadedPicture {
 QCoro::Task<std::optional<UploadedPicture>> uploadProductPicture(QString namePrefix, bool announce);
 
 // The product date picker (a calendar dialog); tests replace it.
-using DatePicker = std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QDate initial, QDate first, QDate last)>;
+using DatePicker =
+    std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QDate initial, QDate first, QDate last)>;
 void setDatePicker(DatePicker picker);
 QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last);
 
@@ -306,7 +258,8 @@ private:
 // succès", the product list reloads, `afterSaved` runs and the page closes
 // 100 ms later. True when saved.
 QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,
-                                 std::function<QCoro::Task<HttpResponse>()> write, std::function<void()> afterSaved = {});
+                                 std::function<QCoro::Task<HttpResponse>()> write,
+                                 std::function<void()> afterSaved = {});
 
 inline const QString kSaveFailedText = QStringLiteral("Échec de l'enregistrement du produit.");
 

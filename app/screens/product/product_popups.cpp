@@ -1,6 +1,5 @@
 #include "product_popups.h"
 
-#include "core/connectivity.h"
 #include "core/http/cloud_request.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
@@ -9,6 +8,7 @@
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/icons.h"
+#include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QEvent>
@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace tindrel::product {
 
@@ -95,8 +96,8 @@ QWidget* frame(PopUpContent* content, const QString& title, KitIcon icon, int wi
 } // namespace
 
 VariationFlags VariationFlags::from(const CategoryModel& category) {
-    return VariationFlags{category.size, category.color, category.weight, category.capacity, category.type,
-                          category.warranty};
+    return VariationFlags{category.size,     category.color, category.weight,
+                          category.capacity, category.type,  category.warranty};
 }
 
 void VariationFlags::applyTo(CategoryModel& category) const {
@@ -192,41 +193,34 @@ QString PopUpContent::createKey() {
 
 QCoro::Task<std::optional<QString>> PopUpContent::runWrite(Checks checks, QString busyText, Write write) {
     // The submit button is disabled exactly while a write runs.
-    if (!m_submit->isEnabled())
+    if (!m_submit->isEnabled() || shell::saveRunning(this, m_submit))
         co_return std::nullopt;
-    QPointer<PopUpContent> self(this);
-    const auto idle = [self] {
-        if (self)
-            self->m_submit->setEnabled(true);
-    };
     if (checks == Checks::FieldThenInternet && !validate())
         co_return std::nullopt;
-    m_submit->setEnabled(false);
-    const bool online = co_await checkInternet();
-    if (!self)
+    QPointer<PopUpContent> self(this);
+    auto typed = std::make_shared<QString>();
+    auto checkField = [self, checks, typed] {
+        if (!self || (checks == Checks::InternetThenField && !self->validate()))
+            return false;
+        *typed = self->m_input->text();
+        return true;
+    };
+    auto writeTyped = [write, typed]() -> QCoro::Task<shell::SaveOutcome> {
+        const bool ok = co_await write(*typed);
+        co_return ok ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(kErrorText);
+    };
+    shell::SaveRun run;
+    run.form = this;
+    run.button = m_submit;
+    run.busyText = busyText;
+    run.validate = checkField;
+    run.write = writeTyped;
+    run.failureText = kErrorText;
+    // The caller refreshes its list and closes the pop-up with its own text.
+    const bool saved = co_await shell::runSave(std::move(run));
+    if (!saved)
         co_return std::nullopt;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        idle();
-        co_return std::nullopt;
-    }
-    if (checks == Checks::InternetThenField && !validate()) {
-        idle();
-        co_return std::nullopt;
-    }
-    const QString text = m_input->text();
-    bool ok = false;
-    {
-        BusyScope busy(busyText);
-        QCoro::Task<bool> writing = write(text);
-        ok = co_await std::move(writing);
-    }
-    if (!ok) {
-        AppOverlay::showError(kErrorText);
-        idle();
-        co_return std::nullopt;
-    }
-    co_return text;
+    co_return *typed;
 }
 
 void PopUpContent::finish(const QString& successText) {

@@ -23,6 +23,7 @@
 #include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/flow_layout.h"
+#include "shell/kit/save_run.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
@@ -41,7 +42,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
 #include <algorithm>
 #include <numeric>
 
@@ -59,26 +59,37 @@ constexpr int kSelectionBarHeight = 48;
 constexpr int kSelectionMs = 260;
 
 // Table columns, in order.
-enum Column { ColCheck, ColPicture, ColProduct, ColCategory, ColStock, ColSale, ColPurchase, ColWholesale, ColDealer, ColAdded, ColActions };
+enum Column {
+    ColCheck,
+    ColPicture,
+    ColProduct,
+    ColCategory,
+    ColStock,
+    ColSale,
+    ColPurchase,
+    ColWholesale,
+    ColDealer,
+    ColAdded,
+    ColActions
+};
 
-bool isSet(const QString& text) { return !text.isEmpty() && text != QLatin1String("null"); }
+bool isSet(const QString& text) {
+    return !text.isEmpty() && text != QLatin1String("null");
+}
 
-QString selectionText(int n)
-{
+QString selectionText(int n) {
     const QString s = n >= 2 ? QStringLiteral("s") : QString();
     return QString::number(n) + QStringLiteral(" produit") + s + QStringLiteral(" sélectionné") + s;
 }
 
-QString chipStyle()
-{
+QString chipStyle() {
     return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
                           "color:#0F172A;font-size:13px;}"
                           "QPushButton:checked{background:#DCFCE7;border-color:#16A34A;color:#166534;font-weight:600;}"
                           "QPushButton:hover{border-color:#94A3B8;}");
 }
 
-QList<ListColumn> tableColumns()
-{
+QList<ListColumn> tableColumns() {
     return {
         {QString(), 1, Qt::AlignLeft, 40.0},
         {QString(), 1, Qt::AlignLeft, 56.0},
@@ -96,8 +107,7 @@ QList<ListColumn> tableColumns()
 
 } // namespace
 
-QString stockFilterText(StockFilter filter)
-{
+QString stockFilterText(StockFilter filter) {
     switch (filter) {
     case StockFilter::all:
         return QStringLiteral("_StockFilter.all");
@@ -113,8 +123,9 @@ QString stockFilterText(StockFilter filter)
 
 // ---- CatalogueDropdown ----
 
-CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent) : QWidget(parent), m_allLabel(allLabel)
-{
+CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent)
+    : QWidget(parent)
+    , m_allLabel(allLabel) {
     // The border is the frame's, so the combo box keeps its own arrow.
     m_box = new QFrame(this);
     m_box->setObjectName(QStringLiteral("dropdownBox"));
@@ -128,9 +139,10 @@ CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent) :
     m_combo->setFrame(false);
     m_combo->setFixedHeight(36);
     // The theme's field look would draw a second box; the frame and the arrow below are the look.
-    m_combo->setStyleSheet(QStringLiteral("QComboBox{border:none;background:transparent;padding:0 2px;color:#0F172A;font-size:13px;}"
-                                          "QComboBox:focus{border:none;padding:0 2px;}"
-                                          "QComboBox::drop-down{border:none;width:0px;}"));
+    m_combo->setStyleSheet(
+        QStringLiteral("QComboBox{border:none;background:transparent;padding:0 2px;color:#0F172A;font-size:13px;}"
+                       "QComboBox:focus{border:none;padding:0 2px;}"
+                       "QComboBox::drop-down{border:none;width:0px;}"));
     m_combo->setMinimumWidth(190);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_combo->setView(new QListView(m_combo));
@@ -149,8 +161,7 @@ CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent) :
     setState(std::nullopt, {});
 }
 
-void CatalogueDropdown::setState(const std::optional<QString>& value, const QStringList& options)
-{
+void CatalogueDropdown::setState(const std::optional<QString>& value, const QStringList& options) {
     m_updating = true;
     if (options != m_options || m_combo->count() != options.size() + 1) {
         m_options = options;
@@ -165,25 +176,27 @@ void CatalogueDropdown::setState(const std::optional<QString>& value, const QStr
     restyle();
 }
 
-QString CatalogueDropdown::shownText() const { return m_combo->currentText(); }
+QString CatalogueDropdown::shownText() const {
+    return m_combo->currentText();
+}
 
-void CatalogueDropdown::choose(const std::optional<QString>& value)
-{
+void CatalogueDropdown::choose(const std::optional<QString>& value) {
     setState(value, m_options);
     if (m_onChanged)
         m_onChanged(value);
 }
 
-void CatalogueDropdown::restyle()
-{
+void CatalogueDropdown::restyle() {
     const QString border = m_value ? QStringLiteral("#16A34A") : QStringLiteral("#E5E7EB");
-    m_box->setStyleSheet(QStringLiteral("#dropdownBox{background:white;border:1px solid %1;border-radius:10px;}").arg(border));
+    m_box->setStyleSheet(
+        QStringLiteral("#dropdownBox{background:white;border:1px solid %1;border-radius:10px;}").arg(border));
 }
 
 // ---- Product ----
 
-Product::Product(QWidget* parent) : QWidget(parent), m_period(DatePeriod::of(PeriodPreset::all))
-{
+Product::Product(QWidget* parent)
+    : QWidget(parent)
+    , m_period(DatePeriod::of(PeriodPreset::all)) {
     setObjectName(QStringLiteral("Product"));
     auto* content = new QWidget();
     m_stack = new QStackedLayout(content);
@@ -231,9 +244,9 @@ Product::Product(QWidget* parent) : QWidget(parent), m_period(DatePeriod::of(Per
 
 Product::~Product() = default;
 
-void Product::showValue(const AsyncValue<QList<ProductModel>>& value)
-{
-    const QList<ProductModel>* list = value.hasData() ? value.value() : (value.isRefreshing() ? value.latestValue() : nullptr);
+void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
+    const QList<ProductModel>* list =
+        value.hasData() ? value.value() : (value.isRefreshing() ? value.latestValue() : nullptr);
     if (list) {
         prepare(*list);
         if (!m_loadedView)
@@ -247,7 +260,8 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value)
     }
     if (value.hasError()) {
         m_loaded = false;
-        m_stateText = QStringLiteral("Impossible de charger les produits.\n") + QStringLiteral("Vérifiez votre connexion internet.");
+        m_stateText = QStringLiteral("Impossible de charger les produits.\n") +
+                      QStringLiteral("Vérifiez votre connexion internet.");
         m_errorState->messageLabel()->setText(m_stateText);
         m_stack->setCurrentWidget(m_errorView);
         return;
@@ -255,8 +269,7 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value)
     m_stack->setCurrentWidget(m_loadingView);
 }
 
-void Product::prepare(const QList<ProductModel>& products)
-{
+void Product::prepare(const QList<ProductModel>& products) {
     m_products = products;
     m_prepared.clear();
     m_prepared.reserve(products.size());
@@ -265,8 +278,8 @@ void Product::prepare(const QList<ProductModel>& products)
     const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
     for (const ProductModel& p : products) {
         Prepared r;
-        r.words = (p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep
-                   + p.itemCode.value_or(QString()) + sep + p.productCode)
+        r.words = (p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
+                   p.itemCode.value_or(QString()) + sep + p.productCode)
                       .toLower();
         r.prices = p.productSalePrice + sep + p.productPurchasePrice;
         r.category = p.productCategory.toLower();
@@ -288,13 +301,11 @@ void Product::prepare(const QList<ProductModel>& products)
     std::sort(m_brandOptions.begin(), m_brandOptions.end());
     m_order.resize(products.size());
     std::iota(m_order.begin(), m_order.end(), 0);
-    std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) {
-        return m_products[a].time.value_or(0) > m_products[b].time.value_or(0);
-    });
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](int a, int b) { return m_products[a].time.value_or(0) > m_products[b].time.value_or(0); });
 }
 
-bool Product::matchesStock(double stock, StockFilter filter, int threshold)
-{
+bool Product::matchesStock(double stock, StockFilter filter, int threshold) {
     switch (filter) {
     case StockFilter::all:
         return true;
@@ -308,8 +319,7 @@ bool Product::matchesStock(double stock, StockFilter filter, int threshold)
     return true;
 }
 
-bool Product::matches(int index) const
-{
+bool Product::matches(int index) const {
     const Prepared& r = m_prepared.at(index);
     if (!m_query.isEmpty() && !r.words.contains(m_query) && !r.prices.contains(m_query))
         return false;
@@ -323,8 +333,7 @@ bool Product::matches(int index) const
     return matchesStock(r.stock, m_stockFilter, m_threshold);
 }
 
-void Product::buildLoadedView()
-{
+void Product::buildLoadedView() {
     m_loadedView = new QWidget();
     auto* column = new QVBoxLayout(m_loadedView);
     column->setContentsMargins(24, 20, 24, 24);
@@ -335,7 +344,8 @@ void Product::buildLoadedView()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(plainLabel(QStringLiteral("Produits"), QStringLiteral("font-size:22px;font-weight:800;color:#0F172A;"), header));
+    row->addWidget(plainLabel(QStringLiteral("Produits"),
+                              QStringLiteral("font-size:22px;font-weight:800;color:#0F172A;"), header));
     m_countPill = new StatusPill(QStringLiteral("0"), kBlue, header);
     row->addWidget(m_countPill);
     row->addStretch(1);
@@ -345,9 +355,8 @@ void Product::buildLoadedView()
     m_print->setFixedSize(40, 40);
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
     row->addWidget(m_print);
-    m_export = new ExportButton([this] {
-        return m_selectedOrder.isEmpty() ? shownProducts() : selectedProducts();
-    }, header);
+    m_export =
+        new ExportButton([this] { return m_selectedOrder.isEmpty() ? shownProducts() : selectedProducts(); }, header);
     row->addWidget(m_export);
     m_add = makeFilledButton(QStringLiteral("Ajouter un produit"), kGreen, header);
     m_add->setObjectName(QStringLiteral("addProductButton"));
@@ -362,9 +371,11 @@ void Product::buildLoadedView()
     m_figureGrid->setSpacing(12);
     m_figures << new MiniStat(QStringLiteral("Références"), 0, KitIcon::Inventory, kBlue, false, m_figureStrip)
               << new MiniStat(QStringLiteral("Unités en stock"), 0, KitIcon::Table, 0xFF7C3AED, false, m_figureStrip)
-              << new MiniStat(QStringLiteral("Valeur d'achat"), 0, KitIcon::AddShoppingCart, kAmber, true, m_figureStrip)
+              << new MiniStat(QStringLiteral("Valeur d'achat"), 0, KitIcon::AddShoppingCart, kAmber, true,
+                              m_figureStrip)
               << new MiniStat(QStringLiteral("Valeur de vente"), 0, KitIcon::Money, kGreen, true, m_figureStrip)
-              << new MiniStat(QStringLiteral("Marge potentielle"), 0, KitIcon::TrendingUp, 0xFF15803D, true, m_figureStrip);
+              << new MiniStat(QStringLiteral("Marge potentielle"), 0, KitIcon::TrendingUp, 0xFF15803D, true,
+                              m_figureStrip);
     for (MiniStat* tile : m_figures)
         tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_figureStrip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -410,14 +421,16 @@ void Product::buildLoadedView()
     // Table card.
     auto* card = new QFrame(m_loadedView);
     card->setObjectName(QStringLiteral("productTableCard"));
-    card->setStyleSheet(QStringLiteral("#productTableCard{background:white;border:1px solid #E5E7EB;border-radius:16px;}"));
+    card->setStyleSheet(
+        QStringLiteral("#productTableCard{background:white;border:1px solid #E5E7EB;border-radius:16px;}"));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(1, 1, 1, 1);
     cardColumn->setSpacing(0);
 
     m_selectionBar = new QWidget(card);
     m_selectionBar->setObjectName(QStringLiteral("selectionBar"));
-    m_selectionBar->setStyleSheet(QStringLiteral("#selectionBar{background:#DBEAFE;border-top-left-radius:15px;border-top-right-radius:15px;}"));
+    m_selectionBar->setStyleSheet(
+        QStringLiteral("#selectionBar{background:#DBEAFE;border-top-left-radius:15px;border-top-right-radius:15px;}"));
     m_selectionBar->setMaximumHeight(0);
     auto* selRow = new QHBoxLayout(m_selectionBar);
     selRow->setContentsMargins(16, 6, 12, 6);
@@ -454,20 +467,23 @@ void Product::buildLoadedView()
     });
     m_table->setCheckBoxes(
         [this](int row) {
-            return row >= 0 && row < m_shown.size() && m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString()));
+            return row >= 0 && row < m_shown.size() &&
+                   m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString()));
         },
         [this](int row) {
             if (row >= 0 && row < m_shown.size())
                 toggleSelected(m_products.at(m_shown.at(row)).keyId.value_or(QString()));
         });
     m_table->setRowColor([this](int row) -> std::optional<QColor> {
-        if (row < 0 || row >= m_shown.size() || !m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString())))
+        if (row < 0 || row >= m_shown.size() ||
+            !m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString())))
             return std::nullopt;
         QColor c = QColor::fromRgba(0xFFDBEAFE);
         c.setAlphaF(0.5f);
         return c;
     });
-    m_table->setActions([](int) { return rowActions(); }, [this](int row, const QString& value) { chooseRowAction(row, value); });
+    m_table->setActions([](int) { return rowActions(); },
+                        [this](int row, const QString& value) { chooseRowAction(row, value); });
     tableColumn->addWidget(m_table, 1);
     auto* footer = new QFrame(m_tableArea);
     footer->setObjectName(QStringLiteral("tableFooter"));
@@ -494,8 +510,7 @@ void Product::buildLoadedView()
     m_stack->addWidget(m_loadedView);
 }
 
-void Product::layoutFigures()
-{
+void Product::layoutFigures() {
     if (!m_figureGrid)
         return;
     const int perRow = m_figureStrip->width() > 1000 ? 5 : 3;
@@ -510,15 +525,13 @@ void Product::layoutFigures()
         m_figureGrid->setColumnStretch(c, c < perRow ? 1 : 0);
 }
 
-bool Product::eventFilter(QObject* watched, QEvent* event)
-{
+bool Product::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_figureStrip && event->type() == QEvent::Resize)
         layoutFigures();
     return QWidget::eventFilter(watched, event);
 }
 
-void Product::rebuild()
-{
+void Product::rebuild() {
     if (!m_loadedView)
         return;
     m_query = m_searchText.toLower();
@@ -540,8 +553,8 @@ void Product::rebuild()
     }
 
     m_countPill->setText(QString::number(m_shown.size()));
-    const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue, valuation.saleValue,
-                              valuation.saleValue - valuation.purchaseValue};
+    const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue,
+                              valuation.saleValue, valuation.saleValue - valuation.purchaseValue};
     for (int i = 0; i < m_figures.size(); ++i)
         m_figures[i]->figure()->setValue(figures[i]);
 
@@ -565,21 +578,29 @@ void Product::rebuild()
             second << QStringLiteral("Réf. ") + *p.itemCode;
         if (isSet(p.productCode))
             second << QStringLiteral("Code ") + p.productCode;
-        cells << TableCell(CellText{p.productName, true, std::nullopt, Qt::AlignLeft, second.join(QStringLiteral(" · "))});
-        cells << TableCell(CellText{p.productCategory == QLatin1String("null") ? QStringLiteral("—") : p.productCategory, false,
-                                    QColor::fromRgba(0xFF64748B), Qt::AlignLeft, isSet(p.brandName) ? p.brandName : QString()});
+        cells << TableCell(
+            CellText{p.productName, true, std::nullopt, Qt::AlignLeft, second.join(QStringLiteral(" · "))});
+        cells << TableCell(
+            CellText{p.productCategory == QLatin1String("null") ? QStringLiteral("—") : p.productCategory, false,
+                     QColor::fromRgba(0xFF64748B), Qt::AlignLeft, isSet(p.brandName) ? p.brandName : QString()});
         if (r.stock > 0) {
             const QString unit = p.productUnit == QLatin1String("null") ? QString() : p.productUnit;
-            cells << TableCell::pill((formatQty(r.stock) + QLatin1Char(' ') + unit).trimmed(), r.stock > m_threshold ? kGreen : kAmber);
+            cells << TableCell::pill((formatQty(r.stock) + QLatin1Char(' ') + unit).trimmed(),
+                                     r.stock > m_threshold ? kGreen : kAmber);
         } else {
             cells << TableCell::pill(QStringLiteral("Rupture"), kRed);
         }
         cells << TableCell(CellText{formatMoney(r.sale), true, std::nullopt, Qt::AlignRight, {}});
         cells << TableCell(CellText{formatMoney(r.purchase), false, std::nullopt, Qt::AlignRight, {}});
-        cells << TableCell(CellText{formatMoney(toNum(p.productWholeSalePrice)), false, std::nullopt, Qt::AlignRight, {}});
+        cells << TableCell(
+            CellText{formatMoney(toNum(p.productWholeSalePrice)), false, std::nullopt, Qt::AlignRight, {}});
         cells << TableCell(CellText{formatMoney(toNum(p.productDealerPrice)), false, std::nullopt, Qt::AlignRight, {}});
-        cells << TableCell(CellText{r.added ? r.added->date().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"), false,
-                                    std::nullopt, Qt::AlignRight, {}});
+        cells << TableCell(
+            CellText{r.added ? r.added->date().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"),
+                     false,
+                     std::nullopt,
+                     Qt::AlignRight,
+                     {}});
         cells << TableCell::actions();
         return cells;
     });
@@ -587,8 +608,7 @@ void Product::rebuild()
     refreshSelection();
 }
 
-void Product::refreshChips()
-{
+void Product::refreshChips() {
     if (m_chips.size() != 4)
         return;
     int out = 0;
@@ -605,18 +625,18 @@ void Product::refreshChips()
     m_chips[3]->setText(QStringLiteral("Rupture (%1)").arg(out));
 }
 
-void Product::refreshSelection()
-{
+void Product::refreshSelection() {
     if (!m_loadedView)
         return;
     const int count = int(m_selectedOrder.size());
     m_selectionLabel->setText(selectionText(count));
     m_changeCategory->setVisible(!session().isSubUser);
-    m_print->setToolTip(count == 0 ? QStringLiteral("Imprimer la liste affichée") : QStringLiteral("Imprimer la sélection"));
+    m_print->setToolTip(count == 0 ? QStringLiteral("Imprimer la liste affichée")
+                                   : QStringLiteral("Imprimer la sélection"));
     const int target = count > 0 ? kSelectionBarHeight : 0;
     const int now = m_selectionBar->maximumHeight();
-    if (now != target && (m_selectionAnimation->state() != QAbstractAnimation::Running
-                          || m_selectionAnimation->endValue().toInt() != target)) {
+    if (now != target && (m_selectionAnimation->state() != QAbstractAnimation::Running ||
+                          m_selectionAnimation->endValue().toInt() != target)) {
         m_selectionAnimation->stop();
         m_selectionAnimation->setStartValue(now);
         m_selectionAnimation->setEndValue(target);
@@ -633,8 +653,7 @@ void Product::refreshSelection()
     m_table->view()->viewport()->update();
 }
 
-QList<ProductModel> Product::shownProducts() const
-{
+QList<ProductModel> Product::shownProducts() const {
     QList<ProductModel> list;
     list.reserve(m_shown.size());
     for (int index : m_shown)
@@ -642,8 +661,7 @@ QList<ProductModel> Product::shownProducts() const
     return list;
 }
 
-QList<ProductModel> Product::selectedProducts() const
-{
+QList<ProductModel> Product::selectedProducts() const {
     QList<ProductModel> list;
     if (m_selected.isEmpty())
         return list;
@@ -654,21 +672,22 @@ QList<ProductModel> Product::selectedProducts() const
     return list;
 }
 
-QString Product::countPillText() const { return m_countPill ? m_countPill->text() : QString(); }
+QString Product::countPillText() const {
+    return m_countPill ? m_countPill->text() : QString();
+}
 
-QList<double> Product::figureValues() const
-{
+QList<double> Product::figureValues() const {
     QList<double> values;
     for (MiniStat* tile : m_figures)
         values << tile->figure()->value();
     return values;
 }
 
-QList<ActionItem> Product::rowActions()
-{
-    QList<ActionItem> items{actionItem(QStringLiteral("edit"), KitIcon::Edit, QStringLiteral("Modifier")),
-                            actionItem(QStringLiteral("stock"), KitIcon::Inventory, QStringLiteral("Ajuster le stock")),
-                            actionItem(QStringLiteral("first"), KitIcon::TrendingUp, QStringLiteral("Mettre en première position"))};
+QList<ActionItem> Product::rowActions() {
+    QList<ActionItem> items{
+        actionItem(QStringLiteral("edit"), KitIcon::Edit, QStringLiteral("Modifier")),
+        actionItem(QStringLiteral("stock"), KitIcon::Inventory, QStringLiteral("Ajuster le stock")),
+        actionItem(QStringLiteral("first"), KitIcon::TrendingUp, QStringLiteral("Mettre en première position"))};
     if (!session().isSubUser) {
         items << actionDivider();
         items << actionItem(QStringLiteral("delete"), KitIcon::Delete, QStringLiteral("Supprimer"), kRed);
@@ -676,8 +695,7 @@ QList<ActionItem> Product::rowActions()
     return items;
 }
 
-QStringList Product::rowActionValues() const
-{
+QStringList Product::rowActionValues() const {
     QStringList values;
     for (const ActionItem& item : rowActions()) {
         if (!item.divider)
@@ -686,52 +704,44 @@ QStringList Product::rowActionValues() const
     return values;
 }
 
-bool Product::resetVisible() const
-{
-    return !m_searchText.isEmpty() || m_category || m_brand || m_stockFilter != StockFilter::all
-        || m_period.preset != PeriodPreset::all;
+bool Product::resetVisible() const {
+    return !m_searchText.isEmpty() || m_category || m_brand || m_stockFilter != StockFilter::all ||
+           m_period.preset != PeriodPreset::all;
 }
 
-void Product::setSearchText(const QString& text)
-{
+void Product::setSearchText(const QString& text) {
     m_narrowing = m_loaded && !m_searchText.isEmpty() && text.toLower().contains(m_searchText.toLower());
     m_searchText = text;
     rebuild();
 }
 
-void Product::setStockFilter(StockFilter filter)
-{
+void Product::setStockFilter(StockFilter filter) {
     m_stockFilter = filter;
     rebuild();
 }
 
-void Product::setCategoryFilter(const std::optional<QString>& category)
-{
+void Product::setCategoryFilter(const std::optional<QString>& category) {
     m_category = category;
     rebuild();
 }
 
-void Product::setBrandFilter(const std::optional<QString>& brand)
-{
+void Product::setBrandFilter(const std::optional<QString>& brand) {
     m_brand = brand;
     rebuild();
 }
 
-void Product::setAddedPeriod(PeriodPreset preset)
-{
+void Product::setAddedPeriod(PeriodPreset preset) {
     m_period = DatePeriod::of(preset);
     rebuild();
 }
 
-void Product::setThreshold(int threshold)
-{
+void Product::setThreshold(int threshold) {
     m_threshold = threshold;
     refreshChips();
     rebuild();
 }
 
-void Product::toggleSelected(const QString& key)
-{
+void Product::toggleSelected(const QString& key) {
     if (key.isEmpty())
         return;
     if (m_selected.contains(key)) {
@@ -744,8 +754,7 @@ void Product::toggleSelected(const QString& key)
     refreshSelection();
 }
 
-void Product::setAllShownSelected(bool selected)
-{
+void Product::setAllShownSelected(bool selected) {
     for (int index : std::as_const(m_shown)) {
         const QString key = m_products.at(index).keyId.value_or(QString());
         if (key.isEmpty())
@@ -760,15 +769,13 @@ void Product::setAllShownSelected(bool selected)
     refreshSelection();
 }
 
-void Product::clearSelection()
-{
+void Product::clearSelection() {
     m_selected.clear();
     m_selectedOrder.clear();
     refreshSelection();
 }
 
-void Product::openDateMenu()
-{
+void Product::openDateMenu() {
     QMenu menu(this);
     const QList<QPair<QString, PeriodPreset>> entries{{QStringLiteral("Toutes les dates"), PeriodPreset::all},
                                                       {QStringLiteral("Ajoutés aujourd'hui"), PeriodPreset::today},
@@ -782,8 +789,7 @@ void Product::openDateMenu()
     menu.exec(m_dateChip->mapToGlobal(QPoint(0, m_dateChip->height())));
 }
 
-void Product::reset()
-{
+void Product::reset() {
     m_searchText.clear();
     if (QLineEdit* search = m_frame->topBar()->searchBox()) {
         const QSignalBlocker block(search);
@@ -798,18 +804,17 @@ void Product::reset()
     rebuild();
 }
 
-void Product::add()
-{
-    pushPage(this, new AddProduct(product::takenNames(m_products), product::takenCodes(m_products), NavIndex::kProducts));
+void Product::add() {
+    pushPage(this,
+             new AddProduct(product::takenNames(m_products), product::takenCodes(m_products), NavIndex::kProducts));
 }
 
-void Product::edit(const ProductModel& productToEdit)
-{
-    pushPage(this, new EditProduct(productToEdit, product::takenNames(m_products), product::takenCodes(m_products), NavIndex::kProducts));
+void Product::edit(const ProductModel& productToEdit) {
+    pushPage(this, new EditProduct(productToEdit, product::takenNames(m_products), product::takenCodes(m_products),
+                                   NavIndex::kProducts));
 }
 
-void Product::print()
-{
+void Product::print() {
     const AsyncValue<PersonalInformationModel> profile = profileDetailsProvider().read();
     if (!profile.hasData())
         return;
@@ -817,8 +822,7 @@ void Product::print()
     pushPage(this, new ViewProductsPDF(list, *profile.value()));
 }
 
-void Product::chooseRowAction(int shownRow, const QString& value)
-{
+void Product::chooseRowAction(int shownRow, const QString& value) {
     if (shownRow < 0 || shownRow >= m_shown.size())
         return;
     const ProductModel chosen = m_products.at(m_shown.at(shownRow));
@@ -832,73 +836,64 @@ void Product::chooseRowAction(int shownRow, const QString& value)
         deleteProduct(chosen);
 }
 
-QCoro::Task<> Product::adjustStock(ProductModel productToAdjust)
-{
-    const std::optional<bool> saved = co_await showStockAdjustDialog(this, productToAdjust);
-    if (saved.value_or(false))
-        productProvider().invalidate();
+QCoro::Task<> Product::adjustStock(ProductModel productToAdjust) {
+    // The dialog's save run reloads the list.
+    co_await showStockAdjustDialog(this, productToAdjust);
 }
 
-QCoro::Task<> Product::deleteProduct(ProductModel productToDelete)
-{
+QCoro::Task<> Product::deleteProduct(ProductModel productToDelete) {
     // Checked here as well as by the hidden menu entry.
     if (session().isSubUser) {
         AppOverlay::showError(QStringLiteral("Vous n'avez pas cette permission."));
         co_return;
     }
     const QString key = productToDelete.keyId.value_or(QString());
-    const QString message = QStringLiteral("« ") + productToDelete.productName
-        + QStringLiteral(" » sera définitivement supprimé du catalogue.");
+    const QString message = QStringLiteral("« ") + productToDelete.productName +
+                            QStringLiteral(" » sera définitivement supprimé du catalogue.");
     const QString title = QStringLiteral("Supprimer le produit");
     const QString confirm = QStringLiteral("Supprimer");
     // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
     ConfirmAction onConfirm = [key](DialogPage* page) -> QCoro::Task<> {
         QPointer<DialogPage> dialog(page);
-        try {
-            const HttpResponse reply = co_await CatalogueWrites::deleteProduct(key);
-            if (reply.ok()) {
-                productProvider().invalidate();
-                AppOverlay::showSuccess(QString::fromUtf8("Produit supprimé"));
-            } else {
-                AppOverlay::showError(QString::fromUtf8("Échec de la suppression du produit."));
-            }
-        } catch (const std::exception&) {
-            AppOverlay::showError(QString::fromUtf8("Vérifiez votre connexion internet."));
-        }
-        if (dialog && !dialog->isClosing())
-            dialog->close(true);
+        auto write = [key]() -> QCoro::Task<SaveOutcome> {
+            const auto reply = co_await CatalogueWrites::deleteProduct(key);
+            co_return reply.ok() ? SaveOutcome::done()
+                                 : SaveOutcome::failed(QString::fromUtf8("Échec de la suppression du produit."));
+        };
+        SaveRun run;
+        run.form = page;
+        run.busyText = QString::fromUtf8("Un instant…");
+        run.write = write;
+        run.failureText = QString::fromUtf8("Échec de la suppression du produit.");
+        run.successText = QString::fromUtf8("Produit supprimé");
+        run.refresh = [] { productProvider().invalidate(); };
+        co_await runSave(std::move(run));
+        // The question has nothing to keep: it closes whatever the answer, the failure shown.
+        closeDialogOf(dialog, true);
     };
     co_await showAppConfirmDialog(this, title, message, confirm, onConfirm);
 }
 
-QCoro::Task<> Product::moveFirst(ProductModel productToMove)
-{
+QCoro::Task<> Product::moveFirst(ProductModel productToMove) {
     const QString key = productToMove.keyId.value_or(QString());
-    Json fields = Json::object();
-    // Written as text: the product reader takes such a text as a whole number.
-    fields["time"] = QString::number(Clock::now().toMSecsSinceEpoch()).toStdString();
-    bool done = false;
-    bool answered = false;
-    {
-        BusyScope busy(QString::fromUtf8("Un instant…"));
-        try {
-            const HttpResponse reply = co_await CatalogueWrites::patchProduct(key, fields);
-            answered = true;
-            done = reply.ok();
-        } catch (const std::exception&) {
-        }
-    }
-    if (done) {
-        productProvider().invalidate();
-        AppOverlay::showSuccess(QString::fromUtf8("Produit placé en tête de liste"));
-    } else {
-        AppOverlay::showError(answered ? QString::fromUtf8("Échec de la mise à jour")
-                                       : QString::fromUtf8("Vérifiez votre connexion internet."));
-    }
+    auto write = [key]() -> QCoro::Task<SaveOutcome> {
+        Json fields = Json::object();
+        // Written as text: the product reader takes such a text as a whole number.
+        fields["time"] = QString::number(Clock::now().toMSecsSinceEpoch()).toStdString();
+        const auto reply = co_await CatalogueWrites::patchProduct(key, fields);
+        co_return reply.ok() ? SaveOutcome::done() : SaveOutcome::failed(QString::fromUtf8("Échec de la mise à jour"));
+    };
+    SaveRun run;
+    run.form = this;
+    run.busyText = QString::fromUtf8("Un instant…");
+    run.write = write;
+    run.failureText = QString::fromUtf8("Échec de la mise à jour");
+    run.successText = QString::fromUtf8("Produit placé en tête de liste");
+    run.refresh = [] { productProvider().invalidate(); };
+    co_await runSave(std::move(run));
 }
 
-QCoro::Task<> Product::changeCategory()
-{
+QCoro::Task<> Product::changeCategory() {
     QPointer<Product> self(this);
     if (session().isSubUser) {
         AppOverlay::showError(QStringLiteral("Vous n'avez pas cette permission."));
@@ -923,7 +918,8 @@ QCoro::Task<> Product::changeCategory()
                 dialog->close(false);
         });
         const QString s = n >= 2 ? QStringLiteral("s") : QString();
-        auto* apply = makeFilledButton(QStringLiteral("Appliquer à ") + QString::number(n) + QStringLiteral(" produit") + s, kGreen);
+        auto* apply = makeFilledButton(
+            QStringLiteral("Appliquer à ") + QString::number(n) + QStringLiteral(" produit") + s, kGreen);
         apply->setObjectName(QStringLiteral("applyButton"));
         apply->setEnabled(false);
         QObject::connect(box, &QComboBox::currentIndexChanged, apply, [box, apply, chosen](int index) {
@@ -952,28 +948,22 @@ QCoro::Task<> Product::changeCategory()
     QStringList keys;
     for (const ProductModel& p : selected)
         keys << p.keyId.value_or(QString());
-    bool failed = false;
-    bool answered = true;
-    {
-        BusyScope busy(QString::fromUtf8("Mise à jour…"));
-        try {
-            QCoro::Task<std::optional<HttpResponse>> writes = CatalogueWrites::patchProductsCategory(keys, category);
-            const std::optional<HttpResponse> refused = co_await std::move(writes);
-            failed = refused.has_value();
-        } catch (const std::exception&) {
-            failed = true;
-            answered = false;
-        }
-    }
-    if (failed) {
-        AppOverlay::showError(answered ? QString::fromUtf8("Échec de la mise à jour")
-                                       : QString::fromUtf8("Vérifiez votre connexion internet."));
-        co_return;
-    }
-    if (self)
-        self->clearSelection();
-    productProvider().invalidate();
-    AppOverlay::showSuccess(QString::fromUtf8("Catégorie mise à jour"));
+    auto write = [keys, category]() -> QCoro::Task<SaveOutcome> {
+        // Stops at the first refused product, whose answer it gives.
+        const auto refused = co_await CatalogueWrites::patchProductsCategory(keys, category);
+        co_return refused.has_value() ? SaveOutcome::failed(QString::fromUtf8("Échec de la mise à jour"))
+                                      : SaveOutcome::done();
+    };
+    auto close = [self] { self->clearSelection(); };
+    SaveRun run;
+    run.form = this;
+    run.busyText = QString::fromUtf8("Mise à jour…");
+    run.write = write;
+    run.failureText = QString::fromUtf8("Échec de la mise à jour");
+    run.successText = QString::fromUtf8("Catégorie mise à jour");
+    run.refresh = [] { productProvider().invalidate(); };
+    run.close = close;
+    co_await runSave(std::move(run));
 }
 
 } // namespace tindrel

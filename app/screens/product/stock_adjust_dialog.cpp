@@ -1,12 +1,13 @@
 #include "stock_adjust_dialog.h"
 
-#include "core/http/cloud_request.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
+#include "provider/providers.h"
 #include "repository/catalogue_writes.h"
 #include "screens/product/product_rules.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QLabel>
@@ -15,16 +16,16 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <cmath>
+#include <memory>
 
 namespace tindrel {
 
 using namespace shell;
 
 StockAdjustContent::StockAdjustContent(ProductModel product, QWidget* parent)
-    : QWidget(parent), m_product(std::move(product))
-{
+    : QWidget(parent)
+    , m_product(std::move(product)) {
     setObjectName(QStringLiteral("stockAdjustContent"));
     setFixedWidth(360);
     auto* column = new QVBoxLayout(this);
@@ -58,8 +59,8 @@ StockAdjustContent::StockAdjustContent(ProductModel product, QWidget* parent)
         const QString kept = keepCountCharacters(text);
         if (kept == text)
             return;
-        const int dropped = int(text.left(m_input->cursorPosition()).size()
-                                - keepCountCharacters(text.left(m_input->cursorPosition())).size());
+        const int dropped = int(text.left(m_input->cursorPosition()).size() -
+                                keepCountCharacters(text.left(m_input->cursorPosition())).size());
         const int cursor = m_input->cursorPosition() - dropped;
         m_input->setText(kept);
         m_input->setCursorPosition(std::max(0, cursor));
@@ -84,14 +85,12 @@ StockAdjustContent::StockAdjustContent(ProductModel product, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 }
 
-QString StockAdjustContent::initialCount(const QString& storedStock)
-{
+QString StockAdjustContent::initialCount(const QString& storedStock) {
     // formatQty groups thousands with plain blanks.
     return formatQty(toNum(storedStock)).remove(QLatin1Char(' '));
 }
 
-QString StockAdjustContent::keepCountCharacters(const QString& text)
-{
+QString StockAdjustContent::keepCountCharacters(const QString& text) {
     QString kept;
     for (const QChar c : text) {
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
@@ -100,47 +99,43 @@ QString StockAdjustContent::keepCountCharacters(const QString& text)
     return kept;
 }
 
-QCoro::Task<> StockAdjustContent::save()
-{
+QCoro::Task<> StockAdjustContent::save() {
     QPointer<StockAdjustContent> self(this);
-    const std::optional<double> count = readDecimal(m_input->text());
     const QString key = m_product.keyId.value_or(QString());
-    if (!count || !std::isfinite(*count) || *count < 0 || key.isEmpty()) {
-        AppOverlay::showError(QString::fromUtf8("Quantité invalide"));
-        co_return;
-    }
-    if (m_saving)
-        co_return;
-    Json fields = Json::object();
-    fields["productStock"] = product::stockText(*count).toStdString();
-    HttpResponse reply;
-    {
-        BusyScope busy(QString::fromUtf8("Enregistrement…"));
-        m_saving = true;
-        try {
-            reply = co_await CatalogueWrites::patchProduct(key, fields);
-        } catch (const std::exception&) {
-            if (self)
-                self->m_saving = false;
-            AppOverlay::showError(QString::fromUtf8("Vérifiez votre connexion internet."));
-            co_return;
+    // Read when the checks pass, so the write sends the count that was checked.
+    auto counted = std::make_shared<double>(0);
+    auto validate = [self, key, counted] {
+        if (!self)
+            return false;
+        const std::optional<double> count = readDecimal(self->m_input->text());
+        if (!count || !std::isfinite(*count) || *count < 0 || key.isEmpty()) {
+            AppOverlay::showError(QString::fromUtf8("Quantité invalide"));
+            return false;
         }
-        if (self)
-            self->m_saving = false;
-    }
-    if (reply.status != 200) {
-        AppOverlay::showError(QString::fromUtf8("Échec de la mise à jour"));
-        co_return;
-    }
-    AppOverlay::showSuccess(QString::fromUtf8("Stock mis à jour"));
-    if (!self)
-        co_return;
-    if (auto* page = DialogPage::of(self); page && !page->isClosing())
-        page->close(true);
+        *counted = *count;
+        return true;
+    };
+    auto write = [key, counted]() -> QCoro::Task<SaveOutcome> {
+        Json fields = Json::object();
+        fields["productStock"] = product::stockText(*counted).toStdString();
+        const auto reply = co_await CatalogueWrites::patchProduct(key, fields);
+        co_return reply.ok() ? SaveOutcome::done() : SaveOutcome::failed(QString::fromUtf8("Échec de la mise à jour"));
+    };
+    auto close = [self] { closeDialogOf(self, true); };
+    SaveRun run;
+    run.form = this;
+    run.button = m_save;
+    run.busyText = QString::fromUtf8("Enregistrement…");
+    run.validate = validate;
+    run.write = write;
+    run.failureText = QString::fromUtf8("Échec de la mise à jour");
+    run.successText = QString::fromUtf8("Stock mis à jour");
+    run.refresh = [] { productProvider().invalidate(); };
+    run.close = close;
+    co_await runSave(std::move(run));
 }
 
-QCoro::Task<std::optional<bool>> showStockAdjustDialog(QWidget* context, ProductModel product)
-{
+QCoro::Task<std::optional<bool>> showStockAdjustDialog(QWidget* context, ProductModel product) {
     DialogBuilder builder = [product](DialogPage*) -> QWidget* {
         auto* content = new StockAdjustContent(product);
         AppDialog::Options o;

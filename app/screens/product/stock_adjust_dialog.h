@@ -7,9 +7,8 @@
 #include "model/product_models.h"
 
 #include <QWidget>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QLineEdit;
@@ -26,7 +25,8 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-    // Reads the count and writes it; closes the dialog with true on success.
+    // Reads the count and writes it (the save run: a second Enter or click while
+    // it runs sends nothing); closes the dialog with true on success.
     QCoro::Task<> save();
 
     // The count input's starting text for a stored stock ("1250", "12.50", "0").
@@ -39,7 +39,6 @@ private:
     QLineEdit* m_input;
     QPushButton* m_save;
     QPushButton* m_cancel;
-    bool m_saving = false; // a second Enter or click while the write runs sends nothing
 };
 
 // True when the new stock was saved, false on "Annuler", none when the dialog

@@ -2,7 +2,6 @@
 
 #include "core/auth/cloud_auth.h"
 #include "core/connectivity.h"
-#include "core/http/cloud_request.h"
 #include "core/platform/file_picker.h"
 #include "core/session.h"
 #include "core/storage_upload.h"
@@ -16,6 +15,7 @@
 #include "shell/frame/top_bar.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/placeholders.h"
+#include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QComboBox>
@@ -37,29 +37,16 @@ using shell::AppOverlay;
 
 namespace {
 
-
-void openDashboardAlone(QWidget* from)
-{
+void openDashboardAlone(QWidget* from) {
     if (auto* nav = shell::Navigator::of(from))
         nav->replaceAll(QStringLiteral("/dashBoard"));
 }
 
-QString failureText(const std::exception& e)
-{
-    if (auto* p = dynamic_cast<const ProfileSaveError*>(&e))
-        return p->message();
-    if (dynamic_cast<const RequestError*>(&e))
-        return kOfflineText;
-    return QStringLiteral("Oups, erreur");
-}
-
-QValidator* digitsOnly(QObject* parent)
-{
+QValidator* digitsOnly(QObject* parent) {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-ValidationResult notEmpty(const QString& text, const QString& message)
-{
+ValidationResult notEmpty(const QString& text, const QString& message) {
     if (text.isEmpty()) // a blank is a character: only a field with nothing counts as empty
         return message;
     return std::nullopt;
@@ -69,8 +56,8 @@ ValidationResult notEmpty(const QString& text, const QString& message)
 
 // ---------------------------------------------------------------- ProfileAdd
 
-ProfileAdd::ProfileAdd(QWidget* parent) : QWidget(parent)
-{
+ProfileAdd::ProfileAdd(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("ProfileAdd"));
     auto* form = new QWidget();
     auto* column = new QVBoxLayout(form);
@@ -85,21 +72,25 @@ ProfileAdd::ProfileAdd(QWidget* parent) : QWidget(parent)
     column->addWidget(categoryLabel);
     column->addWidget(m_category);
 
-    AuthField::Options company;
+    shell::TextField::Options company;
     company.label = QStringLiteral("Nom de l'entreprise");
-    company.validator = [](const QString& t) { return notEmpty(t, QStringLiteral("Le nom de l'entreprise ne peut pas être vide")); };
-    m_company = new AuthField(company, form);
+    company.validator = [](const QString& t) {
+        return notEmpty(t, QStringLiteral("Le nom de l'entreprise ne peut pas être vide"));
+    };
+    m_company = new shell::TextField(company, form);
     m_company->lineEdit()->setPlaceholderText(QStringLiteral("Entrez le nom de votre entreprise"));
 
-    AuthField::Options phone;
+    shell::TextField::Options phone;
     phone.label = QStringLiteral("Numéro de téléphone");
-    phone.validator = [](const QString& t) { return notEmpty(t, QStringLiteral("Le numéro de téléphone ne peut pas être vide")); };
-    m_phone = new AuthField(phone, form);
+    phone.validator = [](const QString& t) {
+        return notEmpty(t, QStringLiteral("Le numéro de téléphone ne peut pas être vide"));
+    };
+    m_phone = new shell::TextField(phone, form);
     m_phone->lineEdit()->setPlaceholderText(QStringLiteral("Entrez le numéro de téléphone"));
 
-    AuthField::Options balance;
+    shell::TextField::Options balance;
     balance.label = QStringLiteral("Solde d'ouverture de la boutique");
-    m_balance = new AuthField(balance, form);
+    m_balance = new shell::TextField(balance, form);
     m_balance->lineEdit()->setPlaceholderText(QStringLiteral("Saisissez votre montant"));
     m_balance->lineEdit()->setValidator(digitsOnly(m_balance));
 
@@ -109,65 +100,63 @@ ProfileAdd::ProfileAdd(QWidget* parent) : QWidget(parent)
 
     shell::BoxDecoration green;
     green.radius = 12;
-    m_continue = new shell::ButtonGlobal(QStringLiteral("Continuer"), green, [this] { save(); }, form);
+    m_continue = new shell::ButtonGlobal(
+        QStringLiteral("Continuer"), green, [this] { save(); }, form);
     column->addWidget(m_continue);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AuthLayout(QStringLiteral("Configurez votre boutique"),
-                                     QString::fromUtf8("Ces informations apparaîtront sur vos factures."), form, nullptr, this));
+                                     QString::fromUtf8("Ces informations apparaîtront sur vos factures."), form,
+                                     nullptr, this));
 }
 
-QCoro::Task<> ProfileAdd::save()
-{
-    if (!m_continue->isEnabled())
-        co_return; // one press, one profile
+QCoro::Task<> ProfileAdd::save() {
     QPointer<ProfileAdd> self(this);
-    m_continue->setEnabled(false);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-    } else if (m_category->currentIndex() <= 0) {
-        AppOverlay::showError(QString::fromUtf8("Veuillez sélectionner la catégorie d'entreprise"));
-    } else {
-        const bool companyOk = m_company->validate();
-        const bool phoneOk = m_phone->validate();
-        if (companyOk && phoneOk) {
-            NewShopProfile profile{m_category->currentText(), m_company->text(), m_phone->text(), m_balance->text()};
-            const std::optional<AuthUser> user = CloudAuth::instance().currentUser();
-            const QString uid = user ? user->uid : session().userKey;
-            const QString email = user ? user->email : QString();
-            QString failure;
-            {
-                shell::BusyScope busy(QString::fromUtf8("Chargement..."));
-                try {
-                    co_await saveNewShopProfile(profile, uid, email);
-                } catch (const std::exception& e) {
-                    failure = failureText(e);
-                }
-            }
-            if (!failure.isEmpty()) {
-                if (self)
-                    AppOverlay::showSnackBar(failure, AppOverlay::kSnackBarMs, self);
-            } else if (self) {
-                invalidateShopLists();
-                emit self->saved();
-                openDashboardAlone(self);
-            }
+    auto validate = [self] {
+        if (!self)
+            return false;
+        if (self->m_category->currentIndex() <= 0) {
+            AppOverlay::showError(QString::fromUtf8("Veuillez sélectionner la catégorie d'entreprise"));
+            return false;
         }
-    }
-    if (self)
-        m_continue->setEnabled(true);
+        const bool companyOk = self->m_company->validate();
+        const bool phoneOk = self->m_phone->validate();
+        return companyOk && phoneOk;
+    };
+    auto write = [self]() -> QCoro::Task<shell::SaveOutcome> {
+        if (!self)
+            co_return shell::SaveOutcome::failed(QStringLiteral("Oups, erreur"));
+        NewShopProfile profile{self->m_category->currentText(), self->m_company->text(), self->m_phone->text(),
+                               self->m_balance->text()};
+        const std::optional<AuthUser> user = CloudAuth::instance().currentUser();
+        const QString uid = user ? user->uid : session().userKey;
+        const QString email = user ? user->email : QString();
+        const WriteResult result = co_await saveNewShopProfile(profile, uid, email);
+        co_return result ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(profileSaveFailureText(result));
+    };
+    auto close = [self] {
+        emit self->saved();
+        if (self)
+            openDashboardAlone(self);
+    };
+    shell::SaveRun run;
+    run.form = this;
+    run.button = m_continue;
+    run.validate = validate;
+    run.write = write;
+    run.failureShown = shell::SaveRun::FailureShown::SnackBar;
+    run.refresh = [] { invalidateShopLists(); };
+    run.close = close;
+    co_await shell::runSave(std::move(run));
 }
 
 // ---------------------------------------------------------------- ProfileSetUp
 
 namespace {
 
-QLineEdit* labelledEdit(QGridLayout* grid, int row, const QString& label, const QString& hint, const QString& text, QWidget* parent)
-{
+QLineEdit* labelledEdit(QGridLayout* grid, int row, const QString& label, const QString& hint, const QString& text,
+                        QWidget* parent) {
     auto* title = new QLabel(label, parent);
     title->setStyleSheet(QStringLiteral("color:#64748B;font-size:13px;"));
     auto* edit = new QLineEdit(text, parent);
@@ -183,8 +172,7 @@ QLineEdit* labelledEdit(QGridLayout* grid, int row, const QString& label, const 
 ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* parent)
     : QWidget(parent)
     , m_profile(profile)
-    , m_pictureUrl(profile.pictureUrl)
-{
+    , m_pictureUrl(profile.pictureUrl) {
     setObjectName(QStringLiteral("ProfileSetUp"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -245,11 +233,12 @@ ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* par
 
     auto* fields = new QGridLayout();
     fields->setVerticalSpacing(6);
-    m_company = labelledEdit(fields, 0, QStringLiteral("Nom de l'entreprise"), QStringLiteral("Entrez le nom de votre entreprise"),
-                             profile.companyName, card);
-    m_phone = labelledEdit(fields, 1, QStringLiteral("Numéro de téléphone"), QStringLiteral("Entrez votre numéro de téléphone"),
-                           profile.phoneNumberText(), card);
-    m_address = labelledEdit(fields, 2, QStringLiteral("Adresse"), QStringLiteral("Entrez votre adresse"), profile.countryName, card);
+    m_company = labelledEdit(fields, 0, QStringLiteral("Nom de l'entreprise"),
+                             QStringLiteral("Entrez le nom de votre entreprise"), profile.companyName, card);
+    m_phone = labelledEdit(fields, 1, QStringLiteral("Numéro de téléphone"),
+                           QStringLiteral("Entrez votre numéro de téléphone"), profile.phoneNumberText(), card);
+    m_address = labelledEdit(fields, 2, QStringLiteral("Adresse"), QStringLiteral("Entrez votre adresse"),
+                             profile.countryName, card);
     m_balance = labelledEdit(fields, 3, QStringLiteral("Solde d'ouverture"), QStringLiteral("Saisissez votre montant"),
                              QString::number(profile.shopOpeningBalance), card);
     column->addLayout(fields);
@@ -262,14 +251,18 @@ ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* par
     auto* buttons = new QHBoxLayout();
     shell::BoxDecoration green;
     green.radius = 12;
-    m_continue = new shell::ButtonGlobal(QStringLiteral("Continuer"), green, [this] { save(); }, card);
+    m_continue = new shell::ButtonGlobal(
+        QStringLiteral("Continuer"), green, [this] { save(); }, card);
     shell::BoxDecoration grey;
     grey.color = QColor::fromRgba(0xFF64748B);
     grey.radius = 12;
-    auto* cancel = new shell::ButtonGlobal(QStringLiteral("Annuler"), grey, [this] {
-        if (auto* nav = shell::Navigator::of(this))
-            nav->pop();
-    }, card);
+    auto* cancel = new shell::ButtonGlobal(
+        QStringLiteral("Annuler"), grey,
+        [this] {
+            if (auto* nav = shell::Navigator::of(this))
+                nav->pop();
+        },
+        card);
     buttons->addWidget(m_continue, 1);
     buttons->addWidget(cancel, 1);
     column->addLayout(buttons);
@@ -280,8 +273,7 @@ ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* par
     outer->addWidget(scroll, 1);
 }
 
-void ProfileSetUp::showPicture()
-{
+void ProfileSetUp::showPicture() {
     delete m_preview;
     m_preview = nullptr;
     delete m_cachedPicture;
@@ -294,14 +286,14 @@ void ProfileSetUp::showPicture()
         m_picturePanel->layout()->addWidget(m_preview);
         m_picturePanel->layout()->setAlignment(m_preview, Qt::AlignHCenter);
     } else {
-        m_cachedPicture = new shell::CachedImageWidget(m_pictureUrl, 150, std::nullopt, shell::ImageFit::Contain, 8, m_picturePanel);
+        m_cachedPicture =
+            new shell::CachedImageWidget(m_pictureUrl, 150, std::nullopt, shell::ImageFit::Contain, 8, m_picturePanel);
         m_picturePanel->layout()->addWidget(m_cachedPicture);
         m_picturePanel->layout()->setAlignment(m_cachedPicture, Qt::AlignHCenter);
     }
 }
 
-QCoro::Task<> ProfileSetUp::uploadFile()
-{
+QCoro::Task<> ProfileSetUp::uploadFile() {
     QPointer<ProfileSetUp> self(this);
     AppOverlay::showInfo(QString::fromUtf8("Un instant..."), 1000);
     std::optional<PickedFile> file;
@@ -315,7 +307,8 @@ QCoro::Task<> ProfileSetUp::uploadFile()
     if (!file || !self)
         co_return;
     const QString name = QString::number(Clock::currentMSecsSinceEpoch());
-    const std::optional<QString> address = co_await uploadPictureWithNotices(StorageUpload::kProfileFolder, name, *file);
+    const std::optional<QString> address =
+        co_await uploadPictureWithNotices(StorageUpload::kProfileFolder, name, *file);
     if (!address || !self)
         co_return;
     m_pictureUrl = *address;
@@ -323,53 +316,50 @@ QCoro::Task<> ProfileSetUp::uploadFile()
     showPicture();
 }
 
-QCoro::Task<> ProfileSetUp::save()
-{
-    if (!m_continue->isEnabled())
-        co_return;
+QCoro::Task<> ProfileSetUp::save() {
     QPointer<ProfileSetUp> self(this);
-    m_continue->setEnabled(false);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    m_balanceError->hide();
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-    } else if (!readOpeningBalance(m_balance->text())) {
-        m_balanceError->setText(openingBalanceError());
-        m_balanceError->show();
-    } else {
+    auto validate = [self] {
+        if (!self)
+            return false;
+        if (readOpeningBalance(self->m_balance->text())) {
+            self->m_balanceError->hide();
+            return true;
+        }
+        self->m_balanceError->setText(openingBalanceError());
+        self->m_balanceError->show();
+        return false;
+    };
+    auto write = [self]() -> QCoro::Task<shell::SaveOutcome> {
+        if (!self)
+            co_return shell::SaveOutcome::failed(QStringLiteral("Oups, erreur"));
         ProfileEdits edits;
-        edits.companyName = m_company->text();
-        edits.phoneNumber = m_phone->text();
-        edits.address = m_address->text();
-        edits.openingBalance = m_balance->text();
-        edits.pictureUrl = m_pictureUrl;
-        edits.businessCategory = m_profile.businessCategory;
-        edits.language = m_profile.language;
-        QString failure;
-        {
-            shell::BusyScope busy(QString::fromUtf8("Chargement..."));
-            try {
-                co_await saveProfileEdits(edits);
-            } catch (const std::exception& e) {
-                failure = failureText(e);
-            }
-        }
-        if (!failure.isEmpty()) {
-            if (self)
-                AppOverlay::showSnackBar(failure, AppOverlay::kSnackBarMs, self);
-        } else {
-            AppOverlay::showSuccess(QString::fromUtf8("Ajouté avec succès"), 1000);
-            profileDetailsProvider().invalidate();
-            if (self) {
-                emit self->saved();
-                openDashboardAlone(self);
-            }
-        }
-    }
-    if (self)
-        m_continue->setEnabled(true);
+        edits.companyName = self->m_company->text();
+        edits.phoneNumber = self->m_phone->text();
+        edits.address = self->m_address->text();
+        edits.openingBalance = self->m_balance->text();
+        edits.pictureUrl = self->m_pictureUrl;
+        edits.businessCategory = self->m_profile.businessCategory;
+        edits.language = self->m_profile.language;
+        const WriteResult result = co_await saveProfileEdits(edits);
+        co_return result ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(profileSaveFailureText(result));
+    };
+    auto close = [self] {
+        emit self->saved();
+        if (self)
+            openDashboardAlone(self);
+    };
+    m_balanceError->hide();
+    shell::SaveRun run;
+    run.form = this;
+    run.button = m_continue;
+    run.validate = validate;
+    run.write = write;
+    run.failureShown = shell::SaveRun::FailureShown::SnackBar;
+    run.successText = QString::fromUtf8("Ajouté avec succès");
+    run.successMs = 1000;
+    run.refresh = [] { profileDetailsProvider().invalidate(); };
+    run.close = close;
+    co_await shell::runSave(std::move(run));
 }
 
 } // namespace tindrel

@@ -3,7 +3,6 @@
 #include "model/shop_models.h"
 
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 class QComboBox;
@@ -13,7 +12,9 @@ class QPushButton;
 
 namespace tindrel {
 
-class AuthField;
+namespace shell {
+class TextField;
+}
 
 // The shop profile set-up page shown once after sign-up.
 class ProfileAdd : public QWidget {
@@ -22,9 +23,9 @@ public:
     explicit ProfileAdd(QWidget* parent = nullptr);
 
     QComboBox* categoryBox() const { return m_category; }
-    AuthField* companyField() const { return m_company; }
-    AuthField* phoneField() const { return m_phone; }
-    AuthField* balanceField() const { return m_balance; }
+    shell::TextField* companyField() const { return m_company; }
+    shell::TextField* phoneField() const { return m_phone; }
+    shell::TextField* balanceField() const { return m_balance; }
     QPushButton* continueButton() const { return m_continue; }
 
     // "Continuer".
@@ -35,9 +36,9 @@ signals:
 
 private:
     QComboBox* m_category;
-    AuthField* m_company;
-    AuthField* m_phone;
-    AuthField* m_balance;
+    shell::TextField* m_company;
+    shell::TextField* m_phone;
+    shell::TextField* m_balance;
     QPushButton* m_continue;
 };
 

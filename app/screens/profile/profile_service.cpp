@@ -1,10 +1,10 @@
 #include "profile_service.h"
 
-#include "core/http/cloud_request.h"
-#include "core/http/db_paths.h"
+#include "core/connectivity.h"
 #include "core/session.h"
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
+#include "repository/profile_writes.h"
 
 namespace tindrel {
 
@@ -12,19 +12,9 @@ namespace {
 
 const QString kCountry = QString::fromUtf8("Côte d'Ivoire");
 
-QUrl profileUrl() { return DbPath::shop(DbPath::node(QString::fromLatin1("Personal Information"))); }
-QUrl sellerListUrl() { return DbPath::root(DbPath::node(QString::fromLatin1("Admin Panel/Seller List"))); }
-
-void requireAccepted(const HttpResponse& r)
-{
-    if (!r.ok())
-        throw ProfileSaveError(QString::fromUtf8("Le serveur a refusé l'enregistrement (%1).").arg(r.status));
-}
-
 } // namespace
 
-const QStringList& businessCategories()
-{
+const QStringList& businessCategories() {
     static const QStringList list = [] {
         const char* names[] = {"Catégorie d'entreprise",
                                "Chaussures",
@@ -83,17 +73,19 @@ const QStringList& businessCategories()
     return list;
 }
 
-QString noCategoryChosen() { return businessCategories().first(); }
+QString noCategoryChosen() {
+    return businessCategories().first();
+}
 
-QString defaultUserPictureUrl()
-{
+QString defaultUserPictureUrl() {
     return StorageUpload::storageBase() + QStringLiteral("Profile%20Picture%2Fdefault.png?alt=media");
 }
 
-QString openingBalanceError() { return QString::fromUtf8("Le solde d'ouverture ne doit contenir que des chiffres."); }
+QString openingBalanceError() {
+    return QString::fromUtf8("Le solde d'ouverture ne doit contenir que des chiffres.");
+}
 
-std::optional<qint64> readOpeningBalance(const QString& text)
-{
+std::optional<qint64> readOpeningBalance(const QString& text) {
     if (text.isEmpty())
         return 0;
     if (text.size() > 15) // beyond any shop's cash, and beyond exact doubles
@@ -105,11 +97,24 @@ std::optional<qint64> readOpeningBalance(const QString& text)
     return text.toLongLong();
 }
 
-QCoro::Task<> saveNewShopProfile(NewShopProfile profile, QString userId, QString email)
-{
+QString profileSaveFailureText(const WriteResult& result) {
+    switch (result.outcome) {
+    case WriteResult::Outcome::Written:
+        return {};
+    case WriteResult::Outcome::BadInput:
+        return openingBalanceError();
+    case WriteResult::Outcome::NoAnswer:
+        return kOfflineText;
+    case WriteResult::Outcome::Refused:
+        break;
+    }
+    return QString::fromUtf8("Le serveur a refusé l'enregistrement (%1).").arg(result.status);
+}
+
+QCoro::Task<WriteResult> saveNewShopProfile(NewShopProfile profile, QString userId, QString email) {
     const std::optional<qint64> balance = readOpeningBalance(profile.openingBalance);
     if (!balance)
-        throw ProfileSaveError(openingBalanceError());
+        co_return WriteResult::badInput();
 
     PersonalInformationModel record;
     record.phoneNumber = toStdString(profile.phoneNumber);
@@ -124,7 +129,9 @@ QCoro::Task<> saveNewShopProfile(NewShopProfile profile, QString userId, QString
     record.dueInvoiceCounter = 1;
     record.shopOpeningBalance = *balance;
     record.remainingShopBalance = *balance;
-    requireAccepted(co_await CloudRequest::patch(profileUrl(), dumpJson(record.toJson())));
+    const WriteResult written = co_await ProfileWrites::patchProfile(record.toJson());
+    if (!written)
+        co_return written;
 
     SellerInfoModel seller;
     seller.phoneNumber = profile.phoneNumber;
@@ -135,14 +142,13 @@ QCoro::Task<> saveNewShopProfile(NewShopProfile profile, QString userId, QString
     seller.countryName = kCountry;
     seller.userId = userId;
     seller.email = email;
-    requireAccepted(co_await CloudRequest::post(sellerListUrl(), dumpJson(seller.toJson())));
+    co_return co_await ProfileWrites::postSeller(seller);
 }
 
-QCoro::Task<> saveProfileEdits(ProfileEdits edits)
-{
+QCoro::Task<WriteResult> saveProfileEdits(ProfileEdits edits) {
     const std::optional<qint64> balance = readOpeningBalance(edits.openingBalance);
     if (!balance)
-        throw ProfileSaveError(openingBalanceError());
+        co_return WriteResult::badInput();
 
     Json changes = Json::object();
     changes["phoneNumber"] = toStdString(edits.phoneNumber);
@@ -151,7 +157,9 @@ QCoro::Task<> saveProfileEdits(ProfileEdits edits)
     changes["countryName"] = toStdString(edits.address);
     changes["shopOpeningBalance"] = *balance;
     changes["time"] = Clock::currentMSecsSinceEpoch();
-    requireAccepted(co_await CloudRequest::patch(profileUrl(), dumpJson(changes)));
+    const WriteResult written = co_await ProfileWrites::patchProfile(changes);
+    if (!written)
+        co_return written;
 
     SellerInfoModel seller;
     seller.phoneNumber = edits.phoneNumber;
@@ -162,7 +170,7 @@ QCoro::Task<> saveProfileEdits(ProfileEdits edits)
     seller.countryName = edits.address;
     seller.userId = session().userKey;
     seller.email = QString();
-    requireAccepted(co_await CloudRequest::post(sellerListUrl(), dumpJson(seller.toJson())));
+    co_return co_await ProfileWrites::postSeller(seller);
 }
 
 } // namespace tindrel

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "model/shop_models.h"
+#include "repository/write_result.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
-#include <stdexcept>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 
@@ -24,16 +22,6 @@ QString defaultUserPictureUrl();
 std::optional<qint64> readOpeningBalance(const QString& text);
 QString openingBalanceError();
 
-// A save that the database did not accept, or a form refused before sending.
-class ProfileSaveError : public std::runtime_error {
-public:
-    explicit ProfileSaveError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
 struct NewShopProfile {
     QString businessCategory;
     QString companyName;
@@ -42,13 +30,14 @@ struct NewShopProfile {
 };
 
 // Writes the new shop's profile (counters at 1, both balances at the opening
-// balance) and its seller-registry entry. Throws ProfileSaveError or RequestError.
-QCoro::Task<> saveNewShopProfile(NewShopProfile profile, QString userId, QString email);
+// balance), then its seller-registry entry. BadInput, with nothing sent, when
+// the opening balance does not read; the first failed write ends the save.
+QCoro::Task<WriteResult> saveNewShopProfile(NewShopProfile profile, QString userId, QString email);
 
 struct ProfileEdits {
     QString companyName;
     QString phoneNumber;
-    QString address; // stored as the profile's country name
+    QString address;        // stored as the profile's country name
     QString openingBalance; // as typed
     QString pictureUrl;
     QString businessCategory;
@@ -57,6 +46,10 @@ struct ProfileEdits {
 
 // Writes the fields the editor changes, and only those: the cash balance and
 // the invoice counters are left to the sales and journal writes that own them.
-QCoro::Task<> saveProfileEdits(ProfileEdits edits);
+// Then a seller-registry entry with the new details. Fails as saveNewShopProfile.
+QCoro::Task<WriteResult> saveProfileEdits(ProfileEdits edits);
+
+// The text the profile pages show for a failed save.
+QString profileSaveFailureText(const WriteResult& result);
 
 } // namespace tindrel

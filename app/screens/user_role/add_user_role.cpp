@@ -1,12 +1,11 @@
 #include "add_user_role.h"
 
-#include "core/connectivity.h"
-#include "core/http/cloud_request.h"
 #include "provider/providers.h"
 #include "screens/user_role/role_form.h"
 #include "screens/user_role/user_role_service.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QHBoxLayout>
@@ -19,8 +18,8 @@ namespace tindrel {
 
 using shell::AppOverlay;
 
-AddUserRole::AddUserRole(QWidget* parent) : QWidget(parent)
-{
+AddUserRole::AddUserRole(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("addUserRole"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
@@ -44,23 +43,26 @@ AddUserRole::AddUserRole(QWidget* parent) : QWidget(parent)
     m_permissions = new PermissionGrid(permissionEntries(false), false, this);
     layout->addWidget(m_permissions);
 
-    m_email = new RoleField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
-    m_password = new RoleField(QStringLiteral("Mot de passe"), QStringLiteral("Tapez votre mot de passe"), true, this);
-    m_confirmation = new RoleField(QStringLiteral("Confirmez le mot de passe"),
-                                   QStringLiteral("Entrez votre mot de passe de confirmation"), true, this);
-    m_title = new RoleField(QString::fromUtf8("Titre ou nom de l'utilisateur"),
-                            QString::fromUtf8("Entrez le titre ou nom de l'utilisateur"), false, this);
-    m_roleName = new RoleField(QString::fromUtf8("Nom du rôle"), QString::fromUtf8("Nom du rôle"), false, this);
-    for (RoleField* f : {m_email, m_password, m_confirmation, m_title, m_roleName})
+    m_email =
+        new shell::LabelledField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
+    m_password = new shell::LabelledField(QStringLiteral("Mot de passe"), QStringLiteral("Tapez votre mot de passe"),
+                                          true, this);
+    m_confirmation = new shell::LabelledField(QStringLiteral("Confirmez le mot de passe"),
+                                              QStringLiteral("Entrez votre mot de passe de confirmation"), true, this);
+    m_title = new shell::LabelledField(QString::fromUtf8("Titre ou nom de l'utilisateur"),
+                                       QString::fromUtf8("Entrez le titre ou nom de l'utilisateur"), false, this);
+    m_roleName =
+        new shell::LabelledField(QString::fromUtf8("Nom du rôle"), QString::fromUtf8("Nom du rôle"), false, this);
+    for (shell::LabelledField* f : {m_email, m_password, m_confirmation, m_title, m_roleName})
         layout->addWidget(f);
 
     shell::BoxDecoration green;
-    m_create = new shell::ButtonGlobalWithoutIcon(QString::fromUtf8("Créer"), green, [this] { create(); }, this);
+    m_create = new shell::ButtonGlobalWithoutIcon(
+        QString::fromUtf8("Créer"), green, [this] { create(); }, this);
     layout->addWidget(m_create);
 }
 
-bool AddUserRole::validate()
-{
+bool AddUserRole::validate() {
     m_email->setError(checkRoleEmail(m_email->text()));
     m_password->setError(checkRolePassword(m_password->text()));
     m_confirmation->setError(checkRolePasswordConfirmation(m_password->text(), m_confirmation->text()));
@@ -69,55 +71,45 @@ bool AddUserRole::validate()
            m_title->error().isEmpty();
 }
 
-QCoro::Task<> AddUserRole::create()
-{
-    if (!m_create->isEnabled())
-        co_return; // one press, one account
+QCoro::Task<> AddUserRole::create() {
     QPointer<AddUserRole> self(this);
-    m_create->setEnabled(false);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    UserRoleModel role;
-    m_permissions->applyTo(role);
-    role.purchaseArticleListPermission = false;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-    } else if (!grantsAnyPermission(role)) {
-        AppOverlay::showError(QString::fromUtf8("Vous devez donner la permission"));
-    } else if (validate()) {
-        role.userTitle = m_title->text();
-        role.userRoleName = m_roleName->text();
-        QString password = m_password->text();
-        bool done = false;
-        QString failure;
-        {
-            shell::BusyScope busy(QString::fromUtf8("Enregistrement...."));
-            try {
-                done = co_await createSubUser(m_email->text(), password, role);
-            } catch (const RoleSaveError& e) {
-                failure = e.message();
-            } catch (const RequestError&) {
-                failure = kOfflineText;
-            } catch (const std::exception&) {
-                failure = QString::fromUtf8("Oups, erreur");
-            }
+    auto validate = [self] {
+        if (!self)
+            return false;
+        UserRoleModel role;
+        self->m_permissions->applyTo(role);
+        role.purchaseArticleListPermission = false;
+        if (!grantsAnyPermission(role)) {
+            AppOverlay::showError(QString::fromUtf8("Vous devez donner la permission"));
+            return false;
         }
-        password.clear();
-        if (!failure.isEmpty())
-            AppOverlay::showError(failure);
-        if (done) {
-            AppOverlay::showSuccess(QString::fromUtf8("Ajouté avec succès"));
-            userRoleProvider().invalidate();
-            if (self) {
-                emit self->created();
-                if (auto* page = shell::DialogPage::of(self))
-                    page->close(true);
-            }
-        }
-    }
-    if (self)
-        m_create->setEnabled(true);
+        return self->validate();
+    };
+    auto write = [self]() -> QCoro::Task<shell::SaveOutcome> {
+        if (!self)
+            co_return shell::SaveOutcome::failed(QString::fromUtf8("Oups, erreur"));
+        UserRoleModel role;
+        self->m_permissions->applyTo(role);
+        role.purchaseArticleListPermission = false;
+        role.userTitle = self->m_title->text();
+        role.userRoleName = self->m_roleName->text();
+        const RoleChange change = co_await createSubUser(self->m_email->text(), self->m_password->text(), role);
+        co_return change ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(roleChangeText(change));
+    };
+    auto close = [self] {
+        emit self->created();
+        shell::closeDialogOf(self, true);
+    };
+    shell::SaveRun run;
+    run.form = this;
+    run.button = m_create;
+    run.busyText = QString::fromUtf8("Enregistrement....");
+    run.validate = validate;
+    run.write = write;
+    run.successText = QString::fromUtf8("Ajouté avec succès");
+    run.refresh = [] { userRoleProvider().invalidate(); };
+    run.close = close;
+    co_await shell::runSave(std::move(run));
 }
 
 } // namespace tindrel

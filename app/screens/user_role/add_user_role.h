@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 class QPushButton;
 
 namespace tindrel {
 
+namespace shell {
+class LabelledField;
+}
+
 class PermissionGrid;
-class RoleField;
 
 // The new sub-user dialog: account, title, role name and permissions.
 class AddUserRole : public QWidget {
@@ -18,11 +20,11 @@ public:
     explicit AddUserRole(QWidget* parent = nullptr);
 
     PermissionGrid* permissions() const { return m_permissions; }
-    RoleField* emailField() const { return m_email; }
-    RoleField* passwordField() const { return m_password; }
-    RoleField* confirmationField() const { return m_confirmation; }
-    RoleField* titleField() const { return m_title; }
-    RoleField* roleNameField() const { return m_roleName; }
+    shell::LabelledField* emailField() const { return m_email; }
+    shell::LabelledField* passwordField() const { return m_password; }
+    shell::LabelledField* confirmationField() const { return m_confirmation; }
+    shell::LabelledField* titleField() const { return m_title; }
+    shell::LabelledField* roleNameField() const { return m_roleName; }
     QPushButton* createButton() const { return m_create; }
 
     // "Créer": checks, then creates the account and the role.
@@ -35,11 +37,11 @@ private:
     bool validate();
 
     PermissionGrid* m_permissions;
-    RoleField* m_email;
-    RoleField* m_password;
-    RoleField* m_confirmation;
-    RoleField* m_title;
-    RoleField* m_roleName;
+    shell::LabelledField* m_email;
+    shell::LabelledField* m_password;
+    shell::LabelledField* m_confirmation;
+    shell::LabelledField* m_title;
+    shell::LabelledField* m_roleName;
     QPushButton* m_create;
 };
 

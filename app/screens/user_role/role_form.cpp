@@ -9,46 +9,7 @@
 
 namespace tindrel {
 
-RoleField::RoleField(const QString& label, const QString& hint, bool masked, QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* title = new QLabel(label, this);
-    title->setStyleSheet(QStringLiteral("color:#64748B;font-size:13px;"));
-    m_edit = new QLineEdit(this);
-    m_edit->setPlaceholderText(hint);
-    m_edit->setMinimumHeight(40);
-    if (masked) {
-        m_edit->setEchoMode(QLineEdit::Password);
-        QAction* eye = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-        eye->setText(QStringLiteral("Afficher"));
-        eye->setToolTip(QStringLiteral("Afficher"));
-        connect(eye, &QAction::triggered, this, [this, eye] {
-            const bool hidden = m_edit->echoMode() == QLineEdit::Password;
-            m_edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-            eye->setToolTip(hidden ? QStringLiteral("Masquer") : QStringLiteral("Afficher"));
-        });
-    }
-    m_error = new QLabel(this);
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(QStringLiteral("color:#DC2626;font-size:12px;"));
-    m_error->hide();
-    layout->addWidget(title);
-    layout->addWidget(m_edit);
-    layout->addWidget(m_error);
-}
-
-void RoleField::setError(const QString& message)
-{
-    m_error->setText(message);
-    m_error->setVisible(!message.isEmpty());
-}
-
-QString RoleField::error() const { return m_error->text(); }
-
-QList<PermissionGrid::Entry> permissionEntries(bool details)
-{
+QList<PermissionGrid::Entry> permissionEntries(bool details) {
     using R = UserRoleModel;
     return {
         {QStringLiteral("Tout"), nullptr},
@@ -63,7 +24,8 @@ QList<PermissionGrid::Entry> permissionEntries(bool details)
         {QStringLiteral("Rapports"), &R::reportsPermission},
         {QStringLiteral("Liste des ventes"), &R::salesListPermission},
         {QString::fromUtf8("Liste d'achat"), &R::purchaseListPermission},
-        {details ? QString::fromUtf8("Bénéfice de perte") : QString::fromUtf8("Bénéfice et perte"), &R::lossProfitPermission},
+        {details ? QString::fromUtf8("Bénéfice de perte") : QString::fromUtf8("Bénéfice et perte"),
+         &R::lossProfitPermission},
         {QString::fromUtf8("Dépense"), &R::addExpensePermission},
         {QStringLiteral("Revenu"), &R::incomePermission},
         {QStringLiteral("Transaction quotidienne"), &R::dailyTransActionPermission},
@@ -73,8 +35,7 @@ QList<PermissionGrid::Entry> permissionEntries(bool details)
 PermissionGrid::PermissionGrid(const QList<Entry>& entries, bool allIncludesArticleList, QWidget* parent)
     : QWidget(parent)
     , m_entries(entries)
-    , m_allIncludesArticleList(allIncludesArticleList)
-{
+    , m_allIncludesArticleList(allIncludesArticleList) {
     setObjectName(QStringLiteral("permissionGrid"));
     setStyleSheet(QStringLiteral("#permissionGrid{border:1px solid #E5E7EB;border-radius:12px;}"));
     auto* grid = new QGridLayout(this);
@@ -105,8 +66,7 @@ PermissionGrid::PermissionGrid(const QList<Entry>& entries, bool allIncludesArti
     }
 }
 
-void PermissionGrid::setRole(const UserRoleModel& role)
-{
+void PermissionGrid::setRole(const UserRoleModel& role) {
     m_flags = role;
     m_updating = true;
     for (int i = 0; i < m_entries.size(); ++i)
@@ -114,14 +74,12 @@ void PermissionGrid::setRole(const UserRoleModel& role)
     m_updating = false;
 }
 
-void PermissionGrid::applyTo(UserRoleModel& role) const
-{
+void PermissionGrid::applyTo(UserRoleModel& role) const {
     for (bool UserRoleModel::*flag : UserRoleModel::kPermissionFlags)
         role.*flag = m_flags.*flag;
 }
 
-QCheckBox* PermissionGrid::box(const QString& label) const
-{
+QCheckBox* PermissionGrid::box(const QString& label) const {
     for (int i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].label == label)
             return m_boxes[i];

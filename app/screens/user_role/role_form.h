@@ -1,34 +1,17 @@
 #pragma once
 
 #include "model/shop_models.h"
+#include "shell/kit/form_fields.h"
 
 #include <QLineEdit>
 #include <QList>
 #include <QWidget>
-
 #include <functional>
 
 class QCheckBox;
 class QLabel;
 
 namespace tindrel {
-
-// A labelled text field with its message line under it.
-class RoleField : public QWidget {
-    Q_OBJECT
-public:
-    RoleField(const QString& label, const QString& hint, bool masked, QWidget* parent = nullptr);
-
-    QLineEdit* edit() const { return m_edit; }
-    QString text() const { return m_edit->text(); }
-    // Shows the message under the field; an empty one clears it.
-    void setError(const QString& message);
-    QString error() const;
-
-private:
-    QLineEdit* m_edit;
-    QLabel* m_error;
-};
 
 // The block of permission check boxes, two per row, with "Tout" first. Each
 // box sets only its own flag; "Tout" sets every flag the dialog grants.

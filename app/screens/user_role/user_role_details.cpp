@@ -1,12 +1,11 @@
 #include "user_role_details.h"
 
-#include "core/connectivity.h"
-#include "core/http/cloud_request.h"
 #include "provider/providers.h"
 #include "screens/user_role/role_form.h"
 #include "screens/user_role/user_role_service.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QHBoxLayout>
@@ -25,8 +24,7 @@ const QString kNotFound = QString::fromUtf8("Ce rôle est introuvable. Rechargez
 
 UserRoleDetails::UserRoleDetails(const UserRoleModel& role, QWidget* parent)
     : QWidget(parent)
-    , m_role(role)
-{
+    , m_role(role) {
     setObjectName(QStringLiteral("userRoleDetails"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 24);
@@ -65,27 +63,28 @@ UserRoleDetails::UserRoleDetails(const UserRoleModel& role, QWidget* parent)
     m_permissions->setRole(role);
     layout->addWidget(m_permissions);
 
-    m_email = new RoleField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
+    m_email =
+        new shell::LabelledField(QStringLiteral("E-mail"), QStringLiteral("Entrez votre adresse email"), false, this);
     m_email->edit()->setText(role.email);
     m_email->edit()->setReadOnly(true);
-    m_title = new RoleField(QString::fromUtf8("Titre de l'utilisateur"), QString::fromUtf8("Entrez le titre de l'utilisateur"),
-                            false, this);
+    m_title = new shell::LabelledField(QString::fromUtf8("Titre de l'utilisateur"),
+                                       QString::fromUtf8("Entrez le titre de l'utilisateur"), false, this);
     m_title->edit()->setText(role.userTitle);
-    m_roleName = new RoleField(QString::fromUtf8("Rôle d'utilisateur"), QString::fromUtf8("Entrez le rôle de l'utilisateur"),
-                               false, this);
+    m_roleName = new shell::LabelledField(QString::fromUtf8("Rôle d'utilisateur"),
+                                          QString::fromUtf8("Entrez le rôle de l'utilisateur"), false, this);
     m_roleName->edit()->setText(role.userRoleName.value_or(QString()));
-    for (RoleField* f : {m_email, m_title, m_roleName})
+    for (shell::LabelledField* f : {m_email, m_title, m_roleName})
         layout->addWidget(f);
 
     shell::BoxDecoration green;
-    m_update = new shell::ButtonGlobalWithoutIcon(QString::fromUtf8("Mise à jour"), green, [this] { update(); }, this);
+    m_update = new shell::ButtonGlobalWithoutIcon(
+        QString::fromUtf8("Mise à jour"), green, [this] { update(); }, this);
     layout->addWidget(m_update);
 
     getAllUserData();
 }
 
-QCoro::Task<> UserRoleDetails::getAllUserData()
-{
+QCoro::Task<> UserRoleDetails::getAllUserData() {
     QPointer<UserRoleDetails> self(this);
     const UserRoleModel role = m_role;
     std::optional<QString> shared;
@@ -102,105 +101,94 @@ QCoro::Task<> UserRoleDetails::getAllUserData()
     emit loaded();
 }
 
-QCoro::Task<> UserRoleDetails::update()
-{
-    if (!m_update->isEnabled())
-        co_return;
-    QPointer<UserRoleDetails> self(this);
-    m_update->setEnabled(false);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
+UserRoleModel UserRoleDetails::editedRole() const {
     UserRoleModel role = m_role;
     m_permissions->applyTo(role);
     role.userTitle = m_title->text();
     role.userRoleName = m_roleName->text();
-    m_title->setError(QString());
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-    } else if (!grantsAnyPermission(role)) {
-        AppOverlay::showError(QString::fromUtf8("Vous devez donner la permission"));
-    } else if (role.userTitle.trimmed().isEmpty()) {
-        m_title->setError(QString::fromUtf8("Le titre de l'utilisateur ne peut pas être vide"));
-    } else if (!keysKnown()) {
-        AppOverlay::showError(kNotFound);
-    } else {
-        QString failure;
-        bool done = false;
-        {
-            shell::BusyScope busy(QString::fromUtf8("Chargement..."));
-            try {
-                co_await updateSubUser(*m_shopKey, *m_sharedKey, role);
-                done = true;
-            } catch (const RoleSaveError& e) {
-                failure = e.message();
-            } catch (const RequestError&) {
-                failure = kOfflineText;
-            } catch (const std::exception&) {
-                failure = QString::fromUtf8("Oups, erreur");
-            }
-        }
-        if (done) {
-            userRoleProvider().invalidate();
-            AppOverlay::showSuccess(QString::fromUtf8("Mise à jour réussie"), 500);
-            if (self) {
-                emit self->changed();
-                if (auto* page = shell::DialogPage::of(self))
-                    page->close(true);
-            }
-        } else if (self) {
-            AppOverlay::showSnackBar(failure, 3000, self);
-        }
-    }
-    if (self)
-        m_update->setEnabled(true);
+    return role;
 }
 
-QCoro::Task<> UserRoleDetails::deleteConfirmed()
-{
+QCoro::Task<> UserRoleDetails::update() {
     QPointer<UserRoleDetails> self(this);
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        co_return;
-    }
-    if (!m_role.userUid || m_role.userUid->isEmpty()) {
-        AppOverlay::showInfo(QString::fromUtf8("Contactez le développeur pour cette suppression."));
-        co_return;
-    }
-    if (!m_sharedKey) {
-        AppOverlay::showError(kNotFound);
-        co_return;
-    }
-    const UserRoleModel role = m_role;
-    const QString sharedKey = *m_sharedKey;
-    bool deleted = false;
-    QString failure;
-    {
-        shell::BusyScope busy(QString::fromUtf8("Un instant..."));
-        try {
-            deleted = co_await deleteSubUser(sharedKey, role);
-            if (!deleted)
-                failure = QString::fromUtf8("Un problème est survenu.");
-        } catch (const RoleSaveError& e) {
-            failure = e.message();
-        } catch (const std::exception&) {
-            failure = QString::fromUtf8("Un problème est survenu.");
+    auto validate = [self] {
+        if (!self)
+            return false;
+        const UserRoleModel role = self->editedRole();
+        self->m_title->setError(QString());
+        if (!grantsAnyPermission(role)) {
+            AppOverlay::showError(QString::fromUtf8("Vous devez donner la permission"));
+            return false;
         }
-    }
-    if (!failure.isEmpty())
-        AppOverlay::showError(failure);
-    if (deleted) {
-        AppOverlay::showSuccess(QString::fromUtf8("Compte supprimé avec succès"));
-        userRoleProvider().invalidate();
-        if (self) {
-            emit self->changed();
-            if (auto* page = shell::DialogPage::of(self))
-                page->close(true);
+        if (role.userTitle.trimmed().isEmpty()) {
+            self->m_title->setError(QString::fromUtf8("Le titre de l'utilisateur ne peut pas être vide"));
+            return false;
         }
-    }
+        if (!self->keysKnown()) {
+            AppOverlay::showError(kNotFound);
+            return false;
+        }
+        return true;
+    };
+    auto write = [self]() -> QCoro::Task<shell::SaveOutcome> {
+        if (!self)
+            co_return shell::SaveOutcome::failed(QString::fromUtf8("Oups, erreur"));
+        const RoleChange change = co_await updateSubUser(*self->m_shopKey, *self->m_sharedKey, self->editedRole());
+        co_return change ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(roleChangeText(change));
+    };
+    auto close = [self] {
+        emit self->changed();
+        shell::closeDialogOf(self, true);
+    };
+    shell::SaveRun run;
+    run.form = this;
+    run.button = m_update;
+    run.validate = validate;
+    run.write = write;
+    run.failureShown = shell::SaveRun::FailureShown::SnackBar;
+    run.successText = QString::fromUtf8("Mise à jour réussie");
+    run.successMs = 500;
+    run.refresh = [] { userRoleProvider().invalidate(); };
+    run.close = close;
+    co_await shell::runSave(std::move(run));
+}
+
+QCoro::Task<> UserRoleDetails::deleteConfirmed() {
+    QPointer<UserRoleDetails> self(this);
+    auto validate = [self] {
+        if (!self)
+            return false;
+        if (!self->m_role.userUid || self->m_role.userUid->isEmpty()) {
+            AppOverlay::showInfo(QString::fromUtf8("Contactez le développeur pour cette suppression."));
+            return false;
+        }
+        if (!self->m_sharedKey) {
+            AppOverlay::showError(kNotFound);
+            return false;
+        }
+        return true;
+    };
+    auto write = [self]() -> QCoro::Task<shell::SaveOutcome> {
+        if (!self)
+            co_return shell::SaveOutcome::failed(QString::fromUtf8("Un problème est survenu."));
+        const RoleChange change = co_await deleteSubUser(*self->m_sharedKey, self->m_role);
+        co_return change ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(roleChangeText(change));
+    };
+    auto close = [self] {
+        emit self->changed();
+        shell::closeDialogOf(self, true);
+    };
+    shell::SaveRun run;
+    run.form = this;
+    run.button = m_delete;
+    run.busyText = QString::fromUtf8("Un instant...");
+    run.validate = validate;
+    run.write = write;
+    run.failureText = QString::fromUtf8("Un problème est survenu.");
+    run.successText = QString::fromUtf8("Compte supprimé avec succès");
+    run.refresh = [] { userRoleProvider().invalidate(); };
+    run.close = close;
+    co_await shell::runSave(std::move(run));
 }
 
 } // namespace tindrel

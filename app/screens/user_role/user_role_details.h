@@ -3,18 +3,19 @@
 #include "model/shop_models.h"
 
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QPushButton;
 class QToolButton;
 
 namespace tindrel {
 
+namespace shell {
+class LabelledField;
+}
+
 class PermissionGrid;
-class RoleField;
 
 // The role details dialog: title, role name and permissions of one sub-user,
 // with update and delete.
@@ -24,8 +25,8 @@ public:
     explicit UserRoleDetails(const UserRoleModel& role, QWidget* parent = nullptr);
 
     PermissionGrid* permissions() const { return m_permissions; }
-    RoleField* titleField() const { return m_title; }
-    RoleField* roleNameField() const { return m_roleName; }
+    shell::LabelledField* titleField() const { return m_title; }
+    shell::LabelledField* roleNameField() const { return m_roleName; }
     QPushButton* updateButton() const { return m_update; }
     QToolButton* deleteButton() const { return m_delete; }
     bool keysKnown() const { return m_sharedKey && m_shopKey; }
@@ -41,13 +42,16 @@ signals:
     void changed();
 
 private:
+    // The role as the dialog's fields and boxes now stand.
+    UserRoleModel editedRole() const;
+
     UserRoleModel m_role;
     std::optional<QString> m_sharedKey;
     std::optional<QString> m_shopKey;
     PermissionGrid* m_permissions;
-    RoleField* m_email;
-    RoleField* m_title;
-    RoleField* m_roleName;
+    shell::LabelledField* m_email;
+    shell::LabelledField* m_title;
+    shell::LabelledField* m_roleName;
     QPushButton* m_update;
     QToolButton* m_delete;
 };

@@ -2,10 +2,10 @@
 
 #include "core/account_server.h"
 #include "core/auth/cloud_auth.h"
-#include "core/http/cloud_request.h"
-#include "core/http/db_paths.h"
+#include "core/connectivity.h"
 #include "core/session.h"
 #include "repository/user_role_repo.h"
+#include "repository/user_role_writes.h"
 
 #include <algorithm>
 
@@ -13,62 +13,20 @@ namespace tindrel {
 
 namespace {
 
-QUrl shopRoles(const std::optional<QString>& key = std::nullopt)
-{
-    QStringList path;
-    path.append(QString::fromLatin1("User Role"));
-    if (key)
-        path.append(*key);
-    return DbPath::shop(path);
+RoleChange failedWith(RoleChange::Failure failure, int status = 0) {
+    return {failure, status};
 }
 
-QUrl sharedRoles(const std::optional<QString>& key = std::nullopt)
-{
-    QStringList path = DbPath::node(QString::fromLatin1("Admin Panel/User Role"));
-    if (key)
-        path.append(*key);
-    return DbPath::root(path);
-}
-
-QString pushedKey(const HttpResponse& r)
-{
-    if (!r.ok())
-        return QString();
-    const std::optional<Json> body = parseJson(QByteArrayView(r.body));
-    const Json* name = body ? findMember(*body, "name") : nullptr;
-    return name ? stringValue(*name) : QString();
-}
-
-Json roleChanges(const UserRoleModel& r)
-{
-    Json j = Json::object();
-    j["userTitle"] = toStdString(r.userTitle);
-    j["salePermission"] = r.salePermission;
-    j["partiesPermission"] = r.partiesPermission;
-    j["purchasePermission"] = r.purchasePermission;
-    j["purchaseArticlePermission"] = r.purchaseArticlePermission;
-    j["purchaseArticleListPermission"] = r.purchaseArticleListPermission;
-    j["productPermission"] = r.productPermission;
-    j["articlePermission"] = r.articlePermission;
-    j["profileEditPermission"] = r.profileEditPermission;
-    j["addExpensePermission"] = r.addExpensePermission;
-    j["lossProfitPermission"] = r.lossProfitPermission;
-    j["dueListPermission"] = r.dueListPermission;
-    j["stockPermission"] = r.stockPermission;
-    j["reportsPermission"] = r.reportsPermission;
-    j["salesListPermission"] = r.salesListPermission;
-    j["purchaseListPermission"] = r.purchaseListPermission;
-    j["userRoleName"] = toStdString(r.userRoleName.value_or(QString()));
-    j["dailyTransActionPermission"] = r.dailyTransActionPermission;
-    j["incomePermission"] = r.incomePermission;
-    j["ledgerPermission"] = r.ledgerPermission;
-    return j;
+// A database write's failure in the terms of a role change.
+RoleChange fromWrite(const WriteResult& result) {
+    if (result.outcome == WriteResult::Outcome::NoAnswer)
+        return failedWith(RoleChange::Failure::NoAnswer);
+    return failedWith(RoleChange::Failure::Refused, result.status);
 }
 
 } // namespace
 
-QList<QPair<QString, bool>> userPermissions(const UserRoleModel& r)
-{
+QList<QPair<QString, bool>> userPermissions(const UserRoleModel& r) {
     return {
         {QStringLiteral("Ventes"), r.salePermission},
         {QStringLiteral("Clients & fournisseurs"), r.partiesPermission},
@@ -88,22 +46,20 @@ QList<QPair<QString, bool>> userPermissions(const UserRoleModel& r)
     };
 }
 
-bool grantsAnyPermission(const UserRoleModel& r)
-{
+bool grantsAnyPermission(const UserRoleModel& r) {
     // The article purchase list comes with the article purchases; it grants nothing alone.
-    return std::any_of(UserRoleModel::kPermissionFlags.begin(), UserRoleModel::kPermissionFlags.end(),
-                       [&r](bool UserRoleModel::*flag) { return flag != &UserRoleModel::purchaseArticleListPermission && r.*flag; });
+    return std::any_of(
+        UserRoleModel::kPermissionFlags.begin(), UserRoleModel::kPermissionFlags.end(),
+        [&r](bool UserRoleModel::*flag) { return flag != &UserRoleModel::purchaseArticleListPermission && r.*flag; });
 }
 
-void setAllPermissions(UserRoleModel& r, bool on, bool includeArticleList)
-{
+void setAllPermissions(UserRoleModel& r, bool on, bool includeArticleList) {
     for (bool UserRoleModel::*flag : UserRoleModel::kPermissionFlags)
         r.*flag = on;
     r.purchaseArticleListPermission = includeArticleList && on;
 }
 
-QString checkRoleEmail(const QString& email)
-{
+QString checkRoleEmail(const QString& email) {
     if (email.isEmpty())
         return QStringLiteral("L'e-mail ne peut pas être vide");
     if (!email.contains(QLatin1Char('@')))
@@ -111,8 +67,7 @@ QString checkRoleEmail(const QString& email)
     return {};
 }
 
-QString checkRolePassword(const QString& password)
-{
+QString checkRolePassword(const QString& password) {
     if (password.isEmpty())
         return QStringLiteral("Le mot de passe ne peut pas être vide");
     if (password.size() <= 3)
@@ -120,8 +75,7 @@ QString checkRolePassword(const QString& password)
     return {};
 }
 
-QString checkRolePasswordConfirmation(const QString& password, const QString& confirmation)
-{
+QString checkRolePasswordConfirmation(const QString& password, const QString& confirmation) {
     if (confirmation.isEmpty())
         return QStringLiteral("Le mot de passe ne peut pas être vide");
     if (confirmation != password)
@@ -131,55 +85,74 @@ QString checkRolePasswordConfirmation(const QString& password, const QString& co
     return {};
 }
 
-QString checkRoleTitle(const QString& title)
-{
+QString checkRoleTitle(const QString& title) {
     if (title.trimmed().isEmpty())
         return QString::fromUtf8("Le titre ou nom de l'utilisateur ne peut pas être vide");
     return {};
 }
 
-QCoro::Task<bool> createSubUser(QString email, QString password, UserRoleModel role)
-{
+QString roleChangeText(const RoleChange& change) {
+    using F = RoleChange::Failure;
+    switch (change.failure) {
+    case F::None:
+        return {};
+    case F::NotSignedIn:
+        return QString::fromUtf8("Vous devez être connecté.");
+    case F::NoAnswer:
+        return kOfflineText;
+    case F::EmailInUse:
+        return QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte.");
+    case F::AccountRefused:
+        return QString::fromUtf8("Un problème est survenu.");
+    case F::RoleNotStored:
+        return QString::fromUtf8("Le rôle n'a pas pu être enregistré. Réessayez.");
+    case F::EmptyTitle:
+        return QString::fromUtf8("Le titre de l'utilisateur ne peut pas être vide");
+    case F::Refused:
+        return QString::fromUtf8("La mise à jour a été refusée (%1).").arg(change.status);
+    case F::NoAccountId:
+        return QString::fromUtf8("Contactez le développeur pour cette suppression.");
+    case F::RoleLeft:
+        return QString::fromUtf8("Le compte est supprimé mais son rôle n'a pas pu être effacé.");
+    }
+    return QString::fromUtf8("Oups, erreur");
+}
+
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role) {
     const std::optional<AuthUser> owner = CloudAuth::instance().currentUser();
     if (!owner)
-        throw RoleSaveError(QString::fromUtf8("Vous devez être connecté."));
+        co_return failedWith(RoleChange::Failure::NotSignedIn);
     const QString address = email.trimmed().toLower();
     const ApiResData created = co_await ApiService::createUser(address, password);
     password.clear();
-    if (!created.data)
-        co_return false;
+    if (!created.data) {
+        if (created.result.outcome == WriteResult::Outcome::NoAnswer)
+            co_return failedWith(RoleChange::Failure::NoAnswer);
+        if (created.result.outcome == WriteResult::Outcome::BadInput)
+            co_return failedWith(RoleChange::Failure::NotSignedIn);
+        co_return failedWith(created.emailInUse ? RoleChange::Failure::EmailInUse : RoleChange::Failure::AccountRefused,
+                             created.result.status);
+    }
 
     role.email = address;
     role.databaseId = owner->uid;
     role.userUid = created.data->userRecord.uid;
     role.keyId.reset();
-    const QByteArray body = dumpJson(role.toJson());
 
     // Both copies or none: a role that cannot be stored takes its account with it.
-    QString shopKey;
-    bool stored = false;
-    try {
-        shopKey = pushedKey(co_await CloudRequest::post(shopRoles(), body));
-        if (!shopKey.isEmpty())
-            stored = !pushedKey(co_await CloudRequest::post(sharedRoles(), body)).isEmpty();
-    } catch (...) {
-        stored = false;
+    const WriteResult own = co_await UserRoleWrites::postShopRole(role);
+    if (own && !own.key.isEmpty()) {
+        const WriteResult shared = co_await UserRoleWrites::postSharedRole(role);
+        if (shared && !shared.key.isEmpty())
+            co_return RoleChange{};
+        co_await UserRoleWrites::deleteShopRole(own.key);
     }
-    if (stored)
-        co_return true;
-
-    try {
-        if (!shopKey.isEmpty())
-            co_await CloudRequest::del(shopRoles(shopKey));
-        co_await ApiService::deleteUser(created.data->userRecord.uid);
-    } catch (...) {
-        // Reported below; the owner can delete what is left from the list.
-    }
-    throw RoleSaveError(QString::fromUtf8("Le rôle n'a pas pu être enregistré. Réessayez."));
+    // A failure here leaves what the owner can still delete from the list; reported below.
+    co_await ApiService::deleteUser(created.data->userRecord.uid);
+    co_return failedWith(RoleChange::Failure::RoleNotStored);
 }
 
-QCoro::Task<std::optional<QString>> findSharedRoleKey(UserRoleModel role)
-{
+QCoro::Task<std::optional<QString>> findSharedRoleKey(UserRoleModel role) {
     const QList<UserRoleModel> shared = co_await userRoleRepo().getAllUserRoleFromAdmin();
     for (const UserRoleModel& r : shared) {
         if (r.email == role.email && r.databaseId == session().userKey && r.keyId)
@@ -188,8 +161,7 @@ QCoro::Task<std::optional<QString>> findSharedRoleKey(UserRoleModel role)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> findShopRoleKey(UserRoleModel role)
-{
+QCoro::Task<std::optional<QString>> findShopRoleKey(UserRoleModel role) {
     const QList<UserRoleModel> own = co_await userRoleRepo().getAllUserRole();
     for (const UserRoleModel& r : own) {
         if (r.email == role.email && r.keyId)
@@ -198,30 +170,32 @@ QCoro::Task<std::optional<QString>> findShopRoleKey(UserRoleModel role)
     co_return std::nullopt;
 }
 
-QCoro::Task<> updateSubUser(QString shopKey, QString sharedKey, UserRoleModel role)
-{
+QCoro::Task<RoleChange> updateSubUser(QString shopKey, QString sharedKey, UserRoleModel role) {
     if (role.userTitle.trimmed().isEmpty())
-        throw RoleSaveError(QString::fromUtf8("Le titre de l'utilisateur ne peut pas être vide"));
-    const QByteArray body = dumpJson(roleChanges(role));
-    const HttpResponse own = co_await CloudRequest::patch(shopRoles(shopKey), body);
-    if (!own.ok())
-        throw RoleSaveError(QString::fromUtf8("La mise à jour a été refusée (%1).").arg(own.status));
-    const HttpResponse shared = co_await CloudRequest::patch(sharedRoles(sharedKey), body);
-    if (!shared.ok())
-        throw RoleSaveError(QString::fromUtf8("La mise à jour a été refusée (%1).").arg(shared.status));
+        co_return failedWith(RoleChange::Failure::EmptyTitle);
+    const WriteResult own = co_await UserRoleWrites::patchShopRole(shopKey, role);
+    if (!own)
+        co_return fromWrite(own);
+    const WriteResult shared = co_await UserRoleWrites::patchSharedRole(sharedKey, role);
+    if (!shared)
+        co_return fromWrite(shared);
+    co_return RoleChange{};
 }
 
-QCoro::Task<bool> deleteSubUser(QString sharedKey, UserRoleModel role)
-{
+QCoro::Task<RoleChange> deleteSubUser(QString sharedKey, UserRoleModel role) {
     if (!role.userUid || role.userUid->isEmpty() || !role.keyId)
-        throw RoleSaveError(QString::fromUtf8("Contactez le développeur pour cette suppression."));
-    if (!(co_await ApiService::deleteUser(*role.userUid)))
-        co_return false;
-    const HttpResponse own = co_await CloudRequest::del(shopRoles(*role.keyId));
-    const HttpResponse shared = co_await CloudRequest::del(sharedRoles(sharedKey));
-    if (!own.ok() || !shared.ok())
-        throw RoleSaveError(QString::fromUtf8("Le compte est supprimé mais son rôle n'a pas pu être effacé."));
-    co_return true;
+        co_return failedWith(RoleChange::Failure::NoAccountId);
+    const WriteResult account = co_await ApiService::deleteUser(*role.userUid);
+    if (!account) {
+        if (account.outcome == WriteResult::Outcome::NoAnswer)
+            co_return failedWith(RoleChange::Failure::NoAnswer);
+        co_return failedWith(RoleChange::Failure::AccountRefused, account.status);
+    }
+    const WriteResult own = co_await UserRoleWrites::deleteShopRole(*role.keyId);
+    const WriteResult shared = co_await UserRoleWrites::deleteSharedRole(sharedKey);
+    if (!own || !shared)
+        co_return failedWith(RoleChange::Failure::RoleLeft);
+    co_return RoleChange{};
 }
 
 } // namespace tindrel

@@ -5,11 +5,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
-#include <stdexcept>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 
@@ -29,21 +26,35 @@ QString checkRolePassword(const QString& password);
 QString checkRolePasswordConfirmation(const QString& password, const QString& confirmation);
 QString checkRoleTitle(const QString& title);
 
-// A role change that could not be made; the text is for the owner.
-class RoleSaveError : public std::runtime_error {
-public:
-    explicit RoleSaveError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
+// How a role change ended. Nothing here shows a notice: the dialogs turn a
+// failure into its French text (roleChangeText).
+struct RoleChange {
+    enum class Failure {
+        None,
+        NotSignedIn,    // no owner signed in: nothing was sent
+        NoAnswer,       // a write got no answer
+        EmailInUse,     // the account server knows the address already
+        AccountRefused, // the account server refused the account
+        RoleNotStored,  // the account was made but a role copy was not (the account is deleted again)
+        EmptyTitle,     // nothing was sent
+        Refused,        // the database refused a role copy (status)
+        NoAccountId,    // the role names no account: nothing was sent
+        RoleLeft,       // the account is deleted but a role copy could not be
+    };
+    Failure failure = Failure::None;
+    int status = 0;
 
-private:
-    QString m_message;
+    bool ok() const { return failure == Failure::None; }
+    explicit operator bool() const { return ok(); }
 };
+
+// The fixed French text of a failed role change; empty for success.
+QString roleChangeText(const RoleChange& change);
 
 // Creates the sign-in account and both copies of the role. If a role copy
 // cannot be written the account is deleted again, so no account exists
-// without its role. False when the account server refused (its notice is
-// already shown); throws RoleSaveError or RequestError on other failures.
-QCoro::Task<bool> createSubUser(QString email, QString password, UserRoleModel role);
+// without its role.
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role);
 
 // The role's entry in the shared index: matched on its e-mail and on the
 // shop key; none when not found.
@@ -52,10 +63,10 @@ QCoro::Task<std::optional<QString>> findSharedRoleKey(UserRoleModel role);
 QCoro::Task<std::optional<QString>> findShopRoleKey(UserRoleModel role);
 
 // Writes the title, role name and flags to both copies of the role.
-QCoro::Task<> updateSubUser(QString shopKey, QString sharedKey, UserRoleModel role);
+QCoro::Task<RoleChange> updateSubUser(QString shopKey, QString sharedKey, UserRoleModel role);
 
-// Deletes the sign-in account, then both copies of the role. False when the
-// account server refused (nothing is deleted then).
-QCoro::Task<bool> deleteSubUser(QString sharedKey, UserRoleModel role);
+// Deletes the sign-in account, then both copies of the role. When the account
+// server refuses, nothing is deleted.
+QCoro::Task<RoleChange> deleteSubUser(QString sharedKey, UserRoleModel role);
 
 } // namespace tindrel

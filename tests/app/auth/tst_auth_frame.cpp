@@ -14,8 +14,7 @@ using namespace tindrel;
 class TestAuthFrame : public QObject {
     Q_OBJECT
 private slots:
-    void layoutFollowsTheWidth_data()
-    {
+    void layoutFollowsTheWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("wide");
         QTest::newRow("979") << 979 << false;
@@ -24,8 +23,7 @@ private slots:
         QTest::newRow("600") << 600 << false;
     }
 
-    void layoutFollowsTheWidth()
-    {
+    void layoutFollowsTheWidth() {
         QFETCH(int, width);
         QFETCH(bool, wide);
         auto* form = new QLabel("form");
@@ -44,8 +42,7 @@ private slots:
             QVERIFY(qAbs(layout.brandPanel()->width() - width * 5 / 9) <= 2);
     }
 
-    void brandLoopStopsWhenTheWindowNarrows()
-    {
+    void brandLoopStopsWhenTheWindowNarrows() {
         AuthLayout layout("T", "S", new QLabel("form"));
         layout.resize(1200, 760);
         layout.show();
@@ -58,8 +55,7 @@ private slots:
         QTRY_VERIFY(layout.brandPanel()->looping());
     }
 
-    void spotPositions_data()
-    {
+    void spotPositions_data() {
         QTest::addColumn<int>("spot");
         QTest::addColumn<double>("progress");
         QTest::addColumn<QPointF>("alignment");
@@ -70,8 +66,7 @@ private slots:
         QTest::newRow("3 at an eighth") << 2 << 0.125 << QPointF(0.1, 0.1);
     }
 
-    void spotPositions()
-    {
+    void spotPositions() {
         QFETCH(int, spot);
         QFETCH(double, progress);
         QFETCH(QPointF, alignment);
@@ -80,8 +75,7 @@ private slots:
                  qPrintable(QString("%1, %2").arg(a.x()).arg(a.y())));
     }
 
-    void primaryButtonIgnoresPressesWhileLoading()
-    {
+    void primaryButtonIgnoresPressesWhileLoading() {
         PrimaryButton button("Se connecter", AuthIcon::ArrowForward);
         button.resize(300, 52);
         button.show();
@@ -98,12 +92,11 @@ private slots:
         QCOMPARE(clicks.count(), 1);
     }
 
-    void fieldChecksOnlyWhenAsked()
-    {
-        AuthField::Options o;
+    void fieldChecksOnlyWhenAsked() {
+        shell::TextField::Options o;
         o.label = "Adresse e-mail";
         o.validator = applyEmailValidation;
-        AuthField field(o);
+        shell::TextField field(o);
         field.setText("pas une adresse");
         QCOMPARE(field.errorText(), QString()); // no checking while typing
         QVERIFY(!field.validate());
@@ -116,13 +109,12 @@ private slots:
         QVERIFY(field.obscureText());
     }
 
-    void labelFloatsAndHintShows()
-    {
+    void labelFloatsAndHintShows() {
         QWidget window;
         auto* column = new QVBoxLayout(&window);
-        AuthField::Options o;
+        shell::TextField::Options o;
         o.label = "Nom de l'entreprise";
-        auto* field = new AuthField(o);
+        auto* field = new shell::TextField(o);
         field->lineEdit()->setPlaceholderText("Entrez le nom"); // a hint put from outside
         auto* other = new QLineEdit;
         column->addWidget(field);
@@ -134,24 +126,23 @@ private slots:
         QTRY_COMPARE(field->lineEdit()->placeholderText(), QString("Nom de l'entreprise"));
         field->lineEdit()->setFocus();
         QTRY_COMPARE(field->lineEdit()->placeholderText(), QString("Entrez le nom"));
-        QVERIFY(field->findChild<QLabel*>("authFieldCaption")->isVisible());
+        QVERIFY(field->findChild<QLabel*>("textFieldCaption")->isVisible());
         other->setFocus();
         QTRY_COMPARE(field->lineEdit()->placeholderText(), QString("Nom de l'entreprise"));
-        QVERIFY(!field->findChild<QLabel*>("authFieldCaption")->isVisible());
+        QVERIFY(!field->findChild<QLabel*>("textFieldCaption")->isVisible());
     }
 
-    void enterMovesOnOrSubmits()
-    {
+    void enterMovesOnOrSubmits() {
         QWidget window;
         auto* column = new QVBoxLayout(&window);
-        AuthField::Options first;
+        shell::TextField::Options first;
         first.label = "Un";
-        AuthField::Options second;
+        shell::TextField::Options second;
         second.label = "Deux";
         QStringList submitted;
         second.onSubmitted = [&](const QString& text) { submitted << text; };
-        auto* a = new AuthField(first);
-        auto* b = new AuthField(second);
+        auto* a = new shell::TextField(first);
+        auto* b = new shell::TextField(second);
         column->addWidget(a);
         column->addWidget(b);
         window.show();
@@ -165,8 +156,7 @@ private slots:
         QCOMPARE(submitted, QStringList{"ok"});
     }
 
-    void profileSetupHook()
-    {
+    void profileSetupHook() {
         std::unique_ptr<QWidget> setup(makeProfileSetupPage());
         QCOMPARE(setup->objectName(), QString("ProfileAdd"));
         setProfileSetupPageFactory([] {
@@ -179,8 +169,7 @@ private slots:
         setProfileSetupPageFactory({});
     }
 
-    void navigationGoesThroughTheHook()
-    {
+    void navigationGoesThroughTheHook() {
         QList<AuthDestination> moves;
         setAuthNavigator([&](QWidget*, AuthDestination to) { moves << to; });
         navigateFromAuth(nullptr, AuthDestination::BackToSignIn);

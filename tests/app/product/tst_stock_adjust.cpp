@@ -1,12 +1,11 @@
 #include "app_harness.h"
-#include "test_window.h"
-
 #include "core/platform/platform_services.h"
 #include "core/session.h"
 #include "core/stock_settings.h"
 #include "screens/product/stock_adjust_dialog.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/overlay/app_overlay.h"
+#include "test_window.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,8 +20,7 @@ using namespace tindrel::shell;
 class TestStockAdjust : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         showWithOverlay(m_window, {1200, 900});
         m_owner = m_app.signInNewOwner();
@@ -31,24 +29,25 @@ private slots:
 
     void init() { QVERIFY(m_app.cloud().clearFaults()); }
 
-    void initialCount_data()
-    {
+    void initialCount_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("whole") << "7" << "7";
-        QTest::newRow("grouped") << "1250" << "1250";
-        QTest::newRow("decimal") << "12.5" << "12.50";
-        QTest::newRow("unreadable") << "abc" << "0";
+        QTest::newRow("whole") << "7"
+                               << "7";
+        QTest::newRow("grouped") << "1250"
+                                 << "1250";
+        QTest::newRow("decimal") << "12.5"
+                                 << "12.50";
+        QTest::newRow("unreadable") << "abc"
+                                    << "0";
     }
-    void initialCount()
-    {
+    void initialCount() {
         QFETCH(QString, stored);
         QFETCH(QString, shown);
         QCOMPARE(StockAdjustContent::initialCount(stored), shown);
     }
 
-    void typedCharactersAreFiltered()
-    {
+    void typedCharactersAreFiltered() {
         StockAdjustContent content(product("7"));
         content.countInput()->clear();
         QTest::keyClicks(content.countInput(), "12,5a");
@@ -58,17 +57,19 @@ private slots:
         QCOMPARE(content.countInput()->text(), QString("3.7"));
     }
 
-    void savesTheCount_data()
-    {
+    void savesTheCount_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("whole") << "12" << "12";
-        QTest::newRow("decimal") << "12.5" << "12.5";
-        QTest::newRow("whole with point") << "12.0" << "12";
-        QTest::newRow("zero") << "0" << "0";
+        QTest::newRow("whole") << "12"
+                               << "12";
+        QTest::newRow("decimal") << "12.5"
+                                 << "12.5";
+        QTest::newRow("whole with point") << "12.0"
+                                          << "12";
+        QTest::newRow("zero") << "0"
+                              << "0";
     }
-    void savesTheCount()
-    {
+    void savesTheCount() {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         seed("7");
@@ -88,8 +89,7 @@ private slots:
         QCOMPARE(record.value("productName").toString(), QString("Eau"));
     }
 
-    void invalidCountsSendNothing_data()
-    {
+    void invalidCountsSendNothing_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("withKey");
         QTest::newRow("empty") << "" << true;
@@ -98,8 +98,7 @@ private slots:
         QTest::newRow("infinite") << QString(400, '9') << true;
         QTest::newRow("no key") << "5" << false;
     }
-    void invalidCountsSendNothing()
-    {
+    void invalidCountsSendNothing() {
         QFETCH(QString, typed);
         QFETCH(bool, withKey);
         seed("7");
@@ -111,7 +110,7 @@ private slots:
         StockAdjustContent* content = waitForContent();
         content->countInput()->setText(typed);
         content->saveButton()->click();
-        QCOMPARE(toast(), QString("Quantité invalide"));
+        QTRY_COMPARE(toast(), QString("Quantité invalide"));
         QVERIFY(!AppOverlay::instance(&m_window)->busy());
         QVERIFY(!DialogPage::openPages(&m_window).isEmpty());
         content->cancelButton()->click();
@@ -121,8 +120,7 @@ private slots:
             QCOMPARE(v.toObject().value("method").toString(), QString("GET"));
     }
 
-    void refusedWriteKeepsTheDialogOpen()
-    {
+    void refusedWriteKeepsTheDialogOpen() {
         seed("7");
         m_app.cloud().failNth("database", "Products/p1", 1, 500);
         auto task = showStockAdjustDialog(&m_window, product("7"));
@@ -138,8 +136,7 @@ private slots:
         QCOMPARE(m_app.cloud().get(url()).object().value("productStock").toString(), QString("9"));
     }
 
-    void secondPressWhileSavingSendsNothing()
-    {
+    void secondPressWhileSavingSendsNothing() {
         seed("7");
         m_app.cloud().delayRequests("database", "Products/p1", 500, 1);
         auto task = showStockAdjustDialog(&m_window, product("7"));
@@ -157,16 +154,14 @@ private slots:
         QCOMPARE(patches, 1);
     }
 
-    void dismissedBesideYieldsNothing()
-    {
+    void dismissedBesideYieldsNothing() {
         auto task = showStockAdjustDialog(&m_window, product("7"));
         QVERIFY(waitForContent());
         DialogPage::openPages(&m_window).last()->maybeClose();
         QCOMPARE(awaitTask(std::move(task)), std::optional<bool>());
     }
 
-    void threshold()
-    {
+    void threshold() {
         awaitTask(Preferences::remove(PrefKeys::lowStockThreshold));
         QCOMPARE(awaitTask(StockSettings::lowStockThreshold()), 5);
         awaitTask(StockSettings::setLowStockThreshold(-3));
@@ -176,8 +171,7 @@ private slots:
     }
 
 private:
-    ProductModel product(const QString& stock)
-    {
+    ProductModel product(const QString& stock) {
         ProductModel p;
         p.productName = "Eau";
         p.productStock = stock;
@@ -185,20 +179,20 @@ private:
         return p;
     }
 
-    void seed(const QString& stock)
-    {
+    void seed(const QString& stock) {
         const QJsonObject o{{"productName", "Eau"}, {"productStock", stock}, {"time", 42}};
         QCOMPARE(m_app.cloud().put(url(), QJsonDocument(o).toJson(QJsonDocument::Compact)).status, 200);
     }
 
-    StockAdjustContent* waitForContent()
-    {
+    StockAdjustContent* waitForContent() {
         StockAdjustContent* content = nullptr;
-        if (!QTest::qWaitFor([&] {
-                const auto pages = DialogPage::openPages(&m_window);
-                content = pages.isEmpty() ? nullptr : pages.last()->findChild<StockAdjustContent*>();
-                return content != nullptr;
-            }, 5000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    const auto pages = DialogPage::openPages(&m_window);
+                    content = pages.isEmpty() ? nullptr : pages.last()->findChild<StockAdjustContent*>();
+                    return content != nullptr;
+                },
+                5000))
             qWarning("the stock dialog did not open");
         return content;
     }

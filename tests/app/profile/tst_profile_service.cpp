@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "core/storage_upload.h"
@@ -15,8 +14,7 @@ using namespace tindrel;
 class TestProfileService : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
@@ -24,8 +22,7 @@ private slots:
 
     void init() { QVERIFY(m_app.cloud().resetControl()); }
 
-    void openingBalanceReading_data()
-    {
+    void openingBalanceReading_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("value"); // -1: refused
         QTest::newRow("empty") << "" << qint64(0);
@@ -38,50 +35,54 @@ private slots:
         QTest::newRow("too long") << "99999999999999999999" << qint64(-1);
     }
 
-    void openingBalanceReading()
-    {
+    void openingBalanceReading() {
         QFETCH(QString, text);
         QFETCH(qint64, value);
         const std::optional<qint64> read = readOpeningBalance(text);
         QCOMPARE(read.value_or(-1), value);
     }
 
-    void categoriesAreTheFortyNine()
-    {
+    void categoriesAreTheFortyNine() {
         QCOMPARE(businessCategories().size(), 49);
         QCOMPARE(businessCategories().first(), QString::fromUtf8("Catégorie d'entreprise"));
         QVERIFY(businessCategories().contains("Aluminium & Glass"));
         QCOMPARE(businessCategories().last(), QString("Autres"));
     }
 
-    void setUpWritesProfileAndRegistry()
-    {
-        awaitTask(saveNewShopProfile({"Boutiques", "Chez Awa", "0700000000", "150000"}, m_owner.uid, m_owner.email));
+    void setUpWritesProfileAndRegistry() {
+        QVERIFY(
+            awaitTask(saveNewShopProfile({"Boutiques", "Chez Awa", "0700000000", "150000"}, m_owner.uid, m_owner.email))
+                .ok());
         const QJsonObject p = profile();
         QCOMPARE(p.value("companyName").toString(), QString("Chez Awa"));
         QCOMPARE(p.value("businessCategory").toString(), QString("Boutiques"));
         QCOMPARE(p.value("countryName").toString(), QString::fromUtf8("Côte d'Ivoire"));
         QCOMPARE(p.value("language").toString(), QString(""));
-        for (const char* counter : {"invoiceCounter", "purchaseInvoiceCounter", "purchaseArticleInvoiceCounter", "dueInvoiceCounter"})
+        for (const char* counter :
+             {"invoiceCounter", "purchaseInvoiceCounter", "purchaseArticleInvoiceCounter", "dueInvoiceCounter"})
             QCOMPARE(p.value(counter).toInt(), 1);
         QCOMPARE(p.value("shopOpeningBalance").toInt(), 150000);
         QCOMPARE(p.value("remainingShopBalance").toInt(), 150000);
 
-        const QJsonObject registry = QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/Seller List")).object();
+        const QJsonObject registry =
+            QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/Seller List")).object();
         bool found = false;
         for (const auto& v : registry) {
             const QJsonObject e = v.toObject();
-            found = found || (e.value("userId").toString() == m_owner.uid && e.value("email").toString() == m_owner.email &&
-                              e.value("companyName").toString() == "Chez Awa");
+            found =
+                found || (e.value("userId").toString() == m_owner.uid && e.value("email").toString() == m_owner.email &&
+                          e.value("companyName").toString() == "Chez Awa");
         }
         QVERIFY(found);
     }
 
-    void editLeavesBalanceAndCountersAlone()
-    {
-        awaitTask(saveNewShopProfile({"Bars", "Old name", "01", ""}, m_owner.uid, m_owner.email));
+    void editLeavesBalanceAndCountersAlone() {
+        QVERIFY(awaitTask(saveNewShopProfile({"Bars", "Old name", "01", ""}, m_owner.uid, m_owner.email)).ok());
         // Sales moved the balance and the counters since the editor opened.
-        QCOMPARE(m_app.cloud().patch(url("Personal Information"), "{\"remainingShopBalance\":777,\"invoiceCounter\":5}").status, 200);
+        QCOMPARE(m_app.cloud()
+                     .patch(url("Personal Information"), "{\"remainingShopBalance\":777,\"invoiceCounter\":5}")
+                     .status,
+                 200);
 
         ProfileEdits edits;
         edits.companyName = "New name";
@@ -90,7 +91,7 @@ private slots:
         edits.openingBalance = "2500";
         edits.pictureUrl = "https://example.com/p.png";
         edits.businessCategory = "Bars";
-        awaitTask(saveProfileEdits(edits));
+        QVERIFY(awaitTask(saveProfileEdits(edits)).ok());
 
         const QJsonObject p = profile();
         QCOMPARE(p.value("companyName").toString(), QString("New name"));
@@ -101,53 +102,54 @@ private slots:
         QCOMPARE(p.value("pictureUrl").toString(), QString("https://example.com/p.png"));
     }
 
-    void badOpeningBalanceWritesNothing()
-    {
-        awaitTask(saveNewShopProfile({"Bars", "Kept", "01", "10"}, m_owner.uid, m_owner.email));
+    void badOpeningBalanceWritesNothing() {
+        QVERIFY(awaitTask(saveNewShopProfile({"Bars", "Kept", "01", "10"}, m_owner.uid, m_owner.email)).ok());
         ProfileEdits edits;
         edits.companyName = "Changed";
         edits.openingBalance = "1 000";
-        QVERIFY_THROWS_EXCEPTION(ProfileSaveError, awaitTask(saveProfileEdits(edits)));
+        const WriteResult refused = awaitTask(saveProfileEdits(edits));
+        QCOMPARE(refused.outcome, WriteResult::Outcome::BadInput);
+        QCOMPARE(profileSaveFailureText(refused), openingBalanceError());
         QCOMPARE(profile().value("companyName").toString(), QString("Kept"));
     }
 
-    void refusedWriteIsAFailure()
-    {
+    void refusedWriteIsAFailure() {
         QVERIFY(m_app.cloud().failNth("database", "Personal Information", 1, 500) > 0);
-        QVERIFY_THROWS_EXCEPTION(ProfileSaveError,
-                                 awaitTask(saveNewShopProfile({"Bars", "X", "01", ""}, m_owner.uid, m_owner.email)));
+        const WriteResult refused = awaitTask(saveNewShopProfile({"Bars", "X", "01", ""}, m_owner.uid, m_owner.email));
+        QCOMPARE(refused.outcome, WriteResult::Outcome::Refused);
+        QCOMPARE(refused.status, 500);
     }
 
-    void pictureUploadGivesACheckedAddress()
-    {
+    void pictureUploadGivesACheckedAddress() {
         const QByteArray png = picture();
-        const std::optional<QString> url = awaitTask(
-            StorageUpload::uploadPicture(StorageUpload::kProfileFolder, "1700000000000", {"photo \"x\"\r\n.png", "/tmp/p.png", png}));
+        const std::optional<QString> url = awaitTask(StorageUpload::uploadPicture(
+            StorageUpload::kProfileFolder, "1700000000000", {"photo \"x\"\r\n.png", "/tmp/p.png", png}));
         QVERIFY(url);
         QVERIFY(url->startsWith(StorageUpload::storageBase() + "Profile%20Picture%2F1700000000000?alt=media&token="));
         QCOMPARE(m_app.cloud().get(QUrl(*url)).body, png);
     }
 
-    void refusedCheckKeepsNoAddress()
-    {
-        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "storage"}, {"method", "GET"}, {"action", "status"}, {"status", 403}}) > 0);
-        const std::optional<QString> url = awaitTask(
-            StorageUpload::uploadPicture(StorageUpload::kProfileFolder, "1700000000001", {"p.png", "/tmp/p.png", picture()}));
+    void refusedCheckKeepsNoAddress() {
+        QVERIFY(m_app.cloud().addFault(
+                    QJsonObject{{"service", "storage"}, {"method", "GET"}, {"action", "status"}, {"status", 403}}) > 0);
+        const std::optional<QString> url = awaitTask(StorageUpload::uploadPicture(
+            StorageUpload::kProfileFolder, "1700000000001", {"p.png", "/tmp/p.png", picture()}));
         QVERIFY(!url);
     }
 
-    void partFileNameIsMadeSafe_data()
-    {
+    void partFileNameIsMadeSafe_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("plain") << "photo.png" << "photo.png";
-        QTest::newRow("quotes and breaks") << "a\"b\r\nc.png" << "a_b__c.png";
+        QTest::newRow("plain") << "photo.png"
+                               << "photo.png";
+        QTest::newRow("quotes and breaks") << "a\"b\r\nc.png"
+                                           << "a_b__c.png";
         QTest::newRow("accents") << QString::fromUtf8("été.jpg") << "_t_.jpg";
-        QTest::newRow("empty") << "" << "picture";
+        QTest::newRow("empty") << ""
+                               << "picture";
     }
 
-    void partFileNameIsMadeSafe()
-    {
+    void partFileNameIsMadeSafe() {
         QFETCH(QString, name);
         QFETCH(QString, safe);
         QCOMPARE(StorageUpload::safeFileName(name), safe);
@@ -157,8 +159,7 @@ private:
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_owner.uid + "/" + path, m_owner.idToken); }
     QJsonObject profile() { return m_app.cloud().get(url("Personal Information")).object(); }
 
-    static QByteArray picture()
-    {
+    static QByteArray picture() {
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::green);
         QByteArray bytes;

@@ -6,13 +6,12 @@
 #include "core/session.h"
 #include "register_host_plugins.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
-
-#include <qcoro/qcorotask.h>
-
 #include <map>
+#include <qcoro/qcorotask.h>
 
 using namespace tindrel;
 
@@ -20,7 +19,8 @@ class AppHarness::Registry : public host::PluginRegistry {
 public:
     class Registrar : public host::PluginRegistrar {
     public:
-        Registrar(AppHarness* h) : m_h(h) {}
+        Registrar(AppHarness* h)
+            : m_h(h) {}
         channels::BinaryMessenger* messenger() override { return m_h->m_pipe.hostEnd(); }
         QMainWindow* window() override { return &m_h->m_window; }
         QObject* owner() override { return &m_owner; }
@@ -29,9 +29,9 @@ public:
         AppHarness* m_h;
         QObject m_owner;
     };
-    explicit Registry(AppHarness* h) : m_h(h) {}
-    host::PluginRegistrar* registrarForPlugin(const QString& key) override
-    {
+    explicit Registry(AppHarness* h)
+        : m_h(h) {}
+    host::PluginRegistrar* registrarForPlugin(const QString& key) override {
         auto& slot = m_registrars[key];
         slot = std::make_unique<Registrar>(m_h);
         return slot.get();
@@ -42,16 +42,22 @@ private:
     std::map<QString, std::unique_ptr<Registrar>> m_registrars;
 };
 
-AppHarness::AppHarness() { QStandardPaths::setTestModeEnabled(true); }
+AppHarness::AppHarness() {
+    // Test-mode paths still sit under the home folder, shared by every test
+    // program running at the same time: a private home keeps each program's
+    // preferences its own.
+    const QString home = m_dir.filePath("home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+}
 
-AppHarness::~AppHarness()
-{
+AppHarness::~AppHarness() {
     Platform::setMessenger(nullptr);
     m_registry.reset();
 }
 
-bool AppHarness::start(const QStringList& cloudArgs)
-{
+bool AppHarness::start(const QStringList& cloudArgs) {
     if (!m_cloud.start(cloudArgs)) {
         m_error = m_cloud.errorString();
         return false;
@@ -83,8 +89,7 @@ bool AppHarness::start(const QStringList& cloudArgs)
     return QTest::qWaitFor([] { return CloudAuth::instance().stateKnown(); }, 5000);
 }
 
-QString AppHarness::signIn(const QString& email, const QString& password)
-{
+QString AppHarness::signIn(const QString& email, const QString& password) {
     try {
         return awaitTask(CloudAuth::instance().signInWithEmailAndPassword(email, password)).user.uid;
     } catch (const std::exception&) {
@@ -92,8 +97,7 @@ QString AppHarness::signIn(const QString& email, const QString& password)
     }
 }
 
-CloudFixture::Account AppHarness::signInNewOwner()
-{
+CloudFixture::Account AppHarness::signInNewOwner() {
     const CloudFixture::Account owner = m_cloud.createAccount();
     if (!owner.valid()) {
         m_error = QStringLiteral("no account could be created");
@@ -107,8 +111,7 @@ CloudFixture::Account AppHarness::signInNewOwner()
     return owner;
 }
 
-void AppHarness::signOut()
-{
+void AppHarness::signOut() {
     try {
         awaitTask(CloudAuth::instance().signOut());
     } catch (const std::exception&) {

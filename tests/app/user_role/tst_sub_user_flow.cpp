@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/auth/cloud_auth.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
@@ -22,18 +21,20 @@ class TestSubUserFlow : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(m_app.start(), qPrintable(m_app.errorString())); }
 
-    void fromCreationToRemoval()
-    {
+    void fromCreationToRemoval() {
         const auto owner = m_app.signInNewOwner();
         QVERIFY2(owner.valid(), qPrintable(m_app.errorString()));
-        QCOMPARE(m_app.cloud().put(m_app.cloud().dbUrl(owner.uid + "/Products/p1", owner.idToken),
-                                   "{\"productName\":\"Savon\",\"productCode\":\"S1\",\"productStock\":\"4\"}").status, 200);
+        QCOMPARE(m_app.cloud()
+                     .put(m_app.cloud().dbUrl(owner.uid + "/Products/p1", owner.idToken),
+                          "{\"productName\":\"Savon\",\"productCode\":\"S1\",\"productStock\":\"4\"}")
+                     .status,
+                 200);
 
         UserRoleModel flags;
         flags.salePermission = true;
         flags.productPermission = true;
         flags.userTitle = "Caisse";
-        QVERIFY(awaitTask(createSubUser("caisse@example.com", "motdepasse", flags)));
+        QVERIFY(awaitTask(createSubUser("caisse@example.com", "motdepasse", flags)).ok());
 
         // The sub-user signs in on the owner's shop with its own flags.
         QVERIFY(signInThroughTheApp("caisse@example.com", "motdepasse"));
@@ -64,7 +65,7 @@ private slots:
         const auto shopKey = awaitTask(findShopRoleKey(role));
         QVERIFY(sharedKey && shopKey);
         role.reportsPermission = true;
-        awaitTask(updateSubUser(*shopKey, *sharedKey, role));
+        QVERIFY(awaitTask(updateSubUser(*shopKey, *sharedKey, role)).ok());
         m_app.signOut();
         QVERIFY(signInThroughTheApp("caisse@example.com", "motdepasse"));
         QVERIFY(shell::checkPermission("Rapports"));
@@ -75,15 +76,14 @@ private slots:
         session().userKey = owner.uid;
         const QList<UserRoleModel> roles = awaitTask(userRoleRepo().getAllUserRole());
         QCOMPARE(roles.size(), 1);
-        QVERIFY(awaitTask(deleteSubUser(*sharedKey, roles.first())));
+        QVERIFY(awaitTask(deleteSubUser(*sharedKey, roles.first())).ok());
         m_app.signOut();
         QVERIFY(!signInThroughTheApp("caisse@example.com", "motdepasse"));
         QVERIFY(!CloudAuth::instance().currentUser());
     }
 
 private:
-    bool signInThroughTheApp(const QString& email, const QString& password)
-    {
+    bool signInThroughTheApp(const QString& email, const QString& password) {
         LogInRepo& repo = logInProvider();
         repo.email = email;
         repo.password = password;

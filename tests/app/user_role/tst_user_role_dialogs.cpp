@@ -1,15 +1,16 @@
 #include "app_harness.h"
-#include "test_window.h"
-
 #include "core/session.h"
 #include "repository/user_role_repo.h"
 #include "screens/user_role/add_user_role.h"
 #include "screens/user_role/role_form.h"
 #include "screens/user_role/user_role_details.h"
 #include "shell/overlay/app_overlay.h"
+#include "test_window.h"
 
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tindrel;
@@ -19,28 +20,24 @@ using shell::AppOverlay;
 class TestUserRoleDialogs : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         showWithOverlay(m_window, {1200, 900});
     }
 
-    void init()
-    {
+    void init() {
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
-    void noPermissionIsRefusedBeforeAnyCheck()
-    {
+    void noPermissionIsRefusedBeforeAnyCheck() {
         AddUserRole dialog(&m_window);
         awaitTask(dialog.create());
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Vous devez donner la permission"));
         QVERIFY(dialog.emailField()->error().isEmpty()); // fields not checked
     }
 
-    void fieldMessagesShowUnderTheFields()
-    {
+    void fieldMessagesShowUnderTheFields() {
         AddUserRole dialog(&m_window);
         dialog.permissions()->box("Stock")->setChecked(true);
         dialog.emailField()->edit()->setText("sans-arobase");
@@ -50,12 +47,12 @@ private slots:
         QCOMPARE(dialog.emailField()->error(), QString("Veuillez entrer un email valide"));
         QCOMPARE(dialog.passwordField()->error(), QString("Veuillez entrer un mot de passe plus grand"));
         QCOMPARE(dialog.confirmationField()->error(), QString("Mot de passe and confirm password does not match"));
-        QCOMPARE(dialog.titleField()->error(), QString::fromUtf8("Le titre ou nom de l'utilisateur ne peut pas être vide"));
+        QCOMPARE(dialog.titleField()->error(),
+                 QString::fromUtf8("Le titre ou nom de l'utilisateur ne peut pas être vide"));
         QVERIFY(dialog.createButton()->isEnabled());
     }
 
-    void allThenSalesOffThenCreate()
-    {
+    void allThenSalesOffThenCreate() {
         AddUserRole dialog(&m_window);
         dialog.permissions()->box("Tout")->setChecked(true);
         dialog.permissions()->box("Ventes")->setChecked(false);
@@ -66,7 +63,8 @@ private slots:
         dialog.titleField()->edit()->setText("Caisse 1");
         awaitTask(dialog.create());
 
-        const QJsonObject own = m_app.cloud().get(m_app.cloud().dbUrl(m_owner.uid + "/User Role", m_owner.idToken)).object();
+        const QJsonObject own =
+            m_app.cloud().get(m_app.cloud().dbUrl(m_owner.uid + "/User Role", m_owner.idToken)).object();
         QCOMPARE(own.size(), 1);
         const QJsonObject role = own.begin().value().toObject();
         QCOMPARE(role.value("salePermission").toBool(), false);
@@ -81,8 +79,7 @@ private slots:
         QCOMPARE(trueFlags, 16);
     }
 
-    void detailsUpdateThenDelete()
-    {
+    void detailsUpdateThenDelete() {
         {
             AddUserRole dialog(&m_window);
             dialog.permissions()->box("Ventes")->setChecked(true);
@@ -102,7 +99,10 @@ private slots:
         details.permissions()->box("Stock")->setChecked(true);
         details.roleNameField()->edit()->setText("Caissier");
         awaitTask(details.update());
-        const QJsonObject stored = m_app.cloud().get(m_app.cloud().dbUrl(m_owner.uid + "/User Role/" + *roles.first().keyId, m_owner.idToken)).object();
+        const QJsonObject stored =
+            m_app.cloud()
+                .get(m_app.cloud().dbUrl(m_owner.uid + "/User Role/" + *roles.first().keyId, m_owner.idToken))
+                .object();
         QCOMPARE(stored.value("stockPermission").toBool(), true);
         QCOMPARE(stored.value("userRoleName").toString(), QString("Caissier"));
 
@@ -110,6 +110,47 @@ private slots:
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Compte supprimé avec succès"));
         QVERIFY(!m_app.cloud().signIn("details@example.com", "motdepasse").valid());
         QVERIFY(awaitTask(userRoleRepo().getAllUserRole()).isEmpty());
+    }
+
+    void refusedUpdateShowsItsTextAndStaysOpen_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("403") << 403;
+        QTest::newRow("500") << 500;
+    }
+
+    void refusedUpdateShowsItsTextAndStaysOpen() {
+        QFETCH(int, status);
+        {
+            AddUserRole dialog(&m_window);
+            dialog.permissions()->box("Ventes")->setChecked(true);
+            dialog.emailField()->edit()->setText(QString("refus%1@example.com").arg(status));
+            dialog.passwordField()->edit()->setText("motdepasse");
+            dialog.confirmationField()->edit()->setText("motdepasse");
+            dialog.titleField()->edit()->setText("Awa");
+            awaitTask(dialog.create());
+        }
+        const QList<UserRoleModel> roles = awaitTask(userRoleRepo().getAllUserRole());
+        QCOMPARE(roles.size(), 1);
+        UserRoleDetails details(roles.first(), &m_window);
+        QVERIFY(QTest::qWaitFor([&] { return details.keysKnown(); }, 10000));
+        QSignalSpy changed(&details, &UserRoleDetails::changed);
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PATCH"},
+                                                   {"match", "User Role"},
+                                                   {"action", "status"},
+                                                   {"status", status},
+                                                   {"times", 0}}) > 0);
+        details.roleNameField()->edit()->setText("Caissier");
+        awaitTask(details.update());
+        QVERIFY(m_app.cloud().clearFaults());
+        AppOverlay* overlay = AppOverlay::instance(&m_window);
+        QCOMPARE(overlay->snackBarText(), QString::fromUtf8("La mise à jour a été refusée (%1).").arg(status));
+        QVERIFY(!overlay->busy());
+        QVERIFY(details.updateButton()->isEnabled());
+        QCOMPARE(changed.count(), 0);
+        // Once the database answers again, the same press saves.
+        awaitTask(details.update());
+        QCOMPARE(changed.count(), 1);
     }
 
 private:

@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/notices.h"
 #include "core/session.h"
 #include "screens/user_role/user_role_service.h"
@@ -11,8 +10,7 @@ using namespace tindrel;
 
 namespace {
 
-UserRoleModel salesOnly(const QString& title)
-{
+UserRoleModel salesOnly(const QString& title) {
     UserRoleModel r;
     r.userTitle = title;
     r.userRoleName = QString("Vendeur");
@@ -27,21 +25,18 @@ UserRoleModel salesOnly(const QString& title)
 class TestUserRoleService : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         setNoticeHandler([this](NoticeKind, const QString& text) { m_notices << text; });
     }
 
-    void init()
-    {
+    void init() {
         QVERIFY(m_app.cloud().resetControl());
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
-    void cardPermissionsInOrder()
-    {
+    void cardPermissionsInOrder() {
         UserRoleModel r;
         setAllPermissions(r, true, false);
         const auto pairs = userPermissions(r);
@@ -58,8 +53,7 @@ private slots:
             QVERIFY(!p.second);
     }
 
-    void allThenOneOff()
-    {
+    void allThenOneOff() {
         UserRoleModel r;
         setAllPermissions(r, true, false);
         r.salePermission = false;
@@ -72,24 +66,41 @@ private slots:
         QVERIFY(!grantsAnyPermission(onlyArticleList));
     }
 
-    void fieldChecks_data()
-    {
+    void fieldChecks_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty e-mail") << "email" << "" << "" << QString::fromUtf8("L'e-mail ne peut pas être vide");
-        QTest::newRow("no at sign") << "email" << "abc" << "" << "Veuillez entrer un email valide";
-        QTest::newRow("any at sign") << "email" << "a@b" << "" << "";
-        QTest::newRow("three characters") << "password" << "abc" << "" << "Veuillez entrer un mot de passe plus grand";
-        QTest::newRow("four characters") << "password" << "abcd" << "" << "";
-        QTest::newRow("confirmation case differs") << "confirm" << "Abcd" << "abcd"
+        QTest::newRow("empty e-mail") << "email"
+                                      << ""
+                                      << "" << QString::fromUtf8("L'e-mail ne peut pas être vide");
+        QTest::newRow("no at sign") << "email"
+                                    << "abc"
+                                    << ""
+                                    << "Veuillez entrer un email valide";
+        QTest::newRow("any at sign") << "email"
+                                     << "a@b"
+                                     << ""
+                                     << "";
+        QTest::newRow("three characters") << "password"
+                                          << "abc"
+                                          << ""
+                                          << "Veuillez entrer un mot de passe plus grand";
+        QTest::newRow("four characters") << "password"
+                                         << "abcd"
+                                         << ""
+                                         << "";
+        QTest::newRow("confirmation case differs") << "confirm"
+                                                   << "Abcd"
+                                                   << "abcd"
                                                    << "Mot de passe and confirm password does not match";
-        QTest::newRow("empty title") << "title" << "  " << "" << QString::fromUtf8("Le titre ou nom de l'utilisateur ne peut pas être vide");
+        QTest::newRow("empty title") << "title"
+                                     << "  "
+                                     << ""
+                                     << QString::fromUtf8("Le titre ou nom de l'utilisateur ne peut pas être vide");
     }
 
-    void fieldChecks()
-    {
+    void fieldChecks() {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, other);
@@ -106,9 +117,8 @@ private slots:
         QCOMPARE(got, message);
     }
 
-    void createStoresBothCopiesWithoutThePassword()
-    {
-        QVERIFY(awaitTask(createSubUser("  Vendeur.Un@Example.com ", "motdepasse", salesOnly("Awa"))));
+    void createStoresBothCopiesWithoutThePassword() {
+        QVERIFY(awaitTask(createSubUser("  Vendeur.Un@Example.com ", "motdepasse", salesOnly("Awa"))).ok());
         const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
         QCOMPARE(own.size(), 1);
         const QJsonObject role = own.begin().value().toObject();
@@ -122,28 +132,31 @@ private slots:
         QVERIFY(m_app.cloud().signIn("vendeur.un@example.com", "motdepasse").valid());
     }
 
-    void failedRoleWriteRemovesTheAccount()
-    {
-        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "POST"}, {"match", "Admin Panel"},
-                                                   {"action", "status"}, {"status", 500}}) > 0);
-        QVERIFY_THROWS_EXCEPTION(RoleSaveError, awaitTask(createSubUser("orphan@example.com", "motdepasse", salesOnly("X"))));
+    void failedRoleWriteRemovesTheAccount() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "POST"},
+                                                   {"match", "Admin Panel"},
+                                                   {"action", "status"},
+                                                   {"status", 500}}) > 0);
+        const RoleChange change = awaitTask(createSubUser("orphan@example.com", "motdepasse", salesOnly("X")));
+        QCOMPARE(change.failure, RoleChange::Failure::RoleNotStored);
         QVERIFY(m_app.cloud().clearFaults());
         QVERIFY(!m_app.cloud().signIn("orphan@example.com", "motdepasse").valid());
         QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
     }
 
-    void emailInUseIsRefusedWithItsNotice()
-    {
+    void emailInUseIsRefusedWithItsText() {
         m_app.cloud().signUp("busy@example.com", "secret123");
         m_notices.clear();
-        QVERIFY(!awaitTask(createSubUser("busy@example.com", "motdepasse", salesOnly("X"))));
-        QVERIFY(m_notices.contains(QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte.")));
+        const RoleChange change = awaitTask(createSubUser("busy@example.com", "motdepasse", salesOnly("X")));
+        QCOMPARE(change.failure, RoleChange::Failure::EmailInUse);
+        QCOMPARE(roleChangeText(change), QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte."));
+        QVERIFY(m_notices.isEmpty()); // the screen shows it, never the write
         QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
     }
 
-    void updateWritesBothCopies()
-    {
-        QVERIFY(awaitTask(createSubUser("edit.me@example.com", "motdepasse", salesOnly("Awa"))));
+    void updateWritesBothCopies() {
+        QVERIFY(awaitTask(createSubUser("edit.me@example.com", "motdepasse", salesOnly("Awa"))).ok());
         UserRoleModel role = salesOnly("Awa");
         role.email = "edit.me@example.com";
         const auto sharedKey = awaitTask(findSharedRoleKey(role));
@@ -153,21 +166,21 @@ private slots:
         role.userTitle = "Awa K.";
         role.userRoleName = QString("");
         role.stockPermission = true;
-        awaitTask(updateSubUser(*shopKey, *sharedKey, role));
+        QVERIFY(awaitTask(updateSubUser(*shopKey, *sharedKey, role)).ok());
         const QJsonObject own = node(m_owner.uid + "/User Role/" + *shopKey, m_owner.idToken);
         QCOMPARE(own.value("userTitle").toString(), QString("Awa K."));
         QCOMPARE(own.value("stockPermission").toBool(), true);
         QCOMPARE(own.value("userRoleName").toString(), QString(""));
         QCOMPARE(own.value("email").toString(), QString("edit.me@example.com")); // left as it was
-        const QJsonObject shared = QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/User Role/" + *sharedKey)).object();
+        const QJsonObject shared =
+            QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/User Role/" + *sharedKey)).object();
         QCOMPARE(shared.value("userTitle").toString(), QString("Awa K."));
 
         role.userTitle = " ";
-        QVERIFY_THROWS_EXCEPTION(RoleSaveError, awaitTask(updateSubUser(*shopKey, *sharedKey, role)));
+        QCOMPARE(awaitTask(updateSubUser(*shopKey, *sharedKey, role)).failure, RoleChange::Failure::EmptyTitle);
     }
 
-    void sharedKeyNeedsTheSameShop()
-    {
+    void sharedKeyNeedsTheSameShop() {
         // Another owner's role with the same e-mail is never this shop's.
         const auto other = m_app.cloud().createAccount();
         const QByteArray foreign = "{\"email\":\"same@example.com\",\"databaseId\":\"" + other.uid.toUtf8() + "\"}";
@@ -177,9 +190,8 @@ private slots:
         QVERIFY(!awaitTask(findSharedRoleKey(role)));
     }
 
-    void deleteRemovesAccountAndBothCopies()
-    {
-        QVERIFY(awaitTask(createSubUser("leaving@example.com", "motdepasse", salesOnly("Leaving"))));
+    void deleteRemovesAccountAndBothCopies() {
+        QVERIFY(awaitTask(createSubUser("leaving@example.com", "motdepasse", salesOnly("Leaving"))).ok());
         UserRoleModel role;
         role.email = "leaving@example.com";
         const auto sharedKey = awaitTask(findSharedRoleKey(role));
@@ -188,18 +200,20 @@ private slots:
         role.keyId = own.begin().key();
         role.userUid = own.begin().value().toObject().value("userUid").toString();
 
-        QVERIFY(awaitTask(deleteSubUser(*sharedKey, role)));
+        QVERIFY(awaitTask(deleteSubUser(*sharedKey, role)).ok());
         QVERIFY(!m_app.cloud().signIn("leaving@example.com", "motdepasse").valid());
         QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
         QVERIFY(!m_app.cloud().adminGet("Admin Panel/User Role").contains("leaving@example.com"));
 
         UserRoleModel unknown;
         unknown.keyId = QString("k");
-        QVERIFY_THROWS_EXCEPTION(RoleSaveError, awaitTask(deleteSubUser(*sharedKey, unknown)));
+        QCOMPARE(awaitTask(deleteSubUser(*sharedKey, unknown)).failure, RoleChange::Failure::NoAccountId);
     }
 
 private:
-    QJsonObject node(const QString& path, const QString& token) { return m_app.cloud().get(m_app.cloud().dbUrl(path, token)).object(); }
+    QJsonObject node(const QString& path, const QString& token) {
+        return m_app.cloud().get(m_app.cloud().dbUrl(path, token)).object();
+    }
 
     AppHarness m_app;
     CloudFixture::Account m_owner;

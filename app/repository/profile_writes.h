@@ -1,0 +1,20 @@
+#pragma once
+
+// The writes of the shop profile ("Personal Information" of the shop's node)
+// and of the shop's entry in the shared seller registry. Each returns a
+// WriteResult and shows nothing.
+
+#include "core/util/json.h"
+#include "model/shop_models.h"
+#include "repository/write_result.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace tindrel::ProfileWrites {
+
+// Writes the given fields of the profile and leaves the others as stored.
+QCoro::Task<WriteResult> patchProfile(Json fields);
+// A new entry in "Admin Panel/Seller List".
+QCoro::Task<WriteResult> postSeller(SellerInfoModel seller);
+
+} // namespace tindrel::ProfileWrites

@@ -1,0 +1,26 @@
+#pragma once
+
+// The writes of sub-user roles. A role has two copies: one in the shop's node
+// "User Role", one in the shared index "Admin Panel/User Role" that sign-in
+// reads. Each write returns a WriteResult and shows nothing.
+
+#include "model/shop_models.h"
+#include "repository/write_result.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace tindrel::UserRoleWrites {
+
+// A new copy of the whole role; the result's key is the entry the database made.
+QCoro::Task<WriteResult> postShopRole(UserRoleModel role);
+QCoro::Task<WriteResult> postSharedRole(UserRoleModel role);
+
+// The title, role name and permission flags of an existing copy, and only those.
+QCoro::Task<WriteResult> patchShopRole(QString key, UserRoleModel role);
+QCoro::Task<WriteResult> patchSharedRole(QString key, UserRoleModel role);
+
+QCoro::Task<WriteResult> deleteShopRole(QString key);
+QCoro::Task<WriteResult> deleteSharedRole(QString key);
+
+} // namespace tindrel::UserRoleWrites
