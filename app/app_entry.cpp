@@ -1,15 +1,13 @@
 // The App library's one entry, called by the host once its window exists.
 #include "core/platform/platform.h"
-#include "startup.h"
 #include "shell/root_view.h"
-
-#include <tindrel/channels/app_entry.h>
+#include "startup.h"
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <tindrel/channels/app_entry.h>
 
-extern "C" Q_DECL_EXPORT int tindrelAppMain(const TindrelAppHost* host)
-{
+extern "C" Q_DECL_EXPORT int tindrelAppMain(const TindrelAppHost* host) {
     if (!host || host->abiVersion != kTindrelAppAbiVersion || !host->messenger || !host->view)
         return 1;
     tindrel::Platform::setMessenger(host->messenger);

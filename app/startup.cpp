@@ -19,8 +19,7 @@ namespace {
 constexpr int kSmallWidth = 1406;
 constexpr int kSmallHeight = 860;
 
-void ensureUiBinding(QWidget* view)
-{
+void ensureUiBinding(QWidget* view) {
     if (!view->layout()) {
         auto* layout = new QVBoxLayout(view);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -30,12 +29,12 @@ void ensureUiBinding(QWidget* view)
 
 // Shown when the cloud core cannot start: the window still comes up, with a
 // message a shop owner can act on, instead of nothing at all.
-QCoro::Task<> showStartupFailure(QPointer<QWidget> view)
-{
+QCoro::Task<> showStartupFailure(QPointer<QWidget> view) {
     if (view) {
-        auto* label = new QLabel(QString::fromUtf8("Tindrel n'a pas pu démarrer : les réglages du cloud sont illisibles.\n"
-                                                     "Vérifiez le fichier de réglages puis relancez l'application."),
-                                 view);
+        auto* label =
+            new QLabel(QString::fromUtf8("Tindrel n'a pas pu démarrer : les réglages du cloud sont illisibles.\n"
+                                         "Vérifiez le fichier de réglages puis relancez l'application."),
+                       view);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -46,16 +45,14 @@ QCoro::Task<> showStartupFailure(QPointer<QWidget> view)
 
 } // namespace
 
-bool isSmallDisplay(const DisplayInfo& display)
-{
+bool isSmallDisplay(const DisplayInfo& display) {
     const std::optional<QSize> area = display.visibleSize ? display.visibleSize : display.size;
     if (!area)
         return false;
     return area->width() < kSmallWidth || area->height() < kSmallHeight;
 }
 
-QCoro::Task<bool> readSmallDisplayFlag()
-{
+QCoro::Task<bool> readSmallDisplayFlag() {
     bool small = false;
     try {
         const DisplayInfo display = co_await ScreenInfo::primaryDisplay();
@@ -66,8 +63,7 @@ QCoro::Task<bool> readSmallDisplayFlag()
     co_return small;
 }
 
-QCoro::Task<> windowReadyToShow(bool smallDisplay)
-{
+QCoro::Task<> windowReadyToShow(bool smallDisplay) {
     try {
         co_await WindowControl::waitUntilReadyToShow();
         if (co_await WindowControl::isFullScreen())
@@ -90,8 +86,7 @@ QCoro::Task<> windowReadyToShow(bool smallDisplay)
     }
 }
 
-QCoro::Task<> appMain(QWidget* view)
-{
+QCoro::Task<> appMain(QWidget* view) {
     QPointer<QWidget> guard(view);
     ensureUiBinding(view);
     bool coreReady = true;

@@ -5,7 +5,6 @@
 #include <QRgb>
 #include <QSize>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 class QWidget;

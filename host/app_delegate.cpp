@@ -4,8 +4,8 @@
 
 namespace tindrel::host {
 
-AppDelegate::AppDelegate(QApplication* app) : QObject(app)
-{
+AppDelegate::AppDelegate(QApplication* app)
+    : QObject(app) {
     QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
 }
 

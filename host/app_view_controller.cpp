@@ -11,8 +11,8 @@ namespace tindrel::host {
 
 class AppViewController::Registrar : public PluginRegistrar {
 public:
-    Registrar(AppViewController* controller, const QString& key) : m_controller(controller)
-    {
+    Registrar(AppViewController* controller, const QString& key)
+        : m_controller(controller) {
         m_owner.setObjectName(key);
     }
     tindrel::channels::BinaryMessenger* messenger() override { return m_controller->m_pipe.hostEnd(); }
@@ -25,8 +25,7 @@ private:
 };
 
 AppViewController::AppViewController(QMainWindow* window, const QString& libraryPath)
-    : m_window(window)
-{
+    : m_window(window) {
     setObjectName(QStringLiteral("appView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,26 +33,24 @@ AppViewController::AppViewController(QMainWindow* window, const QString& library
     load(libraryPath.isEmpty() ? defaultLibraryPath() : libraryPath);
 }
 
-AppViewController::~AppViewController()
-{
+AppViewController::~AppViewController() {
     // Services go first: they hold handlers on the pipe and may refer to the window.
     m_registrars.clear();
 }
 
-QString AppViewController::defaultLibraryPath()
-{
+QString AppViewController::defaultLibraryPath() {
     // Always an absolute path beside the program: never the working directory
     // or the loader's search path, which someone else could control.
     const QDir dir(QCoreApplication::applicationDirPath());
 #if defined(Q_OS_MACOS)
-    return QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../Frameworks/") + QStringLiteral(TINDREL_APP_LIBRARY_FILE)));
+    return QDir::cleanPath(
+        dir.absoluteFilePath(QStringLiteral("../Frameworks/") + QStringLiteral(TINDREL_APP_LIBRARY_FILE)));
 #else
     return QDir::cleanPath(dir.absoluteFilePath(QStringLiteral(TINDREL_APP_LIBRARY_FILE)));
 #endif
 }
 
-void AppViewController::load(const QString& path)
-{
+void AppViewController::load(const QString& path) {
     const QFileInfo info(path);
     if (!info.isAbsolute()) {
         m_loadError = QStringLiteral("The App library path must be absolute: %1").arg(path);
@@ -73,8 +70,7 @@ void AppViewController::load(const QString& path)
         m_loadError = QStringLiteral("The App library has no entry point: %1").arg(path);
 }
 
-void AppViewController::start()
-{
+void AppViewController::start() {
     if (!m_entry)
         return;
     QMetaObject::invokeMethod(
@@ -88,8 +84,7 @@ void AppViewController::start()
         Qt::QueuedConnection);
 }
 
-PluginRegistrar* AppViewController::registrarForPlugin(const QString& key)
-{
+PluginRegistrar* AppViewController::registrarForPlugin(const QString& key) {
     if (key.isEmpty() || m_registrars.count(key)) {
         qWarning("Platform service %s registered twice", qPrintable(key));
         return nullptr;

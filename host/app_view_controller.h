@@ -2,15 +2,13 @@
 
 #include "plugin_registry.h"
 
-#include <tindrel/channels/app_entry.h>
-#include <tindrel/channels/pipe.h>
-
 #include <QLibrary>
 #include <QStringList>
 #include <QWidget>
-
 #include <map>
 #include <memory>
+#include <tindrel/channels/app_entry.h>
+#include <tindrel/channels/pipe.h>
 
 class QMainWindow;
 

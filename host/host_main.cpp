@@ -6,15 +6,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
-
 #include <cstdio>
 
 namespace tindrel::host {
 
 namespace {
 
-void reportFatal(const QString& detail)
-{
+void reportFatal(const QString& detail) {
     const QString text = QStringLiteral("Tindrel ne peut pas démarrer : la bibliothèque de l'application est absente "
                                         "ou endommagée. Réinstallez Tindrel.");
     std::fprintf(stderr, "tindrel: %s\n%s\n", qPrintable(text), qPrintable(detail));
@@ -26,8 +24,7 @@ void reportFatal(const QString& detail)
 
 } // namespace
 
-int hostMain(int argc, char** argv)
-{
+int hostMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("tindrel"));

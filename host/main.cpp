@@ -1,3 +1,5 @@
 #include "host_main.h"
 
-int main(int argc, char** argv) { return tindrel::host::hostMain(argc, argv); }
+int main(int argc, char** argv) {
+    return tindrel::host::hostMain(argc, argv);
+}

@@ -8,8 +8,7 @@ namespace tindrel::host {
 
 MainAppWindow::MainAppWindow(const QString& libraryPath, QWidget* parent)
     : QMainWindow(parent)
-    , m_ui(std::make_unique<Ui::MainAppWindow>())
-{
+    , m_ui(std::make_unique<Ui::MainAppWindow>()) {
     m_ui->setupUi(this);
     connect(m_ui->actionQuit, &QAction::triggered, this, &QWidget::close);
     awakeFromNib(libraryPath);
@@ -17,8 +16,7 @@ MainAppWindow::MainAppWindow(const QString& libraryPath, QWidget* parent)
 
 MainAppWindow::~MainAppWindow() = default;
 
-void MainAppWindow::awakeFromNib(const QString& libraryPath)
-{
+void MainAppWindow::awakeFromNib(const QString& libraryPath) {
     // 1. The application view, which loads App.
     m_viewController = new AppViewController(this, libraryPath);
     // 2-4. Installing the view may resize the window to the view's hint: keep the

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <tindrel/channels/messenger.h>
-
 #include <QString>
+#include <tindrel/channels/messenger.h>
 
 class QMainWindow;
 class QObject;

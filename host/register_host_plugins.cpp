@@ -33,16 +33,14 @@ constexpr Entry kPlugins[] = {
 
 } // namespace
 
-QStringList hostPluginKeys()
-{
+QStringList hostPluginKeys() {
     QStringList keys;
     for (const Entry& e : kPlugins)
         keys << QString::fromLatin1(e.key);
     return keys;
 }
 
-void registerHostPlugins(PluginRegistry* registry)
-{
+void registerHostPlugins(PluginRegistry* registry) {
     for (const Entry& e : kPlugins) {
         if (PluginRegistrar* registrar = registry->registrarForPlugin(QString::fromLatin1(e.key)))
             e.registerWith(registrar);

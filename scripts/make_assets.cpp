@@ -16,16 +16,14 @@ const QColor darkGreen(0x15, 0x80, 0x3D);
 const QColor ink(0x0F, 0x17, 0x2A);
 const QColor muted(0x64, 0x74, 0x8B);
 
-QImage canvas(int w, int h)
-{
+QImage canvas(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
 // The mark: a green rounded square holding a white shopping bag with a "T" fold.
-void drawMark(QPainter& p, const QRectF& r)
-{
+void drawMark(QPainter& p, const QRectF& r) {
     QLinearGradient g(r.topLeft(), r.bottomRight());
     g.setColorAt(0, QColor(0x22, 0xC5, 0x5E));
     g.setColorAt(1, darkGreen);
@@ -55,16 +53,14 @@ void drawMark(QPainter& p, const QRectF& r)
     p.drawLine(o + QPointF(50 * u, 53 * u), o + QPointF(50 * u, 73 * u));
 }
 
-QFont font(int pixels, int weight)
-{
+QFont font(int pixels, int weight) {
     QFont f(QStringLiteral("Inter"));
     f.setPixelSize(pixels);
     f.setWeight(QFont::Weight(weight));
     return f;
 }
 
-QImage logo()
-{
+QImage logo() {
     QImage image = canvas(480, 144);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -75,8 +71,7 @@ QImage logo()
     return image;
 }
 
-QImage signinLogo()
-{
+QImage signinLogo() {
     QImage image = canvas(512, 512);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -90,8 +85,7 @@ QImage signinLogo()
     return image;
 }
 
-QImage defaultProduct()
-{
+QImage defaultProduct() {
     QImage image = canvas(256, 256);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -130,8 +124,7 @@ QImage defaultProduct()
     return image;
 }
 
-QImage emptyScreen()
-{
+QImage emptyScreen() {
     QImage image = canvas(240, 180);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -175,12 +168,11 @@ QImage emptyScreen()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("app/assets/images");
     QDir().mkpath(out);
-    const bool ok = logo().save(out + "/logo.png") && signinLogo().save(out + "/signin_logo.png")
-        && defaultProduct().save(out + "/def_prod_pic.png") && emptyScreen().save(out + "/empty_screen.png");
+    const bool ok = logo().save(out + "/logo.png") && signinLogo().save(out + "/signin_logo.png") &&
+                    defaultProduct().save(out + "/def_prod_pic.png") && emptyScreen().save(out + "/empty_screen.png");
     return ok ? 0 : 1;
 }

@@ -11,8 +11,7 @@ namespace {
 CloudOptions g_options;
 
 // Base addresses are joined with paths later: no trailing slash.
-QString trimmedUrl(const QCborMap& m, const char* key)
-{
+QString trimmedUrl(const QCborMap& m, const char* key) {
     QString v = m.value(QString::fromLatin1(key)).toString().trimmed();
     while (v.endsWith(QLatin1Char('/')))
         v.chop(1);
@@ -20,13 +19,17 @@ QString trimmedUrl(const QCborMap& m, const char* key)
 }
 } // namespace
 
-const CloudOptions& cloudOptions() { return g_options; }
-void setCloudOptions(const CloudOptions& options) { g_options = options; }
+const CloudOptions& cloudOptions() {
+    return g_options;
+}
+void setCloudOptions(const CloudOptions& options) {
+    g_options = options;
+}
 
 namespace CloudCore {
-QCoro::Task<CloudOptions> initializeApp()
-{
-    const QCborValue v = co_await callPlatform(QString::fromLatin1(channels::names::kCloudCore), QString::fromLatin1("initializeCore"));
+QCoro::Task<CloudOptions> initializeApp() {
+    const QCborValue v =
+        co_await callPlatform(QString::fromLatin1(channels::names::kCloudCore), QString::fromLatin1("initializeCore"));
     const QCborMap m = v.toMap();
     auto text = [&m](const char* key) { return m.value(QString::fromLatin1(key)).toString().trimmed(); };
     CloudOptions o;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {
@@ -33,6 +32,6 @@ void setCloudOptions(const CloudOptions& options);
 namespace CloudCore {
 // Initialises the cloud services core and keeps the options it answers.
 QCoro::Task<CloudOptions> initializeApp();
-}
+} // namespace CloudCore
 
 } // namespace tindrel

@@ -6,8 +6,7 @@
 
 namespace tindrel {
 
-QCoro::Task<bool> checkInternet()
-{
+QCoro::Task<bool> checkInternet() {
     try {
         const QString first = co_await Connectivity::check();
         qDebug().noquote() << QString::fromLatin1(":::::::") + first;

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 

@@ -2,8 +2,7 @@
 
 namespace tindrel {
 
-DependencyRegistry& DependencyRegistry::instance()
-{
+DependencyRegistry& DependencyRegistry::instance() {
     static DependencyRegistry registry;
     return registry;
 }

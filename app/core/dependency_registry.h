@@ -11,15 +11,13 @@ class DependencyRegistry {
 public:
     static DependencyRegistry& instance();
 
-    template <typename T> T* put(std::shared_ptr<T> object)
-    {
+    template <typename T> T* put(std::shared_ptr<T> object) {
         T* raw = object.get();
         m_objects[std::type_index(typeid(T))] = std::move(object);
         return raw;
     }
 
-    template <typename T> T* find() const
-    {
+    template <typename T> T* find() const {
         const auto it = m_objects.find(std::type_index(typeid(T)));
         return it == m_objects.end() ? nullptr : static_cast<T*>(it->second.get());
     }

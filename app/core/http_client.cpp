@@ -4,8 +4,7 @@
 
 namespace tindrel {
 
-QNetworkAccessManager* httpClient()
-{
+QNetworkAccessManager* httpClient() {
     static QNetworkAccessManager* client = [] {
         auto* c = new QNetworkAccessManager();
         // Redirects are followed only within the same scheme: a token must never

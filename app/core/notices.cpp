@@ -3,17 +3,17 @@
 namespace tindrel {
 
 namespace {
-NoticeHandler& handler()
-{
+NoticeHandler& handler() {
     static NoticeHandler h;
     return h;
 }
 } // namespace
 
-void setNoticeHandler(NoticeHandler h) { handler() = std::move(h); }
+void setNoticeHandler(NoticeHandler h) {
+    handler() = std::move(h);
+}
 
-void notify(NoticeKind kind, const QString& text)
-{
+void notify(NoticeKind kind, const QString& text) {
     if (handler())
         handler()(kind, text);
 }

@@ -5,26 +5,27 @@
 
 namespace tindrel {
 
-Session& session()
-{
+Session& session() {
     static Session s;
     return s;
 }
 
-QString databaseUrl() { return cloudOptions().databaseUrl; }
+QString databaseUrl() {
+    return cloudOptions().databaseUrl;
+}
 
-QString sellerName() { return session().isSubUser ? session().subUserTitle : QStringLiteral("Admin"); }
+QString sellerName() {
+    return session().isSubUser ? session().subUserTitle : QStringLiteral("Admin");
+}
 
-QCoro::Task<> setUserDataOnLocalData(bool isSubUser, QString subUserTitle, QString userId)
-{
+QCoro::Task<> setUserDataOnLocalData(bool isSubUser, QString subUserTitle, QString userId) {
     co_await Preferences::set(PrefKeys::userId, userId);
     co_await Preferences::set(PrefKeys::subUserTitle, subUserTitle);
     co_await Preferences::set(PrefKeys::isSubUser, isSubUser);
     printUserData();
 }
 
-QCoro::Task<> printUserData()
-{
+QCoro::Task<> printUserData() {
     const QCborMap all = co_await Preferences::getAll();
     const QCborValue key = all.value(PrefKeys::userId);
     const QCborValue title = all.value(PrefKeys::subUserTitle);
@@ -34,8 +35,7 @@ QCoro::Task<> printUserData()
     session().isSubUser = sub.isBool() ? sub.toBool() : false;
 }
 
-QCoro::Task<> clearUserDataOnLocalData()
-{
+QCoro::Task<> clearUserDataOnLocalData() {
     co_await Preferences::remove(PrefKeys::userId);
     co_await Preferences::remove(PrefKeys::subUserTitle);
     co_await Preferences::remove(PrefKeys::isSubUser);

@@ -3,7 +3,6 @@
 #include "model/shop_models.h"
 
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {
@@ -11,7 +10,7 @@ namespace tindrel {
 // The process-wide session: which shop the app reads and writes and who is
 // signed in. Sign-in and sign-up fill it, sign-out empties it.
 struct Session {
-    QString userKey;       // the shop key; empty while nobody is signed in
+    QString userKey; // the shop key; empty while nobody is signed in
     bool isSubUser = false;
     QString subUserTitle;
     UserRoleModel finalUserRoleModel = UserRoleModel::ownerRole();

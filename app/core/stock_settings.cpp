@@ -4,13 +4,11 @@
 #include "core/session.h"
 
 #include <QCborValue>
-
 #include <limits>
 
 namespace tindrel {
 
-QCoro::Task<int> StockSettings::lowStockThreshold()
-{
+QCoro::Task<int> StockSettings::lowStockThreshold() {
     try {
         const QCborValue value = co_await Preferences::get(PrefKeys::lowStockThreshold);
         if (value.isInteger()) {
@@ -24,8 +22,7 @@ QCoro::Task<int> StockSettings::lowStockThreshold()
     co_return kDefaultThreshold;
 }
 
-QCoro::Task<> StockSettings::setLowStockThreshold(int value)
-{
+QCoro::Task<> StockSettings::setLowStockThreshold(int value) {
     const QCborValue stored(static_cast<qint64>(value < 0 ? 0 : value));
     co_await Preferences::set(PrefKeys::lowStockThreshold, stored);
 }

@@ -14,19 +14,19 @@ namespace {
 // An upload is sent once; it may take long on a slow line, but must end.
 constexpr std::chrono::milliseconds kUploadTimeout{120000};
 
-QString encodedFolder(const QString& folder) { return QString::fromLatin1(QUrl::toPercentEncoding(folder)) + QString::fromLatin1("%2F"); }
+QString encodedFolder(const QString& folder) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(folder)) + QString::fromLatin1("%2F");
+}
 
 } // namespace
 
-QString storageBase()
-{
+QString storageBase() {
     const CloudOptions& o = cloudOptions();
-    return o.storageUrl + QString::fromLatin1("/v0/b/") + QString::fromLatin1(QUrl::toPercentEncoding(o.storageBucket)) +
-           QString::fromLatin1("/o/");
+    return o.storageUrl + QString::fromLatin1("/v0/b/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(o.storageBucket)) + QString::fromLatin1("/o/");
 }
 
-QString safeFileName(const QString& name)
-{
+QString safeFileName(const QString& name) {
     QString out;
     for (const QChar c : name) {
         const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
@@ -36,10 +36,9 @@ QString safeFileName(const QString& name)
     return out.isEmpty() ? QString::fromLatin1("picture") : out.left(120);
 }
 
-QCoro::Task<std::optional<QString>> uploadPicture(QString folder, QString objectName, PickedFile file)
-{
-    const QUrl uploadUrl(storageBase() + encodedFolder(folder) + QString::fromLatin1(QUrl::toPercentEncoding(objectName)) +
-                         QString::fromLatin1("?alt=media"));
+QCoro::Task<std::optional<QString>> uploadPicture(QString folder, QString objectName, PickedFile file) {
+    const QUrl uploadUrl(storageBase() + encodedFolder(folder) +
+                         QString::fromLatin1(QUrl::toPercentEncoding(objectName)) + QString::fromLatin1("?alt=media"));
 
     const QByteArray boundary = "tindrel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     QByteArray body;
@@ -65,9 +64,9 @@ QCoro::Task<std::optional<QString>> uploadPicture(QString folder, QString object
         co_return std::nullopt;
     QString stored = stringValue(*name);
     stored.remove(folder + QString::fromLatin1("/"));
-    const QString downloadUrl = storageBase() + encodedFolder(folder) + QString::fromLatin1(QUrl::toPercentEncoding(stored)) +
-                                QString::fromLatin1("?alt=media&token=") +
-                                QString::fromLatin1(QUrl::toPercentEncoding(stringValue(*tokens)));
+    const QString downloadUrl =
+        storageBase() + encodedFolder(folder) + QString::fromLatin1(QUrl::toPercentEncoding(stored)) +
+        QString::fromLatin1("?alt=media&token=") + QString::fromLatin1(QUrl::toPercentEncoding(stringValue(*tokens)));
     const HttpResponse checked = co_await CloudRequest::get(QUrl(downloadUrl));
     if (checked.status != 200)
         co_return std::nullopt;

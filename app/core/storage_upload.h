@@ -3,10 +3,8 @@
 #include "core/platform/file_picker.h"
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 

@@ -4,8 +4,7 @@
 
 namespace tindrel {
 
-void StoreBinding::dependencies()
-{
+void StoreBinding::dependencies() {
     auto& registry = DependencyRegistry::instance();
     if (registry.contains<ProductControllerX>())
         return;
@@ -13,6 +12,8 @@ void StoreBinding::dependencies()
     registry.put(std::make_shared<SaleListCtrlX>());
 }
 
-ProductControllerX* productController() { return DependencyRegistry::instance().find<ProductControllerX>(); }
+ProductControllerX* productController() {
+    return DependencyRegistry::instance().find<ProductControllerX>();
+}
 
 } // namespace tindrel

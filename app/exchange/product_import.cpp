@@ -13,7 +13,6 @@
 #include "repository/node_reader.h"
 
 #include <QCryptographicHash>
-
 #include <cmath>
 #include <exception>
 
@@ -26,21 +25,25 @@ constexpr int kNameColumn = 0;
 constexpr int kPurchaseColumn = 6; // also the wholesale price
 constexpr int kSaleColumn = 7;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-QString noPermissionText() { return text("Vous n'avez pas cette permission."); }
-QString productListText() { return text("La liste des produits n'a pas pu être lue ; rien n'a été importé."); }
+QString noPermissionText() {
+    return text("Vous n'avez pas cette permission.");
+}
+QString productListText() {
+    return text("La liste des produits n'a pas pu être lue ; rien n'a été importé.");
+}
 
 // "Feuille « Stock », ligne 12 : ..." with the line number the spreadsheet shows.
-QString rowText(const QString& sheet, int rowIndex, const QString& what)
-{
+QString rowText(const QString& sheet, int rowIndex, const QString& what) {
     return text("Feuille « %1 », ligne %2 : %3").arg(sheet, QString::number(rowIndex + 1), what);
 }
 
 // A short reason for a refused write; the reply's body is never shown (it may
 // echo the request).
-QString statusReason(int status)
-{
+QString statusReason(int status) {
     if (status == 401 || status == 403)
         return text("accès refusé");
     if (status == 404)
@@ -56,13 +59,11 @@ QString statusReason(int status)
     return text("réponse inattendue du serveur");
 }
 
-QString writeErrorText(const char* verb, const QString& name, int status, const QString& reason)
-{
+QString writeErrorText(const char* verb, const QString& name, int status, const QString& reason) {
     return QString::fromLatin1(verb) + text(" [") + name + text("] → ") + QString::number(status) + text(": ") + reason;
 }
 
-Json stockAndPrices(const QString& stock, const QString& wholesale, const QString& sale, const QString& purchase)
-{
+Json stockAndPrices(const QString& stock, const QString& wholesale, const QString& sale, const QString& purchase) {
     Json fields = Json::object();
     fields["productStock"] = jsonString(stock);
     fields["productWholeSalePrice"] = jsonString(wholesale);
@@ -72,8 +73,7 @@ Json stockAndPrices(const QString& stock, const QString& wholesale, const QStrin
 }
 
 ProductModel newProduct(const QString& name, const QString& code, const QString& stock, const QString& purchase,
-                        const QString& sale)
-{
+                        const QString& sale) {
     ProductModel p;
     p.productName = name;
     p.productCategory = text("General");
@@ -88,8 +88,7 @@ ProductModel newProduct(const QString& name, const QString& code, const QString&
     return p;
 }
 
-int rowsToWrite(const QList<const WorkbookSheet*>& sheets)
-{
+int rowsToWrite(const QList<const WorkbookSheet*>& sheets) {
     int total = 0;
     for (const WorkbookSheet* sheet : sheets)
         for (qsizetype r = 1; r < sheet->rows.size(); ++r)
@@ -98,8 +97,7 @@ int rowsToWrite(const QList<const WorkbookSheet*>& sheets)
     return total;
 }
 
-QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImportService::Progress progress)
-{
+QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImportService::Progress progress) {
     ImportResult result;
     if (session().isSubUser) {
         result.errors.append(noPermissionText());
@@ -153,7 +151,8 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
             }
             const std::optional<QString> stock = ExcelImportService::computeStock(row);
             if (!stock) {
-                result.errors.append(rowText(sheet->name, rowIndex, text("le stock ne peut pas être calculé ; ligne ignorée.")));
+                result.errors.append(
+                    rowText(sheet->name, rowIndex, text("le stock ne peut pas être calculé ; ligne ignorée.")));
             } else {
                 const QString purchase = ExcelImportService::cellStr(row, kPurchaseColumn);
                 const QString sale = ExcelImportService::cellStr(row, kSaleColumn);
@@ -167,7 +166,8 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                         if (reply.ok())
                             ++result.updated;
                         else
-                            result.errors.append(writeErrorText("PATCH", name, reply.status, statusReason(reply.status)));
+                            result.errors.append(
+                                writeErrorText("PATCH", name, reply.status, statusReason(reply.status)));
                     } else {
                         const ProductModel product = newProduct(name, code, *stock, purchase, sale);
                         const WriteResult written = co_await CatalogueWrites::postProduct(product);
@@ -185,12 +185,12 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                         }
                     }
                 } catch (const RequestError&) {
-                    result.errors.append(rowText(sheet->name, rowIndex,
-                                                 text("le serveur n'a pas répondu ; import interrompu.")));
+                    result.errors.append(
+                        rowText(sheet->name, rowIndex, text("le serveur n'a pas répondu ; import interrompu.")));
                     stopped = true;
                 } catch (const std::exception&) {
-                    result.errors.append(rowText(sheet->name, rowIndex,
-                                                 text("l'enregistrement a échoué ; import interrompu.")));
+                    result.errors.append(
+                        rowText(sheet->name, rowIndex, text("l'enregistrement a échoué ; import interrompu.")));
                     stopped = true;
                 }
             }
@@ -210,8 +210,7 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
 
 } // namespace
 
-QString ImportResult::toString() const
-{
+QString ImportResult::toString() const {
     return text("✅ %1 créés | 🔄 %2 mis à jour | 📄 %3 feuilles | ❌ %4 erreurs")
         .arg(created)
         .arg(updated)
@@ -219,13 +218,12 @@ QString ImportResult::toString() const
         .arg(errors.size());
 }
 
-QCoro::Task<ImportResult> ExcelImportService::importFromExcel(QString fileName, QByteArray bytes, Progress progress) const
-{
+QCoro::Task<ImportResult> ExcelImportService::importFromExcel(QString fileName, QByteArray bytes,
+                                                              Progress progress) const {
     return runImport(std::move(fileName), std::move(bytes), std::move(progress));
 }
 
-QCoro::Task<QHash<QString, QString>> ExcelImportService::fetchExistingProducts()
-{
+QCoro::Task<QHash<QString, QString>> ExcelImportService::fetchExistingProducts() {
     const QString node = text("Products");
     const QUrl url = DbPath::shop(QStringList(node));
     const HttpResponse response = co_await CloudRequest::get(url);
@@ -246,22 +244,19 @@ QCoro::Task<QHash<QString, QString>> ExcelImportService::fetchExistingProducts()
     co_return codes;
 }
 
-QString ExcelImportService::generateItemCode(const QString& name)
-{
+QString ExcelImportService::generateItemCode(const QString& name) {
     const QString normal = name.toLower().simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
     const QByteArray digest = QCryptographicHash::hash(normal.toUtf8(), QCryptographicHash::Md5).toHex();
     return QString::fromLatin1(digest.left(8)).toUpper();
 }
 
-QString ExcelImportService::cellStr(const WorkbookRow& row, int column)
-{
+QString ExcelImportService::cellStr(const WorkbookRow& row, int column) {
     if (column < 0 || column >= row.size())
         return {};
     return row.at(column).toString().trimmed();
 }
 
-double ExcelImportService::toDouble(const WorkbookRow& row, int column)
-{
+double ExcelImportService::toDouble(const WorkbookRow& row, int column) {
     if (column >= 0 && column < row.size() && row.at(column).kind == WorkbookCell::Kind::Number) {
         const double value = row.at(column).number;
         return std::isfinite(value) ? value : 0.0;
@@ -277,8 +272,7 @@ double ExcelImportService::toDouble(const WorkbookRow& row, int column)
     return std::isfinite(value) ? value : 0.0;
 }
 
-std::optional<QString> ExcelImportService::computeStock(const WorkbookRow& row)
-{
+std::optional<QString> ExcelImportService::computeStock(const WorkbookRow& row) {
     const double figure = toDouble(row, 1) + toDouble(row, 2) - toDouble(row, 3) - toDouble(row, 4);
     if (!std::isfinite(figure))
         return std::nullopt;
@@ -286,8 +280,7 @@ std::optional<QString> ExcelImportService::computeStock(const WorkbookRow& row)
     return QString::number(std::trunc(figure) + 0.0, 'f', 0);
 }
 
-bool ExcelImportService::isCatalogueExportSheet(const WorkbookSheet& sheet)
-{
+bool ExcelImportService::isCatalogueExportSheet(const WorkbookSheet& sheet) {
     if (sheet.rows.isEmpty())
         return false;
     const QStringList headers = ExcelExporter::productHeaders();

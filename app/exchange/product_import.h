@@ -14,19 +14,17 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 
 // The outcome of one import.
 struct ImportResult {
-    int sheets = 0;    // sheets read to their end (a sheet without rows is not counted)
-    int created = 0;   // products created
-    int updated = 0;   // products updated
+    int sheets = 0;     // sheets read to their end (a sheet without rows is not counted)
+    int created = 0;    // products created
+    int updated = 0;    // products updated
     QStringList errors; // one French text per failed row, or one for a failure that ended the import
 
     bool hasErrors() const { return !errors.isEmpty(); }

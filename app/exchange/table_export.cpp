@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QLocale>
 #include <QPushButton>
-
 #include <cmath>
 #include <exception>
 
@@ -18,12 +17,15 @@ namespace tindrel {
 
 namespace {
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-QString saveDialogTitle() { return text("Enregistrer l'export Excel"); }
+QString saveDialogTitle() {
+    return text("Enregistrer l'export Excel");
+}
 
-XlsxCell tableCell(const QVariant& value)
-{
+XlsxCell tableCell(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return XlsxCell::fromText(QString());
     switch (value.typeId()) {
@@ -49,8 +51,7 @@ XlsxCell tableCell(const QVariant& value)
     }
 }
 
-QString failureText(const std::exception_ptr& failure)
-{
+QString failureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const PlatformError& e) {
@@ -67,8 +68,7 @@ QString failureText(const std::exception_ptr& failure)
 // ---- Product reading rules ----
 
 // A whole number in digits; anything else (decimal point, empty text) counts as 0.
-qint64 readStock(const QString& value)
-{
+qint64 readStock(const QString& value) {
     const QString t = value.trimmed();
     if (t.isEmpty())
         return 0;
@@ -85,8 +85,7 @@ qint64 readStock(const QString& value)
 
 // A decimal number written with a point; grouped thousands, a decimal comma,
 // NaN and infinities count as 0.
-double readPrice(const QString& value)
-{
+double readPrice(const QString& value) {
     const QString t = value.trimmed();
     if (t.isEmpty() || t.contains(u',') || t.contains(u' '))
         return 0;
@@ -95,8 +94,7 @@ double readPrice(const QString& value)
     return ok && std::isfinite(d) ? d : 0;
 }
 
-QString dateCellText(const std::optional<QString>& createAt)
-{
+QString dateCellText(const std::optional<QString>& createAt) {
     if (!createAt || createAt->trimmed().isEmpty())
         return QString();
     const std::optional<QDateTime> moment = parseDateTime(*createAt);
@@ -109,8 +107,7 @@ QString dateCellText(const std::optional<QString>& createAt)
 
 // ---- Any table ----
 
-XlsxWorkbook buildTableWorkbook(const QStringList& headers, const QList<QVariantList>& rows, const QString& sheetName)
-{
+XlsxWorkbook buildTableWorkbook(const QStringList& headers, const QList<QVariantList>& rows, const QString& sheetName) {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(sheetName);
 
@@ -137,13 +134,11 @@ XlsxWorkbook buildTableWorkbook(const QStringList& headers, const QList<QVariant
     return book;
 }
 
-QString tableExportFileName(const QString& baseName, const QDateTime& now)
-{
+QString tableExportFileName(const QString& baseName, const QDateTime& now) {
     return baseName + u'_' + now.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
 }
 
-QCoro::Task<> exportTableToExcel(QString baseName, QStringList headers, QList<QVariantList> rows, QString sheetName)
-{
+QCoro::Task<> exportTableToExcel(QString baseName, QStringList headers, QList<QVariantList> rows, QString sheetName) {
     if (rows.isEmpty()) {
         shell::AppOverlay::showInfo(text("Aucune donnée à exporter."));
         co_return;
@@ -171,8 +166,7 @@ QCoro::Task<> exportTableToExcel(QString baseName, QStringList headers, QList<QV
         shell::AppOverlay::showError(text("Échec de l'export : ") + failureText(failure));
 }
 
-QPushButton* makeExcelExportButton(std::function<void()> onPressed, QWidget* parent)
-{
+QPushButton* makeExcelExportButton(std::function<void()> onPressed, QWidget* parent) {
     QPushButton* button = shell::makeOutlinedButton(QStringLiteral("Excel"), parent);
     button->setIcon(shell::kitIcon(shell::KitIcon::Table, QColor::fromRgba(0xFF16A34A), 18));
     QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] {
@@ -186,30 +180,45 @@ QPushButton* makeExcelExportButton(std::function<void()> onPressed, QWidget* par
 
 namespace ExcelExporter {
 
-QStringList productHeaders()
-{
-    static const char* const names[kProductColumnCount] = {
-        "ID",       "Code",   "Nom du Produit", "Catégorie",       "Description",     "Marque",
-        "Taille",   "Couleur", "Type",          "Garantie",        "Poids",           "Capacité",
-        "Unité",    "Stock",  "Prix Achat (PA)", "Prix Vente (PV)", "Remise %",       "Prix Grossiste",
-        "Prix Revendeur", "Prix Total Achat", "Prix Total Vente", "Code Fabricant", "Date Création"};
+QStringList productHeaders() {
+    static const char* const names[kProductColumnCount] = {"ID",
+                                                           "Code",
+                                                           "Nom du Produit",
+                                                           "Catégorie",
+                                                           "Description",
+                                                           "Marque",
+                                                           "Taille",
+                                                           "Couleur",
+                                                           "Type",
+                                                           "Garantie",
+                                                           "Poids",
+                                                           "Capacité",
+                                                           "Unité",
+                                                           "Stock",
+                                                           "Prix Achat (PA)",
+                                                           "Prix Vente (PV)",
+                                                           "Remise %",
+                                                           "Prix Grossiste",
+                                                           "Prix Revendeur",
+                                                           "Prix Total Achat",
+                                                           "Prix Total Vente",
+                                                           "Code Fabricant",
+                                                           "Date Création"};
     QStringList out;
     for (const char* n : names)
         out.append(QString::fromUtf8(n));
     return out;
 }
 
-QString currencyText(double amount)
-{
+QString currencyText(double amount) {
     return QLocale(QLocale::French, QLocale::France).toCurrencyString(amount, QStringLiteral("XOF"), 2);
 }
 
-XlsxWorkbook buildProductWorkbook(const QList<ProductModel>& products)
-{
+XlsxWorkbook buildProductWorkbook(const QList<ProductModel>& products) {
     static const double widths[kProductColumnCount] = {8,  15, 30, 20, 25, 15, 10, 12, 15, 12, 10, 12,
                                                        10, 10, 15, 15, 10, 15, 15, 15, 15, 20, 20};
-    constexpr int kStockColumn = 13;                      // N
-    constexpr int kFirstMoney = 14, kLastMoney = 20;      // O to U
+    constexpr int kStockColumn = 13;                 // N
+    constexpr int kFirstMoney = 14, kLastMoney = 20; // O to U
 
     XlsxWorkbook book;
     book.addSheet(QString()); // the new workbook's default sheet, left empty and first
@@ -280,8 +289,7 @@ XlsxWorkbook buildProductWorkbook(const QList<ProductModel>& products)
     return book;
 }
 
-QByteArray productWorkbookBytes(const QList<ProductModel>& products)
-{
+QByteArray productWorkbookBytes(const QList<ProductModel>& products) {
     QString error;
     const QByteArray bytes = writeXlsx(buildProductWorkbook(products), &error);
     if (bytes.isEmpty())
@@ -289,13 +297,11 @@ QByteArray productWorkbookBytes(const QList<ProductModel>& products)
     return bytes;
 }
 
-QString productExportFileName(const QDate& today)
-{
+QString productExportFileName(const QDate& today) {
     return QStringLiteral("export_produits_") + today.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx");
 }
 
-QCoro::Task<std::optional<QString>> exportProductsToExcel(QList<ProductModel> products)
-{
+QCoro::Task<std::optional<QString>> exportProductsToExcel(QList<ProductModel> products) {
     try {
         const QByteArray bytes = productWorkbookBytes(products);
         const QString suggested = productExportFileName();

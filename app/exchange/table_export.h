@@ -14,11 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 class QPushButton;
@@ -31,9 +29,7 @@ class ExportError : public std::runtime_error {
 public:
     explicit ExportError(const QString& message)
         : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
+        , m_message(message) {}
     const QString& message() const { return m_message; }
 
 private:

@@ -88,15 +88,24 @@ Json PersonalInformationModel::toJson() const {
 }
 
 const std::array<bool UserRoleModel::*, 18> UserRoleModel::kPermissionFlags{
-    &UserRoleModel::salePermission,          &UserRoleModel::partiesPermission,
-    &UserRoleModel::purchasePermission,      &UserRoleModel::purchaseArticlePermission,
-    &UserRoleModel::purchaseArticleListPermission, &UserRoleModel::productPermission,
-    &UserRoleModel::articlePermission,       &UserRoleModel::profileEditPermission,
-    &UserRoleModel::addExpensePermission,    &UserRoleModel::lossProfitPermission,
-    &UserRoleModel::dueListPermission,       &UserRoleModel::stockPermission,
-    &UserRoleModel::reportsPermission,       &UserRoleModel::salesListPermission,
-    &UserRoleModel::purchaseListPermission,  &UserRoleModel::dailyTransActionPermission,
-    &UserRoleModel::incomePermission,        &UserRoleModel::ledgerPermission};
+    &UserRoleModel::salePermission,
+    &UserRoleModel::partiesPermission,
+    &UserRoleModel::purchasePermission,
+    &UserRoleModel::purchaseArticlePermission,
+    &UserRoleModel::purchaseArticleListPermission,
+    &UserRoleModel::productPermission,
+    &UserRoleModel::articlePermission,
+    &UserRoleModel::profileEditPermission,
+    &UserRoleModel::addExpensePermission,
+    &UserRoleModel::lossProfitPermission,
+    &UserRoleModel::dueListPermission,
+    &UserRoleModel::stockPermission,
+    &UserRoleModel::reportsPermission,
+    &UserRoleModel::salesListPermission,
+    &UserRoleModel::purchaseListPermission,
+    &UserRoleModel::dailyTransActionPermission,
+    &UserRoleModel::incomePermission,
+    &UserRoleModel::ledgerPermission};
 
 UserRoleModel UserRoleModel::ownerRole() {
     UserRoleModel r;

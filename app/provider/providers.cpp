@@ -74,9 +74,7 @@ QList<ProviderBase*> shopProviders() {
             &profileDetailsProvider()};
 }
 
-
-void invalidateShopLists()
-{
+void invalidateShopLists() {
     profileDetailsProvider().invalidate();
     userRoleProvider().invalidate();
     allCustomerProvider().invalidate();

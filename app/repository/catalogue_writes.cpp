@@ -13,8 +13,7 @@ namespace {
 enum class Verb { Patch, Delete };
 
 // One write to the shop's node at `path`; DbPath checks every segment.
-QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {})
-{
+QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {}) {
     const QUrl url = DbPath::shop(path);
     const QByteArray payload = json.is_null() ? QByteArray() : QByteArray::fromStdString(json.dump());
     switch (verb) {
@@ -26,34 +25,38 @@ QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {})
     co_return co_await CloudRequest::del(url);
 }
 
-QStringList entry(const char* node, const QString& key) { return {QString::fromLatin1(node), key}; }
-QStringList node(const char* name) { return {QString::fromLatin1(name)}; }
+QStringList entry(const char* node, const QString& key) {
+    return {QString::fromLatin1(node), key};
+}
+QStringList node(const char* name) {
+    return {QString::fromLatin1(name)};
+}
 
 // The record under its own key, chosen now when the caller has none yet.
-QCoro::Task<WriteResult> create(const char* name, QString key, Json record)
-{
+QCoro::Task<WriteResult> create(const char* name, QString key, Json record) {
     if (key.isEmpty())
         key = ExactWrites::newKey();
     return ExactWrites::create(node(name), key, std::move(record));
 }
 
-QSet<QString>& generalPosted()
-{
+QSet<QString>& generalPosted() {
     static QSet<QString> shops;
     return shops;
 }
 
 } // namespace
 
-QCoro::Task<WriteResult> postProduct(ProductModel product, QString key)
-{
+QCoro::Task<WriteResult> postProduct(ProductModel product, QString key) {
     return create("Products", std::move(key), product.toJson());
 }
-QCoro::Task<HttpResponse> patchProduct(QString key, Json fields) { return send(Verb::Patch, entry("Products", key), fields); }
-QCoro::Task<HttpResponse> deleteProduct(QString key) { return send(Verb::Delete, entry("Products", key)); }
+QCoro::Task<HttpResponse> patchProduct(QString key, Json fields) {
+    return send(Verb::Patch, entry("Products", key), fields);
+}
+QCoro::Task<HttpResponse> deleteProduct(QString key) {
+    return send(Verb::Delete, entry("Products", key));
+}
 
-QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys, QString category)
-{
+QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys, QString category) {
     for (const QString& key : keys) {
         Json fields = Json::object();
         fields["productCategory"] = category.toStdString();
@@ -65,21 +68,24 @@ QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys,
     co_return std::nullopt;
 }
 
-QCoro::Task<WriteResult> postCategory(CategoryModel category, QString key)
-{
+QCoro::Task<WriteResult> postCategory(CategoryModel category, QString key) {
     return create("Categories", std::move(key), category.toJson());
 }
-QCoro::Task<HttpResponse> patchCategory(QString key, Json fields) { return send(Verb::Patch, entry("Categories", key), fields); }
-QCoro::Task<HttpResponse> deleteCategory(QString key) { return send(Verb::Delete, entry("Categories", key)); }
+QCoro::Task<HttpResponse> patchCategory(QString key, Json fields) {
+    return send(Verb::Patch, entry("Categories", key), fields);
+}
+QCoro::Task<HttpResponse> deleteCategory(QString key) {
+    return send(Verb::Delete, entry("Categories", key));
+}
 
-QCoro::Task<WriteResult> postBrand(BrandsModel brand, QString key)
-{
+QCoro::Task<WriteResult> postBrand(BrandsModel brand, QString key) {
     return create("Brands", std::move(key), brand.toJson());
 }
-QCoro::Task<WriteResult> postUnit(UnitModel unit, QString key) { return create("Units", std::move(key), unit.toJson()); }
+QCoro::Task<WriteResult> postUnit(UnitModel unit, QString key) {
+    return create("Units", std::move(key), unit.toJson());
+}
 
-QCoro::Task<bool> postGeneralCategoryIfNone()
-{
+QCoro::Task<bool> postGeneralCategoryIfNone() {
     const QString shop = session().userKey;
     if (shop.isEmpty() || generalPosted().contains(shop))
         co_return false;
@@ -113,6 +119,8 @@ QCoro::Task<bool> postGeneralCategoryIfNone()
     }
 }
 
-void resetGeneralCategoryGuard() { generalPosted().clear(); }
+void resetGeneralCategoryGuard() {
+    generalPosted().clear();
+}
 
 } // namespace tindrel::CatalogueWrites

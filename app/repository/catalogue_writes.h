@@ -14,9 +14,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel::CatalogueWrites {
 

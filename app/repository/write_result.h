@@ -24,16 +24,14 @@ struct WriteResult {
     bool ok() const { return outcome == Outcome::Written; }
     explicit operator bool() const { return ok(); }
 
-    static WriteResult written(int status = 200, QString key = {})
-    {
+    static WriteResult written(int status = 200, QString key = {}) {
         return {Outcome::Written, status, std::move(key)};
     }
     static WriteResult refused(int status) { return {Outcome::Refused, status, {}}; }
     static WriteResult noAnswer() { return {Outcome::NoAnswer, 0, {}}; }
     static WriteResult badInput() { return {Outcome::BadInput, 0, {}}; }
     // Any answer: 2xx is written, everything else refused.
-    static WriteResult from(const HttpResponse& r, QString key = {})
-    {
+    static WriteResult from(const HttpResponse& r, QString key = {}) {
         return r.ok() ? written(r.status, std::move(key)) : refused(r.status);
     }
 };

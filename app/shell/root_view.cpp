@@ -13,8 +13,7 @@ namespace {
 QPointer<QWidget> g_root;
 } // namespace
 
-void runRootView(QWidget* view)
-{
+void runRootView(QWidget* view) {
     if (g_root || !view)
         return;
     if (!view->layout()) {
@@ -27,10 +26,11 @@ void runRootView(QWidget* view)
     view->layout()->addWidget(app);
 }
 
-QWidget* rootView() { return g_root; }
+QWidget* rootView() {
+    return g_root;
+}
 
-void tearDownRootView()
-{
+void tearDownRootView() {
     delete g_root.data();
 }
 

@@ -20,14 +20,12 @@ struct State {
     UpdateCheck::DialogOpener opener;
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
-QList<int> versionParts(const QString& version)
-{
+QList<int> versionParts(const QString& version) {
     const QString core = version.section(QLatin1Char('+'), 0, 0);
     QList<int> parts;
     for (const QString& p : core.split(QLatin1Char('.'))) {
@@ -42,8 +40,7 @@ QList<int> versionParts(const QString& version)
 
 } // namespace
 
-int compareVersions(const QString& a, const QString& b)
-{
+int compareVersions(const QString& a, const QString& b) {
     const QList<int> pa = versionParts(a);
     const QList<int> pb = versionParts(b);
     for (int i = 0; i < 3; ++i) {
@@ -54,11 +51,16 @@ int compareVersions(const QString& a, const QString& b)
 }
 
 namespace UpdateCheck {
-void setDialogOpener(DialogOpener opener) { state().opener = std::move(opener); }
-bool versionChecked() { return state().checked; }
-QString updateUrl() { return state().url.value_or(cloudOptions().updateUrl); }
-void reset(const QString& defaultUrl)
-{
+void setDialogOpener(DialogOpener opener) {
+    state().opener = std::move(opener);
+}
+bool versionChecked() {
+    return state().checked;
+}
+QString updateUrl() {
+    return state().url.value_or(cloudOptions().updateUrl);
+}
+void reset(const QString& defaultUrl) {
     state().checked = false;
     state().url.reset();
     if (!defaultUrl.isNull()) {
@@ -69,8 +71,7 @@ void reset(const QString& defaultUrl)
 }
 } // namespace UpdateCheck
 
-QCoro::Task<> checkVersion(QPointer<QWidget> context)
-{
+QCoro::Task<> checkVersion(QPointer<QWidget> context) {
     if (state().checked)
         co_return;
     state().checked = true; // a failed check is not repeated in this run
@@ -103,8 +104,7 @@ QCoro::Task<> checkVersion(QPointer<QWidget> context)
     }
 }
 
-QCoro::Task<> launchInBrowser()
-{
+QCoro::Task<> launchInBrowser() {
     const QString address = UpdateCheck::updateUrl();
     if (!isWebAddress(address))
         co_return; // only web addresses are opened

@@ -3,10 +3,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 

@@ -1,8 +1,7 @@
 // Shows the profile set-up page, the profile editor and the user role list
 // with real data from a private tindrel-cloud, and saves a picture of each.
-#include "demo_support.h"
-
 #include "core/session.h"
+#include "demo_support.h"
 #include "screens/profile/profile_pages.h"
 #include "screens/user_role/user_role_screen.h"
 #include "screens/user_role/user_role_service.h"
@@ -16,8 +15,7 @@ using namespace tindrel;
 
 namespace {
 
-void shoot(QWidget* page, const QString& file)
-{
+void shoot(QWidget* page, const QString& file) {
     page->resize(1366, 820);
     page->show();
     QTest::qWait(1500); // entrance animations and loads
@@ -27,8 +25,7 @@ void shoot(QWidget* page, const QString& file)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = bench::startDemo(app, argc, argv, TINDREL_CLOUD_PROGRAM);
 

@@ -14,8 +14,7 @@
 
 using namespace tindrel;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     shell::AppTheme::light().apply(app);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("signin");

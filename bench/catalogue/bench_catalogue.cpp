@@ -4,7 +4,6 @@
 // Run by hand: QT_QPA_PLATFORM=offscreen bench_catalogue [products]
 #include "app_harness.h"
 #include "catalogue_seed.h"
-
 #include "core/session.h"
 #include "provider/providers.h"
 #include "screens/product/product_screen.h"
@@ -15,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTest>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -23,16 +21,14 @@ using namespace tindrel;
 
 namespace {
 
-void paintNow(Product* screen)
-{
+void paintNow(Product* screen) {
     screen->table()->view()->viewport()->repaint();
     QCoreApplication::processEvents();
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
         qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
@@ -110,7 +106,8 @@ int main(int argc, char** argv)
         filterOnly << double(timer.nsecsElapsed()) / 1e6;
     }
     std::sort(filterOnly.begin(), filterOnly.end());
-    std::printf("filter and figures only: median %.2f ms, worst %.2f ms\n", filterOnly[filterOnly.size() / 2], filterOnly.last());
+    std::printf("filter and figures only: median %.2f ms, worst %.2f ms\n", filterOnly[filterOnly.size() / 2],
+                filterOnly.last());
     QList<double> paints;
     for (int i = 0; i < 30; ++i) {
         timer.restart();
@@ -123,9 +120,10 @@ int main(int argc, char** argv)
     double sum = 0;
     for (double s : strokes)
         sum += s;
-    std::printf("search keystroke (%lld strokes): mean %.2f ms, median %.2f ms, p95 %.2f ms, worst %.2f ms (goal 16 ms)\n",
-                static_cast<long long>(strokes.size()), sum / strokes.size(), strokes[strokes.size() / 2],
-                strokes[int(strokes.size() * 0.95)], strokes.last());
+    std::printf(
+        "search keystroke (%lld strokes): mean %.2f ms, median %.2f ms, p95 %.2f ms, worst %.2f ms (goal 16 ms)\n",
+        static_cast<long long>(strokes.size()), sum / strokes.size(), strokes[strokes.size() / 2],
+        strokes[int(strokes.size() * 0.95)], strokes.last());
     delete cold;
     return 0;
 }

@@ -1,9 +1,8 @@
 // Shows the catalogue with data, the add form and the stock dialog against a
 // private tindrel-cloud, and saves a picture of each (bench/catalogue/screenshots.sh).
 #include "catalogue_seed.h"
-#include "demo_support.h"
-
 #include "core/session.h"
+#include "demo_support.h"
 #include "provider/providers.h"
 #include "screens/product/add_product.h"
 #include "screens/product/product_rules.h"
@@ -22,16 +21,14 @@ using namespace tindrel;
 
 namespace {
 
-void shoot(QWidget* window, const QString& file, int waitMs = 1500)
-{
+void shoot(QWidget* window, const QString& file, int waitMs = 1500) {
     QTest::qWait(waitMs); // entrance animations and loads
     window->grab().save(file);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString out = bench::startDemo(app, argc, argv, TINDREL_CLOUD_PROGRAM);
 

@@ -21,14 +21,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray stockWorkbook(int rows)
-{
+QByteArray stockWorkbook(int rows) {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Stock"));
     sheet.rows.append({XlsxCell::fromText(QStringLiteral("Produit")), XlsxCell::fromText(QStringLiteral("Entrée 1")),
                        XlsxCell::fromText(QStringLiteral("Entrée 2")), XlsxCell::fromText(QStringLiteral("Sortie 1")),
                        XlsxCell::fromText(QStringLiteral("Sortie 2")), XlsxCell::fromText(QStringLiteral("Note")),
-                       XlsxCell::fromText(QStringLiteral("Prix achat")), XlsxCell::fromText(QStringLiteral("Prix vente"))});
+                       XlsxCell::fromText(QStringLiteral("Prix achat")),
+                       XlsxCell::fromText(QStringLiteral("Prix vente"))});
     for (int i = 0; i < rows; ++i)
         sheet.rows.append({XlsxCell::fromText(QStringLiteral("Produit %1").arg(i)), XlsxCell::fromInteger(20 + i % 7),
                            XlsxCell::fromInteger(i % 3), XlsxCell::fromInteger(i % 5), XlsxCell::empty(),
@@ -38,19 +38,17 @@ QByteArray stockWorkbook(int rows)
     return writeXlsx(book);
 }
 
-int argValue(const QStringList& args, const QString& name, int fallback)
-{
+int argValue(const QStringList& args, const QString& name, int fallback) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
 }
 
-void runOnce(const char* what, const QByteArray& bytes, int rows)
-{
+void runOnce(const char* what, const QByteArray& bytes, int rows) {
     QElapsedTimer timer;
     timer.start();
     int lastShown = -1;
-    const ImportResult r = awaitTask(ExcelImportService().importFromExcel(
-        QStringLiteral("stock.xlsx"), bytes, [&lastShown](int done, int total) {
+    const ImportResult r = awaitTask(
+        ExcelImportService().importFromExcel(QStringLiteral("stock.xlsx"), bytes, [&lastShown](int done, int total) {
             if (total > 0 && done * 10 / total != lastShown) {
                 lastShown = done * 10 / total;
                 std::fprintf(stderr, "\r  %d / %d lignes", done, total);
@@ -65,8 +63,7 @@ void runOnce(const char* what, const QByteArray& bytes, int rows)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))

@@ -10,8 +10,7 @@
 
 using namespace tindrel::shell;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     AppTheme::light().apply(app);
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
@@ -30,13 +29,14 @@ int main(int argc, char** argv)
     table.setRows(rows, [&built](int i) {
         ++built;
         const double price = 500 + (i * 7919) % 100000;
-        return QList<TableCell>{TableCell::image(QString()),
-                                CellText{QString("Produit %1").arg(i), true, {}, Qt::AlignLeft, QString("Code %1").arg(i * 13)},
-                                CellText{QString("Catégorie %1").arg(i % 37)},
-                                TableCell(CellText{QString::number((i * 31) % 500), false, {}, Qt::AlignRight}).sortBy((i * 31) % 500),
-                                TableCell(CellText{QString::number(price, 'f', 0) + " XOF", false, {}, Qt::AlignRight}).sortBy(price),
-                                TableCell::pill(i % 5 ? "En stock" : "Rupture", i % 5 ? 0xFF16A34A : 0xFFDC2626),
-                                TableCell::actions()};
+        return QList<TableCell>{
+            TableCell::image(QString()),
+            CellText{QString("Produit %1").arg(i), true, {}, Qt::AlignLeft, QString("Code %1").arg(i * 13)},
+            CellText{QString("Catégorie %1").arg(i % 37)},
+            TableCell(CellText{QString::number((i * 31) % 500), false, {}, Qt::AlignRight}).sortBy((i * 31) % 500),
+            TableCell(CellText{QString::number(price, 'f', 0) + " XOF", false, {}, Qt::AlignRight}).sortBy(price),
+            TableCell::pill(i % 5 ? "En stock" : "Rupture", i % 5 ? 0xFF16A34A : 0xFFDC2626),
+            TableCell::actions()};
     });
     table.resize(1126, 700);
     table.show();
@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     timer.restart();
     table.sortBy(4, Qt::DescendingOrder);
     table.view()->viewport()->repaint();
-    out << "sort by price, descending (builds every row once): " << timer.elapsed() << " ms, rows built: " << built << "\n";
+    out << "sort by price, descending (builds every row once): " << timer.elapsed() << " ms, rows built: " << built
+        << "\n";
     timer.restart();
     table.sortBy(1, Qt::AscendingOrder);
     table.view()->viewport()->repaint();

@@ -20,8 +20,7 @@ using namespace tindrel::shell;
 
 namespace {
 
-QWidget* page()
-{
+QWidget* page() {
     auto* window = new QWidget;
     window->setObjectName("page");
     window->setWindowTitle("Tindrel");
@@ -35,9 +34,13 @@ QWidget* page()
     auto* selector = new PeriodSelector(DatePeriod::of(PeriodPreset::month), nullptr);
     column->addWidget(selector);
     auto* cards = new QGridLayout;
-    cards->addWidget(new KpiCard("Ventes du mois", 1254300, KitIcon::Money, colors::kPrimary, 12.34, "contre le mois dernier"), 0, 0);
-    cards->addWidget(new KpiCard("Achats", 480500, KitIcon::Inventory, colors::kSecondary, -3.25, "contre le mois dernier"), 0, 1);
-    cards->addWidget(new KpiCard("Dus clients", 96000, KitIcon::People, colors::kWarning, std::nullopt, "12 clients"), 0, 2);
+    cards->addWidget(
+        new KpiCard("Ventes du mois", 1254300, KitIcon::Money, colors::kPrimary, 12.34, "contre le mois dernier"), 0,
+        0);
+    cards->addWidget(
+        new KpiCard("Achats", 480500, KitIcon::Inventory, colors::kSecondary, -3.25, "contre le mois dernier"), 0, 1);
+    cards->addWidget(new KpiCard("Dus clients", 96000, KitIcon::People, colors::kWarning, std::nullopt, "12 clients"),
+                     0, 2);
     column->addLayout(cards);
     auto* stats = new QHBoxLayout;
     stats->addWidget(new MiniStat("Produits", 1234, KitIcon::Inventory, colors::kSecondary, false));
@@ -51,12 +54,13 @@ QWidget* page()
                                    {"Statut", 2, Qt::AlignHCenter},
                                    {"", 1, Qt::AlignLeft, 56}});
     table->setRows(40, [](int i) {
-        return QList<TableCell>{TableCell::image(i % 3 ? QString() : QString("assets/images/def_prod_pic.png")),
-                                CellText{QString("Produit %1").arg(i + 1), true, {}, Qt::AlignLeft, QString("Code P-%1").arg(1000 + i)},
-                                CellText{i % 2 ? "Boissons" : "Épicerie"},
-                                CellText{QString::number((i * 37) % 120), false, {}, Qt::AlignRight},
-                                i % 4 ? TableCell::pill("En stock", colors::kPrimary) : TableCell::pill("Rupture", colors::kDanger),
-                                TableCell::actions()};
+        return QList<TableCell>{
+            TableCell::image(i % 3 ? QString() : QString("assets/images/def_prod_pic.png")),
+            CellText{QString("Produit %1").arg(i + 1), true, {}, Qt::AlignLeft, QString("Code P-%1").arg(1000 + i)},
+            CellText{i % 2 ? "Boissons" : "Épicerie"},
+            CellText{QString::number((i * 37) % 120), false, {}, Qt::AlignRight},
+            i % 4 ? TableCell::pill("En stock", colors::kPrimary) : TableCell::pill("Rupture", colors::kDanger),
+            TableCell::actions()};
     });
     table->setRowColor([](int row) -> std::optional<QColor> {
         if (row == 2)
@@ -70,8 +74,7 @@ QWidget* page()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     AppTheme::light().apply(app);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("page");
@@ -80,7 +83,8 @@ int main(int argc, char** argv)
     AppOverlay::install(window);
     QTimer::singleShot(300, window, [window, mode] {
         if (mode == "dialog") {
-            showAppConfirmDialog(window, "Supprimer le produit", "Voulez-vous vraiment supprimer « Produit 3 » ? Cette action est définitive.",
+            showAppConfirmDialog(window, "Supprimer le produit",
+                                 "Voulez-vous vraiment supprimer « Produit 3 » ? Cette action est définitive.",
                                  "Supprimer", [](DialogPage* d) -> QCoro::Task<> {
                                      d->close();
                                      co_return;

@@ -5,7 +5,6 @@
 // profile.
 
 #include "app_harness.h"
-
 #include "shell/theme/app_theme.h"
 
 #include <QApplication>
@@ -15,8 +14,7 @@ namespace bench {
 
 // The folder the pictures go to (the first argument, else the current folder),
 // made ready, with the cloud program set and the theme applied.
-inline QString startDemo(QApplication& app, int argc, char** argv, const char* cloudProgram)
-{
+inline QString startDemo(QApplication& app, int argc, char** argv, const char* cloudProgram) {
     if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
         qputenv("TINDREL_CLOUD_BIN", cloudProgram);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
@@ -26,12 +24,12 @@ inline QString startDemo(QApplication& app, int argc, char** argv, const char* c
 }
 
 // A new owner signed in, whose shop profile is "Boutique Awa".
-inline CloudFixture::Account openDemoShop(AppHarness& harness)
-{
+inline CloudFixture::Account openDemoShop(AppHarness& harness) {
     const CloudFixture::Account owner = harness.signInNewOwner();
-    harness.cloud().put(harness.cloud().dbUrl(owner.uid + QStringLiteral("/Personal Information"), owner.idToken),
-                        "{\"companyName\":\"Boutique Awa\",\"phoneNumber\":\"0700000000\",\"countryName\":\"Abidjan\","
-                        "\"businessCategory\":\"Boutiques\",\"shopOpeningBalance\":150000,\"remainingShopBalance\":150000}");
+    harness.cloud().put(
+        harness.cloud().dbUrl(owner.uid + QStringLiteral("/Personal Information"), owner.idToken),
+        "{\"companyName\":\"Boutique Awa\",\"phoneNumber\":\"0700000000\",\"countryName\":\"Abidjan\","
+        "\"businessCategory\":\"Boutiques\",\"shopOpeningBalance\":150000,\"remainingShopBalance\":150000}");
     return owner;
 }
 

@@ -8,8 +8,7 @@ namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void HostedCorePlugin::registerWithRegistrar(PluginRegistrar* registrar)
-{
+void HostedCorePlugin::registerWithRegistrar(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kCloudCore);
     service->on(QStringLiteral("initializeCore"), [](const MethodCall&, ResultSink result) {
         QString error;

@@ -2,15 +2,13 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/event_channel.h>
-
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QUrl>
 #include <QTimer>
-
+#include <QUrl>
 #include <memory>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/event_channel.h>
 
 namespace tindrel::host {
 
@@ -20,8 +18,7 @@ namespace {
 
 // "wifi", "ethernet", "other" or "none", from the interfaces that are up and
 // carry an address; loopback does not count as a connection.
-QString currentStatus()
-{
+QString currentStatus() {
     QString best = QStringLiteral("none");
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
         const auto flags = iface.flags();
@@ -51,8 +48,8 @@ QString currentStatus()
 // Watches the interfaces while someone listens and reports each change.
 class ConnectivityWatcher : public QObject {
 public:
-    explicit ConnectivityWatcher(QObject* parent) : QObject(parent)
-    {
+    explicit ConnectivityWatcher(QObject* parent)
+        : QObject(parent) {
         m_timer.setInterval(3000);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const QString now = currentStatus();
@@ -63,16 +60,14 @@ public:
         });
     }
 
-    void listen(std::shared_ptr<EventSink> sink)
-    {
+    void listen(std::shared_ptr<EventSink> sink) {
         m_sink = std::move(sink);
         m_last = currentStatus();
         m_sink->success(m_last); // the present state comes first
         m_timer.start();
     }
 
-    void cancel()
-    {
+    void cancel() {
         m_timer.stop();
         m_sink.reset();
     }
@@ -85,18 +80,18 @@ private:
 
 } // namespace
 
-void registerConnectivityPlugin(PluginRegistrar* registrar)
-{
+void registerConnectivityPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kConnectivity);
     service->on(QStringLiteral("check"), [](const MethodCall&, ResultSink result) { result.success(currentStatus()); });
 
     auto* watcher = new ConnectivityWatcher(registrar->owner());
     EventChannel(registrar->messenger(), names::kConnectivityStatus)
-        .setStreamHandler({[watcher](const QCborValue&, std::shared_ptr<EventSink> sink) -> std::optional<MethodResult> {
-                               watcher->listen(std::move(sink));
-                               return std::nullopt;
-                           },
-                           [watcher](const QCborValue&) { watcher->cancel(); }});
+        .setStreamHandler(
+            {[watcher](const QCborValue&, std::shared_ptr<EventSink> sink) -> std::optional<MethodResult> {
+                 watcher->listen(std::move(sink));
+                 return std::nullopt;
+             },
+             [watcher](const QCborValue&) { watcher->cancel(); }});
 }
 
 } // namespace tindrel::host

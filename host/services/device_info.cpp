@@ -1,17 +1,15 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborMap>
 #include <QSysInfo>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void registerDeviceInfoPlugin(PluginRegistrar* registrar)
-{
+void registerDeviceInfoPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kDeviceInfo);
     service->on(QStringLiteral("getInfo"), [](const MethodCall&, ResultSink result) {
         result.success(QCborMap{{QStringLiteral("computerName"), QSysInfo::machineHostName()},

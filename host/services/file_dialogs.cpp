@@ -9,28 +9,28 @@
 namespace tindrel::host {
 
 namespace {
-FileDialogStandIn& standIn()
-{
+FileDialogStandIn& standIn() {
     static FileDialogStandIn s;
     return s;
 }
 } // namespace
 
-void setFileDialogStandIn(FileDialogStandIn s) { standIn() = std::move(s); }
+void setFileDialogStandIn(FileDialogStandIn s) {
+    standIn() = std::move(s);
+}
 
-QStringList cleanExtensions(const QStringList& raw)
-{
+QStringList cleanExtensions(const QStringList& raw) {
     QStringList out;
     for (const QString& e : raw) {
         const QString ext = e.trimmed().toLower();
-        if (!ext.isEmpty() && !ext.contains(QLatin1Char('/')) && !ext.contains(QLatin1Char('*')) && !ext.contains(QLatin1Char('.')))
+        if (!ext.isEmpty() && !ext.contains(QLatin1Char('/')) && !ext.contains(QLatin1Char('*')) &&
+            !ext.contains(QLatin1Char('.')))
             out << ext;
     }
     return out;
 }
 
-QStringList extensionsArgument(const tindrel::channels::MethodCall& call, const QString& key)
-{
+QStringList extensionsArgument(const tindrel::channels::MethodCall& call, const QString& key) {
     QStringList raw;
     for (const QCborValue& v : call.arg(key).toArray())
         raw << v.toString();
@@ -38,8 +38,7 @@ QStringList extensionsArgument(const tindrel::channels::MethodCall& call, const 
 }
 
 std::optional<QCborMap> readChosenFile(const QString& path, const QStringList& extensions, bool withData,
-                                       tindrel::channels::ResultSink& result)
-{
+                                       tindrel::channels::ResultSink& result) {
     // Bytes cross the channel in one message; a larger file is refused, not cut.
     constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
     const QFileInfo info(path);
@@ -64,19 +63,20 @@ std::optional<QCborMap> readChosenFile(const QString& path, const QStringList& e
 }
 
 QString askForFile(QWidget* parent, FileDialogMode mode, const QString& title, const QString& suggested,
-                   const QStringList& extensions)
-{
+                   const QStringList& extensions) {
     if (standIn())
         return standIn()(mode, title, suggested, extensions);
     QStringList patterns;
     for (const QString& e : extensions)
         patterns << QStringLiteral("*.") + e;
-    const QString filter = patterns.isEmpty() ? QString() : QStringLiteral("Fichiers (%1)").arg(patterns.join(QLatin1Char(' ')));
+    const QString filter =
+        patterns.isEmpty() ? QString() : QStringLiteral("Fichiers (%1)").arg(patterns.join(QLatin1Char(' ')));
     if (mode == FileDialogMode::Open) {
         const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         return QFileDialog::getOpenFileName(parent, title, start, filter);
     }
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + suggested;
+    const QString start =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + suggested;
     return QFileDialog::getSaveFileName(parent, title, start, filter);
 }
 

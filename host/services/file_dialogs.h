@@ -1,13 +1,11 @@
 #pragma once
 
-#include <tindrel/channels/method_channel.h>
-
 #include <QCborMap>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
+#include <tindrel/channels/method_channel.h>
 
 class QWidget;
 
@@ -17,8 +15,8 @@ namespace tindrel::host {
 // them without a person at the screen. An empty answer means "cancelled".
 enum class FileDialogMode { Open, Save };
 
-using FileDialogStandIn =
-    std::function<QString(FileDialogMode mode, const QString& title, const QString& suggested, const QStringList& extensions)>;
+using FileDialogStandIn = std::function<QString(FileDialogMode mode, const QString& title, const QString& suggested,
+                                                const QStringList& extensions)>;
 void setFileDialogStandIn(FileDialogStandIn standIn);
 
 QString askForFile(QWidget* parent, FileDialogMode mode, const QString& title, const QString& suggested,

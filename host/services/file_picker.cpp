@@ -5,8 +5,6 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborArray>
 #include <QCborMap>
 #include <QFile>
@@ -15,13 +13,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStandardPaths>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void registerFilePickerPlugin(PluginRegistrar* registrar)
-{
+void registerFilePickerPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kFilePicker);
     QPointer<QMainWindow> window = registrar->window();
 

@@ -4,8 +4,6 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborArray>
 #include <QCborMap>
 #include <QFile>
@@ -13,17 +11,17 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSaveFile>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void saveChosenFile(QWidget* parent, const MethodCall& call, ResultSink result)
-{
+void saveChosenFile(QWidget* parent, const MethodCall& call, ResultSink result) {
     const QStringList extensions = extensionsArgument(call, QStringLiteral("extensions"));
     const QString suggested = QFileInfo(call.arg(QStringLiteral("suggestedName")).toString()).fileName();
-    QString path = askForFile(parent, FileDialogMode::Save, call.arg(QStringLiteral("dialogTitle")).toString(), suggested,
-                              extensions);
+    QString path = askForFile(parent, FileDialogMode::Save, call.arg(QStringLiteral("dialogTitle")).toString(),
+                              suggested, extensions);
     if (path.isEmpty()) {
         result.success(QCborValue(nullptr));
         return;
@@ -39,15 +37,14 @@ void saveChosenFile(QWidget* parent, const MethodCall& call, ResultSink result)
     result.success(QFileInfo(path).absoluteFilePath());
 }
 
-void registerFileSelectorPlugin(PluginRegistrar* registrar)
-{
+void registerFileSelectorPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kFileSelector);
     QPointer<QMainWindow> window = registrar->window();
 
     service->on(QStringLiteral("openFile"), [window](const MethodCall& call, ResultSink result) {
         const QStringList extensions = extensionsArgument(call, QStringLiteral("extensions"));
-        const QString path = askForFile(window, FileDialogMode::Open, call.arg(QStringLiteral("dialogTitle")).toString(),
-                                        QString(), extensions);
+        const QString path = askForFile(window, FileDialogMode::Open,
+                                        call.arg(QStringLiteral("dialogTitle")).toString(), QString(), extensions);
         if (path.isEmpty()) {
             result.success(QCborValue(nullptr));
             return;

@@ -5,9 +5,6 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/event_channel.h>
-
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,9 +13,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
-
 #include <memory>
 #include <optional>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/event_channel.h>
 
 namespace tindrel::host {
 
@@ -47,8 +45,7 @@ struct Outcome {
 } // namespace
 
 // The REST error names, as the platform client reports them to the app.
-QString authErrorCode(const QString& restMessage)
-{
+QString authErrorCode(const QString& restMessage) {
     // "WEAK_PASSWORD : Password should be at least 6 characters"
     const QString name = restMessage.section(QLatin1Char(':'), 0, 0).trimmed();
     static const QHash<QString, QString> table{
@@ -82,8 +79,7 @@ class HostedAuthService : public QObject {
 public:
     explicit HostedAuthService(PluginRegistrar* registrar)
         : QObject(registrar->owner())
-        , m_methods(new MethodService(registrar, names::kCloudAuth))
-    {
+        , m_methods(new MethodService(registrar, names::kCloudAuth)) {
         m_methods->on("signInWithEmailAndPassword", [this](const MethodCall& c, ResultSink r) {
             signIn(QStringLiteral("accounts:signInWithPassword"), c, std::move(r), false);
         });
@@ -107,53 +103,51 @@ public:
         });
 
         EventChannel(registrar->messenger(), names::kCloudAuthState)
-            .setStreamHandler({[this](const QCborValue&, std::shared_ptr<EventSink> sink) -> std::optional<MethodResult> {
-                                   m_stateSink = std::move(sink);
-                                   m_stateSink->success(userValue()); // the present state first
-                                   return std::nullopt;
-                               },
-                               [this](const QCborValue&) { m_stateSink.reset(); }});
+            .setStreamHandler(
+                {[this](const QCborValue&, std::shared_ptr<EventSink> sink) -> std::optional<MethodResult> {
+                     m_stateSink = std::move(sink);
+                     m_stateSink->success(userValue()); // the present state first
+                     return std::nullopt;
+                 },
+                 [this](const QCborValue&) { m_stateSink.reset(); }});
     }
 
 private:
-    QCborValue userValue() const
-    {
+    QCborValue userValue() const {
         if (!m_user)
             return QCborValue(nullptr);
         return QCborMap{{QStringLiteral("uid"), m_user->uid}, {QStringLiteral("email"), m_user->email}};
     }
 
-    void setUser(std::optional<SignedInUser> user)
-    {
+    void setUser(std::optional<SignedInUser> user) {
         const bool changed = user.has_value() != m_user.has_value() || (user && m_user && user->uid != m_user->uid);
         m_user = std::move(user);
         if (changed && m_stateSink)
             m_stateSink->success(userValue());
     }
 
-    QUrl accountsUrl(const QString& action) const
-    {
+    QUrl accountsUrl(const QString& action) const {
         const QCborMap settings = loadCloudSettings();
         QUrl url(settings.value(QStringLiteral("authUrl")).toString() + QStringLiteral("/v1/") + action);
         QUrlQuery q;
-        q.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(settings.value(QStringLiteral("apiKey")).toString())));
+        q.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(
+                                                  settings.value(QStringLiteral("apiKey")).toString())));
         url.setQuery(q);
         return url;
     }
 
-    QUrl tokenUrl() const
-    {
+    QUrl tokenUrl() const {
         const QCborMap settings = loadCloudSettings();
         QUrl url(settings.value(QStringLiteral("secureTokenUrl")).toString() + QStringLiteral("/v1/token"));
         QUrlQuery q;
-        q.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(settings.value(QStringLiteral("apiKey")).toString())));
+        q.addQueryItem(QStringLiteral("key"), QString::fromLatin1(QUrl::toPercentEncoding(
+                                                  settings.value(QStringLiteral("apiKey")).toString())));
         url.setQuery(q);
         return url;
     }
 
     // Answers the caller with the mapped error when the outcome is a failure.
-    static bool answerFailure(const Outcome& o, const ResultSink& r)
-    {
+    static bool answerFailure(const Outcome& o, const ResultSink& r) {
         if (!o.answered) {
             r.error(QStringLiteral("network-request-failed"), QStringLiteral("A network error occurred"));
             return true;
@@ -165,8 +159,7 @@ private:
         return true;
     }
 
-    void signIn(const QString& action, const MethodCall& c, ResultSink r, bool isNew)
-    {
+    void signIn(const QString& action, const MethodCall& c, ResultSink r, bool isNew) {
         QJsonObject body{{"email", c.arg("email").toString()},
                          {"password", c.arg("password").toString()},
                          {"returnSecureToken", true}};
@@ -180,7 +173,8 @@ private:
             user.refreshToken = o.body.value("refreshToken").toString();
             user.expiresAt = QDateTime::currentDateTimeUtc().addSecs(o.body.value("expiresIn").toString().toLongLong());
             if (user.uid.isEmpty() || user.idToken.isEmpty()) {
-                r.error(QStringLiteral("internal-error"), QStringLiteral("Incomplete answer from the authentication service"));
+                r.error(QStringLiteral("internal-error"),
+                        QStringLiteral("Incomplete answer from the authentication service"));
                 return;
             }
             setUser(user);
@@ -190,8 +184,7 @@ private:
         });
     }
 
-    void getIdToken(bool force, ResultSink r)
-    {
+    void getIdToken(bool force, ResultSink r) {
         if (!m_user) {
             r.success(QCborValue(nullptr));
             return;
@@ -203,7 +196,8 @@ private:
         }
         QUrlQuery form;
         form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
-        form.addQueryItem(QStringLiteral("refresh_token"), QString::fromLatin1(QUrl::toPercentEncoding(m_user->refreshToken)));
+        form.addQueryItem(QStringLiteral("refresh_token"),
+                          QString::fromLatin1(QUrl::toPercentEncoding(m_user->refreshToken)));
         const QString uid = m_user->uid;
         send(tokenUrl(), "application/x-www-form-urlencoded", form.query(QUrl::FullyEncoded).toUtf8(),
              [this, r, uid](const Outcome& o) {
@@ -230,13 +224,12 @@ private:
              });
     }
 
-    void postJson(const QUrl& url, const QJsonObject& body, std::function<void(const Outcome&)> done)
-    {
+    void postJson(const QUrl& url, const QJsonObject& body, std::function<void(const Outcome&)> done) {
         send(url, "application/json", QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(done));
     }
 
-    void send(const QUrl& url, const QByteArray& contentType, const QByteArray& body, std::function<void(const Outcome&)> done)
-    {
+    void send(const QUrl& url, const QByteArray& contentType, const QByteArray& body,
+              std::function<void(const Outcome&)> done) {
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         request.setTransferTimeout(kTimeoutMs);
@@ -262,6 +255,8 @@ private:
 
 } // namespace
 
-void HostedAuthPlugin::registerWithRegistrar(PluginRegistrar* registrar) { new HostedAuthService(registrar); }
+void HostedAuthPlugin::registerWithRegistrar(PluginRegistrar* registrar) {
+    new HostedAuthService(registrar);
+}
 
 } // namespace tindrel::host

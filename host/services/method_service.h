@@ -2,12 +2,10 @@
 
 #include "plugin_registry.h"
 
-#include <tindrel/channels/method_channel.h>
-
 #include <QHash>
 #include <QObject>
-
 #include <functional>
+#include <tindrel/channels/method_channel.h>
 
 namespace tindrel::host {
 
@@ -33,8 +31,7 @@ private:
 void registerUnavailableService(PluginRegistrar* registrar, const QString& key, const QStringList& channels);
 
 // Reads an integer argument, accepting any CBOR number.
-inline qint64 intArg(const tindrel::channels::MethodCall& call, const QString& key, qint64 fallback = 0)
-{
+inline qint64 intArg(const tindrel::channels::MethodCall& call, const QString& key, qint64 fallback = 0) {
     const QCborValue v = call.arg(key);
     if (v.isInteger())
         return v.toInteger();

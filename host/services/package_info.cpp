@@ -1,18 +1,16 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborMap>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void PackageInfoPlugin::registerWithRegistrar(PluginRegistrar* registrar)
-{
+void PackageInfoPlugin::registerWithRegistrar(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kPackageInfo);
     service->on(QStringLiteral("getAll"), [](const MethodCall&, ResultSink result) {
         result.success(QCborMap{{QStringLiteral("appName"), QGuiApplication::applicationDisplayName()},

@@ -1,17 +1,15 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QDir>
 #include <QStandardPaths>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void registerPathProviderPlugin(PluginRegistrar* registrar)
-{
+void registerPathProviderPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kPathProvider);
     auto answer = [service](const char* method, QStandardPaths::StandardLocation location) {
         service->on(QString::fromLatin1(method), [location](const MethodCall&, ResultSink result) {

@@ -1,8 +1,6 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborMap>
 #include <QCborValue>
 #include <QDir>
@@ -10,6 +8,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
@@ -19,8 +18,7 @@ namespace {
 
 // Preferences keep their types (a flag stays a flag, a count an integer), so the
 // file is JSON rather than the untyped INI form.
-bool readJson(QIODevice& device, QSettings::SettingsMap& map)
-{
+bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray data = device.readAll();
     if (data.trimmed().isEmpty())
         return true;
@@ -34,22 +32,19 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map)
     return true;
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
-{
+bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
     QCborMap values;
     for (auto it = map.begin(); it != map.end(); ++it)
         values.insert(it.key(), QCborValue::fromVariant(it.value()));
     return device.write(QJsonDocument(values.toJsonObject()).toJson(QJsonDocument::Indented)) >= 0;
 }
 
-QSettings::Format jsonFormat()
-{
+QSettings::Format jsonFormat() {
     static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
     return format;
 }
 
-QString preferencesFile()
-{
+QString preferencesFile() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(dir);
     return dir + QStringLiteral("/preferences.json");
@@ -57,8 +52,7 @@ QString preferencesFile()
 
 } // namespace
 
-void registerSharedPreferencesPlugin(PluginRegistrar* registrar)
-{
+void registerSharedPreferencesPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kPreferences);
     auto settings = std::make_shared<QSettings>(preferencesFile(), jsonFormat());
 

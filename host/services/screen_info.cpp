@@ -1,18 +1,16 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborMap>
 #include <QGuiApplication>
 #include <QScreen>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void registerScreenInfoPlugin(PluginRegistrar* registrar)
-{
+void registerScreenInfoPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kScreenInfo);
     service->on(QStringLiteral("getPrimaryDisplay"), [](const MethodCall&, ResultSink result) {
         const QScreen* screen = QGuiApplication::primaryScreen();

@@ -4,17 +4,15 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QMainWindow>
 #include <QPointer>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
 using namespace tindrel::channels;
 
-void registerSharePlugin(PluginRegistrar* registrar)
-{
+void registerSharePlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kShare);
     QPointer<QMainWindow> window = registrar->window();
     service->on(QStringLiteral("shareFile"), [window](const MethodCall& call, ResultSink result) {

@@ -5,8 +5,6 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
@@ -14,10 +12,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
-#include <sqlite3.h>
-
 #include <memory>
+#include <sqlite3.h>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
@@ -29,21 +26,18 @@ struct Databases {
     QHash<qint64, sqlite3*> open;
     qint64 next = 1;
 
-    ~Databases()
-    {
+    ~Databases() {
         for (sqlite3* db : std::as_const(open))
             sqlite3_close_v2(db);
     }
 };
 
 // Refuses ATTACH and DETACH: every statement stays on the opened file.
-int authorize(void*, int action, const char*, const char*, const char*, const char*)
-{
+int authorize(void*, int action, const char*, const char*, const char*, const char*) {
     return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
 }
 
-QString supportFolder()
-{
+QString supportFolder() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty() || !QDir().mkpath(dir))
         return {};
@@ -52,8 +46,7 @@ QString supportFolder()
 
 // The file for a relative name such as "image_cache.db" or "cache/index.db";
 // empty when the name could lead anywhere else.
-QString resolveDatabasePath(const QString& name, QString* why)
-{
+QString resolveDatabasePath(const QString& name, QString* why) {
     static const QRegularExpression segment(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
     const QStringList parts = name.split(QLatin1Char('/'));
     if (name.isEmpty() || name.size() > 255 || QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\'))) {
@@ -88,8 +81,7 @@ QString resolveDatabasePath(const QString& name, QString* why)
 
 class Statement {
 public:
-    Statement(sqlite3* db, const QString& sql, const QCborArray& arguments, QString* error, QString* code)
-    {
+    Statement(sqlite3* db, const QString& sql, const QCborArray& arguments, QString* error, QString* code) {
         const QByteArray text = sql.toUtf8();
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK) {
@@ -157,8 +149,7 @@ private:
     bool m_ok = false;
 };
 
-QCborValue columnValue(sqlite3_stmt* stmt, int column)
-{
+QCborValue columnValue(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
         return QCborValue(qint64(sqlite3_column_int64(stmt, column)));
@@ -177,8 +168,7 @@ QCborValue columnValue(sqlite3_stmt* stmt, int column)
 
 } // namespace
 
-void SqlitePlugin::registerWithRegistrar(PluginRegistrar* registrar)
-{
+void SqlitePlugin::registerWithRegistrar(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kSqlite);
     auto dbs = std::make_shared<Databases>();
 

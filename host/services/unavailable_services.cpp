@@ -9,8 +9,7 @@ namespace tindrel::host {
 
 namespace n = tindrel::channels::names;
 
-void registerInterfaceUtilsPlugin(PluginRegistrar* r)
-{
+void registerInterfaceUtilsPlugin(PluginRegistrar* r) {
     registerUnavailableService(r, "InterfaceUtilsPlugin", {n::kInterfaceUtils});
 }
 

@@ -1,8 +1,6 @@
 #include "method_service.h"
 #include "services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborMap>
 #include <QColor>
 #include <QGuiApplication>
@@ -10,6 +8,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::host {
 
@@ -17,12 +16,13 @@ using namespace tindrel::channels;
 
 namespace {
 
-QCborMap sizeMap(const QSize& s) { return QCborMap{{QStringLiteral("width"), s.width()}, {QStringLiteral("height"), s.height()}}; }
+QCborMap sizeMap(const QSize& s) {
+    return QCborMap{{QStringLiteral("width"), s.width()}, {QStringLiteral("height"), s.height()}};
+}
 
 // While the window is still hidden, state changes must not show it: App decides
 // when it appears.
-void changeState(QMainWindow* w, Qt::WindowStates state)
-{
+void changeState(QMainWindow* w, Qt::WindowStates state) {
     if (w->isVisible()) {
         if (state & Qt::WindowFullScreen)
             w->showFullScreen();
@@ -39,8 +39,7 @@ void changeState(QMainWindow* w, Qt::WindowStates state)
 
 } // namespace
 
-void registerWindowControlPlugin(PluginRegistrar* registrar)
-{
+void registerWindowControlPlugin(PluginRegistrar* registrar) {
     auto* service = new MethodService(registrar, names::kWindowControl);
     QPointer<QMainWindow> window = registrar->window();
 
@@ -82,7 +81,8 @@ void registerWindowControlPlugin(PluginRegistrar* registrar)
         return QCborValue(true);
     });
     on("setSize", [](QMainWindow* w, const MethodCall& c) {
-        w->resize(int(intArg(c, QStringLiteral("width"), w->width())), int(intArg(c, QStringLiteral("height"), w->height())));
+        w->resize(int(intArg(c, QStringLiteral("width"), w->width())),
+                  int(intArg(c, QStringLiteral("height"), w->height())));
         return QCborValue(true);
     });
     on("getSize", [](QMainWindow* w, const MethodCall&) { return QCborValue(sizeMap(w->size())); });

@@ -8,8 +8,7 @@ using namespace tindrel;
 class TestAppStore : public QObject {
     Q_OBJECT
 private slots:
-    void settingTheSameValueNotifiesNobody()
-    {
+    void settingTheSameValueNotifiesNobody() {
         AppStore store;
         QSignalSpy spy(&store, &AppStore::isLoadingChanged);
         store.setIsLoading(false);
@@ -24,8 +23,7 @@ private slots:
         QCOMPARE(spy.last().first().toBool(), false);
     }
 
-    void textFormListsTheElevenFieldsInOrder()
-    {
+    void textFormListsTheElevenFieldsInOrder() {
         AppStore store;
         store.setIsLoading(true);
         const QString expected = "isDarkMode: false,\n"

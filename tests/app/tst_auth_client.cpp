@@ -1,18 +1,15 @@
 #include "app_harness.h"
-
 #include "core/auth/cloud_auth.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
 #include <qcoro/qcorotask.h>
 
 using namespace tindrel;
 
 namespace {
 
-QString errorCode(QCoro::Task<AuthCredential> task)
-{
+QString errorCode(QCoro::Task<AuthCredential> task) {
     try {
         awaitTask(std::move(task));
     } catch (const AuthException& e) {
@@ -29,8 +26,7 @@ class TestAuthClient : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(m_app.start(), qPrintable(m_app.errorString())); }
 
-    void signUpSignsInAndReportsANewUser()
-    {
+    void signUpSignsInAndReportsANewUser() {
         auto& auth = CloudAuth::instance();
         QSignalSpy spy(&auth, &CloudAuth::authStateChanged);
         const AuthCredential c = awaitTask(auth.createUserWithEmailAndPassword("new.owner@example.com", "secret123"));
@@ -52,22 +48,38 @@ private slots:
         m_app.signOut();
     }
 
-    void errorCodesAsThePlatformClientReportsThem_data()
-    {
+    void errorCodesAsThePlatformClientReportsThem_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
-        QTest::newRow("unknown e-mail") << "signIn" << "nobody@example.com" << "secret123" << "user-not-found";
-        QTest::newRow("wrong password") << "signIn" << "known@example.com" << "wrong-one" << "wrong-password";
-        QTest::newRow("e-mail taken") << "signUp" << "known@example.com" << "secret123" << "email-already-in-use";
-        QTest::newRow("weak password") << "signUp" << "weak@example.com" << "123" << "weak-password";
-        QTest::newRow("malformed e-mail") << "signUp" << "not-an-email" << "secret123" << "invalid-email";
-        QTest::newRow("disabled account") << "signIn" << "disabled@example.com" << "secret123" << "user-disabled";
+        QTest::newRow("unknown e-mail") << "signIn"
+                                        << "nobody@example.com"
+                                        << "secret123"
+                                        << "user-not-found";
+        QTest::newRow("wrong password") << "signIn"
+                                        << "known@example.com"
+                                        << "wrong-one"
+                                        << "wrong-password";
+        QTest::newRow("e-mail taken") << "signUp"
+                                      << "known@example.com"
+                                      << "secret123"
+                                      << "email-already-in-use";
+        QTest::newRow("weak password") << "signUp"
+                                       << "weak@example.com"
+                                       << "123"
+                                       << "weak-password";
+        QTest::newRow("malformed e-mail") << "signUp"
+                                          << "not-an-email"
+                                          << "secret123"
+                                          << "invalid-email";
+        QTest::newRow("disabled account") << "signIn"
+                                          << "disabled@example.com"
+                                          << "secret123"
+                                          << "user-disabled";
     }
 
-    void errorCodesAsThePlatformClientReportsThem()
-    {
+    void errorCodesAsThePlatformClientReportsThem() {
         QFETCH(QString, action);
         QFETCH(QString, email);
         QFETCH(QString, password);
@@ -82,16 +94,14 @@ private slots:
         QVERIFY(!auth.currentUser());
     }
 
-    void noAnswerIsANetworkFailure()
-    {
+    void noAnswerIsANetworkFailure() {
         QVERIFY(m_app.cloud().dropNth("auth", "accounts:signInWithPassword", 1, 0) > 0);
         QCOMPARE(errorCode(CloudAuth::instance().signInWithEmailAndPassword("known@example.com", "secret123")),
                  QString("network-request-failed"));
         QVERIFY(m_app.cloud().clearFaults());
     }
 
-    void expiredTokenIsRefreshedOtherwiseReused()
-    {
+    void expiredTokenIsRefreshedOtherwiseReused() {
         auto& auth = CloudAuth::instance();
         QVERIFY(!m_app.signIn("known@example.com", "secret123").isEmpty());
         const QString first = awaitTask(auth.idToken());
@@ -107,13 +117,13 @@ private slots:
         m_app.signOut();
     }
 
-    void passwordResetReachesTheOutbox()
-    {
+    void passwordResetReachesTheOutbox() {
         m_app.cloud().signUp("reset.me@example.com", "secret123");
         awaitTask(CloudAuth::instance().sendPasswordResetEmail("reset.me@example.com"));
         bool found = false;
         for (const QJsonObject& m : m_app.cloud().outbox())
-            found = found || (m.value("email").toString() == "reset.me@example.com" && m.value("type").toString() == "PASSWORD_RESET");
+            found = found || (m.value("email").toString() == "reset.me@example.com" &&
+                              m.value("type").toString() == "PASSWORD_RESET");
         QVERIFY(found);
     }
 

@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/platform/file_selector.h"
 #include "core/platform/platform.h"
 #include "services/file_dialogs.h"
@@ -15,21 +14,20 @@ using tindrel::host::FileDialogMode;
 class TestFileServices : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         QVERIFY(m_dir.isValid());
-        host::setFileDialogStandIn([this](FileDialogMode mode, const QString&, const QString& suggested, const QStringList& exts) {
-            m_lastSuggested = suggested;
-            m_lastExtensions = exts;
-            return mode == FileDialogMode::Open ? m_openAnswer : m_saveAnswer;
-        });
+        host::setFileDialogStandIn(
+            [this](FileDialogMode mode, const QString&, const QString& suggested, const QStringList& exts) {
+                m_lastSuggested = suggested;
+                m_lastExtensions = exts;
+                return mode == FileDialogMode::Open ? m_openAnswer : m_saveAnswer;
+            });
     }
 
     void cleanupTestCase() { host::setFileDialogStandIn({}); }
 
-    void openReturnsTheBytes()
-    {
+    void openReturnsTheBytes() {
         m_openAnswer = write("stock.xlsx", "PK-bytes");
         const auto file = awaitTask(FileSelector::openFile(FileSelector::kWorkbookExtensions));
         QVERIFY(file);
@@ -38,16 +36,14 @@ private slots:
         QCOMPARE(m_lastExtensions, (QStringList{"xlsx", "xls"}));
     }
 
-    void openRefusesAnotherKind()
-    {
+    void openRefusesAnotherKind() {
         m_openAnswer = write("photo.gif", "GIF89a");
         QVERIFY_THROWS_EXCEPTION(PlatformError, awaitTask(FileSelector::openFile(FileSelector::kWorkbookExtensions)));
         m_openAnswer = write("picture.webp", "RIFF");
         QVERIFY_THROWS_EXCEPTION(PlatformError, awaitTask(FilePicker::pickOne(FilePicker::kPictureExtensions)));
     }
 
-    void cancelGivesNothing()
-    {
+    void cancelGivesNothing() {
         m_openAnswer.clear();
         m_saveAnswer.clear();
         QVERIFY(!awaitTask(FileSelector::openFile(FileSelector::kWorkbookExtensions)));
@@ -55,10 +51,10 @@ private slots:
         QVERIFY(!awaitTask(FileSelector::saveFile("export.xlsx", {"xlsx"}, "data")));
     }
 
-    void saveWritesWhereChosenWithTheExtension()
-    {
+    void saveWritesWhereChosenWithTheExtension() {
         m_saveAnswer = m_dir.filePath("rapport");
-        const auto path = awaitTask(FileSelector::saveFile("../../etc/rapport_ventes.xlsx", {"xlsx"}, "workbook-bytes"));
+        const auto path =
+            awaitTask(FileSelector::saveFile("../../etc/rapport_ventes.xlsx", {"xlsx"}, "workbook-bytes"));
         QVERIFY(path);
         QCOMPARE(*path, m_dir.filePath("rapport.xlsx"));
         QCOMPARE(m_lastSuggested, QString("rapport_ventes.xlsx")); // only the name is proposed
@@ -67,8 +63,7 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("workbook-bytes"));
     }
 
-    void shareSavesACopy()
-    {
+    void shareSavesACopy() {
         m_saveAnswer = m_dir.filePath("Proforma_12.pdf");
         const auto path = awaitTask(ShareSheet::shareFile("Proforma_12.pdf", "%PDF-1.4"));
         QVERIFY(path);
@@ -78,8 +73,7 @@ private slots:
     }
 
 private:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
+    QString write(const QString& name, const QByteArray& bytes) {
         QFile f(m_dir.filePath(name));
         f.open(QIODevice::WriteOnly);
         f.write(bytes);

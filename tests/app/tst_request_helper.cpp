@@ -1,5 +1,4 @@
 #include "app_harness.h"
-
 #include "core/auth/cloud_auth.h"
 #include "core/cloud_options.h"
 #include "core/http/cloud_request.h"
@@ -10,7 +9,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-
 #include <qcoro/qcorotask.h>
 
 using namespace tindrel;
@@ -21,8 +19,7 @@ namespace {
 // A loopback server that records the raw request and answers 200.
 class RecordingServer : public QTcpServer {
 public:
-    RecordingServer()
-    {
+    RecordingServer() {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
@@ -45,8 +42,7 @@ struct Outcome {
     std::optional<RequestError::Kind> error;
 };
 
-template <typename F> Outcome run(F&& call)
-{
+template <typename F> Outcome run(F&& call) {
     Outcome o;
     try {
         o.response = awaitTask(call());
@@ -61,8 +57,7 @@ template <typename F> Outcome run(F&& call)
 class TestRequestHelper : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         const auto account = m_app.signInNewOwner();
         QVERIFY2(account.valid(), qPrintable(m_app.errorString()));
@@ -70,28 +65,29 @@ private slots:
         CloudRequest::config().connectionRetryPause = 300ms;
     }
 
-    void init()
-    {
-        QVERIFY(m_app.cloud().resetControl());
-    }
+    void init() { QVERIFY(m_app.cloud().resetControl()); }
 
-    void tokenGoesIntoTheQuery_data()
-    {
+    void tokenGoesIntoTheQuery_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("expected");
         const QString db = cloudOptions().databaseUrl;
-        QTest::newRow("no query") << db + "/a/B.json" << "t0k" << db + "/a/B.json?auth=t0k";
-        QTest::newRow("with a query") << db + "/a/B.json?orderBy=%22type%22" << "t0k"
-                                      << db + "/a/B.json?orderBy=%22type%22&auth=t0k";
-        QTest::newRow("already has auth") << db + "/a.json?auth=old" << "t0k" << db + "/a.json?auth=old";
-        QTest::newRow("token is query-encoded") << db + "/a.json" << "a+b/c=d&e" << db + "/a.json?auth=a%2Bb%2Fc%3Dd%26e";
-        QTest::newRow("no token") << db + "/a.json" << "" << db + "/a.json";
-        QTest::newRow("other host") << "http://127.0.0.1:1/a.json" << "t0k" << "http://127.0.0.1:1/a.json";
+        QTest::newRow("no query") << db + "/a/B.json"
+                                  << "t0k" << db + "/a/B.json?auth=t0k";
+        QTest::newRow("with a query") << db + "/a/B.json?orderBy=%22type%22"
+                                      << "t0k" << db + "/a/B.json?orderBy=%22type%22&auth=t0k";
+        QTest::newRow("already has auth") << db + "/a.json?auth=old"
+                                          << "t0k" << db + "/a.json?auth=old";
+        QTest::newRow("token is query-encoded") << db + "/a.json"
+                                                << "a+b/c=d&e" << db + "/a.json?auth=a%2Bb%2Fc%3Dd%26e";
+        QTest::newRow("no token") << db + "/a.json"
+                                  << "" << db + "/a.json";
+        QTest::newRow("other host") << "http://127.0.0.1:1/a.json"
+                                    << "t0k"
+                                    << "http://127.0.0.1:1/a.json";
     }
 
-    void tokenGoesIntoTheQuery()
-    {
+    void tokenGoesIntoTheQuery() {
         QFETCH(QString, url);
         QFETCH(QString, token);
         QFETCH(QString, expected);
@@ -100,8 +96,7 @@ private slots:
 
     // The token goes as the "Authorization" header to storage only; the account
     // server gets nothing from the helper.
-    void tokenPlacementByHost()
-    {
+    void tokenPlacementByHost() {
         RecordingServer storage;
         RecordingServer accounts;
         CloudOptions options = cloudOptions();
@@ -128,8 +123,7 @@ private slots:
         setCloudOptions(saved);
     }
 
-    void databaseRequestsCarryTheToken()
-    {
+    void databaseRequestsCarryTheToken() {
         const QUrl url = DbPath::shop({"Products"});
         const HttpResponse r = awaitTask(CloudRequest::get(url));
         QCOMPARE(r.status, 200); // the rules let the owner in: the token went along
@@ -140,8 +134,7 @@ private slots:
 
     // Retry rules, one row per case: how many requests reached the server and
     // what the caller got.
-    void retryTable_data()
-    {
+    void retryTable_data() {
         QTest::addColumn<QByteArray>("verb");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("times");
@@ -162,8 +155,7 @@ private slots:
         QTest::newRow("POST slow: never re-sent") << QByteArray("POST") << "delay" << 1 << 0 << timeout << 1;
     }
 
-    void retryTable()
-    {
+    void retryTable() {
         QFETCH(QByteArray, verb);
         QFETCH(QString, fault);
         QFETCH(int, times);
@@ -171,9 +163,13 @@ private slots:
         QFETCH(int, expectedError);
         QFETCH(int, requests);
 
-        const QString node = QString("Retry %1 %2").arg(QString(verb), QString::number(QTest::currentDataTag() ? qHash(QString(QTest::currentDataTag())) : 0));
+        const QString node =
+            QString("Retry %1 %2")
+                .arg(QString(verb),
+                     QString::number(QTest::currentDataTag() ? qHash(QString(QTest::currentDataTag())) : 0));
         const QUrl url = DbPath::shop({"Tests", node.simplified().replace(' ', '_')});
-        QJsonObject rule{{"service", "database"}, {"method", QString(verb)}, {"match", "/Tests/"}, {"nth", 1}, {"times", times}};
+        QJsonObject rule{
+            {"service", "database"}, {"method", QString(verb)}, {"match", "/Tests/"}, {"nth", 1}, {"times", times}};
         if (fault == "delay") {
             rule["action"] = "delay";
             rule["delayMs"] = 1200;
@@ -223,8 +219,7 @@ private slots:
         QCOMPARE(seen, requests);
     }
 
-    void invalidKeysNeverReachTheServer_data()
-    {
+    void invalidKeysNeverReachTheServer_data() {
         QTest::addColumn<QString>("segment");
         QTest::newRow("dot dot") << "..";
         QTest::newRow("slash") << "a/b";
@@ -235,14 +230,12 @@ private slots:
         QTest::newRow("empty") << "";
     }
 
-    void invalidKeysNeverReachTheServer()
-    {
+    void invalidKeysNeverReachTheServer() {
         QFETCH(QString, segment);
         QVERIFY_THROWS_EXCEPTION(InvalidPathError, DbPath::shop({"Products", segment}));
     }
 
-    void blanksAndAccentsAreEncoded()
-    {
+    void blanksAndAccentsAreEncoded() {
         const QUrl url = DbPath::shop({"Sales Transition", "clé é"});
         QVERIFY(url.toString(QUrl::FullyEncoded).endsWith("/Sales%20Transition/cl%C3%A9%20%C3%A9.json"));
     }

@@ -1,18 +1,17 @@
 #include "core/app_store.h"
 #include "core/cloud_options.h"
 #include "core/platform/platform.h"
-#include "startup.h"
 #include "core/store_binding.h"
-
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-#include <tindrel/channels/pipe.h>
+#include "startup.h"
 
 #include <QCborMap>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
+#include <tindrel/channels/pipe.h>
 
 Q_DECLARE_METATYPE(std::optional<QCborMap>)
 
@@ -32,28 +31,28 @@ struct FakeHost {
     std::optional<QCborMap> display;
     bool coreFails = false;
 
-    FakeHost()
-    {
-        MethodChannel(pipe.hostEnd(), names::kWindowControl).setMethodCallHandler([this](const MethodCall& c, ResultSink r) {
-            QString entry = c.method;
-            if (c.method == "setSize" || c.method == "setMinimumSize")
-                entry += QString("(%1x%2)").arg(c.arg("width").toInteger()).arg(c.arg("height").toInteger());
-            else if (c.method == "setBackgroundColor")
-                entry += QString("(%1)").arg(quint32(c.arg("color").toInteger()), 8, 16, QChar('0')).toUpper();
-            else if (c.method == "setTitle")
-                entry += "(" + c.arg("title").toString() + ")";
-            else if (c.method == "setFullScreen")
-                entry += c.arg("isFullScreen").toBool() ? "(true)" : "(false)";
-            calls << entry;
-            if (c.method == "isFullScreen")
-                r.success(fullScreen);
-            else if (c.method == "isMaximized")
-                r.success(maximized);
-            else if (c.method == "isMinimized")
-                r.success(minimized);
-            else
-                r.success(true);
-        });
+    FakeHost() {
+        MethodChannel(pipe.hostEnd(), names::kWindowControl)
+            .setMethodCallHandler([this](const MethodCall& c, ResultSink r) {
+                QString entry = c.method;
+                if (c.method == "setSize" || c.method == "setMinimumSize")
+                    entry += QString("(%1x%2)").arg(c.arg("width").toInteger()).arg(c.arg("height").toInteger());
+                else if (c.method == "setBackgroundColor")
+                    entry += QString("(%1)").arg(quint32(c.arg("color").toInteger()), 8, 16, QChar('0')).toUpper();
+                else if (c.method == "setTitle")
+                    entry += "(" + c.arg("title").toString() + ")";
+                else if (c.method == "setFullScreen")
+                    entry += c.arg("isFullScreen").toBool() ? "(true)" : "(false)";
+                calls << entry;
+                if (c.method == "isFullScreen")
+                    r.success(fullScreen);
+                else if (c.method == "isMaximized")
+                    r.success(maximized);
+                else if (c.method == "isMinimized")
+                    r.success(minimized);
+                else
+                    r.success(true);
+            });
         MethodChannel(pipe.hostEnd(), names::kScreenInfo).setMethodCallHandler([this](const MethodCall&, ResultSink r) {
             if (display)
                 r.success(*display);
@@ -73,8 +72,7 @@ struct FakeHost {
     static QCborMap size(int w, int h) { return QCborMap{{"width", w}, {"height", h}}; }
 };
 
-bool runUntilFocused(FakeHost& host, QWidget& view)
-{
+bool runUntilFocused(FakeHost& host, QWidget& view) {
     appMain(&view);
     return QTest::qWaitFor([&] { return host.calls.contains("focus"); }, 5000);
 }
@@ -84,12 +82,12 @@ bool runUntilFocused(FakeHost& host, QWidget& view)
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
-    void smallDisplayRule_data()
-    {
+    void smallDisplayRule_data() {
         QTest::addColumn<std::optional<QCborMap>>("display");
         QTest::addColumn<bool>("maximized");
         auto both = [](int w, int h) {
-            return std::optional<QCborMap>(QCborMap{{"size", FakeHost::size(w, h + 40)}, {"visibleSize", FakeHost::size(w, h)}});
+            return std::optional<QCborMap>(
+                QCborMap{{"size", FakeHost::size(w, h + 40)}, {"visibleSize", FakeHost::size(w, h)}});
         };
         QTest::newRow("1400x900") << both(1400, 900) << true;
         QTest::newRow("1440x900") << both(1440, 900) << false;
@@ -102,8 +100,7 @@ private slots:
         QTest::newRow("display without sizes") << std::optional<QCborMap>(QCborMap{}) << false;
     }
 
-    void smallDisplayRule()
-    {
+    void smallDisplayRule() {
         QFETCH(std::optional<QCborMap>, display);
         QFETCH(bool, maximized);
         FakeHost host;
@@ -115,24 +112,28 @@ private slots:
             QVERIFY(host.calls.indexOf("maximize") < host.calls.indexOf("show"));
     }
 
-    void windowSequenceInOrder()
-    {
+    void windowSequenceInOrder() {
         FakeHost host;
         host.display = QCborMap{{"size", FakeHost::size(1920, 1080)}, {"visibleSize", FakeHost::size(1920, 1050)}};
         QWidget view;
         QVERIFY(runUntilFocused(host, view));
-        const QStringList expected{"ensureInitialized",       "waitUntilReadyToShow",
-                                   "isFullScreen",            "isMaximized",
-                                   "isMinimized",             "setSize(1366x820)",
-                                   "center",                  "setMinimumSize(1000x600)",
-                                   "setBackgroundColor(FFF4F6FA)", "setTitle(Tindrel)",
-                                   "show",                    "focus"};
+        const QStringList expected{"ensureInitialized",
+                                   "waitUntilReadyToShow",
+                                   "isFullScreen",
+                                   "isMaximized",
+                                   "isMinimized",
+                                   "setSize(1366x820)",
+                                   "center",
+                                   "setMinimumSize(1000x600)",
+                                   "setBackgroundColor(FFF4F6FA)",
+                                   "setTitle(Tindrel)",
+                                   "show",
+                                   "focus"};
         QCOMPARE(host.calls, expected);
         QCOMPARE(cloudOptions().databaseUrl, QString("http://127.0.0.1:9000"));
     }
 
-    void windowLeavesFullScreenAndMaximisedStateBeforeSizing()
-    {
+    void windowLeavesFullScreenAndMaximisedStateBeforeSizing() {
         FakeHost host;
         host.fullScreen = true;
         host.maximized = true;
@@ -148,8 +149,7 @@ private slots:
         QVERIFY(!host.calls.contains("maximize")); // only the small-display rule maximises again
     }
 
-    void rootViewIsBuiltAndControllersBound()
-    {
+    void rootViewIsBuiltAndControllersBound() {
         FakeHost host;
         host.display = QCborMap{{"visibleSize", FakeHost::size(1920, 1050)}};
         QWidget view;
@@ -158,8 +158,7 @@ private slots:
         QVERIFY(productController() != nullptr);
     }
 
-    void cloudCoreFailureStillShowsAWindowWithAMessage()
-    {
+    void cloudCoreFailureStillShowsAWindowWithAMessage() {
         FakeHost host;
         host.coreFails = true;
         host.display = QCborMap{{"visibleSize", FakeHost::size(1920, 1050)}};

@@ -1,17 +1,15 @@
 #include "app_harness.h"
-
 #include "core/cloud_options.h"
 #include "core/connectivity.h"
 #include "core/links.h"
 #include "core/platform/platform.h"
 #include "shell/update_check.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-
 #include <QJsonArray>
 #include <QTest>
 #include <QWidget>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -21,13 +19,13 @@ using namespace tindrel::channels;
 class TestUpdateCheck : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
-        MethodChannel(m_app.hostMessenger(), names::kUrlLauncher).setMethodCallHandler([this](const MethodCall& c, ResultSink r) {
-            m_opened << c.arg("url").toString();
-            r.success(true);
-        });
+        MethodChannel(m_app.hostMessenger(), names::kUrlLauncher)
+            .setMethodCallHandler([this](const MethodCall& c, ResultSink r) {
+                m_opened << c.arg("url").toString();
+                r.success(true);
+            });
         UpdateCheck::setDialogOpener([this](QWidget*, const QString& versionName, const QString& installed) {
             m_dialogs << versionName + " / " + installed;
         });
@@ -35,47 +33,55 @@ private slots:
         m_page.show();
     }
 
-    void compareVersions_data()
-    {
+    void compareVersions_data() {
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("result");
-        QTest::newRow("1.2.0 < 1.10") << "1.2.0" << "1.10" << -1;
-        QTest::newRow("build number ignored") << "1.2.3+45" << "1.2.3" << 0;
-        QTest::newRow("2 > 1.9.9") << "2" << "1.9.9" << 1;
-        QTest::newRow("fourth part ignored") << "1.2.3.9" << "1.2.3.1" << 0;
-        QTest::newRow("non-number part is 0") << "1.x.3" << "1.0.3" << 0;
-        QTest::newRow("blanks trimmed") << " 1 . 4 " << "1.4.0" << 0;
+        QTest::newRow("1.2.0 < 1.10") << "1.2.0"
+                                      << "1.10" << -1;
+        QTest::newRow("build number ignored") << "1.2.3+45"
+                                              << "1.2.3" << 0;
+        QTest::newRow("2 > 1.9.9") << "2"
+                                   << "1.9.9" << 1;
+        QTest::newRow("fourth part ignored") << "1.2.3.9"
+                                             << "1.2.3.1" << 0;
+        QTest::newRow("non-number part is 0") << "1.x.3"
+                                              << "1.0.3" << 0;
+        QTest::newRow("blanks trimmed") << " 1 . 4 "
+                                        << "1.4.0" << 0;
     }
 
-    void compareVersions()
-    {
+    void compareVersions() {
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(int, result);
         QCOMPARE(tindrel::compareVersions(a, b), result);
     }
 
-    void manifest_data()
-    {
+    void manifest_data() {
         QTest::addColumn<QByteArray>("manifest");
         QTest::addColumn<bool>("dialog");
         QTest::addColumn<QString>("url");
-        QTest::newRow("newer, both links") << QByteArray("{\"versionName\":\"1.4.2\",\"macosUrl\":\"https://dl.example.com/mac\",\"url\":\"https://dl.example.com/any\"}")
+        QTest::newRow("newer, both links") << QByteArray("{\"versionName\":\"1.4.2\",\"macosUrl\":\"https://"
+                                                         "dl.example.com/mac\",\"url\":\"https://dl.example.com/any\"}")
                                            << true << "https://dl.example.com/mac";
-        QTest::newRow("newer, url only") << QByteArray("{\"versionName\":\"1.4.2\",\"url\":\"https://dl.example.com/any\"}") << true
-                                         << "https://dl.example.com/any";
-        QTest::newRow("empty macosUrl keeps the default") << QByteArray("{\"versionName\":\"2.0\",\"macosUrl\":\"\",\"url\":\"https://dl.example.com/any\"}")
-                                                          << true << "https://default.example.com/";
-        QTest::newRow("same version") << QByteArray("{\"versionName\":\"1.0.0\",\"url\":\"https://dl.example.com/any\"}") << false
-                                      << "https://dl.example.com/any";
-        QTest::newRow("number as version") << QByteArray("{\"versionName\":3}") << true << "https://default.example.com/";
+        QTest::newRow("newer, url only") << QByteArray(
+                                                "{\"versionName\":\"1.4.2\",\"url\":\"https://dl.example.com/any\"}")
+                                         << true << "https://dl.example.com/any";
+        QTest::newRow("empty macosUrl keeps the default")
+            << QByteArray("{\"versionName\":\"2.0\",\"macosUrl\":\"\",\"url\":\"https://dl.example.com/any\"}") << true
+            << "https://default.example.com/";
+        QTest::newRow("same version") << QByteArray(
+                                             "{\"versionName\":\"1.0.0\",\"url\":\"https://dl.example.com/any\"}")
+                                      << false << "https://dl.example.com/any";
+        QTest::newRow("number as version")
+            << QByteArray("{\"versionName\":3}") << true << "https://default.example.com/";
         QTest::newRow("no manifest") << QByteArray("null") << false << "https://default.example.com/";
-        QTest::newRow("no versionName") << QByteArray("{\"url\":\"https://dl.example.com/any\"}") << false << "https://default.example.com/";
+        QTest::newRow("no versionName") << QByteArray("{\"url\":\"https://dl.example.com/any\"}") << false
+                                        << "https://default.example.com/";
     }
 
-    void manifest()
-    {
+    void manifest() {
         QFETCH(QByteArray, manifest);
         QFETCH(bool, dialog);
         QFETCH(QString, url);
@@ -93,8 +99,7 @@ private slots:
         QCOMPARE(m_dialogs.size(), dialog ? 1 : 0);
     }
 
-    void hiddenScreenGetsNoDialog()
-    {
+    void hiddenScreenGetsNoDialog() {
         QVERIFY(m_app.cloud().adminPut("version", "{\"versionName\":\"9.0.0\"}"));
         UpdateCheck::reset();
         m_dialogs.clear();
@@ -103,8 +108,7 @@ private slots:
         QVERIFY(m_dialogs.isEmpty());
     }
 
-    void launchOpensOnlyWebAddresses()
-    {
+    void launchOpensOnlyWebAddresses() {
         m_opened.clear();
         UpdateCheck::reset("https://dl.example.com/app.dmg");
         awaitTask(launchInBrowser());
@@ -113,8 +117,7 @@ private slots:
         QCOMPARE(m_opened, QStringList{"https://dl.example.com/app.dmg"});
     }
 
-    void messagingLinkFallsBackToSupport()
-    {
+    void messagingLinkFallsBackToSupport() {
         m_opened.clear();
         CloudOptions o = cloudOptions();
         o.supportLink = "https://wa.me/22500000000";
@@ -127,11 +130,9 @@ private slots:
 
     void localCloudCountsAsOnline() { QVERIFY(awaitTask(checkInternet())); }
 
-    void failingProbeCountsAsOffline()
-    {
-        MethodChannel(m_app.hostMessenger(), names::kConnectivity).setMethodCallHandler([](const MethodCall&, ResultSink r) {
-            r.error("probe-failed", "no");
-        });
+    void failingProbeCountsAsOffline() {
+        MethodChannel(m_app.hostMessenger(), names::kConnectivity)
+            .setMethodCallHandler([](const MethodCall&, ResultSink r) { r.error("probe-failed", "no"); });
         QVERIFY(!awaitTask(checkInternet()));
     }
 

@@ -1,18 +1,16 @@
+#include <QCborMap>
+#include <QTest>
+#include <optional>
 #include <tindrel/channels/event_channel.h>
 #include <tindrel/channels/method_channel.h>
 #include <tindrel/channels/pipe.h>
-
-#include <QCborMap>
-#include <QTest>
-
-#include <optional>
 
 using namespace tindrel::channels;
 
 namespace {
 
-MethodResult callAndWait(BinaryMessenger* from, const QString& channel, const QString& method, const QCborValue& args = {})
-{
+MethodResult callAndWait(BinaryMessenger* from, const QString& channel, const QString& method,
+                         const QCborValue& args = {}) {
     std::optional<MethodResult> result;
     MethodChannel(from, channel).invokeMethod(method, args, [&](const MethodResult& r) { result = r; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
@@ -20,8 +18,7 @@ MethodResult callAndWait(BinaryMessenger* from, const QString& channel, const QS
     return *result;
 }
 
-void installAdder(BinaryMessenger* on)
-{
+void installAdder(BinaryMessenger* on) {
     MethodChannel(on, "test/math").setMethodCallHandler([](const MethodCall& call, ResultSink result) {
         if (call.method == "add")
             result.success(call.arg("a").toInteger() + call.arg("b").toInteger());
@@ -39,15 +36,13 @@ void installAdder(BinaryMessenger* on)
 class TestChannels : public QObject {
     Q_OBJECT
 private slots:
-    void methodCallsTravelBothWays_data()
-    {
+    void methodCallsTravelBothWays_data() {
         QTest::addColumn<bool>("hostAnswers");
         QTest::newRow("app calls host") << true;
         QTest::newRow("host calls app") << false;
     }
 
-    void methodCallsTravelBothWays()
-    {
+    void methodCallsTravelBothWays() {
         QFETCH(bool, hostAnswers);
         ChannelPipe pipe;
         BinaryMessenger* server = hostAnswers ? pipe.hostEnd() : pipe.appEnd();
@@ -65,26 +60,26 @@ private slots:
         QCOMPARE(failure.details.toMap().value("field").toString(), QString("a"));
     }
 
-    void aHandlerDoesNotHearItsOwnEnd()
-    {
+    void aHandlerDoesNotHearItsOwnEnd() {
         ChannelPipe pipe;
         installAdder(pipe.hostEnd());
         const MethodResult r = callAndWait(pipe.hostEnd(), "test/math", "add", QCborMap{{"a", 1}, {"b", 1}});
         QCOMPARE(r.code, QString(kErrorUnavailable));
     }
 
-    void everyFailureAnswersInsteadOfHanging_data()
-    {
+    void everyFailureAnswersInsteadOfHanging_data() {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("code");
-        QTest::newRow("unknown channel") << "test/nobody" << "add" << kErrorUnavailable;
-        QTest::newRow("unknown method") << "test/math" << "divide" << kErrorNotImplemented;
-        QTest::newRow("handler forgets to answer") << "test/math" << "forget" << kErrorNoReply;
+        QTest::newRow("unknown channel") << "test/nobody"
+                                         << "add" << kErrorUnavailable;
+        QTest::newRow("unknown method") << "test/math"
+                                        << "divide" << kErrorNotImplemented;
+        QTest::newRow("handler forgets to answer") << "test/math"
+                                                   << "forget" << kErrorNoReply;
     }
 
-    void everyFailureAnswersInsteadOfHanging()
-    {
+    void everyFailureAnswersInsteadOfHanging() {
         QFETCH(QString, channel);
         QFETCH(QString, method);
         QFETCH(QString, code);
@@ -95,39 +90,36 @@ private slots:
         QCOMPARE(r.code, code);
     }
 
-    void answersNeverArriveInsideTheCall()
-    {
+    void answersNeverArriveInsideTheCall() {
         ChannelPipe pipe;
         installAdder(pipe.hostEnd());
         bool answered = false;
-        MethodChannel(pipe.appEnd(), "test/math").invokeMethod("add", QCborMap{{"a", 1}, {"b", 2}}, [&](const MethodResult&) {
-            answered = true;
-        });
+        MethodChannel(pipe.appEnd(), "test/math")
+            .invokeMethod("add", QCborMap{{"a", 1}, {"b", 2}}, [&](const MethodResult&) { answered = true; });
         QVERIFY(!answered);
         QTRY_VERIFY(answered);
     }
 
-    void answersAreDroppedWhenThePipeIsGone()
-    {
+    void answersAreDroppedWhenThePipeIsGone() {
         bool answered = false;
         {
             ChannelPipe pipe;
             installAdder(pipe.hostEnd());
-            MethodChannel(pipe.appEnd(), "test/math").invokeMethod("add", {}, [&](const MethodResult&) { answered = true; });
+            MethodChannel(pipe.appEnd(), "test/math").invokeMethod("add", {}, [&](const MethodResult&) {
+                answered = true;
+            });
         }
         QTest::qWait(20);
         QVERIFY(!answered);
     }
 
-    void eventStreamsTravelBothWays_data()
-    {
+    void eventStreamsTravelBothWays_data() {
         QTest::addColumn<bool>("hostProduces");
         QTest::newRow("host to app") << true;
         QTest::newRow("app to host") << false;
     }
 
-    void eventStreamsTravelBothWays()
-    {
+    void eventStreamsTravelBothWays() {
         QFETCH(bool, hostProduces);
         ChannelPipe pipe;
         BinaryMessenger* producer = hostProduces ? pipe.hostEnd() : pipe.appEnd();
@@ -136,12 +128,13 @@ private slots:
         std::shared_ptr<EventSink> sink;
         bool cancelled = false;
         EventChannel(producer, "test/status")
-            .setStreamHandler({[&](const QCborValue& args, std::shared_ptr<EventSink> s) -> std::optional<MethodResult> {
-                                   sink = s;
-                                   s->success(QStringLiteral("present:") + args.toString()); // present state first
-                                   return std::nullopt;
-                               },
-                               [&](const QCborValue&) { cancelled = true; }});
+            .setStreamHandler(
+                {[&](const QCborValue& args, std::shared_ptr<EventSink> s) -> std::optional<MethodResult> {
+                     sink = s;
+                     s->success(QStringLiteral("present:") + args.toString()); // present state first
+                     return std::nullopt;
+                 },
+                 [&](const QCborValue&) { cancelled = true; }});
 
         QStringList events;
         QStringList errors;
@@ -166,8 +159,7 @@ private slots:
         QVERIFY(!done);
     }
 
-    void endOfStreamAndRefusedSubscription()
-    {
+    void endOfStreamAndRefusedSubscription() {
         ChannelPipe pipe;
         EventChannel(pipe.hostEnd(), "test/finite")
             .setStreamHandler({[](const QCborValue&, std::shared_ptr<EventSink> s) -> std::optional<MethodResult> {
@@ -184,16 +176,22 @@ private slots:
 
         int received = 0;
         bool done = false;
-        EventChannel(pipe.appEnd(), "test/finite").listen({}, [&](const QCborValue&) { ++received; }, {}, [&] { done = true; });
+        EventChannel(pipe.appEnd(), "test/finite")
+            .listen(
+                {}, [&](const QCborValue&) { ++received; }, {}, [&] { done = true; });
         QTRY_VERIFY(done);
         QCOMPARE(received, 1);
 
         QString refusal;
-        EventChannel(pipe.appEnd(), "test/closed").listen({}, {}, [&](const QString& code, const QString&) { refusal = code; });
+        EventChannel(pipe.appEnd(), "test/closed").listen({}, {}, [&](const QString& code, const QString&) {
+            refusal = code;
+        });
         QTRY_COMPARE(refusal, QString("denied"));
 
         QString missing;
-        EventChannel(pipe.appEnd(), "test/none").listen({}, {}, [&](const QString& code, const QString&) { missing = code; });
+        EventChannel(pipe.appEnd(), "test/none").listen({}, {}, [&](const QString& code, const QString&) {
+            missing = code;
+        });
         QTRY_COMPARE(missing, QString(kErrorUnavailable));
     }
 };

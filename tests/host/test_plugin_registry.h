@@ -2,12 +2,10 @@
 
 #include "plugin_registry.h"
 
-#include <tindrel/channels/pipe.h>
-
 #include <QMainWindow>
 #include <QObject>
-
 #include <memory>
+#include <tindrel/channels/pipe.h>
 #include <vector>
 
 // The host services registered on a channel pipe for a test: every service
@@ -16,13 +14,13 @@ class TestPluginRegistry : public tindrel::host::PluginRegistry {
 public:
     struct R : tindrel::host::PluginRegistrar {
         TestPluginRegistry* reg;
-        explicit R(TestPluginRegistry* r) : reg(r) {}
+        explicit R(TestPluginRegistry* r)
+            : reg(r) {}
         tindrel::channels::BinaryMessenger* messenger() override { return reg->pipe.hostEnd(); }
         QMainWindow* window() override { return &reg->window; }
         QObject* owner() override { return &reg->owner; }
     };
-    tindrel::host::PluginRegistrar* registrarForPlugin(const QString&) override
-    {
+    tindrel::host::PluginRegistrar* registrarForPlugin(const QString&) override {
         registrars.push_back(std::make_unique<R>(this));
         return registrars.back().get();
     }

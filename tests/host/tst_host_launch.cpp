@@ -10,8 +10,7 @@
 class TestHostLaunch : public QObject {
     Q_OBJECT
 private slots:
-    void missingOrBrokenAppExitsWithAMessage_data()
-    {
+    void missingOrBrokenAppExitsWithAMessage_data() {
         QTest::addColumn<QByteArray>("libraryContent");
         QTest::addColumn<QString>("copyFrom");
         QTest::newRow("missing") << QByteArray() << QString();
@@ -19,8 +18,7 @@ private slots:
         QTest::newRow("library without entry") << QByteArray() << QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1");
     }
 
-    void missingOrBrokenAppExitsWithAMessage()
-    {
+    void missingOrBrokenAppExitsWithAMessage() {
         QFETCH(QByteArray, libraryContent);
         QFETCH(QString, copyFrom);
         const QString host = qEnvironmentVariable("TINDREL_HOST_BIN");

@@ -1,14 +1,12 @@
-#include "register_host_plugins.h"
-
 #include "app_view_controller.h"
-
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
+#include "register_host_plugins.h"
 
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel::host;
 using namespace tindrel::channels;
@@ -19,7 +17,8 @@ class RecordingRegistry : public PluginRegistry {
 public:
     class Registrar : public PluginRegistrar {
     public:
-        explicit Registrar(RecordingRegistry* r) : m_registry(r) {}
+        explicit Registrar(RecordingRegistry* r)
+            : m_registry(r) {}
         BinaryMessenger* messenger() override { return m_registry->pipe.hostEnd(); }
         QMainWindow* window() override { return &m_registry->window; }
         QObject* owner() override { return &m_registry->owner; }
@@ -28,8 +27,7 @@ public:
         RecordingRegistry* m_registry;
     };
 
-    PluginRegistrar* registrarForPlugin(const QString& key) override
-    {
+    PluginRegistrar* registrarForPlugin(const QString& key) override {
         keys << key;
         registrars.push_back(std::make_unique<Registrar>(this));
         return registrars.back().get();
@@ -42,8 +40,8 @@ public:
     QObject owner;
 };
 
-MethodResult callAndWait(BinaryMessenger* m, const QString& channel, const QString& method, const QCborValue& args = {})
-{
+MethodResult callAndWait(BinaryMessenger* m, const QString& channel, const QString& method,
+                         const QCborValue& args = {}) {
     std::optional<MethodResult> result;
     MethodChannel(m, channel).invokeMethod(method, args, [&](const MethodResult& r) { result = r; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
@@ -58,22 +56,20 @@ class TestHostRegistration : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void registersSixteenServicesInFixedOrder()
-    {
+    void registersSixteenServicesInFixedOrder() {
         RecordingRegistry registry;
         registerHostPlugins(&registry);
         const QStringList expected{
-            "ConnectivityPlugin", "DeviceInfoPlugin",   "FilePickerPlugin",        "FileSelectorPlugin",
-            "HostedAuthPlugin",   "HostedCorePlugin",   "InterfaceUtilsPlugin",    "PackageInfoPlugin",
-            "PathProviderPlugin", "PrintingPlugin",     "ScreenInfoPlugin",        "SharePlugin",
-            "SharedPreferencesPlugin", "SqlitePlugin",  "UrlLauncherPlugin",       "WindowControlPlugin",
+            "ConnectivityPlugin",      "DeviceInfoPlugin", "FilePickerPlugin",     "FileSelectorPlugin",
+            "HostedAuthPlugin",        "HostedCorePlugin", "InterfaceUtilsPlugin", "PackageInfoPlugin",
+            "PathProviderPlugin",      "PrintingPlugin",   "ScreenInfoPlugin",     "SharePlugin",
+            "SharedPreferencesPlugin", "SqlitePlugin",     "UrlLauncherPlugin",    "WindowControlPlugin",
         };
         QCOMPARE(registry.keys, expected);
         QCOMPARE(hostPluginKeys(), expected);
     }
 
-    void viewControllerRefusesASecondRegistrationUnderOneKey()
-    {
+    void viewControllerRefusesASecondRegistrationUnderOneKey() {
         QMainWindow window;
         AppViewController view(&window, QStringLiteral("/nonexistent/libApp.so"));
         QVERIFY(view.registrarForPlugin("SqlitePlugin") != nullptr);
@@ -83,8 +79,7 @@ private slots:
 
     // Every registered service answers on its channel; the ones not built yet say
     // so with an error instead of a fake success.
-    void everyChannelAnswers_data()
-    {
+    void everyChannelAnswers_data() {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("method");
         QTest::addColumn<bool>("works");
@@ -106,8 +101,7 @@ private slots:
         QTest::newRow("sqlite") << names::kSqlite << "close" << true;
     }
 
-    void everyChannelAnswers()
-    {
+    void everyChannelAnswers() {
         QFETCH(QString, channel);
         QFETCH(QString, method);
         QFETCH(bool, works);
@@ -126,8 +120,7 @@ private slots:
         }
     }
 
-    void unknownMethodOfAWorkingServiceIsAnError()
-    {
+    void unknownMethodOfAWorkingServiceIsAnError() {
         RecordingRegistry registry;
         registerHostPlugins(&registry);
         const MethodResult r = callAndWait(registry.pipe.appEnd(), names::kWindowControl, "flyAway");
@@ -135,14 +128,14 @@ private slots:
         QCOMPARE(r.code, QString(kErrorNotImplemented));
     }
 
-    void preferencesKeepTheirTypes()
-    {
+    void preferencesKeepTheirTypes() {
         RecordingRegistry registry;
         registerHostPlugins(&registry);
         auto* m = registry.pipe.appEnd();
         QVERIFY(callAndWait(m, names::kPreferences, "clear").ok());
         QVERIFY(callAndWait(m, names::kPreferences, "set", QCborMap{{"key", "isSubUser"}, {"value", true}}).ok());
-        QVERIFY(callAndWait(m, names::kPreferences, "set", QCborMap{{"key", "low_stock_threshold"}, {"value", 7}}).ok());
+        QVERIFY(
+            callAndWait(m, names::kPreferences, "set", QCborMap{{"key", "low_stock_threshold"}, {"value", 7}}).ok());
         QVERIFY(callAndWait(m, names::kPreferences, "set", QCborMap{{"key", "userId"}, {"value", "abc"}}).ok());
 
         // A second service instance reads the file anew.
@@ -159,8 +152,7 @@ private slots:
         QVERIFY(callAndWait(m, names::kPreferences, "get", QCborMap{{"key", "userId"}}).value.isNull());
     }
 
-    void urlOpeningRefusesLocalFilesAndOddSchemes_data()
-    {
+    void urlOpeningRefusesLocalFilesAndOddSchemes_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");
         QTest::newRow("https") << "https://wa.me/22500000000" << true;
@@ -172,13 +164,13 @@ private slots:
         QTest::newRow("no host") << "https://" << false;
     }
 
-    void urlOpeningRefusesLocalFilesAndOddSchemes()
-    {
+    void urlOpeningRefusesLocalFilesAndOddSchemes() {
         QFETCH(QString, url);
         QFETCH(bool, allowed);
         RecordingRegistry registry;
         registerHostPlugins(&registry);
-        const MethodResult r = callAndWait(registry.pipe.appEnd(), names::kUrlLauncher, "canLaunch", QCborMap{{"url", url}});
+        const MethodResult r =
+            callAndWait(registry.pipe.appEnd(), names::kUrlLauncher, "canLaunch", QCborMap{{"url", url}});
         QVERIFY(r.ok());
         QCOMPARE(r.value.toBool(), allowed);
     }

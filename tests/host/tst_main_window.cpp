@@ -13,15 +13,13 @@ private slots:
 
     // The frame given by the interface file survives the installation of the
     // application view; only App's start-up changes it.
-    void keepsTheInterfaceFileFrame_data()
-    {
+    void keepsTheInterfaceFileFrame_data() {
         QTest::addColumn<QString>("library");
         QTest::newRow("real App") << QString();
         QTest::newRow("no App") << QStringLiteral("/nonexistent/libApp.so");
     }
 
-    void keepsTheInterfaceFileFrame()
-    {
+    void keepsTheInterfaceFileFrame() {
         QFETCH(QString, library);
         MainAppWindow window(library);
         QCOMPARE(window.geometry().size(), QSize(800, 600));
@@ -31,8 +29,7 @@ private slots:
         QVERIFY(!window.isVisible()); // App decides when the window appears
     }
 
-    void loadsAppFromTheProgramFolderOnly()
-    {
+    void loadsAppFromTheProgramFolderOnly() {
         const QString path = AppViewController::defaultLibraryPath();
         QVERIFY(QFileInfo(path).isAbsolute());
         QCOMPARE(QFileInfo(path).absolutePath(), QCoreApplication::applicationDirPath());
@@ -41,8 +38,7 @@ private slots:
         QVERIFY2(window.viewController()->isLoaded(), qPrintable(window.viewController()->loadError()));
     }
 
-    void aRelativeLibraryPathIsRefused()
-    {
+    void aRelativeLibraryPathIsRefused() {
         MainAppWindow window(QStringLiteral("libApp.so"));
         QVERIFY(!window.viewController()->isLoaded());
         QVERIFY(window.viewController()->loadError().contains("absolute"));

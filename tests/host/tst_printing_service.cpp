@@ -1,7 +1,7 @@
 #include "register_host_plugins.h"
-#include "test_plugin_registry.h"
 #include "services/file_dialogs.h"
 #include "services/printing.h"
+#include "test_plugin_registry.h"
 
 #include <QBuffer>
 #include <QCborArray>

@@ -1,14 +1,13 @@
 #include "register_host_plugins.h"
 #include "test_plugin_registry.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-
 #include <QCborArray>
 #include <QCborMap>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel::host;
 using namespace tindrel::channels;
@@ -18,14 +17,12 @@ using namespace tindrel::channels;
 class TestSqliteService : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         registerHostPlugins(&m_registry);
     }
 
-    void pathsOutsideTheSupportFolderAreRefused_data()
-    {
+    void pathsOutsideTheSupportFolderAreRefused_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("absolute") << "/tmp/evil.db";
         QTest::newRow("parent") << "../x.db";
@@ -33,29 +30,31 @@ private slots:
         QTest::newRow("empty") << "";
     }
 
-    void pathsOutsideTheSupportFolderAreRefused()
-    {
+    void pathsOutsideTheSupportFolderAreRefused() {
         QFETCH(QString, name);
         const MethodResult r = call("open", QCborMap{{"name", name}});
         QVERIFY(!r.ok());
         QCOMPARE(r.code, QString("bad-path"));
     }
 
-    void boundValuesStayValues()
-    {
+    void boundValuesStayValues() {
         const qint64 db = open("cache_test.db");
         QVERIFY(call("execute", QCborMap{{"handle", db}, {"sql", "CREATE TABLE IF NOT EXISTS t (url TEXT)"}}).ok());
         QVERIFY(call("execute", QCborMap{{"handle", db}, {"sql", "DELETE FROM t"}}).ok()); // left by an earlier run
         const QString nasty = "http://x/'; DROP TABLE t;--";
-        QVERIFY(call("execute", QCborMap{{"handle", db}, {"sql", "INSERT INTO t (url) VALUES (?)"}, {"arguments", QCborArray{nasty}}}).ok());
-        const MethodResult q = call("query", QCborMap{{"handle", db}, {"sql", "SELECT url FROM t WHERE url = ?"}, {"arguments", QCborArray{nasty}}});
+        QVERIFY(
+            call("execute",
+                 QCborMap{{"handle", db}, {"sql", "INSERT INTO t (url) VALUES (?)"}, {"arguments", QCborArray{nasty}}})
+                .ok());
+        const MethodResult q = call(
+            "query",
+            QCborMap{{"handle", db}, {"sql", "SELECT url FROM t WHERE url = ?"}, {"arguments", QCborArray{nasty}}});
         QVERIFY(q.ok());
         QCOMPARE(q.value.toMap().value("rows").toArray().size(), 1);
         QCOMPARE(q.value.toMap().value("rows").toArray().at(0).toArray().at(0).toString(), nasty);
     }
 
-    void refusals_data()
-    {
+    void refusals_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QCborArray>("arguments");
         QTest::addColumn<QString>("code");
@@ -65,8 +64,7 @@ private slots:
         QTest::newRow("vacuum into") << "VACUUM INTO '/tmp/tindrel-vacuum.db'" << QCborArray{} << "";
     }
 
-    void refusals()
-    {
+    void refusals() {
         QFETCH(QString, sql);
         QFETCH(QCborArray, arguments);
         QFETCH(QString, code);
@@ -79,25 +77,24 @@ private slots:
         QVERIFY(!QFile::exists("/tmp/tindrel-vacuum.db"));
     }
 
-    void closedHandleIsRefused()
-    {
+    void closedHandleIsRefused() {
         const qint64 db = open("cache_test.db");
         QVERIFY(call("close", QCborMap{{"handle", db}}).ok());
         QCOMPARE(call("query", QCborMap{{"handle", db}, {"sql", "SELECT 1"}}).code, QString("bad-handle"));
     }
 
 private:
-    MethodResult call(const QString& method, const QCborValue& args)
-    {
+    MethodResult call(const QString& method, const QCborValue& args) {
         std::optional<MethodResult> result;
-        MethodChannel(m_registry.pipe.appEnd(), names::kSqlite).invokeMethod(method, args, [&](const MethodResult& r) { result = r; });
+        MethodChannel(m_registry.pipe.appEnd(), names::kSqlite).invokeMethod(method, args, [&](const MethodResult& r) {
+            result = r;
+        });
         if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
             return MethodResult::error("test-timeout", "no answer");
         return *result;
     }
 
-    qint64 open(const QString& name)
-    {
+    qint64 open(const QString& name) {
         const MethodResult r = call("open", QCborMap{{"name", name}});
         if (!r.ok())
             qWarning() << r.code << r.message;

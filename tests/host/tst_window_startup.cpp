@@ -1,14 +1,13 @@
 #include "app_view_controller.h"
 #include "main_app_window.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-
 #include <QCborMap>
 #include <QPalette>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel::host;
 using namespace tindrel::channels;
@@ -18,33 +17,31 @@ using namespace tindrel::channels;
 class TestWindowStartup : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         qputenv("TINDREL_SETTINGS", m_dir.filePath("settings.ini").toUtf8());
     }
 
-    void windowComesUpSizedAndTitled_data()
-    {
+    void windowComesUpSizedAndTitled_data() {
         QTest::addColumn<QSize>("display");
         QTest::addColumn<bool>("maximized");
         QTest::newRow("large display") << QSize(1920, 1080) << false;
         QTest::newRow("small display") << QSize(1280, 800) << true;
     }
 
-    void windowComesUpSizedAndTitled()
-    {
+    void windowComesUpSizedAndTitled() {
         QFETCH(QSize, display);
         QFETCH(bool, maximized);
 
         MainAppWindow window;
         AppViewController* view = window.viewController();
         QVERIFY2(view->isLoaded(), qPrintable(view->loadError()));
-        MethodChannel(view->hostMessenger(), names::kScreenInfo).setMethodCallHandler([display](const MethodCall&, ResultSink r) {
-            const QCborMap size{{"width", display.width()}, {"height", display.height()}};
-            r.success(QCborMap{{"size", size}, {"visibleSize", size}, {"scaleFactor", 1.0}});
-        });
+        MethodChannel(view->hostMessenger(), names::kScreenInfo)
+            .setMethodCallHandler([display](const MethodCall&, ResultSink r) {
+                const QCborMap size{{"width", display.width()}, {"height", display.height()}};
+                r.success(QCborMap{{"size", size}, {"visibleSize", size}, {"scaleFactor", 1.0}});
+            });
         view->start();
 
         QVERIFY(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
@@ -57,8 +54,7 @@ private slots:
         QVERIFY(view->findChild<QWidget*>("rootPage") != nullptr);
     }
 
-    void settingsFileIsWrittenWithLocalDefaults()
-    {
+    void settingsFileIsWrittenWithLocalDefaults() {
         QFile file(m_dir.filePath("settings.ini"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());

@@ -11,8 +11,7 @@ namespace n = channels::names;
 
 namespace {
 
-std::optional<AuthUser> readUser(const QCborValue& v)
-{
+std::optional<AuthUser> readUser(const QCborValue& v) {
     if (!v.isMap())
         return std::nullopt;
     const QCborMap m = v.toMap();
@@ -22,16 +21,14 @@ std::optional<AuthUser> readUser(const QCborValue& v)
     return user;
 }
 
-QCoro::Task<QCborValue> authCall(QString method, QCborMap args)
-{
+QCoro::Task<QCborValue> authCall(QString method, QCborMap args) {
     const channels::MethodResult result = co_await PlatformCall(QString::fromLatin1(n::kCloudAuth), method, args);
     if (!result.ok())
         throw AuthException(result.code, result.message);
     co_return result.value;
 }
 
-QCoro::Task<AuthCredential> credentialCall(QString method, QString email, QString password)
-{
+QCoro::Task<AuthCredential> credentialCall(QString method, QString email, QString password) {
     QCborMap args;
     args.insert(QString::fromLatin1("email"), email);
     args.insert(QString::fromLatin1("password"), password);
@@ -44,14 +41,12 @@ QCoro::Task<AuthCredential> credentialCall(QString method, QString email, QStrin
 
 } // namespace
 
-CloudAuth& CloudAuth::instance()
-{
+CloudAuth& CloudAuth::instance() {
     static CloudAuth* auth = new CloudAuth();
     return *auth;
 }
 
-void CloudAuth::startListening()
-{
+void CloudAuth::startListening() {
     if (m_listening || !Platform::messenger())
         return;
     m_listening = true;
@@ -62,45 +57,41 @@ void CloudAuth::startListening()
             [this](const QString&, const QString&) { applyState(std::nullopt); });
 }
 
-void CloudAuth::applyState(const std::optional<AuthUser>& user)
-{
-    const bool changed = !m_stateKnown || user.has_value() != m_user.has_value() || (user && m_user && user->uid != m_user->uid);
+void CloudAuth::applyState(const std::optional<AuthUser>& user) {
+    const bool changed =
+        !m_stateKnown || user.has_value() != m_user.has_value() || (user && m_user && user->uid != m_user->uid);
     m_user = user;
     m_stateKnown = true;
     if (changed)
         emit authStateChanged();
 }
 
-QCoro::Task<AuthCredential> CloudAuth::signInWithEmailAndPassword(QString email, QString password)
-{
-    const AuthCredential credential = co_await credentialCall(QString::fromLatin1("signInWithEmailAndPassword"), email, password);
+QCoro::Task<AuthCredential> CloudAuth::signInWithEmailAndPassword(QString email, QString password) {
+    const AuthCredential credential =
+        co_await credentialCall(QString::fromLatin1("signInWithEmailAndPassword"), email, password);
     applyState(credential.user); // the stream says the same a moment later
     co_return credential;
 }
 
-QCoro::Task<AuthCredential> CloudAuth::createUserWithEmailAndPassword(QString email, QString password)
-{
+QCoro::Task<AuthCredential> CloudAuth::createUserWithEmailAndPassword(QString email, QString password) {
     const AuthCredential credential =
         co_await credentialCall(QString::fromLatin1("createUserWithEmailAndPassword"), email, password);
     applyState(credential.user);
     co_return credential;
 }
 
-QCoro::Task<> CloudAuth::sendPasswordResetEmail(QString email)
-{
+QCoro::Task<> CloudAuth::sendPasswordResetEmail(QString email) {
     QCborMap args;
     args.insert(QString::fromLatin1("email"), email);
     co_await authCall(QString::fromLatin1("sendPasswordResetEmail"), args);
 }
 
-QCoro::Task<> CloudAuth::signOut()
-{
+QCoro::Task<> CloudAuth::signOut() {
     co_await authCall(QString::fromLatin1("signOut"), QCborMap());
     applyState(std::nullopt);
 }
 
-QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh)
-{
+QCoro::Task<QString> CloudAuth::idToken(bool forceRefresh) {
     QCborMap args;
     args.insert(QString::fromLatin1("forceRefresh"), forceRefresh);
     const channels::MethodResult result =

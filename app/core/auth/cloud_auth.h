@@ -2,10 +2,8 @@
 
 #include <QObject>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 namespace tindrel {
@@ -26,9 +24,7 @@ class AuthException : public std::runtime_error {
 public:
     AuthException(QString code, QString message)
         : std::runtime_error(message.toStdString())
-        , m_code(std::move(code))
-    {
-    }
+        , m_code(std::move(code)) {}
     const QString& code() const { return m_code; }
 
 private:

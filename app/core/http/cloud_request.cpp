@@ -7,14 +7,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
-
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace tindrel {
 
-QByteArray HttpResponse::header(const QByteArray& name) const
-{
+QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
@@ -28,8 +26,7 @@ namespace {
 
 enum class Verb { Get, Post, Patch, Put, Delete };
 
-QByteArray verbName(Verb v)
-{
+QByteArray verbName(Verb v) {
     switch (v) {
     case Verb::Get:
         return "GET";
@@ -45,17 +42,17 @@ QByteArray verbName(Verb v)
     return "GET";
 }
 
-bool sameHost(const QUrl& a, const QString& base)
-{
+bool sameHost(const QUrl& a, const QString& base) {
     if (base.isEmpty())
         return false;
     const QUrl b(base);
     return !a.host().isEmpty() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHeaders headers, std::chrono::milliseconds timeout)
-{
+QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHeaders headers,
+                                  std::chrono::milliseconds timeout) {
     auto exchange = std::make_unique<HttpExchange>(verbName(verb), url, headers, body);
     HttpExchange* raw = exchange.get();
     bool timedOut = false;
@@ -88,16 +85,14 @@ QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHead
     }
 }
 
-QCoro::Task<QString> currentToken()
-{
+QCoro::Task<QString> currentToken() {
     if (config().tokenProvider)
         co_return co_await config().tokenProvider();
     co_return co_await CloudAuth::instance().idToken(false);
 }
 
 QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders extra,
-                               std::optional<std::chrono::milliseconds> timeout = std::nullopt)
-{
+                               std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
     const std::chrono::milliseconds limit = timeout.value_or(config().timeout);
     const bool toDatabase = isDatabaseHost(url);
     const bool toStorage = isStorageHost(url);
@@ -115,9 +110,10 @@ QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders
     if (toStorage && !token.isEmpty())
         headers.append({QByteArray("Authorization"), QByteArray("Firebase ") + token.toUtf8()});
     for (const auto& h : extra) {
-        headers.erase(std::remove_if(headers.begin(), headers.end(),
-                                     [&h](const auto& mine) { return mine.first.compare(h.first, Qt::CaseInsensitive) == 0; }),
-                      headers.end());
+        headers.erase(
+            std::remove_if(headers.begin(), headers.end(),
+                           [&h](const auto& mine) { return mine.first.compare(h.first, Qt::CaseInsensitive) == 0; }),
+            headers.end());
         headers.append(h);
     }
 
@@ -142,17 +138,19 @@ QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders
 
 } // namespace
 
-Config& config()
-{
+Config& config() {
     static Config c;
     return c;
 }
 
-bool isDatabaseHost(const QUrl& url) { return sameHost(url, cloudOptions().databaseUrl); }
-bool isStorageHost(const QUrl& url) { return sameHost(url, cloudOptions().storageUrl); }
+bool isDatabaseHost(const QUrl& url) {
+    return sameHost(url, cloudOptions().databaseUrl);
+}
+bool isStorageHost(const QUrl& url) {
+    return sameHost(url, cloudOptions().storageUrl);
+}
 
-QUrl withAuth(const QUrl& url, const QString& token)
-{
+QUrl withAuth(const QUrl& url, const QString& token) {
     if (token.isEmpty() || !isDatabaseHost(url))
         return url;
     QUrlQuery query(url);
@@ -166,15 +164,24 @@ QUrl withAuth(const QUrl& url, const QString& token)
     return result;
 }
 
-QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers) { return send(Verb::Get, url, {}, headers); }
-QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Post, url, body, headers); }
-QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers, std::chrono::milliseconds timeout)
-{
+QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers) {
+    return send(Verb::Get, url, {}, headers);
+}
+QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers) {
+    return send(Verb::Post, url, body, headers);
+}
+QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers, std::chrono::milliseconds timeout) {
     return send(Verb::Post, url, body, headers, timeout);
 }
-QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Patch, url, body, headers); }
-QCoro::Task<HttpResponse> put(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Put, url, body, headers); }
-QCoro::Task<HttpResponse> del(QUrl url, QByteArray body, HttpHeaders headers) { return send(Verb::Delete, url, body, headers); }
+QCoro::Task<HttpResponse> patch(QUrl url, QByteArray body, HttpHeaders headers) {
+    return send(Verb::Patch, url, body, headers);
+}
+QCoro::Task<HttpResponse> put(QUrl url, QByteArray body, HttpHeaders headers) {
+    return send(Verb::Put, url, body, headers);
+}
+QCoro::Task<HttpResponse> del(QUrl url, QByteArray body, HttpHeaders headers) {
+    return send(Verb::Delete, url, body, headers);
+}
 
 } // namespace CloudRequest
 } // namespace tindrel

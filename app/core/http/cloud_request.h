@@ -5,12 +5,10 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
-
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 
 namespace tindrel {
@@ -31,7 +29,9 @@ struct HttpResponse {
 class RequestError : public std::runtime_error {
 public:
     enum class Kind { Timeout, Connection, Client };
-    RequestError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), m_kind(kind) {}
+    RequestError(Kind kind, const QString& message)
+        : std::runtime_error(message.toStdString())
+        , m_kind(kind) {}
     Kind kind() const { return m_kind; }
 
 private:

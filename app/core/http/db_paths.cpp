@@ -4,8 +4,7 @@
 
 namespace tindrel {
 
-bool isValidKey(const QString& segment)
-{
+bool isValidKey(const QString& segment) {
     if (segment.isEmpty() || segment.toUtf8().size() > 768)
         return false;
     for (const QChar c : segment) {
@@ -18,10 +17,11 @@ bool isValidKey(const QString& segment)
 
 namespace DbPath {
 
-QStringList node(const QString& name) { return name.split(QLatin1Char('/')); }
+QStringList node(const QString& name) {
+    return name.split(QLatin1Char('/'));
+}
 
-QUrl root(const QStringList& segments)
-{
+QUrl root(const QStringList& segments) {
     QString path = databaseUrl();
     if (path.isEmpty())
         throw InvalidPathError(QStringLiteral("No database is configured"));
@@ -34,8 +34,7 @@ QUrl root(const QStringList& segments)
     return QUrl(path, QUrl::StrictMode);
 }
 
-QUrl shop(const QStringList& segments)
-{
+QUrl shop(const QStringList& segments) {
     if (session().userKey.isEmpty())
         throw InvalidPathError(QStringLiteral("Nobody is signed in"));
     return root(QStringList{session().userKey} + segments);

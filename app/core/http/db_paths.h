@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
 #include <stdexcept>
 
 namespace tindrel {
@@ -12,7 +11,8 @@ namespace tindrel {
 // is addressed (".", "..", a "/", control characters...).
 class InvalidPathError : public std::invalid_argument {
 public:
-    explicit InvalidPathError(const QString& what) : std::invalid_argument(what.toStdString()) {}
+    explicit InvalidPathError(const QString& what)
+        : std::invalid_argument(what.toStdString()) {}
 };
 
 // Whether the database accepts `segment` as one key: not empty, at most 768

@@ -15,14 +15,12 @@ namespace {
 // always gets a fresh connection, so a stale one can never swallow it.
 class ConnectionPool : public QObject {
 public:
-    static ConnectionPool& instance()
-    {
+    static ConnectionPool& instance() {
         static ConnectionPool* pool = new ConnectionPool();
         return *pool;
     }
 
-    QTcpSocket* take(const QString& key)
-    {
+    QTcpSocket* take(const QString& key) {
         auto& list = m_idle[key];
         while (!list.isEmpty()) {
             Idle idle = list.takeLast();
@@ -40,8 +38,7 @@ public:
         return nullptr;
     }
 
-    void giveBack(const QString& key, QTcpSocket* s)
-    {
+    void giveBack(const QString& key, QTcpSocket* s) {
         s->setParent(this);
         auto& list = m_idle[key];
         if (list.size() >= kMaxPerHost) {
@@ -64,14 +61,13 @@ private:
     QHash<QString, QList<Idle>> m_idle;
 };
 
-QString poolKey(const QUrl& url)
-{
+QString poolKey(const QUrl& url) {
     const bool tls = url.scheme() == QLatin1String("https");
-    return url.scheme() + QLatin1Char('|') + url.host().toLower() + QLatin1Char('|') + QString::number(url.port(tls ? 443 : 80));
+    return url.scheme() + QLatin1Char('|') + url.host().toLower() + QLatin1Char('|') +
+           QString::number(url.port(tls ? 443 : 80));
 }
 
-QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
-{
+QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
     for (const auto& h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return h.second;
@@ -87,20 +83,16 @@ HttpExchange::HttpExchange(QByteArray verb, QUrl url, QList<QPair<QByteArray, QB
     , m_verb(std::move(verb))
     , m_url(std::move(url))
     , m_requestHeaders(std::move(headers))
-    , m_requestBody(std::move(body))
-{
-}
+    , m_requestBody(std::move(body)) {}
 
-HttpExchange::~HttpExchange()
-{
+HttpExchange::~HttpExchange() {
     if (m_socket && !m_finished) {
         m_socket->abort();
         m_socket->deleteLater();
     }
 }
 
-void HttpExchange::start()
-{
+void HttpExchange::start() {
     const QString scheme = m_url.scheme().toLower();
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || m_url.host().isEmpty()) {
         QTimer::singleShot(0, this, [this] { finish(Failure::Protocol); });
@@ -134,8 +126,7 @@ void HttpExchange::start()
         QTimer::singleShot(0, this, &HttpExchange::sendRequest);
 }
 
-void HttpExchange::sendRequest()
-{
+void HttpExchange::sendRequest() {
     if (m_sent || m_finished || !m_socket)
         return;
     m_sent = true;
@@ -169,8 +160,7 @@ void HttpExchange::sendRequest()
         m_socket->write(m_requestBody);
 }
 
-void HttpExchange::onReadyRead()
-{
+void HttpExchange::onReadyRead() {
     if (m_finished || !m_socket)
         return;
     m_buffer += m_socket->readAll();
@@ -188,8 +178,7 @@ void HttpExchange::onReadyRead()
     }
 }
 
-bool HttpExchange::parseHead()
-{
+bool HttpExchange::parseHead() {
     for (;;) {
         const int end = m_buffer.indexOf("\r\n\r\n");
         if (end < 0) {
@@ -246,8 +235,7 @@ bool HttpExchange::parseHead()
     }
 }
 
-bool HttpExchange::parseBody()
-{
+bool HttpExchange::parseBody() {
     switch (m_mode) {
     case BodyMode::None:
         return true;
@@ -302,8 +290,7 @@ bool HttpExchange::parseBody()
     return false;
 }
 
-void HttpExchange::onDisconnected()
-{
+void HttpExchange::onDisconnected() {
     if (m_finished)
         return;
     if (m_socket && m_socket->bytesAvailable())
@@ -318,8 +305,7 @@ void HttpExchange::onDisconnected()
     finish(Failure::Connection);
 }
 
-void HttpExchange::onError()
-{
+void HttpExchange::onError() {
     if (m_finished || !m_socket)
         return;
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
@@ -337,10 +323,11 @@ void HttpExchange::onError()
     }
 }
 
-void HttpExchange::abort() { finish(Failure::Aborted); }
+void HttpExchange::abort() {
+    finish(Failure::Aborted);
+}
 
-void HttpExchange::finish(Failure failure)
-{
+void HttpExchange::finish(Failure failure) {
     if (m_finished)
         return;
     m_finished = true;

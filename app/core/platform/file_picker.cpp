@@ -2,15 +2,13 @@
 
 #include "platform_services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborArray>
 #include <QFileInfo>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::FilePicker {
 
-QCoro::Task<std::optional<PickedFile>> pickOne(QStringList extensions, QString dialogTitle)
-{
+QCoro::Task<std::optional<PickedFile>> pickOne(QStringList extensions, QString dialogTitle) {
     QCborArray allowed;
     for (const QString& e : extensions)
         allowed.append(e);
@@ -29,7 +27,8 @@ QCoro::Task<std::optional<PickedFile>> pickOne(QStringList extensions, QString d
                     f.value(QString::fromLatin1("bytes")).toByteArray()};
     // The picker filters already; a file of another kind is still refused here.
     if (!extensions.contains(QFileInfo(file.name).suffix().toLower()))
-        throw PlatformError(QString::fromLatin1("bad-extension"), QString::fromLatin1("This kind of file cannot be chosen here"));
+        throw PlatformError(QString::fromLatin1("bad-extension"),
+                            QString::fromLatin1("This kind of file cannot be chosen here"));
     co_return file;
 }
 

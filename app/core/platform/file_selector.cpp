@@ -2,17 +2,15 @@
 
 #include "platform_services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborArray>
 #include <QFileInfo>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel {
 
 namespace {
 
-QCborArray extensionList(const QStringList& extensions)
-{
+QCborArray extensionList(const QStringList& extensions) {
     QCborArray out;
     for (const QString& e : extensions)
         out.append(e);
@@ -20,8 +18,7 @@ QCborArray extensionList(const QStringList& extensions)
 }
 
 QCoro::Task<std::optional<QString>> saveThrough(QString channel, QString method, QString name, QStringList extensions,
-                                               QByteArray bytes, QString title)
-{
+                                                QByteArray bytes, QString title) {
     QCborMap args;
     args.insert(QString::fromLatin1("suggestedName"), name);
     args.insert(QString::fromLatin1("extensions"), extensionList(extensions));
@@ -37,8 +34,7 @@ QCoro::Task<std::optional<QString>> saveThrough(QString channel, QString method,
 
 namespace FileSelector {
 
-QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions, QString dialogTitle)
-{
+QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions, QString dialogTitle) {
     QCborMap args;
     args.insert(QString::fromLatin1("extensions"), extensionList(extensions));
     args.insert(QString::fromLatin1("dialogTitle"), dialogTitle);
@@ -50,21 +46,21 @@ QCoro::Task<std::optional<PickedFile>> openFile(QStringList extensions, QString 
     PickedFile file{f.value(QString::fromLatin1("name")).toString(), f.value(QString::fromLatin1("path")).toString(),
                     f.value(QString::fromLatin1("bytes")).toByteArray()};
     if (!extensions.isEmpty() && !extensions.contains(QFileInfo(file.name).suffix().toLower()))
-        throw PlatformError(QString::fromLatin1("bad-extension"), QString::fromLatin1("This kind of file cannot be chosen here"));
+        throw PlatformError(QString::fromLatin1("bad-extension"),
+                            QString::fromLatin1("This kind of file cannot be chosen here"));
     co_return file;
 }
 
-QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList extensions, QByteArray bytes, QString dialogTitle)
-{
-    return saveThrough(QString::fromLatin1(channels::names::kFileSelector), QString::fromLatin1("saveFile"), suggestedName,
-                       extensions, bytes, dialogTitle);
+QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList extensions, QByteArray bytes,
+                                             QString dialogTitle) {
+    return saveThrough(QString::fromLatin1(channels::names::kFileSelector), QString::fromLatin1("saveFile"),
+                       suggestedName, extensions, bytes, dialogTitle);
 }
 
 } // namespace FileSelector
 
 namespace ShareSheet {
-QCoro::Task<std::optional<QString>> shareFile(QString name, QByteArray bytes)
-{
+QCoro::Task<std::optional<QString>> shareFile(QString name, QByteArray bytes) {
     const QString suffix = QFileInfo(name).suffix().toLower();
     QStringList extensions;
     if (!suffix.isEmpty())

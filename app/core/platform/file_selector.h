@@ -5,10 +5,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 

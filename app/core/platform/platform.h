@@ -1,12 +1,10 @@
 #pragma once
 
-#include <tindrel/channels/method_channel.h>
-
 #include <QCborValue>
 #include <QString>
-
 #include <coroutine>
 #include <stdexcept>
+#include <tindrel/channels/method_channel.h>
 
 namespace tindrel {
 
@@ -16,9 +14,7 @@ public:
     PlatformError(QString code, QString message)
         : std::runtime_error(message.toStdString())
         , m_code(std::move(code))
-        , m_message(std::move(message))
-    {
-    }
+        , m_message(std::move(message)) {}
     const QString& code() const { return m_code; }
     const QString& message() const { return m_message; }
 
@@ -41,9 +37,7 @@ public:
     PlatformCall(QString channel, QString method, QCborValue arguments = {})
         : m_channel(std::move(channel))
         , m_method(std::move(method))
-        , m_arguments(std::move(arguments))
-    {
-    }
+        , m_arguments(std::move(arguments)) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle);

@@ -5,10 +5,8 @@
 #include <QCborMap>
 #include <QSize>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // Typed clients of the host's platform services. Each call is asynchronous and
 // throws PlatformError when the service answers an error.
@@ -60,7 +58,7 @@ QCoro::Task<bool> launch(QString url);
 namespace Connectivity {
 // "wifi", "ethernet", "other" or "none".
 QCoro::Task<QString> check();
-}
+} // namespace Connectivity
 
 namespace Preferences {
 QCoro::Task<QCborValue> get(QString key);

@@ -6,8 +6,7 @@
 namespace tindrel {
 
 namespace {
-QByteArray shapes(AuthIcon icon)
-{
+QByteArray shapes(AuthIcon icon) {
     switch (icon) {
     case AuthIcon::None:
         return {};
@@ -35,8 +34,7 @@ QByteArray shapes(AuthIcon icon)
 }
 } // namespace
 
-QPixmap authPixmap(AuthIcon icon, const QColor& color, int size, qreal devicePixelRatio)
-{
+QPixmap authPixmap(AuthIcon icon, const QColor& color, int size, qreal devicePixelRatio) {
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -54,8 +52,7 @@ QPixmap authPixmap(AuthIcon icon, const QColor& color, int size, qreal devicePix
     return pixmap;
 }
 
-QIcon authIcon(AuthIcon icon, const QColor& color, int size)
-{
+QIcon authIcon(AuthIcon icon, const QColor& color, int size) {
     QIcon result;
     result.addPixmap(authPixmap(icon, color, size, 1.0));
     result.addPixmap(authPixmap(icon, color, size, 2.0));

@@ -10,26 +10,22 @@
 namespace tindrel {
 
 namespace {
-AuthNavigator& installedNavigator()
-{
+AuthNavigator& installedNavigator() {
     static AuthNavigator navigator;
     return navigator;
 }
-AuthPageFactory& profileFactory()
-{
+AuthPageFactory& profileFactory() {
     static AuthPageFactory factory;
     return factory;
 }
-AuthPageFactory& dashboardFactory()
-{
+AuthPageFactory& dashboardFactory() {
     static AuthPageFactory factory;
     return factory;
 }
 
 } // namespace
 
-QString authRouteName(AuthDestination to)
-{
+QString authRouteName(AuthDestination to) {
     switch (to) {
     case AuthDestination::Dashboard:
         return QStringLiteral("/dashBoard");
@@ -45,11 +41,12 @@ QString authRouteName(AuthDestination to)
     return {};
 }
 
-void setAuthNavigator(AuthNavigator navigator) { installedNavigator() = std::move(navigator); }
+void setAuthNavigator(AuthNavigator navigator) {
+    installedNavigator() = std::move(navigator);
+}
 
 // The application's navigator: named routes for the route moves, pages pushed as they are otherwise.
-void navigateWithFrame(QWidget* from, AuthDestination to)
-{
+void navigateWithFrame(QWidget* from, AuthDestination to) {
     shell::Navigator* navigator = shell::Navigator::of(from);
     if (!navigator)
         return;
@@ -77,27 +74,28 @@ void navigateWithFrame(QWidget* from, AuthDestination to)
     }
 }
 
-void navigateFromAuth(QWidget* from, AuthDestination to)
-{
+void navigateFromAuth(QWidget* from, AuthDestination to) {
     if (installedNavigator())
         installedNavigator()(from, to);
     else
         navigateWithFrame(from, to);
 }
 
-void setProfileSetupPageFactory(AuthPageFactory factory) { profileFactory() = std::move(factory); }
+void setProfileSetupPageFactory(AuthPageFactory factory) {
+    profileFactory() = std::move(factory);
+}
 
-QWidget* makeProfileSetupPage()
-{
+QWidget* makeProfileSetupPage() {
     if (profileFactory())
         return profileFactory()();
     return new ProfileAdd;
 }
 
-void setDashboardPageFactory(AuthPageFactory factory) { dashboardFactory() = std::move(factory); }
+void setDashboardPageFactory(AuthPageFactory factory) {
+    dashboardFactory() = std::move(factory);
+}
 
-QWidget* makeDashboardPage()
-{
+QWidget* makeDashboardPage() {
     if (dashboardFactory())
         return dashboardFactory()();
     return shell::buildRoutePage(authRouteName(AuthDestination::Dashboard));

@@ -4,7 +4,6 @@
 // screens do not depend on how the application frame navigates.
 
 #include <QString>
-
 #include <functional>
 
 class QWidget;

@@ -7,21 +7,22 @@ namespace tindrel {
 namespace {
 const QString kRequired = QStringLiteral("Ce champ est requis");
 
-const QRegularExpression& emailStart()
-{
+const QRegularExpression& emailStart() {
     // Anchored at the start only: whatever follows the first domain word is not examined.
-    static const QRegularExpression re(
-        QStringLiteral("^[a-zA-Z0-9.!#$%&'*+,\\-/=?^_`{|}~]+@[a-zA-Z0-9]+\\.[a-zA-Z]+"));
+    static const QRegularExpression re(QStringLiteral("^[a-zA-Z0-9.!#$%&'*+,\\-/=?^_`{|}~]+@[a-zA-Z0-9]+\\.[a-zA-Z]+"));
     return re;
 }
 } // namespace
 
-bool startsWithEmail(const QString& text) { return emailStart().match(text).hasMatch(); }
+bool startsWithEmail(const QString& text) {
+    return emailStart().match(text).hasMatch();
+}
 
-QString normalizedEmail(const QString& text) { return text.trimmed().toLower(); }
+QString normalizedEmail(const QString& text) {
+    return text.trimmed().toLower();
+}
 
-ValidationResult applyEmailValidation(const QString& text)
-{
+ValidationResult applyEmailValidation(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return kRequired;
@@ -30,8 +31,7 @@ ValidationResult applyEmailValidation(const QString& text)
     return std::nullopt;
 }
 
-ValidationResult applyPassWordValidation(const QString& text)
-{
+ValidationResult applyPassWordValidation(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return kRequired;
@@ -40,8 +40,7 @@ ValidationResult applyPassWordValidation(const QString& text)
     return std::nullopt;
 }
 
-ValidationResult forgotPasswordEmailValidation(const QString& text)
-{
+ValidationResult forgotPasswordEmailValidation(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return kRequired;
@@ -50,8 +49,7 @@ ValidationResult forgotPasswordEmailValidation(const QString& text)
     return std::nullopt;
 }
 
-ValidationResult resetPageEmailValidation(const QString& text)
-{
+ValidationResult resetPageEmailValidation(const QString& text) {
     if (text.trimmed().isEmpty())
         return QStringLiteral("L'e-mail ne peut pas être vide");
     if (!text.contains(QLatin1Char('@')))
@@ -59,8 +57,7 @@ ValidationResult resetPageEmailValidation(const QString& text)
     return std::nullopt;
 }
 
-int passwordStrength(const QString& password)
-{
+int passwordStrength(const QString& password) {
     bool upper = false, lower = false, digit = false, other = false;
     for (const QChar c : password) {
         const char16_t u = c.unicode();
@@ -76,8 +73,7 @@ int passwordStrength(const QString& password)
     return (password.size() >= 8 ? 1 : 0) + (upper && lower ? 1 : 0) + (digit ? 1 : 0) + (other ? 1 : 0);
 }
 
-QString strengthLabel(int score)
-{
+QString strengthLabel(int score) {
     switch (score) {
     case 0:
         return QStringLiteral("Très faible");
@@ -92,8 +88,7 @@ QString strengthLabel(int score)
     }
 }
 
-QRgb strengthColor(int score)
-{
+QRgb strengthColor(int score) {
     if (score <= 1)
         return 0xFFDC2626;
     if (score == 2)
@@ -101,8 +96,7 @@ QRgb strengthColor(int score)
     return 0xFF16A34A;
 }
 
-QString authErrorMessage(const QString& code)
-{
+QString authErrorMessage(const QString& code) {
     static const QString wrongCredentials = QStringLiteral("E-mail ou mot de passe incorrect.");
     if (code == QLatin1String("network-request-failed"))
         return QStringLiteral("Vérifiez votre connexion internet.");

@@ -6,10 +6,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QLineEdit;

@@ -4,13 +4,13 @@
 #include "core/connectivity.h"
 #include "core/platform/platform_services.h"
 #include "core/session.h"
-#include "shell/update_check.h"
 #include "screens/auth/auth_navigation.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/login_repo.h"
 #include "shell/kit/kit_font.h"
 #include "shell/overlay/app_overlay.h"
+#include "shell/update_check.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -10,14 +10,12 @@ namespace tindrel {
 
 using shell::AppOverlay;
 
-SignUpRepo& signUpProvider()
-{
+SignUpRepo& signUpProvider() {
     static SignUpRepo repo;
     return repo;
 }
 
-QCoro::Task<bool> SignUpRepo::signUp(QPointer<QWidget> context)
-{
+QCoro::Task<bool> SignUpRepo::signUp(QPointer<QWidget> context) {
     email = normalizedEmail(email);
     const QString mail = email;
     const QString pass = password;
@@ -30,8 +28,7 @@ QCoro::Task<bool> SignUpRepo::signUp(QPointer<QWidget> context)
     {
         shell::BusyScope busy(kBusy);
         try {
-            const AuthCredential credential =
-                co_await CloudAuth::instance().createUserWithEmailAndPassword(mail, pass);
+            const AuthCredential credential = co_await CloudAuth::instance().createUserWithEmailAndPassword(mail, pass);
             created = true;
             isNew = credential.isNewUser;
             AppOverlay::showSuccess(kDone);

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {

@@ -6,8 +6,7 @@
 
 namespace tindrel {
 
-QCoro::Task<std::optional<QString>> uploadPictureWithNotices(QString folder, QString name, PickedFile file)
-{
+QCoro::Task<std::optional<QString>> uploadPictureWithNotices(QString folder, QString name, PickedFile file) {
     std::optional<QString> address;
     bool answered = true;
     {

@@ -29,8 +29,7 @@ using shell::AppOverlay;
 
 namespace {
 
-QStringList comparableNames(const QStringList& names)
-{
+QStringList comparableNames(const QStringList& names) {
     QStringList out;
     for (const QString& n : names) {
         const QString c = comparableName(n);
@@ -40,8 +39,7 @@ QStringList comparableNames(const QStringList& names)
     return out;
 }
 
-QPushButton* headerButton(const QString& text, QWidget* parent)
-{
+QPushButton* headerButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFixedHeight(40);
     button->setCursor(Qt::PointingHandCursor);
@@ -55,8 +53,7 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
     : QWidget(parent)
     , m_takenNames(std::move(takenNames))
     , m_takenCodes(std::move(takenCodes))
-    , m_popUpInputs(std::make_shared<PopUpInputs>())
-{
+    , m_popUpInputs(std::make_shared<PopUpInputs>()) {
     setObjectName(QStringLiteral("AddProduct"));
 
     // Kind tabs on the left; "Fermer" and "Catégories" on the right.
@@ -110,7 +107,8 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
     grid->addPair(f.serials->switchBox(), m_date);
     grid->addWide(f.serials);
     frame.fields = grid;
-    m_frame = new ProductPageFrame(frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
+    m_frame = new ProductPageFrame(
+        frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
@@ -122,11 +120,14 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
 
 AddProduct::~AddProduct() = default;
 
-QPushButton* AddProduct::cancelButton() const { return m_frame->cancelButton(); }
-QPushButton* AddProduct::saveButton() const { return m_frame->saveButton(); }
+QPushButton* AddProduct::cancelButton() const {
+    return m_frame->cancelButton();
+}
+QPushButton* AddProduct::saveButton() const {
+    return m_frame->saveButton();
+}
 
-void AddProduct::buildFields()
-{
+void AddProduct::buildFields() {
     ProductFieldRules rules;
     rules.nameTaken = [this](const QString& name) { return isTaken(name, m_takenNames); };
     rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes); };
@@ -135,7 +136,8 @@ void AddProduct::buildFields()
     connect(m_scan, &QToolButton::clicked, this, [this] { scanCode(); });
     m_fields = ProductFields::build(addFormTexts(), rules, m_scan, {});
     m_fields.warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
-    connect(m_fields.warrantyUnit, &shell::ChoiceField::chosen, this, [this](const QString& unit) { chooseWarrantyUnit(unit); });
+    connect(m_fields.warrantyUnit, &shell::ChoiceField::chosen, this,
+            [this](const QString& unit) { chooseWarrantyUnit(unit); });
 
     m_addCategory = makeFieldButton(QStringLiteral("+"), QStringLiteral("Ajouter une catégorie"));
     connect(m_addCategory, &QToolButton::clicked, this, [this] { openAddCategoryPopUp(); });
@@ -158,8 +160,7 @@ void AddProduct::buildFields()
     callOnPress(m_date->lineEdit(), [this] { pickProductDate(); });
 }
 
-void AddProduct::watchLists()
-{
+void AddProduct::watchLists() {
     onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
     onBrands(brandProvider().watch(this, [this](const auto& v) { onBrands(v); }));
     onUnits(unitProvider().watch(this, [this](const auto& v) { onUnits(v); }));
@@ -168,8 +169,7 @@ void AddProduct::watchLists()
 
 // ---------------------------------------------------------------- choice lists
 
-void AddProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
-{
+void AddProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
     m_categoriesLoaded = value.hasData();
     updateCategoriesButton();
     if (value.hasError()) {
@@ -192,15 +192,13 @@ void AddProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value)
     showCategoryChoices();
 }
 
-void AddProduct::showCategoryChoices()
-{
+void AddProduct::showCategoryChoices() {
     QStringList distinct = m_categoryChoices;
     distinct.removeDuplicates();
     m_category->setChoices(distinct, m_chosenCategory);
 }
 
-void AddProduct::onBrands(const AsyncValue<QList<BrandsModel>>& value)
-{
+void AddProduct::onBrands(const AsyncValue<QList<BrandsModel>>& value) {
     if (value.hasError()) {
         m_brand->setFailed(QStringLiteral("Impossible de charger les marques."));
         return;
@@ -218,8 +216,7 @@ void AddProduct::onBrands(const AsyncValue<QList<BrandsModel>>& value)
     m_brand->setChoices(m_brandChoices, m_chosenBrand.value_or(QString()));
 }
 
-void AddProduct::onUnits(const AsyncValue<QList<UnitModel>>& value)
-{
+void AddProduct::onUnits(const AsyncValue<QList<UnitModel>>& value) {
     if (value.hasError()) {
         m_unit->setFailed(QStringLiteral("Impossible de charger les unités."));
         return;
@@ -236,33 +233,31 @@ void AddProduct::onUnits(const AsyncValue<QList<UnitModel>>& value)
     showUnitChoices();
 }
 
-QStringList AddProduct::unitChoices() const
-{
+QStringList AddProduct::unitChoices() const {
     // The stored names are made distinct among themselves only.
     QStringList stored = m_storedUnitNames;
     stored.removeDuplicates();
     return builtInUnits() + stored;
 }
 
-void AddProduct::showUnitChoices() { m_unit->setChoices(unitChoices(), m_chosenUnit); }
+void AddProduct::showUnitChoices() {
+    m_unit->setChoices(unitChoices(), m_chosenUnit);
+}
 
-void AddProduct::onProducts(const AsyncValue<QList<ProductModel>>& value)
-{
+void AddProduct::onProducts(const AsyncValue<QList<ProductModel>>& value) {
     m_productsLoaded = value.hasData();
     if (value.hasData())
         m_loadedProducts = *value.value();
     updateCategoriesButton();
 }
 
-void AddProduct::updateCategoriesButton()
-{
+void AddProduct::updateCategoriesButton() {
     const bool ready = m_productsLoaded && m_categoriesLoaded;
     m_categories->setVisible(ready);
     m_categoriesLoader->setVisible(!ready);
 }
 
-QCoro::Task<> AddProduct::postGeneralCategory()
-{
+QCoro::Task<> AddProduct::postGeneralCategory() {
     QPointer<AddProduct> self(this);
     m_generalAsked = true;
     // Re-reads the node and posts only when it is really empty, once per shop.
@@ -273,8 +268,7 @@ QCoro::Task<> AddProduct::postGeneralCategory()
         m_generalDone = true;
 }
 
-void AddProduct::chooseCategory(const QString& name)
-{
+void AddProduct::chooseCategory(const QString& name) {
     m_chosenCategory = name;
     for (const CategoryModel& c : m_loadedCategories) {
         if (c.categoryName != name)
@@ -286,50 +280,44 @@ void AddProduct::chooseCategory(const QString& name)
     applyVisibility();
 }
 
-void AddProduct::chooseBrand(const QString& name)
-{
+void AddProduct::chooseBrand(const QString& name) {
     m_chosenBrand = name;
     m_brand->showChoice(m_brandChoices, name);
     AppOverlay::showInfo(name);
 }
 
-void AddProduct::chooseUnit(const QString& name)
-{
+void AddProduct::chooseUnit(const QString& name) {
     m_chosenUnit = name;
     if (m_unit->comboBox()->currentText() != name)
         showUnitChoices();
     AppOverlay::showInfo(name);
 }
 
-void AddProduct::chooseWarrantyUnit(const QString& unit)
-{
+void AddProduct::chooseWarrantyUnit(const QString& unit) {
     m_warrantyUnitChoice = unit;
     m_fields.warrantyUnit->showChoice(warrantyUnits(), unit);
 }
 
-void AddProduct::applyVisibility()
-{
-    m_fields.showAttributes(m_shown.size, m_shown.color, m_shown.weight, m_shown.capacity, m_shown.type, m_shown.warranty);
+void AddProduct::applyVisibility() {
+    m_fields.showAttributes(m_shown.size, m_shown.color, m_shown.weight, m_shown.capacity, m_shown.type,
+                            m_shown.warranty);
 }
 
 // ---------------------------------------------------------------- pop-up hand-backs
 
-void AddProduct::unitAdded(const QString& name)
-{
+void AddProduct::unitAdded(const QString& name) {
     m_chosenUnit = name;
     m_storedUnitNames.clear();
     showUnitChoices();
 }
 
-void AddProduct::brandAdded(const QString& name)
-{
+void AddProduct::brandAdded(const QString& name) {
     m_chosenBrand = name;
     m_brandChoices.clear();
     m_brand->setChoices(m_brandChoices, name);
 }
 
-void AddProduct::categoryAdded(const QString& name, const VariationFlags& flags)
-{
+void AddProduct::categoryAdded(const QString& name, const VariationFlags& flags) {
     m_chosenCategory = name;
     m_shown = flags;
     m_categoryChoices.clear();
@@ -337,16 +325,14 @@ void AddProduct::categoryAdded(const QString& name, const VariationFlags& flags)
     applyVisibility();
 }
 
-void AddProduct::categoriesChanged(bool backToGeneral)
-{
+void AddProduct::categoriesChanged(bool backToGeneral) {
     m_categoryChoices.clear();
     if (backToGeneral)
         m_chosenCategory = QStringLiteral("General");
     showCategoryChoices();
 }
 
-QCoro::Task<> AddProduct::openUnitPopUp()
-{
+QCoro::Task<> AddProduct::openUnitPopUp() {
     QPointer<AddProduct> self(this);
     const QStringList taken = comparableNames(unitChoices());
     std::function<void(const QString&)> added = [self](const QString& name) {
@@ -356,8 +342,7 @@ QCoro::Task<> AddProduct::openUnitPopUp()
     co_await showUnitPopUp(this, taken, m_popUpInputs, added);
 }
 
-QCoro::Task<> AddProduct::openBrandPopUp()
-{
+QCoro::Task<> AddProduct::openBrandPopUp() {
     QPointer<AddProduct> self(this);
     QStringList names;
     for (const BrandsModel& b : m_loadedBrands)
@@ -370,22 +355,21 @@ QCoro::Task<> AddProduct::openBrandPopUp()
     co_await showBrandPopUp(this, taken, m_popUpInputs, added);
 }
 
-QCoro::Task<> AddProduct::openAddCategoryPopUp()
-{
+QCoro::Task<> AddProduct::openAddCategoryPopUp() {
     QPointer<AddProduct> self(this);
     QStringList names;
     for (const CategoryModel& c : m_loadedCategories)
         names << c.categoryName;
     const QStringList taken = comparableNames(names);
-    std::function<void(const QString&, const VariationFlags&)> added = [self](const QString& name, const VariationFlags& flags) {
+    std::function<void(const QString&, const VariationFlags&)> added = [self](const QString& name,
+                                                                              const VariationFlags& flags) {
         if (self)
             self->categoryAdded(name, flags);
     };
     co_await addCategoryShowPopUp(this, taken, m_popUpInputs, added);
 }
 
-QCoro::Task<> AddProduct::openCategoryList()
-{
+QCoro::Task<> AddProduct::openCategoryList() {
     QPointer<AddProduct> self(this);
     const QList<CategoryModel> categories = m_loadedCategories;
     const QList<ProductModel> products = m_loadedProducts;
@@ -402,8 +386,7 @@ QCoro::Task<> AddProduct::openCategoryList()
 
 // ---------------------------------------------------------------- kind, code, date
 
-void AddProduct::setKind(const QString& kind)
-{
+void AddProduct::setKind(const QString& kind) {
     const bool wasMenu = m_kind == kMenu;
     m_kind = kind;
     const bool menu = kind == kMenu;
@@ -417,16 +400,16 @@ void AddProduct::setKind(const QString& kind)
         m_fields.quantity->setText(QString());
 }
 
-void AddProduct::scanCode() { m_fields.code->setText(QString::number(Clock::currentMSecsSinceEpoch())); }
+void AddProduct::scanCode() {
+    m_fields.code->setText(QString::number(Clock::currentMSecsSinceEpoch()));
+}
 
-void AddProduct::setProductDate(const QDate& day)
-{
+void AddProduct::setProductDate(const QDate& day) {
     m_createAt = storedDateText(QDateTime(day, QTime(0, 0)));
     m_date->setText(QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year()));
 }
 
-QCoro::Task<> AddProduct::pickProductDate()
-{
+QCoro::Task<> AddProduct::pickProductDate() {
     QPointer<AddProduct> self(this);
     const QDate today = Clock::now().date();
     const QDate first(2000, 1, 1);
@@ -438,22 +421,23 @@ QCoro::Task<> AddProduct::pickProductDate()
 
 // ---------------------------------------------------------------- save
 
-bool AddProduct::validateAndSave() { return m_fields.validate(); }
+bool AddProduct::validateAndSave() {
+    return m_fields.validate();
+}
 
-ProductModel AddProduct::productFromForm() const
-{
+ProductModel AddProduct::productFromForm() const {
     const ProductFields& f = m_fields;
     const std::optional<qint64> context = m_kind == kMenu ? std::optional<qint64>(1) : std::nullopt;
-    ProductModel p(f.name->text(), m_chosenCategory, f.size->text(), f.color->text(), f.weight->text(), f.capacity->text(),
-                   f.type->text(), composeWarranty(f.warranty->text(), m_warrantyUnitChoice), m_chosenBrand.value_or(QString()),
-                   f.code->text(), f.quantity->text(), m_chosenUnit, f.salePrice->text(), f.purchasePrice->text(), QString(),
-                   f.wholesalePrice->text(), f.dealerPrice->text(), f.manufacturer->text(), pictureUrl(), f.serials->serials(),
-                   context, m_createAt.value_or(storedDateTextNow()), f.identifier->text());
+    ProductModel p(f.name->text(), m_chosenCategory, f.size->text(), f.color->text(), f.weight->text(),
+                   f.capacity->text(), f.type->text(), composeWarranty(f.warranty->text(), m_warrantyUnitChoice),
+                   m_chosenBrand.value_or(QString()), f.code->text(), f.quantity->text(), m_chosenUnit,
+                   f.salePrice->text(), f.purchasePrice->text(), QString(), f.wholesalePrice->text(),
+                   f.dealerPrice->text(), f.manufacturer->text(), pictureUrl(), f.serials->serials(), context,
+                   m_createAt.value_or(storedDateTextNow()), f.identifier->text());
     return p;
 }
 
-QCoro::Task<> AddProduct::save()
-{
+QCoro::Task<> AddProduct::save() {
     QPointer<AddProduct> self(this);
     std::function<bool()> validate = [self] { return self && self->validateAndSave(); };
     if (m_productKey.isEmpty())
@@ -471,8 +455,7 @@ QCoro::Task<> AddProduct::save()
     co_await runProductSave(this, saveButton(), validate, write);
 }
 
-QCoro::Task<> AddProduct::uploadFile()
-{
+QCoro::Task<> AddProduct::uploadFile() {
     return m_picture->upload(QString(), false);
 }
 

@@ -9,18 +9,15 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLineEdit;
 class QPushButton;
 class QToolButton;
 
 namespace tindrel {
-
 
 // The page on which the shop adds one product or menu item to its catalogue.
 // Pushed over its opener; closes itself after a save, on "Annuler" and "Fermer".

@@ -31,8 +31,8 @@ namespace tindrel {
 using shell::plainLabel;
 
 using shell::AppOverlay;
-using shell::KitIcon;
 using shell::kitFont;
+using shell::KitIcon;
 using shell::kitPixmap;
 using namespace shell::colors;
 
@@ -45,10 +45,11 @@ constexpr QRgb kAmber = kWarning;
 constexpr QRgb kRed = kDanger;
 constexpr int kColumnWidth = 700;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-QLabel* iconLabel(KitIcon icon, QRgb color, int size, QWidget* parent)
-{
+QLabel* iconLabel(KitIcon icon, QRgb color, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFixedSize(size, size);
     label->setPixmap(kitPixmap(icon, QColor::fromRgba(color), size, parent->devicePixelRatioF()));
@@ -56,15 +57,13 @@ QLabel* iconLabel(KitIcon icon, QRgb color, int size, QWidget* parent)
 }
 
 // A rounded card of the page's column.
-QFrame* card(const QString& name, QRgb fill, QRgb border, QWidget* parent)
-{
+QFrame* card(const QString& name, QRgb fill, QRgb border, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:14px;}")
-                             .arg(name, css(fill), css(border)));
+    frame->setStyleSheet(
+        QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:14px;}").arg(name, css(fill), css(border)));
     return frame;
 }
-
 
 } // namespace
 
@@ -77,8 +76,7 @@ public:
     DropZone(std::function<void()> onTap, QWidget* parent)
         : QWidget(parent)
         , m_onTap(std::move(onTap))
-        , m_change(new QVariantAnimation(this))
-    {
+        , m_change(new QVariantAnimation(this)) {
         setObjectName(QStringLiteral("dropZone"));
         setFixedHeight(180);
         setCursor(Qt::PointingHandCursor);
@@ -92,7 +90,8 @@ public:
         m_title->setObjectName(QStringLiteral("dropZoneText"));
         m_title->setFont(kitFont(15, 600));
         column->addWidget(m_title, 0, Qt::AlignHCenter);
-        auto* formats = plainLabel(text("Formats supportés : .xlsx, .xls"), QStringLiteral("color:%1;").arg(css(kMutedText)), this);
+        auto* formats =
+            plainLabel(text("Formats supportés : .xlsx, .xls"), QStringLiteral("color:%1;").arg(css(kMutedText)), this);
         formats->setFont(kitFont(12.5));
         column->addWidget(formats, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -106,8 +105,7 @@ public:
 
     QLabel* title() const { return m_title; }
 
-    void showChosen(bool chosen, bool animated = true)
-    {
+    void showChosen(bool chosen, bool animated = true) {
         m_title->setText(chosen ? text("Fichier sélectionné") : text("Cliquer pour sélectionner un fichier Excel"));
         m_title->setStyleSheet(QStringLiteral("color:%1;").arg(css(chosen ? kGreen : kStrongText)));
         m_icon->setPixmap(kitPixmap(chosen ? KitIcon::CheckCircle : KitIcon::UploadFile,
@@ -125,14 +123,12 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
+    void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && m_onTap)
             m_onTap();
     }
 
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double border = 1.0 + m_look;
@@ -153,8 +149,7 @@ private:
 } // namespace import_page_detail
 
 ExcelImportPage::ExcelImportPage(QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     setObjectName(QStringLiteral("ExcelImportPage"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -237,10 +232,12 @@ ExcelImportPage::ExcelImportPage(QWidget* parent)
     auto* progressRow = new QHBoxLayout(m_progressCard);
     progressRow->setContentsMargins(20, 16, 20, 16);
     progressRow->setSpacing(16);
-    progressRow->addWidget(new shell::ArcSpinner(QColor::fromRgba(kTitleBlue), 32, 3.5, 3, m_progressCard), 0, Qt::AlignTop);
+    progressRow->addWidget(new shell::ArcSpinner(QColor::fromRgba(kTitleBlue), 32, 3.5, 3, m_progressCard), 0,
+                           Qt::AlignTop);
     auto* progressTexts = new QVBoxLayout;
     progressTexts->setSpacing(4);
-    auto* running = plainLabel(text("Import en cours…"), QStringLiteral("color:%1;").arg(css(kStrongText)), m_progressCard);
+    auto* running =
+        plainLabel(text("Import en cours…"), QStringLiteral("color:%1;").arg(css(kStrongText)), m_progressCard);
     running->setFont(kitFont(15, 700));
     auto* steps = plainLabel(text("Lecture des feuilles, vérification des doublons et sauvegarde Firebase."),
                              QStringLiteral("color:%1;").arg(css(kMutedText)), m_progressCard);
@@ -285,11 +282,14 @@ ExcelImportPage::ExcelImportPage(QWidget* parent)
     showState();
 }
 
-QWidget* ExcelImportPage::dropZone() const { return m_dropZone; }
-QLabel* ExcelImportPage::dropZoneText() const { return m_dropZone->title(); }
+QWidget* ExcelImportPage::dropZone() const {
+    return m_dropZone;
+}
+QLabel* ExcelImportPage::dropZoneText() const {
+    return m_dropZone->title();
+}
 
-QCoro::Task<> ExcelImportPage::pickFile()
-{
+QCoro::Task<> ExcelImportPage::pickFile() {
     if (m_importing)
         co_return;
     QPointer<ExcelImportPage> self(this);
@@ -315,8 +315,7 @@ QCoro::Task<> ExcelImportPage::pickFile()
     showState();
 }
 
-QCoro::Task<> ExcelImportPage::startImport()
-{
+QCoro::Task<> ExcelImportPage::startImport() {
     if (!m_file || m_importing)
         co_return;
     if (session().isSubUser) {
@@ -350,8 +349,7 @@ QCoro::Task<> ExcelImportPage::startImport()
     showState();
 }
 
-void ExcelImportPage::reset()
-{
+void ExcelImportPage::reset() {
     if (m_importing)
         return;
     m_file.reset();
@@ -360,13 +358,11 @@ void ExcelImportPage::reset()
     showState();
 }
 
-void ExcelImportPage::showProgress(int done, int total)
-{
+void ExcelImportPage::showProgress(int done, int total) {
     m_progressText->setText(total > 0 ? text("%1 / %2 lignes").arg(done).arg(total) : QString());
 }
 
-void ExcelImportPage::showState()
-{
+void ExcelImportPage::showState() {
     m_dropZone->showChosen(m_file.has_value());
     m_fileCard->setVisible(m_file.has_value());
     if (m_file) {
@@ -383,8 +379,7 @@ void ExcelImportPage::showState()
     m_errorCard->setVisible(!m_failure.isEmpty());
 }
 
-void ExcelImportPage::fillResultCard()
-{
+void ExcelImportPage::fillResultCard() {
     while (QLayoutItem* item = m_resultLayout->takeAt(0)) {
         if (QWidget* w = item->widget())
             delete w;
@@ -399,15 +394,17 @@ void ExcelImportPage::fillResultCard()
     const ImportResult& r = *m_result;
     const bool clean = !r.hasErrors();
     const QRgb accent = clean ? kGreen : kAmber;
-    m_resultCard->setStyleSheet(QStringLiteral("#importResultCard{background:%1;border:1px solid %2;border-radius:14px;}")
-                                    .arg(css(clean ? 0xFFF0FDF4 : 0xFFFFFBEB), css(clean ? 0xFFBBF7D0 : 0xFFFDE68A)));
+    m_resultCard->setStyleSheet(
+        QStringLiteral("#importResultCard{background:%1;border:1px solid %2;border-radius:14px;}")
+            .arg(css(clean ? 0xFFF0FDF4 : 0xFFFFFBEB), css(clean ? 0xFFBBF7D0 : 0xFFFDE68A)));
     m_resultCard->setProperty("warning", !clean);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     titleRow->addWidget(iconLabel(clean ? KitIcon::CheckCircle : KitIcon::Warning, accent, 26, m_resultCard));
-    auto* title = plainLabel(clean ? text("Import terminé avec succès") : text("Import terminé avec des avertissements"),
-                             QStringLiteral("color:%1;").arg(css(accent)), m_resultCard);
+    auto* title =
+        plainLabel(clean ? text("Import terminé avec succès") : text("Import terminé avec des avertissements"),
+                   QStringLiteral("color:%1;").arg(css(accent)), m_resultCard);
     title->setObjectName(QStringLiteral("importResultTitle"));
     title->setFont(kitFont(16, 700));
     titleRow->addWidget(title, 1);
@@ -445,7 +442,8 @@ void ExcelImportPage::fillResultCard()
         for (const QString& e : r.errors)
             lines.append(text("• ") + e);
         // One label for all the lines: thousands of failed rows stay light.
-        auto* list = plainLabel(lines.join(QLatin1Char('\n')), QStringLiteral("color:%1;").arg(css(kRed)), m_resultCard);
+        auto* list =
+            plainLabel(lines.join(QLatin1Char('\n')), QStringLiteral("color:%1;").arg(css(kRed)), m_resultCard);
         list->setObjectName(QStringLiteral("importErrorList"));
         list->setWordWrap(true);
         list->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -4,10 +4,8 @@
 #include "exchange/product_import.h"
 
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QPushButton;

@@ -18,8 +18,7 @@ using namespace shell;
 
 namespace {
 
-QWidget* progressContent()
-{
+QWidget* progressContent() {
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("exportProgress"));
     box->setStyleSheet(QStringLiteral("#exportProgress{background:white;border-radius:16px;}"));
@@ -39,16 +38,15 @@ QWidget* progressContent()
 } // namespace
 
 ExportButton::ExportButton(ProductsSource products, QWidget* parent)
-    : QPushButton(QStringLiteral("Exporter en Excel"), parent), m_products(std::move(products))
-{
+    : QPushButton(QStringLiteral("Exporter en Excel"), parent)
+    , m_products(std::move(products)) {
     setObjectName(QStringLiteral("productExportButton"));
     setIcon(kitIcon(KitIcon::Download, Qt::white, 18));
     styleFilledButton(this, 0xFF16A34A);
     connect(this, &QPushButton::clicked, this, [this] { exportNow(); });
 }
 
-QCoro::Task<> ExportButton::exportNow()
-{
+QCoro::Task<> ExportButton::exportNow() {
     QPointer<ExportButton> self(this);
     const QList<ProductModel> products = m_products ? m_products() : QList<ProductModel>();
     if (products.isEmpty()) {

@@ -6,9 +6,8 @@
 #include "model/product_models.h"
 
 #include <QPushButton>
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel {
 

@@ -3,15 +3,15 @@
 #include "core/util/numbers.h"
 
 #include <QRegularExpression>
-
 #include <cmath>
 
 namespace tindrel::product {
 
-bool isEmptyText(const QString& text) { return text.isEmpty() || text == QLatin1String("null"); }
+bool isEmptyText(const QString& text) {
+    return text.isEmpty() || text == QLatin1String("null");
+}
 
-QString blankStrip(const QString& text)
-{
+QString blankStrip(const QString& text) {
     // Word boundaries are ASCII ones, as the forms have always compared names.
     static const QRegularExpression blanks(QStringLiteral("\\s+\\b|\\b\\s"));
     QString out = text;
@@ -19,20 +19,24 @@ QString blankStrip(const QString& text)
     return out;
 }
 
-bool isMissingName(const QString& text)
-{
+bool isMissingName(const QString& text) {
     const QString stripped = blankStrip(text);
     return isEmptyText(stripped) || stripped.trimmed().isEmpty();
 }
 
-bool isMissingValue(const QString& text) { return isEmptyText(blankStrip(text)); }
+bool isMissingValue(const QString& text) {
+    return isEmptyText(blankStrip(text));
+}
 
-bool isNumberText(const QString& text) { return readDecimal(text).has_value(); }
+bool isNumberText(const QString& text) {
+    return readDecimal(text).has_value();
+}
 
-QString comparableName(const QString& text) { return blankStrip(text).toLower(); }
+QString comparableName(const QString& text) {
+    return blankStrip(text).toLower();
+}
 
-QString takenKey(const QString& text)
-{
+QString takenKey(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -42,8 +46,7 @@ QString takenKey(const QString& text)
     return out.toLower();
 }
 
-QStringList takenNames(const QList<ProductModel>& products)
-{
+QStringList takenNames(const QList<ProductModel>& products) {
     QStringList names;
     names.reserve(products.size());
     for (const ProductModel& p : products)
@@ -51,8 +54,7 @@ QStringList takenNames(const QList<ProductModel>& products)
     return names;
 }
 
-QStringList takenCodes(const QList<ProductModel>& products)
-{
+QStringList takenCodes(const QList<ProductModel>& products) {
     QStringList codes;
     codes.reserve(products.size());
     for (const ProductModel& p : products)
@@ -60,8 +62,7 @@ QStringList takenCodes(const QList<ProductModel>& products)
     return codes;
 }
 
-bool containsName(const QStringList& names, const QString& candidate)
-{
+bool containsName(const QStringList& names, const QString& candidate) {
     const QString wanted = comparableName(candidate);
     for (const QString& name : names) {
         if (comparableName(name) == wanted)
@@ -70,13 +71,11 @@ bool containsName(const QStringList& names, const QString& candidate)
     return false;
 }
 
-bool isSerialNumberUnique(const QStringList& serials, const QString& candidate)
-{
+bool isSerialNumberUnique(const QStringList& serials, const QString& candidate) {
     return !containsName(serials, candidate);
 }
 
-QString stockText(double value)
-{
+QString stockText(double value) {
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15)
         return QString::number(static_cast<qint64>(value));
     QString text = plainDecimalText(value);

@@ -14,9 +14,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QCheckBox;
 class QComboBox;

@@ -31,13 +31,13 @@ constexpr int kCardWidthStep = 360;
 constexpr int kGap = 16;
 
 // The dialog of the list: 720 wide, not closed by a tap beside it.
-void openRoleDialog(QWidget* context, std::function<QWidget*()> make)
-{
+void openRoleDialog(QWidget* context, std::function<QWidget*()> make) {
     openAppDialog(
         [make](DialogPage*) {
             QWidget* content = make();
             content->setFixedWidth(720);
-            content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("roleDialog") : content->objectName());
+            content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("roleDialog")
+                                                                   : content->objectName());
             content->setAutoFillBackground(true);
             content->setStyleSheet(QStringLiteral("background:white;border-radius:24px;"));
             return content;
@@ -47,8 +47,8 @@ void openRoleDialog(QWidget* context, std::function<QWidget*()> make)
 
 } // namespace
 
-UserCard::UserCard(const UserRoleModel& role, std::function<void()> onTap, QWidget* parent) : QWidget(parent)
-{
+UserCard::UserCard(const UserRoleModel& role, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent) {
     const auto pairs = userPermissions(role);
     QStringList granted;
     for (const auto& p : pairs) {
@@ -65,7 +65,9 @@ UserCard::UserCard(const UserRoleModel& role, std::function<void()> onTap, QWidg
     layout->setSpacing(10);
 
     auto* top = new QHBoxLayout();
-    auto* avatar = plainLabel(m_avatar, QStringLiteral("background:#DCFCE7;color:#16A34A;border-radius:22px;font-weight:700;font-size:16px;"), body);
+    auto* avatar = plainLabel(
+        m_avatar, QStringLiteral("background:#DCFCE7;color:#16A34A;border-radius:22px;font-weight:700;font-size:16px;"),
+        body);
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
     auto* names = new QVBoxLayout();
@@ -106,13 +108,21 @@ UserCard::UserCard(const UserRoleModel& role, std::function<void()> onTap, QWidg
     setFixedHeight(kCardHeight);
 }
 
-QStringList UserCard::pillTexts() const { return m_pills; }
-QString UserCard::countText() const { return m_count; }
-QString UserCard::avatarText() const { return m_avatar; }
-QString UserCard::roleNameText() const { return m_roleName; }
+QStringList UserCard::pillTexts() const {
+    return m_pills;
+}
+QString UserCard::countText() const {
+    return m_count;
+}
+QString UserCard::avatarText() const {
+    return m_avatar;
+}
+QString UserCard::roleNameText() const {
+    return m_roleName;
+}
 
-UserRoleScreen::UserRoleScreen(QWidget* parent) : QWidget(parent)
-{
+UserRoleScreen::UserRoleScreen(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("UserRoleScreen"));
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
@@ -122,7 +132,8 @@ UserRoleScreen::UserRoleScreen(QWidget* parent) : QWidget(parent)
     auto* header = new QWidget(content);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(plainLabel(QStringLiteral("Utilisateurs & rôles"), QStringLiteral("font-size:22px;font-weight:700;color:#0F172A;"), header));
+    row->addWidget(plainLabel(QStringLiteral("Utilisateurs & rôles"),
+                              QStringLiteral("font-size:22px;font-weight:700;color:#0F172A;"), header));
     m_countPill = new StatusPill(QStringLiteral("0"), 0xFF2563EB, header);
     row->addWidget(m_countPill);
     row->addStretch(1);
@@ -130,8 +141,9 @@ UserRoleScreen::UserRoleScreen(QWidget* parent) : QWidget(parent)
     connect(add, &QPushButton::clicked, this, [this] { addRole(); });
     row->addWidget(add);
     column->addWidget(new FadeInUp(header, 0, 18, content));
-    column->addWidget(plainLabel(QString::fromUtf8("Chaque utilisateur se connecte avec son propre e-mail et ne voit que les écrans autorisés."),
-                                 QStringLiteral("color:#64748B;"), content));
+    column->addWidget(plainLabel(
+        QString::fromUtf8("Chaque utilisateur se connecte avec son propre e-mail et ne voit que les écrans autorisés."),
+        QStringLiteral("color:#64748B;"), content));
 
     m_listArea = new QWidget(content);
     m_listLayout = new QVBoxLayout(m_listArea);
@@ -154,13 +166,18 @@ UserRoleScreen::UserRoleScreen(QWidget* parent) : QWidget(parent)
     show(userRoleProvider().watch(this, [this](const AsyncValue<QList<UserRoleModel>>& v) { show(v); }));
 }
 
-int UserRoleScreen::columnsFor(int width) { return std::clamp(width / kCardWidthStep, 1, 4); }
+int UserRoleScreen::columnsFor(int width) {
+    return std::clamp(width / kCardWidthStep, 1, 4);
+}
 
-QString UserRoleScreen::countPillText() const { return m_countPill->text(); }
-QString UserRoleScreen::stateText() const { return m_stateText; }
+QString UserRoleScreen::countPillText() const {
+    return m_countPill->text();
+}
+QString UserRoleScreen::stateText() const {
+    return m_stateText;
+}
 
-void UserRoleScreen::show(const AsyncValue<QList<UserRoleModel>>& value)
-{
+void UserRoleScreen::show(const AsyncValue<QList<UserRoleModel>>& value) {
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -213,8 +230,7 @@ void UserRoleScreen::show(const AsyncValue<QList<UserRoleModel>>& value)
     m_listLayout->addStretch(1);
 }
 
-void UserRoleScreen::layoutCards()
-{
+void UserRoleScreen::layoutCards() {
     if (!m_gridLayout)
         return;
     const int columns = columnsFor(m_listArea->width());
@@ -229,19 +245,16 @@ void UserRoleScreen::layoutCards()
         m_gridLayout->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
-void UserRoleScreen::resizeEvent(QResizeEvent* event)
-{
+void UserRoleScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutCards();
 }
 
-void UserRoleScreen::openRole(const UserRoleModel& role)
-{
+void UserRoleScreen::openRole(const UserRoleModel& role) {
     openRoleDialog(this, [role] { return new UserRoleDetails(role); });
 }
 
-void UserRoleScreen::addRole()
-{
+void UserRoleScreen::addRole() {
     openRoleDialog(this, [] { return new AddUserRole(); });
 }
 

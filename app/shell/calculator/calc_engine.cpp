@@ -2,10 +2,9 @@
 
 #include "core/util/numbers.h"
 
-#include <muParser.h>
-
 #include <cmath>
 #include <limits>
+#include <muParser.h>
 
 namespace tindrel::shell {
 
@@ -13,8 +12,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }
 
-QString CalcNumberFormat::format(double value) const
-{
+QString CalcNumberFormat::format(double value) const {
     if (std::isnan(value))
         return nanSymbol;
     if (std::isinf(value))
@@ -49,8 +47,7 @@ QString CalcNumberFormat::format(double value) const
     return out;
 }
 
-double CalcNumberFormat::parse(const QString& text) const
-{
+double CalcNumberFormat::parse(const QString& text) const {
     if (text == nanSymbol)
         return kNaN;
     if (text == infinitySymbol)
@@ -77,14 +74,13 @@ double CalcNumberFormat::parse(const QString& text) const
     return ok ? v : kNaN;
 }
 
-double evaluateExpression(const QString& internal)
-{
+double evaluateExpression(const QString& internal) {
     if (internal.isEmpty())
         return kNaN;
     // Only the characters of double texts and the four operators reach the parser.
     for (QChar c : internal) {
-        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('+')
-              || c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('/')))
+        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('+') ||
+              c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('/')))
             return kNaN;
     }
     try {
@@ -98,20 +94,17 @@ double evaluateExpression(const QString& internal)
 
 // ---- CalcDisplay ----
 
-void CalcDisplay::clear()
-{
+void CalcDisplay::clear() {
     m_text = m_format.zero();
     m_value = 0;
 }
 
-bool CalcDisplay::validValue() const
-{
-    return m_text != m_format.nanSymbol && m_text != m_format.infinitySymbol
-        && m_text != QString(m_format.minusSign) + m_format.infinitySymbol;
+bool CalcDisplay::validValue() const {
+    return m_text != m_format.nanSymbol && m_text != m_format.infinitySymbol &&
+           m_text != QString(m_format.minusSign) + m_format.infinitySymbol;
 }
 
-void CalcDisplay::addDigit(int d)
-{
+void CalcDisplay::addDigit(int d) {
     int count = 0;
     for (QChar c : m_text)
         if (c != m_format.groupSeparator && c != m_format.decimalSeparator)
@@ -125,8 +118,7 @@ void CalcDisplay::addDigit(int d)
     reformat();
 }
 
-void CalcDisplay::reformat()
-{
+void CalcDisplay::reformat() {
     m_value = m_format.parse(m_text);
     // Whole numbers are regrouped as digits arrive; a decimal entry stays as
     // typed so its trailing zeros remain visible.
@@ -134,20 +126,17 @@ void CalcDisplay::reformat()
         m_text = m_format.format(m_value);
 }
 
-void CalcDisplay::addPoint()
-{
+void CalcDisplay::addPoint() {
     if (!m_text.contains(m_format.decimalSeparator))
         m_text += m_format.decimalSeparator;
 }
 
-void CalcDisplay::setValue(double x)
-{
+void CalcDisplay::setValue(double x) {
     m_value = x;
     m_text = m_format.format(x);
 }
 
-void CalcDisplay::toggleSign()
-{
+void CalcDisplay::toggleSign() {
     if (m_value > 0 || std::isnan(m_value))
         m_text.prepend(m_format.minusSign);
     else {
@@ -158,8 +147,7 @@ void CalcDisplay::toggleSign()
     reformat();
 }
 
-void CalcDisplay::removeDigit()
-{
+void CalcDisplay::removeDigit() {
     if (m_text.size() == 1 || (m_text.size() == 2 && m_text.at(0) == m_format.minusSign)) {
         clear();
         return;
@@ -170,8 +158,7 @@ void CalcDisplay::removeDigit()
 
 // ---- CalcExpression ----
 
-QString CalcExpression::internalOperator(const QString& op)
-{
+QString CalcExpression::internalOperator(const QString& op) {
     if (op == QStringLiteral("×"))
         return QStringLiteral("*");
     if (op == QStringLiteral("÷"))
@@ -179,14 +166,14 @@ QString CalcExpression::internalOperator(const QString& op)
     return op;
 }
 
-void CalcExpression::rebuild()
-{
-    m_value = m_leftText.value_or(QString()) + QLatin1Char(' ') + *m_operator + QLatin1Char(' ') + m_rightText.value_or(QString());
-    m_internal = m_leftInternal.value_or(QString()) + internalOperator(*m_operator) + m_rightInternal.value_or(QString());
+void CalcExpression::rebuild() {
+    m_value = m_leftText.value_or(QString()) + QLatin1Char(' ') + *m_operator + QLatin1Char(' ') +
+              m_rightText.value_or(QString());
+    m_internal =
+        m_leftInternal.value_or(QString()) + internalOperator(*m_operator) + m_rightInternal.value_or(QString());
 }
 
-void CalcExpression::setVal(const CalcDisplay& display)
-{
+void CalcExpression::setVal(const CalcDisplay& display) {
     if (!m_operator) {
         m_value = display.text();
         m_leftText = display.text();
@@ -199,8 +186,7 @@ void CalcExpression::setVal(const CalcDisplay& display)
     rebuild();
 }
 
-void CalcExpression::setOperator(const QString& op)
-{
+void CalcExpression::setOperator(const QString& op) {
     if (!m_leftText) {
         m_leftText = m_zeroDigit;
         m_leftInternal = m_zeroDigit;
@@ -215,10 +201,11 @@ void CalcExpression::setOperator(const QString& op)
     m_value = *m_leftText + QLatin1Char(' ') + op + QStringLiteral(" ?");
 }
 
-double CalcExpression::operate() const { return evaluateExpression(m_internal); }
+double CalcExpression::operate() const {
+    return evaluateExpression(m_internal);
+}
 
-void CalcExpression::repeat(CalcDisplay& display)
-{
+void CalcExpression::repeat(CalcDisplay& display) {
     if (!m_rightText || !m_operator)
         return;
     m_leftText = display.text();
@@ -227,8 +214,7 @@ void CalcExpression::repeat(CalcDisplay& display)
     display.setValue(operate());
 }
 
-void CalcExpression::clear()
-{
+void CalcExpression::clear() {
     m_value.clear();
     m_internal.clear();
     m_operator.reset();
@@ -238,8 +224,7 @@ void CalcExpression::clear()
     m_rightInternal.reset();
 }
 
-double CalcExpression::setPercent(const QString& shownText, double x)
-{
+double CalcExpression::setPercent(const QString& shownText, double x) {
     const bool additive = m_operator && (*m_operator == QStringLiteral("+") || *m_operator == QStringLiteral("-"));
     const double base = additive ? evaluateExpression(m_leftInternal.value_or(QString())) : 1.0;
     if (std::isnan(base))
@@ -260,8 +245,7 @@ double CalcExpression::setPercent(const QString& shownText, double x)
 
 // ---- Calculator ----
 
-bool Calculator::check()
-{
+bool Calculator::check() {
     if (!m_display.validValue())
         return false;
     if (m_operated) {
@@ -272,16 +256,14 @@ bool Calculator::check()
     return true;
 }
 
-void Calculator::beforeEntry()
-{
+void Calculator::beforeEntry() {
     if (m_expression.op() && !m_expression.rightText())
         m_display.clear();
     if (m_operated)
         allClear();
 }
 
-void Calculator::addDigit(int d)
-{
+void Calculator::addDigit(int d) {
     if (!m_display.validValue() || d < 0 || d > 9)
         return;
     beforeEntry();
@@ -289,8 +271,7 @@ void Calculator::addDigit(int d)
     m_expression.setVal(m_display);
 }
 
-void Calculator::addPoint()
-{
+void Calculator::addPoint() {
     if (!m_display.validValue())
         return;
     beforeEntry();
@@ -298,8 +279,7 @@ void Calculator::addPoint()
     m_expression.setVal(m_display);
 }
 
-void Calculator::setOperator(const QString& op)
-{
+void Calculator::setOperator(const QString& op) {
     if (!check())
         return;
     m_expression.setOperator(op);
@@ -309,8 +289,7 @@ void Calculator::setOperator(const QString& op)
     }
 }
 
-void Calculator::operate()
-{
+void Calculator::operate() {
     if (!m_display.validValue())
         return;
     if (m_operated)
@@ -320,8 +299,7 @@ void Calculator::operate()
     m_operated = true;
 }
 
-void Calculator::setPercent()
-{
+void Calculator::setPercent() {
     if (!check())
         return;
     const QString shown = m_display.text() + m_format.percentSign;
@@ -332,38 +310,33 @@ void Calculator::setPercent()
     m_display.setValue(result);
 }
 
-void Calculator::toggleSign()
-{
+void Calculator::toggleSign() {
     if (!check())
         return;
     m_display.toggleSign();
     m_expression.setVal(m_display);
 }
 
-void Calculator::removeDigit()
-{
+void Calculator::removeDigit() {
     if (!check())
         return;
     m_display.removeDigit();
     m_expression.setVal(m_display);
 }
 
-void Calculator::clear()
-{
+void Calculator::clear() {
     m_display.clear();
     m_expression.setVal(m_display);
 }
 
-void Calculator::allClear()
-{
+void Calculator::allClear() {
     m_expression.clear();
     m_display.clear();
     m_expression.setVal(m_display);
     m_operated = false;
 }
 
-void Calculator::setValue(double x)
-{
+void Calculator::setValue(double x) {
     m_display.setValue(x);
     m_expression.setVal(m_display);
 }
@@ -373,79 +346,63 @@ void Calculator::setValue(double x)
 CalcController::CalcController(const CalcNumberFormat& numberFormat, QObject* parent)
     : QObject(parent)
     , m_format(numberFormat)
-    , m_calculator(numberFormat)
-{
-}
+    , m_calculator(numberFormat) {}
 
-void CalcController::done(const char* clearLabel)
-{
+void CalcController::done(const char* clearLabel) {
     if (clearLabel)
         m_clearLabel = QString::fromLatin1(clearLabel);
     emit changed();
 }
 
-void CalcController::addDigit(int d)
-{
+void CalcController::addDigit(int d) {
     m_calculator.addDigit(d);
     done("C");
 }
-void CalcController::addPoint()
-{
+void CalcController::addPoint() {
     m_calculator.addPoint();
     done("C");
 }
-void CalcController::setAdditionOp()
-{
+void CalcController::setAdditionOp() {
     m_calculator.setOperator(QStringLiteral("+"));
     done();
 }
-void CalcController::setSubtractionOp()
-{
+void CalcController::setSubtractionOp() {
     m_calculator.setOperator(QStringLiteral("-"));
     done();
 }
-void CalcController::setMultiplicationOp()
-{
+void CalcController::setMultiplicationOp() {
     m_calculator.setOperator(QStringLiteral("×"));
     done();
 }
-void CalcController::setDivisionOp()
-{
+void CalcController::setDivisionOp() {
     m_calculator.setOperator(QStringLiteral("÷"));
     done();
 }
-void CalcController::operate()
-{
+void CalcController::operate() {
     m_calculator.operate();
     done("AC");
 }
-void CalcController::setPercent()
-{
+void CalcController::setPercent() {
     m_calculator.setPercent();
     done("C");
 }
-void CalcController::toggleSign()
-{
+void CalcController::toggleSign() {
     m_calculator.toggleSign();
     done();
 }
-void CalcController::removeDigit()
-{
+void CalcController::removeDigit() {
     m_calculator.removeDigit();
     done();
 }
-void CalcController::clear()
-{
+void CalcController::clear() {
     m_calculator.clear();
     done("AC");
 }
-void CalcController::allClear()
-{
+void CalcController::allClear() {
     m_calculator.allClear();
     done();
 }
-void CalcController::setValue(double x)
-{
+void CalcController::setValue(double x) {
     m_calculator.setValue(x);
     done("C");
 }

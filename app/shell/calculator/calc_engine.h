@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <optional>
 
 namespace tindrel::shell {
@@ -39,7 +38,10 @@ double evaluateExpression(const QString& internal);
 
 class CalcDisplay {
 public:
-    explicit CalcDisplay(const CalcNumberFormat& format) : m_format(format) { clear(); }
+    explicit CalcDisplay(const CalcNumberFormat& format)
+        : m_format(format) {
+        clear();
+    }
 
     static constexpr int maxDigits = 10;
 
@@ -64,7 +66,9 @@ private:
 
 class CalcExpression {
 public:
-    explicit CalcExpression(const CalcNumberFormat& format) : m_format(format), m_zeroDigit(format.zero()) {}
+    explicit CalcExpression(const CalcNumberFormat& format)
+        : m_format(format)
+        , m_zeroDigit(format.zero()) {}
 
     const QString& value() const { return m_value; }
     const QString& internal() const { return m_internal; }
@@ -97,7 +101,10 @@ private:
 
 class Calculator {
 public:
-    explicit Calculator(const CalcNumberFormat& format) : m_format(format), m_expression(format), m_display(format) {}
+    explicit Calculator(const CalcNumberFormat& format)
+        : m_format(format)
+        , m_expression(format)
+        , m_display(format) {}
 
     const CalcDisplay& display() const { return m_display; }
     const CalcExpression& expression() const { return m_expression; }
@@ -129,7 +136,8 @@ private:
 class CalcController : public QObject {
     Q_OBJECT
 public:
-    explicit CalcController(const CalcNumberFormat& numberFormat = CalcNumberFormat::french(), QObject* parent = nullptr);
+    explicit CalcController(const CalcNumberFormat& numberFormat = CalcNumberFormat::french(),
+                            QObject* parent = nullptr);
 
     const CalcNumberFormat& numberFormat() const { return m_format; }
     const Calculator& calculator() const { return m_calculator; }

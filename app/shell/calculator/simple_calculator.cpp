@@ -22,8 +22,7 @@ namespace {
 
 enum class KeyKind { Digit, Operator, Equal };
 
-KeyKind kindOf(int row, int column)
-{
+KeyKind kindOf(int row, int column) {
     if (row == 4 && column == 3)
         return KeyKind::Equal;
     if (row == 0 || column == 3)
@@ -31,8 +30,7 @@ KeyKind kindOf(int row, int column)
     return KeyKind::Digit;
 }
 
-QString keyStyle(const CalculatorThemeData& t, KeyKind kind)
-{
+QString keyStyle(const CalculatorThemeData& t, KeyKind kind) {
     QColor bg = t.numColor, fg = t.numTextColor;
     int size = t.numTextSize;
     if (kind == KeyKind::Operator) {
@@ -53,8 +51,7 @@ QString keyStyle(const CalculatorThemeData& t, KeyKind kind)
 }
 
 // Keyboard keys to grid places (row, column); {-1, -1} for keys passed on.
-std::pair<int, int> gridPlace(const QKeyEvent* e)
-{
+std::pair<int, int> gridPlace(const QKeyEvent* e) {
     const QString text = e->text();
     switch (e->key()) {
     case Qt::Key_C:
@@ -112,18 +109,19 @@ std::pair<int, int> gridPlace(const QKeyEvent* e)
 SimpleCalculator::SimpleCalculator(const CalculatorThemeData& theme, double value, QWidget* parent)
     : QWidget(parent)
     , m_theme(theme)
-    , m_controller(new CalcController(CalcNumberFormat::french(), this))
-{
+    , m_controller(new CalcController(CalcNumberFormat::french(), this)) {
     setObjectName(QStringLiteral("SimpleCalculator"));
     setFocusPolicy(Qt::StrongFocus);
     for (int d = 0; d <= 9; ++d)
         m_digitLabels << m_controller->numberFormat().digit(d);
     const CalcNumberFormat& f = m_controller->numberFormat();
-    const QStringList labels{QStringLiteral("AC"), QStringLiteral("→"), QString(f.percentSign), QStringLiteral("÷"),
-                             m_digitLabels[7], m_digitLabels[8], m_digitLabels[9], QStringLiteral("×"),
-                             m_digitLabels[4], m_digitLabels[5], m_digitLabels[6], QStringLiteral("-"),
-                             m_digitLabels[1], m_digitLabels[2], m_digitLabels[3], QStringLiteral("+"),
-                             m_digitLabels[0], QString(f.decimalSeparator), QStringLiteral("±"), QStringLiteral("=")};
+    const QStringList labels{QStringLiteral("AC"), QStringLiteral("→"), QString(f.percentSign),
+                             QStringLiteral("÷"),  m_digitLabels[7],    m_digitLabels[8],
+                             m_digitLabels[9],     QStringLiteral("×"), m_digitLabels[4],
+                             m_digitLabels[5],     m_digitLabels[6],    QStringLiteral("-"),
+                             m_digitLabels[1],     m_digitLabels[2],    m_digitLabels[3],
+                             QStringLiteral("+"),  m_digitLabels[0],    QString(f.decimalSeparator),
+                             QStringLiteral("±"),  QStringLiteral("=")};
     for (int i = 0; i < 20; ++i) {
         auto* key = new QPushButton(labels.at(i), this);
         key->setFocusPolicy(Qt::NoFocus); // all keyboard input goes to the calculator
@@ -149,15 +147,13 @@ SimpleCalculator::SimpleCalculator(const CalculatorThemeData& theme, double valu
     m_controller->setValue(value);
 }
 
-QPushButton* SimpleCalculator::key(int row, int column) const
-{
+QPushButton* SimpleCalculator::key(int row, int column) const {
     if (row < 0 || row > 4 || column < 0 || column > 3)
         return nullptr;
     return m_keys[size_t(row * 4 + column)];
 }
 
-void SimpleCalculator::pressKey(const QString& label)
-{
+void SimpleCalculator::pressKey(const QString& label) {
     setFocus();
     CalcController* c = m_controller;
     const CalcNumberFormat& f = c->numberFormat();
@@ -189,8 +185,7 @@ void SimpleCalculator::pressKey(const QString& label)
         m_onChanged(label, c->value(), c->expression());
 }
 
-void SimpleCalculator::handleKeyEvent(int row, int column)
-{
+void SimpleCalculator::handleKeyEvent(int row, int column) {
     if (width() <= 0 || height() <= 0)
         return;
     const QPointF at(column * width() / 4.0 + width() / 8.0, (row + 1) * height() / 6.0 + height() / 12.0);
@@ -213,8 +208,7 @@ void SimpleCalculator::handleKeyEvent(int row, int column)
     });
 }
 
-void SimpleCalculator::keyPressEvent(QKeyEvent* event)
-{
+void SimpleCalculator::keyPressEvent(QKeyEvent* event) {
     const int k = event->key();
     if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Meta) {
         event->ignore();
@@ -245,24 +239,25 @@ void SimpleCalculator::keyPressEvent(QKeyEvent* event)
     handleKeyEvent(row, column);
 }
 
-void SimpleCalculator::keyReleaseEvent(QKeyEvent* event) { event->ignore(); }
+void SimpleCalculator::keyReleaseEvent(QKeyEvent* event) {
+    event->ignore();
+}
 
-void SimpleCalculator::mousePressEvent(QMouseEvent* event)
-{
+void SimpleCalculator::mousePressEvent(QMouseEvent* event) {
     setFocus();
     QWidget::mousePressEvent(event);
 }
 
-void SimpleCalculator::showEvent(QShowEvent* event)
-{
+void SimpleCalculator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     setFocus(); // keyboard focus on first display
 }
 
-void SimpleCalculator::resizeEvent(QResizeEvent*) { layoutKeys(); }
+void SimpleCalculator::resizeEvent(QResizeEvent*) {
+    layoutKeys();
+}
 
-void SimpleCalculator::layoutKeys()
-{
+void SimpleCalculator::layoutKeys() {
     const double W = width(), H = height(), unit = H / 6.0;
     const int half = m_theme.lineWidth / 2;
     m_display->setGeometry(0, 0, int(W), qMax(0, int(unit) - m_theme.lineWidth));
@@ -283,8 +278,7 @@ void SimpleCalculator::layoutKeys()
         }
 }
 
-void SimpleCalculator::paintEvent(QPaintEvent*)
-{
+void SimpleCalculator::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_theme.lineColor);
 }
@@ -293,8 +287,7 @@ void SimpleCalculator::paintEvent(QPaintEvent*)
 
 CalcDisplayView::CalcDisplayView(CalcController* controller, const CalculatorThemeData& theme, QWidget* parent)
     : QWidget(parent)
-    , m_theme(theme)
-{
+    , m_theme(theme) {
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -314,8 +307,7 @@ CalcDisplayView::CalcDisplayView(CalcController* controller, const CalculatorThe
     setController(controller);
 }
 
-void CalcDisplayView::setController(CalcController* controller)
-{
+void CalcDisplayView::setController(CalcController* controller) {
     if (m_controller)
         disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
@@ -324,17 +316,17 @@ void CalcDisplayView::setController(CalcController* controller)
     refresh();
 }
 
-QString CalcDisplayView::expressionText() const { return m_expression->text(); }
+QString CalcDisplayView::expressionText() const {
+    return m_expression->text();
+}
 
-void CalcDisplayView::refresh()
-{
+void CalcDisplayView::refresh() {
     m_expression->setText(m_controller ? m_controller->expression() : QString());
     resizeEvent(nullptr);
     update();
 }
 
-int CalcDisplayView::displayPixelSize() const
-{
+int CalcDisplayView::displayPixelSize() const {
     const QString text = m_controller ? m_controller->display() : QString();
     const int available = width() - 36;
     const int maxHeight = qMax(12, height() * 2 / 3);
@@ -346,8 +338,7 @@ int CalcDisplayView::displayPixelSize() const
     return 12;
 }
 
-void CalcDisplayView::resizeEvent(QResizeEvent*)
-{
+void CalcDisplayView::resizeEvent(QResizeEvent*) {
     const int top = height() * 2 / 3;
     m_scroll->setGeometry(0, top, width(), height() - top);
     const int lineWidth = qMax(m_scroll->viewport()->width(), m_expression->sizeHint().width());
@@ -356,18 +347,17 @@ void CalcDisplayView::resizeEvent(QResizeEvent*)
     m_scroll->horizontalScrollBar()->setValue(m_scroll->horizontalScrollBar()->maximum());
 }
 
-void CalcDisplayView::paintEvent(QPaintEvent*)
-{
+void CalcDisplayView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_theme.displayColor);
     const QRect upper(18, 0, width() - 36, height() * 2 / 3);
     p.setFont(kitFont(displayPixelSize()));
     p.setPen(m_theme.displayTextColor);
-    p.drawText(upper, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_controller ? m_controller->display() : QString());
+    p.drawText(upper, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+               m_controller ? m_controller->display() : QString());
 }
 
-void CalcDisplayView::mousePressEvent(QMouseEvent* event)
-{
+void CalcDisplayView::mousePressEvent(QMouseEvent* event) {
     if (event->position().y() < height() * 2 / 3)
         emit tapped();
     QWidget::mousePressEvent(event);
@@ -377,8 +367,7 @@ void CalcDisplayView::mousePressEvent(QMouseEvent* event)
 
 CalcButton::CalcButton(QWidget* window, QWidget* parent)
     : QWidget(parent)
-    , m_window(window)
-{
+    , m_window(window) {
     setObjectName(QStringLiteral("CalcButton"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -390,20 +379,17 @@ CalcButton::CalcButton(QWidget* window, QWidget* parent)
     follow();
 }
 
-void CalcButton::follow()
-{
+void CalcButton::follow() {
     setFixedHeight(m_window ? qMax(120, m_window->height() / 2) : 410);
 }
 
-bool CalcButton::eventFilter(QObject* watched, QEvent* event)
-{
+bool CalcButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Resize)
         follow(); // the calculator keeps its state
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<> showCalculatorPopup(QWidget* context)
-{
+QCoro::Task<> showCalculatorPopup(QWidget* context) {
     QWidget* window = context ? context->window() : QApplication::activeWindow();
     DialogBuilder builder = [window](DialogPage*) -> QWidget* { return new CalcButton(window); };
     co_await showAppDialog(builder, context, true);

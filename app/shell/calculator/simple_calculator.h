@@ -9,11 +9,9 @@
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <array>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QPushButton;

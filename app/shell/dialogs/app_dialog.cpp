@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
 #include <coroutine>
 
 namespace tindrel::shell {
@@ -24,8 +23,7 @@ using namespace colors;
 
 namespace {
 
-QWidget* hostWindow(QWidget* context)
-{
+QWidget* hostWindow(QWidget* context) {
     if (context)
         return context->window();
     if (QWidget* active = QApplication::activeWindow())
@@ -42,13 +40,13 @@ struct PageClosed {
     QVariant value;
 
     bool await_ready() const noexcept { return !page || page->isClosing(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
+    void await_suspend(std::coroutine_handle<> handle) {
         QObject::connect(
             page.data(), &DialogPage::closed, qApp,
             [this, handle](const QVariant& v) {
                 value = v;
-                QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
             },
             Qt::SingleShotConnection);
     }
@@ -62,8 +60,7 @@ struct PageClosed {
 DialogPage::DialogPage(QWidget* window, bool barrierDismissible)
     : QWidget(window)
     , m_window(window)
-    , m_barrierDismissible(barrierDismissible)
-{
+    , m_barrierDismissible(barrierDismissible) {
     setObjectName(QStringLiteral("AppDialogPage"));
     setFocusPolicy(Qt::StrongFocus);
     m_previousFocus = QApplication::focusWidget();
@@ -77,24 +74,21 @@ DialogPage::DialogPage(QWidget* window, bool barrierDismissible)
     setAccessibleName(tr("Ignorer"));
 }
 
-DialogPage::~DialogPage()
-{
+DialogPage::~DialogPage() {
     if (!m_closed) {
         m_closed = true;
         emit closed(QVariant());
     }
 }
 
-DialogPage* DialogPage::of(const QWidget* widget)
-{
+DialogPage* DialogPage::of(const QWidget* widget) {
     for (QObject* o = const_cast<QWidget*>(widget); o; o = o->parent())
         if (auto* page = qobject_cast<DialogPage*>(o))
             return page;
     return nullptr;
 }
 
-QList<DialogPage*> DialogPage::openPages(const QWidget* window)
-{
+QList<DialogPage*> DialogPage::openPages(const QWidget* window) {
     QList<DialogPage*> pages;
     const auto collect = [&pages](const QWidget* w) {
         for (DialogPage* p : w->findChildren<DialogPage*>(QString(), Qt::FindDirectChildrenOnly))
@@ -112,8 +106,7 @@ QList<DialogPage*> DialogPage::openPages(const QWidget* window)
     return pages;
 }
 
-void DialogPage::setContent(QWidget* content)
-{
+void DialogPage::setContent(QWidget* content) {
     m_content = content;
     if (!content)
         return;
@@ -123,8 +116,7 @@ void DialogPage::setContent(QWidget* content)
     placeContent();
 }
 
-void DialogPage::placeContent(double scale)
-{
+void DialogPage::placeContent(double scale) {
     if (!m_content)
         return;
     const QRect avail = rect().adjusted(24, 24, -24, -24);
@@ -144,8 +136,7 @@ void DialogPage::placeContent(double scale)
     m_content->setGeometry(r);
 }
 
-void DialogPage::animate(bool opening)
-{
+void DialogPage::animate(bool opening) {
     if (!m_opacity) {
         m_opacity = new QGraphicsOpacityEffect(this);
         setGraphicsEffect(m_opacity);
@@ -179,8 +170,7 @@ void DialogPage::animate(bool opening)
     m_animation->start();
 }
 
-void DialogPage::close(const QVariant& value)
-{
+void DialogPage::close(const QVariant& value) {
     if (m_closed)
         return;
     m_closed = true;
@@ -193,36 +183,31 @@ void DialogPage::close(const QVariant& value)
     animate(false);
 }
 
-bool DialogPage::maybeClose()
-{
+bool DialogPage::maybeClose() {
     if (m_closed || (m_guard && !m_guard()))
         return false;
     close();
     return true;
 }
 
-void DialogPage::paintEvent(QPaintEvent*)
-{
+void DialogPage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(15, 23, 42, 110));
 }
 
-void DialogPage::mousePressEvent(QMouseEvent* event)
-{
+void DialogPage::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (m_barrierDismissible)
         maybeClose();
 }
 
-void DialogPage::keyPressEvent(QKeyEvent* event)
-{
+void DialogPage::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (event->key() == Qt::Key_Escape && m_barrierDismissible)
         maybeClose();
 }
 
-bool DialogPage::focusNextPrevChild(bool next)
-{
+bool DialogPage::focusNextPrevChild(bool next) {
     QList<QWidget*> chain;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
         if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
@@ -238,22 +223,20 @@ bool DialogPage::focusNextPrevChild(bool next)
     return true;
 }
 
-bool DialogPage::eventFilter(QObject* watched, QEvent* event)
-{
+bool DialogPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Resize) {
         setGeometry(m_window->rect());
         placeContent();
     } else if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_animation) {
         placeContent();
-    } else if (watched == m_content && event->type() == QEvent::LayoutRequest && m_animation
-               && m_animation->state() != QAbstractAnimation::Running) {
+    } else if (watched == m_content && event->type() == QEvent::LayoutRequest && m_animation &&
+               m_animation->state() != QAbstractAnimation::Running) {
         placeContent();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void DialogPage::open()
-{
+void DialogPage::open() {
     show();
     raise();
     QWidget* first = m_content ? m_content->nextInFocusChain() : nullptr;
@@ -266,16 +249,14 @@ void DialogPage::open()
     animate(true);
 }
 
-DialogPage* openAppDialog(const DialogBuilder& builder, QWidget* context, bool barrierDismissible)
-{
+DialogPage* openAppDialog(const DialogBuilder& builder, QWidget* context, bool barrierDismissible) {
     auto* page = new DialogPage(hostWindow(context), barrierDismissible);
     page->setContent(builder ? builder(page) : nullptr);
     page->open();
     return page;
 }
 
-QCoro::Task<QVariant> showAppDialog(DialogBuilder builder, QWidget* context, bool barrierDismissible)
-{
+QCoro::Task<QVariant> showAppDialog(DialogBuilder builder, QWidget* context, bool barrierDismissible) {
     DialogPage* page = openAppDialog(builder, context, barrierDismissible);
     PageClosed closed{QPointer<DialogPage>(page), QVariant()};
     const QVariant value = co_await closed;
@@ -289,8 +270,7 @@ namespace tindrel::shell {
 // ---- AppDialog ----
 
 AppDialog::AppDialog(const Options& o, QWidget* parent)
-    : QFrame(parent)
-{
+    : QFrame(parent) {
     setObjectName(QStringLiteral("AppDialog"));
     setMaximumWidth(int(o.maxWidth));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -314,8 +294,8 @@ AppDialog::AppDialog(const Options& o, QWidget* parent)
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setContentsMargins(0, 8, 0, 0);
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-family: Inter; font-size: 18px; font-weight: 700;")
-                               .arg(css(kStrongText)));
+    m_title->setStyleSheet(
+        QStringLiteral("color: %1; font-family: Inter; font-size: 18px; font-weight: 700;").arg(css(kStrongText)));
     header->addWidget(m_title, 1, Qt::AlignTop);
     if (o.showClose) {
         m_close = new QToolButton;
@@ -358,8 +338,7 @@ AppDialog::AppDialog(const Options& o, QWidget* parent)
     }
 }
 
-void AppDialog::paintEvent(QPaintEvent*)
-{
+void AppDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -372,8 +351,7 @@ void AppDialog::paintEvent(QPaintEvent*)
 BusyButton::BusyButton(const QString& label, QRgb color, Action onPressed, QWidget* parent)
     : QPushButton(label, parent)
     , m_label(label)
-    , m_action(std::move(onPressed))
-{
+    , m_action(std::move(onPressed)) {
     setCursor(Qt::PointingHandCursor);
     styleFilledButton(this, color);
     m_spin = new QVariantAnimation(this);
@@ -388,8 +366,7 @@ BusyButton::BusyButton(const QString& label, QRgb color, Action onPressed, QWidg
     });
 }
 
-void BusyButton::setBusy(bool busy)
-{
+void BusyButton::setBusy(bool busy) {
     if (m_busy == busy)
         return;
     m_busy = busy;
@@ -406,8 +383,7 @@ void BusyButton::setBusy(bool busy)
     emit busyChanged(busy);
 }
 
-QCoro::Task<> BusyButton::run()
-{
+QCoro::Task<> BusyButton::run() {
     QPointer<BusyButton> self(this);
     Action action = m_action;
     setBusy(true);
@@ -423,8 +399,7 @@ QCoro::Task<> BusyButton::run()
         self->setBusy(false);
 }
 
-void BusyButton::paintEvent(QPaintEvent* event)
-{
+void BusyButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
     if (!m_busy)
         return;
@@ -438,12 +413,13 @@ void BusyButton::paintEvent(QPaintEvent* event)
 }
 
 namespace {
-QWidget* makeMessage(const QString& message) { return makeDialogMessage(message); }
+QWidget* makeMessage(const QString& message) {
+    return makeDialogMessage(message);
+}
 } // namespace
 
 QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString message, QString confirmLabel,
-                                       ConfirmAction onConfirm, std::optional<KitIcon> icon)
-{
+                                       ConfirmAction onConfirm, std::optional<KitIcon> icon) {
     const KitIcon shownIcon = icon.value_or(KitIcon::Delete);
     DialogBuilder builder = [=](DialogPage* page) -> QWidget* {
         QPointer<DialogPage> dialog(page);
@@ -470,11 +446,10 @@ QCoro::Task<bool> showAppConfirmDialog(QWidget* context, QString title, QString 
         return new AppDialog(o);
     };
     const QVariant result = co_await showAppDialog(builder, context, true);
-    co_return result.typeId() == QMetaType::Bool && result.toBool();
+    co_return result.typeId() == QMetaType::Bool&& result.toBool();
 }
 
-QCoro::Task<> alertDialog(QWidget* context, DialogAction onConfirm, DialogAction onCancel)
-{
+QCoro::Task<> alertDialog(QWidget* context, DialogAction onConfirm, DialogAction onCancel) {
     DialogBuilder builder = [=](DialogPage* page) -> QWidget* {
         QPointer<DialogPage> dialog(page);
         auto* cancel = makeOutlinedButton(QString::fromUtf8("Annuler"));
@@ -502,39 +477,42 @@ QCoro::Task<> alertDialog(QWidget* context, DialogAction onConfirm, DialogAction
     co_await showAppDialog(builder, context, false);
 }
 
-QCoro::Task<> showCustomDialog(QWidget* context, DialogAction onValidate)
-{
+QCoro::Task<> showCustomDialog(QWidget* context, DialogAction onValidate) {
     DialogBuilder builder = [=](DialogPage* page) -> QWidget* {
         QPointer<DialogPage> dialog(page);
         auto* frame = new QFrame;
         frame->setObjectName(QString::fromLatin1("customDialog"));
         frame->setMaximumWidth(270);
-        frame->setStyleSheet(QString::fromLatin1("#customDialog { background: rgba(248,248,248,245); border-radius: 14px; }"));
+        frame->setStyleSheet(
+            QString::fromLatin1("#customDialog { background: rgba(248,248,248,245); border-radius: 14px; }"));
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 18, 0, 0);
         column->setSpacing(4);
         auto* title = new QLabel(QString::fromUtf8("Confirmation"));
         title->setTextFormat(Qt::PlainText);
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QString::fromLatin1("font-family: Inter; font-size: 17px; font-weight: 600; color: black;"));
+        title->setStyleSheet(
+            QString::fromLatin1("font-family: Inter; font-size: 17px; font-weight: 600; color: black;"));
         auto* text = new QLabel(QString::fromUtf8("Vous confirmez ?"));
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QString::fromLatin1("font-family: Inter; font-size: 13px; color: black; padding-bottom: 14px;"));
+        text->setStyleSheet(
+            QString::fromLatin1("font-family: Inter; font-size: 13px; color: black; padding-bottom: 14px;"));
         column->addWidget(title);
         column->addWidget(text);
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        const QString buttonStyle = QString::fromLatin1(
-            "QPushButton { border: none; border-top: 1px solid rgba(60,60,67,70); color: #007AFF;"
-            " font-family: Inter; font-size: 17px; min-height: 44px; background: transparent; }"
-            "QPushButton:pressed { background: rgba(0,0,0,20); }");
+        const QString buttonStyle =
+            QString::fromLatin1("QPushButton { border: none; border-top: 1px solid rgba(60,60,67,70); color: #007AFF;"
+                                " font-family: Inter; font-size: 17px; min-height: 44px; background: transparent; }"
+                                "QPushButton:pressed { background: rgba(0,0,0,20); }");
         auto* close = new QPushButton(QString::fromUtf8("Fermer"));
         close->setObjectName(QString::fromLatin1("closeButton"));
         close->setStyleSheet(buttonStyle);
         auto* validate = new QPushButton(QString::fromUtf8("Valider"));
         validate->setObjectName(QString::fromLatin1("validateButton"));
-        validate->setStyleSheet(buttonStyle + QString::fromLatin1("QPushButton { border-left: 1px solid rgba(60,60,67,70); }"));
+        validate->setStyleSheet(buttonStyle +
+                                QString::fromLatin1("QPushButton { border-left: 1px solid rgba(60,60,67,70); }"));
         QObject::connect(close, &QPushButton::clicked, page, [dialog] {
             if (dialog)
                 dialog->close();
@@ -551,8 +529,7 @@ QCoro::Task<> showCustomDialog(QWidget* context, DialogAction onValidate)
     co_await showAppDialog(builder, context, false);
 }
 
-QWidget* makeDialogMessage(const QString& message, QWidget* parent)
-{
+QWidget* makeDialogMessage(const QString& message, QWidget* parent) {
     QFont font(QStringLiteral("Inter"));
     font.setPointSizeF(14.5 * 0.75); // 14.5 px at the standard 96 dpi
     auto* block = new TextBlock(message, font, QColor::fromRgba(kMutedText), 1.45, Qt::AlignLeft, parent);

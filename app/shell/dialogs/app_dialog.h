@@ -11,11 +11,9 @@
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QGraphicsOpacityEffect;
 class QLabel;
@@ -88,8 +86,8 @@ DialogPage* openAppDialog(const DialogBuilder& builder, QWidget* context, bool b
 QCoro::Task<QVariant> showAppDialog(DialogBuilder builder, QWidget* context, bool barrierDismissible = true);
 
 template <typename T>
-QCoro::Task<std::optional<T>> showAppDialogFor(DialogBuilder builder, QWidget* context, bool barrierDismissible = true)
-{
+QCoro::Task<std::optional<T>> showAppDialogFor(DialogBuilder builder, QWidget* context,
+                                               bool barrierDismissible = true) {
     const QVariant value = co_await showAppDialog(std::move(builder), context, barrierDismissible);
     if (value.isValid() && value.canConvert<T>())
         co_return value.value<T>();

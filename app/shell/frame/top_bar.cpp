@@ -433,7 +433,8 @@ QString ScreenHeaderBar::dateSubtitle(const QDate& date) {
 }
 
 ScreenHeaderBar::ScreenHeaderBar(const Options& options, QWidget* parent)
-    : QWidget(parent), m_background(options.background) {
+    : QWidget(parent)
+    , m_background(options.background) {
     setObjectName(QStringLiteral("screenHeaderBar"));
     setFixedHeight(kHeight);
     auto* shadow = new QGraphicsDropShadowEffect(this);

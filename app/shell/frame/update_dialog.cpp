@@ -1,10 +1,10 @@
 #include "shell/frame/update_dialog.h"
 
-#include "shell/update_check.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/theme/colors.h"
+#include "shell/update_check.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -2,18 +2,18 @@
 
 #include "core/platform/platform_services.h"
 
-#include <tindrel/channels/channel_names.h>
-
 #include <QCborMap>
+#include <tindrel/channels/channel_names.h>
 
 namespace tindrel::shell {
 
 namespace {
-QString channel() { return QString::fromLatin1(channels::names::kSqlite); }
+QString channel() {
+    return QString::fromLatin1(channels::names::kSqlite);
+}
 } // namespace
 
-QCoro::Task<SqliteDatabase> SqliteDatabase::open(QString name)
-{
+QCoro::Task<SqliteDatabase> SqliteDatabase::open(QString name) {
     QCborMap args;
     args.insert(QString::fromLatin1("name"), name);
     const QCborValue answer = co_await callPlatform(channel(), QString::fromLatin1("open"), args);
@@ -24,8 +24,7 @@ QCoro::Task<SqliteDatabase> SqliteDatabase::open(QString name)
     co_return db;
 }
 
-QCoro::Task<qint64> SqliteDatabase::execute(QString sql, QCborArray arguments) const
-{
+QCoro::Task<qint64> SqliteDatabase::execute(QString sql, QCborArray arguments) const {
     QCborMap args;
     args.insert(QString::fromLatin1("handle"), m_handle);
     args.insert(QString::fromLatin1("sql"), sql);
@@ -34,8 +33,7 @@ QCoro::Task<qint64> SqliteDatabase::execute(QString sql, QCborArray arguments) c
     co_return answer.toMap().value(QString::fromLatin1("changes")).toInteger();
 }
 
-QCoro::Task<SqliteRows> SqliteDatabase::query(QString sql, QCborArray arguments) const
-{
+QCoro::Task<SqliteRows> SqliteDatabase::query(QString sql, QCborArray arguments) const {
     QCborMap args;
     args.insert(QString::fromLatin1("handle"), m_handle);
     args.insert(QString::fromLatin1("sql"), sql);
@@ -50,8 +48,7 @@ QCoro::Task<SqliteRows> SqliteDatabase::query(QString sql, QCborArray arguments)
     co_return result;
 }
 
-QCoro::Task<> SqliteDatabase::close()
-{
+QCoro::Task<> SqliteDatabase::close() {
     if (m_handle < 0)
         co_return;
     QCborMap args;

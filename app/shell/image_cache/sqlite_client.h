@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <qcoro/qcorotask.h>
 
 namespace tindrel::shell {

@@ -11,60 +11,64 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QUrl>
-
 #include <qcoro/qcorocore.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
 namespace tindrel::shell {
 
-WebImageCache& WebImageCache::instance()
-{
+WebImageCache& WebImageCache::instance() {
     static auto* cache = new WebImageCache();
     return *cache;
 }
 
-bool WebImageCache::isWebAddress(const QString& url)
-{
-    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+bool WebImageCache::isWebAddress(const QString& url) {
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-QString WebImageCache::fileKey(const QString& url)
-{
+QString WebImageCache::fileKey(const QString& url) {
     return QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<QImage> WebImageCache::cached(const QString& url) const
-{
+std::optional<QImage> WebImageCache::cached(const QString& url) const {
     if (const QImage* image = m_memory.object(url))
         return *image;
     return std::nullopt;
 }
 
-bool WebImageCache::recentlyFailed(const QString& url) const
-{
+bool WebImageCache::recentlyFailed(const QString& url) const {
     const auto it = m_failedAt.constFind(url);
     return it != m_failedAt.constEnd() && Clock::currentMSecsSinceEpoch() - *it < kRetryFailureMs;
 }
 
-void WebImageCache::request(const QString& url, QObject* receiver, std::function<void(const QImage&)> done)
-{
+void WebImageCache::request(const QString& url, QObject* receiver, std::function<void(const QImage&)> done) {
     if (!isWebAddress(url)) {
         if (done)
-            QMetaObject::invokeMethod(this, [done] { done(QImage()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [done] { done(QImage()); }, Qt::QueuedConnection);
         return;
     }
     if (const auto image = cached(url)) {
         QPointer<QObject> r(receiver);
         QMetaObject::invokeMethod(
-            this, [r, done, img = *image] { if (r && done) done(img); }, Qt::QueuedConnection);
+            this,
+            [r, done, img = *image] {
+                if (r && done)
+                    done(img);
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (recentlyFailed(url)) {
         QPointer<QObject> r(receiver);
         QMetaObject::invokeMethod(
-            this, [r, done] { if (r && done) done(QImage()); }, Qt::QueuedConnection);
+            this,
+            [r, done] {
+                if (r && done)
+                    done(QImage());
+            },
+            Qt::QueuedConnection);
         return;
     }
     const bool first = !m_waiting.contains(url);
@@ -73,8 +77,7 @@ void WebImageCache::request(const QString& url, QObject* receiver, std::function
         fetch(url);
 }
 
-void WebImageCache::deliver(const QString& url, const QImage& image)
-{
+void WebImageCache::deliver(const QString& url, const QImage& image) {
     if (image.isNull())
         m_failedAt.insert(url, Clock::currentMSecsSinceEpoch());
     else {
@@ -87,8 +90,7 @@ void WebImageCache::deliver(const QString& url, const QImage& image)
             w.done(image);
 }
 
-QCoro::Task<bool> WebImageCache::ensureStore()
-{
+QCoro::Task<bool> WebImageCache::ensureStore() {
     if (m_store == Store::Opening)
         co_await qCoro(this, &WebImageCache::storeSettled);
     if (m_store != Store::Unknown)
@@ -100,9 +102,9 @@ QCoro::Task<bool> WebImageCache::ensureStore()
         if (support.isEmpty() || !QDir().mkpath(dir))
             throw PlatformError(QString::fromLatin1("no-directory"), QString::fromLatin1("No cache folder"));
         SqliteDatabase db = co_await SqliteDatabase::open(QString::fromLatin1("image_cache.db"));
-        const QString create = QString::fromLatin1(
-            "CREATE TABLE IF NOT EXISTS images (url TEXT PRIMARY KEY, file_key TEXT NOT NULL,"
-            " stored_at INTEGER NOT NULL, valid_until INTEGER NOT NULL)");
+        const QString create =
+            QString::fromLatin1("CREATE TABLE IF NOT EXISTS images (url TEXT PRIMARY KEY, file_key TEXT NOT NULL,"
+                                " stored_at INTEGER NOT NULL, valid_until INTEGER NOT NULL)");
         co_await db.execute(create);
         // Pictures past their time go: their files are found by hashing the
         // stored address, never by a path read from the index.
@@ -124,8 +126,7 @@ QCoro::Task<bool> WebImageCache::ensureStore()
     co_return m_store == Store::Ready;
 }
 
-QCoro::Task<QImage> WebImageCache::download(QString url)
-{
+QCoro::Task<QImage> WebImageCache::download(QString url) {
     ++m_fetches;
     QNetworkRequest request((QUrl(url)));
     request.setTransferTimeout(30000);
@@ -134,8 +135,7 @@ QCoro::Task<QImage> WebImageCache::download(QString url)
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QUrl finalUrl = reply->url();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300
-        || !isWebAddress(finalUrl.toString()))
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300 || !isWebAddress(finalUrl.toString()))
         co_return QImage();
     const QByteArray data = reply->read(kMaxBytes + 1);
     if (data.size() > kMaxBytes)
@@ -145,8 +145,7 @@ QCoro::Task<QImage> WebImageCache::download(QString url)
     co_return image;
 }
 
-QCoro::Task<> WebImageCache::fetch(QString url)
-{
+QCoro::Task<> WebImageCache::fetch(QString url) {
     QImage image;
     const bool store = co_await ensureStore();
     const QString key = fileKey(url);
@@ -155,8 +154,8 @@ QCoro::Task<> WebImageCache::fetch(QString url)
         try {
             QCborArray args;
             args.append(url);
-            const SqliteRows rows = co_await m_db.query(
-                QString::fromLatin1("SELECT valid_until FROM images WHERE url = ?"), args);
+            const SqliteRows rows =
+                co_await m_db.query(QString::fromLatin1("SELECT valid_until FROM images WHERE url = ?"), args);
             const QString path = QDir(m_dir).absoluteFilePath(key);
             if (!rows.rows.isEmpty() && rows.rows.first().at(0).toInteger() > now && QFile::exists(path))
                 image.load(path);
@@ -188,8 +187,7 @@ QCoro::Task<> WebImageCache::fetch(QString url)
     deliver(url, image);
 }
 
-void WebImageCache::resetForTests()
-{
+void WebImageCache::resetForTests() {
     m_memory.clear();
     m_failedAt.clear();
     m_store = Store::Unknown;

@@ -13,11 +13,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace tindrel::shell {
 
@@ -25,7 +23,7 @@ class WebImageCache : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kStalePeriodMs = 30LL * 24 * 3600 * 1000; // kept 30 days
-    static constexpr qint64 kRetryFailureMs = 60 * 1000;               // a failed address waits a minute
+    static constexpr qint64 kRetryFailureMs = 60 * 1000;              // a failed address waits a minute
     static constexpr qint64 kMaxBytes = 20 * 1024 * 1024;
 
     static WebImageCache& instance();

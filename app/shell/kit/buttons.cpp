@@ -6,8 +6,7 @@ namespace tindrel::shell {
 
 using namespace colors;
 
-QFont regularFont()
-{
+QFont regularFont() {
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(12);
     font.setWeight(QFont::Normal);
@@ -17,17 +16,14 @@ QFont regularFont()
 
 ButtonGlobal::ButtonGlobal(const QString& label, const BoxDecoration& decoration, std::function<void()> onPressed,
                            QWidget* parent)
-    : ButtonGlobal(label, decoration, std::move(onPressed), 18, 700, parent)
-{
-}
+    : ButtonGlobal(label, decoration, std::move(onPressed), 18, 700, parent) {}
 
 ButtonGlobal::ButtonGlobal(const QString& label, const BoxDecoration& decoration, std::function<void()> onPressed,
                            int pixelSize, int weight, QWidget* parent)
     : QPushButton(label, parent)
     , m_decoration(decoration)
     , m_pixelSize(pixelSize)
-    , m_weight(weight)
-{
+    , m_weight(weight) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(48);
     setCursor(Qt::PointingHandCursor);
@@ -39,23 +35,21 @@ ButtonGlobal::ButtonGlobal(const QString& label, const BoxDecoration& decoration
     restyle();
 }
 
-void ButtonGlobal::setOnPressed(std::function<void()> onPressed)
-{
+void ButtonGlobal::setOnPressed(std::function<void()> onPressed) {
     m_onPressed = std::move(onPressed);
     setEnabled(bool(m_onPressed));
 }
 
-void ButtonGlobal::setDecoration(const BoxDecoration& decoration)
-{
+void ButtonGlobal::setDecoration(const BoxDecoration& decoration) {
     m_decoration = decoration;
     restyle();
 }
 
-void ButtonGlobal::restyle()
-{
-    const QString border = m_decoration.borderWidth > 0
-        ? QStringLiteral("%1px solid %2").arg(m_decoration.borderWidth).arg(css(m_decoration.borderColor))
-        : QStringLiteral("none");
+void ButtonGlobal::restyle() {
+    const QString border =
+        m_decoration.borderWidth > 0
+            ? QStringLiteral("%1px solid %2").arg(m_decoration.borderWidth).arg(css(m_decoration.borderColor))
+            : QStringLiteral("none");
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2; border-radius: %3px; color: white;"
                                  " font-family: Inter; font-size: %4px; font-weight: %5; padding: 10px 16px; }"
                                  "QPushButton:pressed { background: %6; }"
@@ -69,32 +63,28 @@ void ButtonGlobal::restyle()
 
 ButtonGlobalWithoutIcon::ButtonGlobalWithoutIcon(const QString& label, const BoxDecoration& decoration,
                                                  std::function<void()> onPressed, QWidget* parent)
-    : ButtonGlobal(label, decoration, std::move(onPressed), 16, 600, parent)
-{
-}
+    : ButtonGlobal(label, decoration, std::move(onPressed), 16, 600, parent) {}
 
-void styleFilledButton(QPushButton* button, QRgb color)
-{
+void styleFilledButton(QPushButton* button, QRgb color) {
     const QColor c = QColor::fromRgba(color);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                         " font-family: Inter; font-size: 14px; font-weight: 600; padding: 0 18px;"
-                                         " min-height: 40px; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:disabled { background: %4; color: rgba(255,255,255,200); }")
-                              .arg(css(c), css(c.lighter(108)), css(c.darker(112)), css(withOpacity(color, 0.55))));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
+                       " font-family: Inter; font-size: 14px; font-weight: 600; padding: 0 18px;"
+                       " min-height: 40px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:disabled { background: %4; color: rgba(255,255,255,200); }")
+            .arg(css(c), css(c.lighter(108)), css(c.darker(112)), css(withOpacity(color, 0.55))));
 }
 
-QPushButton* makeFilledButton(const QString& text, QRgb color, QWidget* parent)
-{
+QPushButton* makeFilledButton(const QString& text, QRgb color, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     styleFilledButton(button, color);
     return button;
 }
 
-QPushButton* makeOutlinedButton(const QString& text, QWidget* parent)
-{
+QPushButton* makeOutlinedButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
@@ -106,8 +96,7 @@ QPushButton* makeOutlinedButton(const QString& text, QWidget* parent)
     return button;
 }
 
-QPushButton* makeTextButton(const QString& text, QRgb color, QWidget* parent)
-{
+QPushButton* makeTextButton(const QString& text, QRgb color, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);

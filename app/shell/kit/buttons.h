@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QFont>
 #include <QPushButton>
-
 #include <functional>
 
 namespace tindrel::shell {
@@ -56,8 +55,8 @@ private:
 class ButtonGlobalWithoutIcon : public ButtonGlobal {
     Q_OBJECT
 public:
-    ButtonGlobalWithoutIcon(const QString& label, const BoxDecoration& decoration,
-                            std::function<void()> onPressed = {}, QWidget* parent = nullptr);
+    ButtonGlobalWithoutIcon(const QString& label, const BoxDecoration& decoration, std::function<void()> onPressed = {},
+                            QWidget* parent = nullptr);
 };
 
 // Theme buttons, styled on their own so they look right with or without the

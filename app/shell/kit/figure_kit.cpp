@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
 #include <cmath>
 
 namespace tindrel::shell {
@@ -30,8 +29,7 @@ struct Shadow {
 };
 
 // A soft shadow drawn as stacked translucent rounded rectangles.
-void paintShadows(QPainter& p, const QRectF& card, double radius, const QList<Shadow>& shadows)
-{
+void paintShadows(QPainter& p, const QRectF& card, double radius, const QList<Shadow>& shadows) {
     p.save();
     p.setPen(Qt::NoPen);
     for (const Shadow& s : shadows) {
@@ -48,14 +46,12 @@ void paintShadows(QPainter& p, const QRectF& card, double radius, const QList<Sh
     p.restore();
 }
 
-const QList<Shadow>& restingShadows()
-{
+const QList<Shadow>& restingShadows() {
     static const QList<Shadow> shadows{{QColor::fromRgba(0x0F0F172A), 8, 24}, {QColor::fromRgba(0x080F172A), 1, 4}};
     return shadows;
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, QRgb color, QWidget* parent = nullptr)
-{
+QLabel* plainLabel(const QString& text, const QFont& font, QRgb color, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
@@ -73,8 +69,7 @@ public:
     QSize sizeHint() const override { return {qMin(QLabel::sizeHint().width(), 260), QLabel::sizeHint().height()}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
@@ -83,8 +78,7 @@ protected:
     }
 };
 
-QLabel* elided(const QString& text, const QFont& font, QRgb color)
-{
+QLabel* elided(const QString& text, const QFont& font, QRgb color) {
     auto* label = new ElidedLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
@@ -95,14 +89,14 @@ QLabel* elided(const QString& text, const QFont& font, QRgb color)
     return label;
 }
 
-QLabel* iconTile(KitIcon icon, QRgb color, int iconSize, int padding, int radius, QWidget* parent = nullptr)
-{
+QLabel* iconTile(KitIcon icon, QRgb color, int iconSize, int padding, int radius, QWidget* parent = nullptr) {
     auto* tile = new QLabel(parent);
     tile->setObjectName(QStringLiteral("iconTile"));
     tile->setFixedSize(iconSize + 2 * padding, iconSize + 2 * padding);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(kitPixmap(icon, QColor::fromRgba(color), iconSize, 2.0));
-    tile->setStyleSheet(QStringLiteral("#iconTile { background: %1; border-radius: %2px; }").arg(css(tint(color))).arg(radius));
+    tile->setStyleSheet(
+        QStringLiteral("#iconTile { background: %1; border-radius: %2px; }").arg(css(tint(color))).arg(radius));
     return tile;
 }
 
@@ -115,8 +109,7 @@ AnimatedNumber::AnimatedNumber(double value, Format format, const QFont& font, c
     , m_format(std::move(format))
     , m_color(color)
     , m_target(value)
-    , m_animation(new QVariantAnimation(this))
-{
+    , m_animation(new QVariantAnimation(this)) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_animation->setDuration(kDurationMs);
@@ -127,10 +120,11 @@ AnimatedNumber::AnimatedNumber(double value, Format format, const QFont& font, c
     });
 }
 
-bool AnimatedNumber::isAnimating() const { return m_animation->state() == QAbstractAnimation::Running; }
+bool AnimatedNumber::isAnimating() const {
+    return m_animation->state() == QAbstractAnimation::Running;
+}
 
-void AnimatedNumber::runTo(double target)
-{
+void AnimatedNumber::runTo(double target) {
     const double from = m_shown;
     m_animation->stop();
     if (from == target)
@@ -145,15 +139,13 @@ void AnimatedNumber::runTo(double target)
     m_animation->start();
 }
 
-void AnimatedNumber::setValue(double value)
-{
+void AnimatedNumber::setValue(double value) {
     m_target = value;
     if (m_started)
         runTo(value); // from the number shown at this moment
 }
 
-void AnimatedNumber::showEvent(QShowEvent* event)
-{
+void AnimatedNumber::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
@@ -161,17 +153,17 @@ void AnimatedNumber::showEvent(QShowEvent* event)
     }
 }
 
-QSize AnimatedNumber::sizeHint() const
-{
+QSize AnimatedNumber::sizeHint() const {
     const QFontMetrics fm(font());
     const QString widest = m_format ? m_format(m_target) : QString::number(m_target);
     return {fm.horizontalAdvance(widest) + 2, fm.height()};
 }
 
-QSize AnimatedNumber::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
+QSize AnimatedNumber::minimumSizeHint() const {
+    return {0, QFontMetrics(font()).height()};
+}
 
-void AnimatedNumber::paintEvent(QPaintEvent*)
-{
+void AnimatedNumber::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font());
     p.setPen(m_color);
@@ -186,8 +178,7 @@ HoverCard::HoverCard(QWidget* child, std::function<void()> onTap, QWidget* paren
     , m_layout(new QVBoxLayout(this))
     , m_onTap(std::move(onTap))
     , m_look(new QVariantAnimation(this))
-    , m_zoom(new QVariantAnimation(this))
-{
+    , m_zoom(new QVariantAnimation(this)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     m_layout->setContentsMargins(kCardShadowMargins);
@@ -206,8 +197,7 @@ HoverCard::HoverCard(QWidget* child, std::function<void()> onTap, QWidget* paren
         setChild(child);
 }
 
-void HoverCard::setChild(QWidget* child)
-{
+void HoverCard::setChild(QWidget* child) {
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -216,8 +206,7 @@ void HoverCard::setChild(QWidget* child)
     m_layout->addWidget(child);
 }
 
-void HoverCard::setHovered(bool hovered)
-{
+void HoverCard::setHovered(bool hovered) {
     if (m_hovered == hovered)
         return;
     m_hovered = hovered;
@@ -233,27 +222,23 @@ void HoverCard::setHovered(bool hovered)
     emit hoveredChanged(hovered);
 }
 
-void HoverCard::enterEvent(QEnterEvent* event)
-{
+void HoverCard::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     setHovered(true);
 }
 
-void HoverCard::leaveEvent(QEvent* event)
-{
+void HoverCard::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     setHovered(false);
 }
 
-void HoverCard::mouseReleaseEvent(QMouseEvent* event)
-{
+void HoverCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
         m_onTap();
     QWidget::mouseReleaseEvent(event);
 }
 
-void HoverCard::paintEvent(QPaintEvent*)
-{
+void HoverCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF card = QRectF(rect()).marginsRemoved(kCardShadowMargins.toMarginsF());
@@ -274,8 +259,7 @@ void HoverCard::paintEvent(QPaintEvent*)
 
 // ---- KpiCard ----
 
-QString KpiCard::changeText(double change)
-{
+QString KpiCard::changeText(double change) {
     const bool rise = change >= 0;
     const int decimals = std::fabs(change) < 100 ? 1 : 0;
     const double scale = decimals ? 10.0 : 1.0;
@@ -285,8 +269,7 @@ QString KpiCard::changeText(double change)
 
 KpiCard::KpiCard(const QString& title, double value, KitIcon icon, QRgb color, std::optional<double> change,
                  const QString& subtitle, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
@@ -307,15 +290,16 @@ KpiCard::KpiCard(const QString& title, double value, KitIcon icon, QRgb color, s
                                               " padding: 3px 8px 3px 24px; }")
                                    .arg(css(badgeColor), css(withOpacity(badgeColor, 0.10))));
         auto* arrow = new QLabel(m_badge);
-        arrow->setPixmap(kitPixmap(rise ? KitIcon::TrendingUp : KitIcon::TrendingDown, QColor::fromRgba(badgeColor), 14, 2.0));
+        arrow->setPixmap(
+            kitPixmap(rise ? KitIcon::TrendingUp : KitIcon::TrendingDown, QColor::fromRgba(badgeColor), 14, 2.0));
         arrow->setGeometry(8, 4, 14, 14);
         top->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
     column->addLayout(top);
     column->addSpacing(8);
     column->addWidget(plainLabel(title, kitFont(13), kMutedText));
-    m_figure = new AnimatedNumber(value, [](double v) { return formatMoney(v); }, kitFont(22, 800),
-                                  QColor::fromRgba(kStrongText));
+    m_figure = new AnimatedNumber(
+        value, [](double v) { return formatMoney(v); }, kitFont(22, 800), QColor::fromRgba(kStrongText));
     column->addWidget(m_figure);
     column->addWidget(elided(subtitle, kitFont(11.5), kMutedText));
     m_card = new HoverCard(body, std::move(onTap));
@@ -326,16 +310,14 @@ KpiCard::KpiCard(const QString& title, double value, KitIcon icon, QRgb color, s
 
 // ---- MiniStat ----
 
-QString MiniStat::figureText(double value, bool money)
-{
+QString MiniStat::figureText(double value, bool money) {
     if (money)
         return formatMoney(value);
     return formatQty(qint64(roundHalfAwayFromZero(value)));
 }
 
 MiniStat::MiniStat(const QString& label, double value, KitIcon icon, QRgb color, bool money, QWidget* parent)
-    : QFrame(parent)
-{
+    : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
@@ -343,14 +325,13 @@ MiniStat::MiniStat(const QString& label, double value, KitIcon icon, QRgb color,
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(elided(label, kitFont(12), kMutedText));
-    m_figure = new AnimatedNumber(value, [money](double v) { return figureText(v, money); }, kitFont(16, 800),
-                                  QColor::fromRgba(kStrongText));
+    m_figure = new AnimatedNumber(
+        value, [money](double v) { return figureText(v, money); }, kitFont(16, 800), QColor::fromRgba(kStrongText));
     column->addWidget(m_figure);
     row->addLayout(column, 1);
 }
 
-void MiniStat::paintEvent(QPaintEvent*)
-{
+void MiniStat::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::white);
@@ -361,8 +342,7 @@ void MiniStat::paintEvent(QPaintEvent*)
 // ---- SectionCard ----
 
 SectionCard::SectionCard(const QString& title, KitIcon icon, QWidget* child, QWidget* trailing, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     const QMargins m = kCardShadowMargins;
     column->setContentsMargins(m.left() + 18, m.top() + 16, m.right() + 18, m.bottom() + 18);
@@ -382,8 +362,7 @@ SectionCard::SectionCard(const QString& title, KitIcon icon, QWidget* child, QWi
         column->addWidget(child, 1);
 }
 
-void SectionCard::paintEvent(QPaintEvent*)
-{
+void SectionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).marginsRemoved(kCardShadowMargins.toMarginsF());
@@ -395,8 +374,7 @@ void SectionCard::paintEvent(QPaintEvent*)
 
 // ---- FadeInUp ----
 
-double FadeInUp::progressAt(int elapsedMs, int delayMs)
-{
+double FadeInUp::progressAt(int elapsedMs, int delayMs) {
     const int total = kDurationMs + qMax(0, delayMs);
     const double x = qBound(0.0, double(elapsedMs) / total, 1.0);
     const double delayFraction = double(qMax(0, delayMs)) / total;
@@ -412,8 +390,7 @@ FadeInUp::FadeInUp(QWidget* child, int delayMs, double offset, QWidget* parent)
     , m_delay(qMax(0, delayMs))
     , m_offset(offset)
     , m_opacity(new QGraphicsOpacityEffect(this))
-    , m_animation(new QVariantAnimation(this))
-{
+    , m_animation(new QVariantAnimation(this)) {
     child->setParent(this);
     setSizePolicy(child->sizePolicy());
     m_opacity->setOpacity(0);
@@ -431,16 +408,14 @@ FadeInUp::FadeInUp(QWidget* child, int delayMs, double offset, QWidget* parent)
     });
 }
 
-void FadeInUp::apply(double t)
-{
+void FadeInUp::apply(double t) {
     m_t = t;
     if (m_opacity)
         m_opacity->setOpacity(t);
     m_child->setGeometry(rect().translated(0, qRound((1.0 - t) * m_offset)));
 }
 
-void FadeInUp::showEvent(QShowEvent* event)
-{
+void FadeInUp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
@@ -449,20 +424,29 @@ void FadeInUp::showEvent(QShowEvent* event)
     }
 }
 
-void FadeInUp::resizeEvent(QResizeEvent*) { apply(m_t); }
+void FadeInUp::resizeEvent(QResizeEvent*) {
+    apply(m_t);
+}
 
-bool FadeInUp::event(QEvent* event)
-{
+bool FadeInUp::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         updateGeometry();
         apply(m_t);
     }
     return QWidget::event(event);
 }
-QSize FadeInUp::sizeHint() const { return m_child->sizeHint(); }
-QSize FadeInUp::minimumSizeHint() const { return m_child->minimumSizeHint(); }
-bool FadeInUp::hasHeightForWidth() const { return m_child->hasHeightForWidth(); }
-int FadeInUp::heightForWidth(int width) const { return m_child->heightForWidth(width); }
+QSize FadeInUp::sizeHint() const {
+    return m_child->sizeHint();
+}
+QSize FadeInUp::minimumSizeHint() const {
+    return m_child->minimumSizeHint();
+}
+bool FadeInUp::hasHeightForWidth() const {
+    return m_child->hasHeightForWidth();
+}
+int FadeInUp::heightForWidth(int width) const {
+    return m_child->heightForWidth(width);
+}
 
 // ---- ArcSpinner ----
 
@@ -471,8 +455,7 @@ ArcSpinner::ArcSpinner(const QColor& color, int side, double penWidth, double in
     , m_color(color)
     , m_penWidth(penWidth)
     , m_inset(inset)
-    , m_turn(new QVariantAnimation(this))
-{
+    , m_turn(new QVariantAnimation(this)) {
     setFixedSize(side, side);
     m_turn->setStartValue(0.0);
     m_turn->setEndValue(360.0);
@@ -481,11 +464,14 @@ ArcSpinner::ArcSpinner(const QColor& color, int side, double penWidth, double in
     connect(m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void ArcSpinner::showEvent(QShowEvent*) { m_turn->start(); }
-void ArcSpinner::hideEvent(QHideEvent*) { m_turn->stop(); }
+void ArcSpinner::showEvent(QShowEvent*) {
+    m_turn->start();
+}
+void ArcSpinner::hideEvent(QHideEvent*) {
+    m_turn->stop();
+}
 
-void ArcSpinner::paintEvent(QPaintEvent*)
-{
+void ArcSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_color, m_penWidth, Qt::SolidLine, Qt::RoundCap));
@@ -498,8 +484,7 @@ void ArcSpinner::paintEvent(QPaintEvent*)
 SkeletonBox::SkeletonBox(double height, double radius, QWidget* parent)
     : QWidget(parent)
     , m_radius(radius)
-    , m_controller(new QVariantAnimation(this))
-{
+    , m_controller(new QVariantAnimation(this)) {
     setFixedHeight(qRound(height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_controller->setDuration(1200);
@@ -509,15 +494,21 @@ SkeletonBox::SkeletonBox(double height, double radius, QWidget* parent)
     connect(m_controller, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-bool SkeletonBox::isRunning() const { return m_controller->state() == QAbstractAnimation::Running; }
-void SkeletonBox::showEvent(QShowEvent*) { m_controller->start(); }
-void SkeletonBox::hideEvent(QHideEvent*) { m_controller->stop(); }
+bool SkeletonBox::isRunning() const {
+    return m_controller->state() == QAbstractAnimation::Running;
+}
+void SkeletonBox::showEvent(QShowEvent*) {
+    m_controller->start();
+}
+void SkeletonBox::hideEvent(QHideEvent*) {
+    m_controller->stop();
+}
 
-void SkeletonBox::paintEvent(QPaintEvent*)
-{
+void SkeletonBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double v = m_controller->state() == QAbstractAnimation::Running ? m_controller->currentValue().toDouble() : 0.0;
+    const double v =
+        m_controller->state() == QAbstractAnimation::Running ? m_controller->currentValue().toDouble() : 0.0;
     // Alignment a in [-1, 1] maps to x = (a + 1) / 2 * width.
     const auto x = [this](double a) { return (a + 1.0) / 2.0 * width(); };
     QLinearGradient g(QPointF(x(3 * v - 2), 0), QPointF(x(3 * v), 0));
@@ -534,13 +525,11 @@ void SkeletonBox::paintEvent(QPaintEvent*)
 StatusPill::StatusPill(const QString& text, QRgb color, QWidget* parent)
     : QWidget(parent)
     , m_text(text)
-    , m_color(QColor::fromRgba(color))
-{
+    , m_color(QColor::fromRgba(color)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void StatusPill::setText(const QString& text)
-{
+void StatusPill::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
@@ -548,14 +537,12 @@ void StatusPill::setText(const QString& text)
     update();
 }
 
-QSize StatusPill::pillSize(const QString& text)
-{
+QSize StatusPill::pillSize(const QString& text) {
     const QFontMetrics fm(kitFont(11.5, 700));
     return {fm.horizontalAdvance(text) + 20, fm.height() + 8};
 }
 
-void StatusPill::paintPill(QPainter* p, const QRect& rect, const QString& text, const QColor& color)
-{
+void StatusPill::paintPill(QPainter* p, const QRect& rect, const QString& text, const QColor& color) {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QColor fill = color;
@@ -570,10 +557,11 @@ void StatusPill::paintPill(QPainter* p, const QRect& rect, const QString& text, 
     p->restore();
 }
 
-QSize StatusPill::sizeHint() const { return pillSize(m_text); }
+QSize StatusPill::sizeHint() const {
+    return pillSize(m_text);
+}
 
-void StatusPill::paintEvent(QPaintEvent*)
-{
+void StatusPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintPill(&p, rect(), m_text, m_color);
 }
@@ -581,8 +569,7 @@ void StatusPill::paintEvent(QPaintEvent*)
 // ---- EmptyState ----
 
 EmptyState::EmptyState(const QString& message, KitIcon icon, QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(0);

@@ -11,7 +11,6 @@
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -133,7 +132,8 @@ private:
 class SectionCard : public QWidget {
     Q_OBJECT
 public:
-    SectionCard(const QString& title, KitIcon icon, QWidget* child, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+    SectionCard(const QString& title, KitIcon icon, QWidget* child, QWidget* trailing = nullptr,
+                QWidget* parent = nullptr);
     QLabel* titleLabel() const { return m_title; }
 
 protected:

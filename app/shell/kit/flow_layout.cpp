@@ -6,32 +6,29 @@ namespace tindrel::shell {
 
 FlowLayout::FlowLayout(QWidget* parent, int spacing)
     : QLayout(parent)
-    , m_gap(spacing)
-{
+    , m_gap(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout()
-{
+FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0))
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+}
 
-QLayoutItem* FlowLayout::takeAt(int index)
-{
+QLayoutItem* FlowLayout::takeAt(int index) {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-void FlowLayout::setGeometry(const QRect& rect)
-{
+void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     doLayout(rect, false);
 }
 
-QSize FlowLayout::sizeHint() const
-{
+QSize FlowLayout::sizeHint() const {
     int w = 0, h = 0;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
@@ -42,16 +39,14 @@ QSize FlowLayout::sizeHint() const
     return {w, h};
 }
 
-QSize FlowLayout::minimumSize() const
-{
+QSize FlowLayout::minimumSize() const {
     QSize size;
     for (QLayoutItem* item : m_items)
         size = size.expandedTo(item->minimumSize());
     return size;
 }
 
-int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
-{
+int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
     // Split into lines first, then centre each line.
     QList<QList<QLayoutItem*>> lines(1);
     QList<int> lineWidths{0};

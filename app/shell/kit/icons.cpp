@@ -9,8 +9,7 @@ namespace tindrel::shell {
 namespace {
 
 // 24 x 24 line drawings; "C" stands for the colour.
-const char* svgBody(KitIcon icon)
-{
+const char* svgBody(KitIcon icon) {
     switch (icon) {
     case KitIcon::Close:
         return R"(<path d="M6 6l12 12M18 6L6 18"/>)";
@@ -110,8 +109,7 @@ const char* svgBody(KitIcon icon)
 
 } // namespace
 
-QPixmap kitPixmap(KitIcon icon, const QColor& color, int size, qreal devicePixelRatio)
-{
+QPixmap kitPixmap(KitIcon icon, const QColor& color, int size, qreal devicePixelRatio) {
     // Tables draw the same few icons on every row: render each one once.
     static QHash<QString, QPixmap> cache;
     const QString key = QStringLiteral("%1/%2/%3/%4").arg(int(icon)).arg(color.rgba()).arg(size).arg(devicePixelRatio);
@@ -136,8 +134,7 @@ QPixmap kitPixmap(KitIcon icon, const QColor& color, int size, qreal devicePixel
     return pixmap;
 }
 
-QIcon kitIcon(KitIcon icon, const QColor& color, int size)
-{
+QIcon kitIcon(KitIcon icon, const QColor& color, int size) {
     QIcon result;
     result.addPixmap(kitPixmap(icon, color, size, 1.0));
     result.addPixmap(kitPixmap(icon, color, size, 2.0));

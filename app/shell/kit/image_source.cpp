@@ -13,15 +13,13 @@ namespace tindrel::shell {
 
 namespace {
 
-const QList<QRgb>& lightPalette()
-{
+const QList<QRgb>& lightPalette() {
     static const QList<QRgb> colors{0xFFFDE2E4, 0xFFE2ECE9, 0xFFDFE7FD, 0xFFFFF1E6, 0xFFEAE4E9,
                                     0xFFF0EFEB, 0xFFDBE7E4, 0xFFFAEDCB, 0xFFE8F3FF, 0xFFF1F5F9};
     return colors;
 }
 
-QImage assetImage(const QString& resource)
-{
+QImage assetImage(const QString& resource) {
     static QHash<QString, QImage> cache;
     auto it = cache.find(resource);
     if (it == cache.end())
@@ -31,8 +29,7 @@ QImage assetImage(const QString& resource)
 
 } // namespace
 
-ImageSourceKind classifyImageSource(const QString& source)
-{
+ImageSourceKind classifyImageSource(const QString& source) {
     if (source.isEmpty())
         return ImageSourceKind::Empty;
     if (WebImageCache::isWebAddress(source))
@@ -42,27 +39,25 @@ ImageSourceKind classifyImageSource(const QString& source)
     return ImageSourceKind::Refused;
 }
 
-QString assetResourcePath(const QString& source)
-{
+QString assetResourcePath(const QString& source) {
     return QStringLiteral(":/") + source.mid(int(qstrlen("assets/")));
 }
 
-QImage defaultProductPicture() { return assetImage(QStringLiteral(":/images/def_prod_pic.png")); }
+QImage defaultProductPicture() {
+    return assetImage(QStringLiteral(":/images/def_prod_pic.png"));
+}
 
-QColor placeholderColor()
-{
+QColor placeholderColor() {
     const auto& p = lightPalette();
     return QColor::fromRgba(p.at(int(QRandomGenerator::global()->bounded(int(p.size())))));
 }
 
-QColor placeholderColor(const QString& seed)
-{
+QColor placeholderColor(const QString& seed) {
     const auto& p = lightPalette();
     return QColor::fromRgba(p.at(int(qHash(seed) % uint(p.size()))));
 }
 
-void drawImageFitted(QPainter* painter, const QRectF& box, const QImage& image, ImageFit fit)
-{
+void drawImageFitted(QPainter* painter, const QRectF& box, const QImage& image, ImageFit fit) {
     if (image.isNull())
         return;
     QSizeF size = image.size();
@@ -91,10 +86,10 @@ void drawImageFitted(QPainter* painter, const QRectF& box, const QImage& image, 
 namespace {
 
 // Tables draw the same small pictures row after row: keep each scaled once.
-void drawCached(QPainter* painter, const QRect& box, const QString& key, const QImage& image, ImageFit fit)
-{
+void drawCached(QPainter* painter, const QRect& box, const QString& key, const QImage& image, ImageFit fit) {
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString cacheKey = QStringLiteral("kit-img/%1/%2x%3/%4/%5").arg(key).arg(box.width()).arg(box.height()).arg(int(fit)).arg(dpr);
+    const QString cacheKey =
+        QStringLiteral("kit-img/%1/%2x%3/%4/%5").arg(key).arg(box.width()).arg(box.height()).arg(int(fit)).arg(dpr);
     QPixmap pixmap;
     if (!QPixmapCache::find(cacheKey, &pixmap)) {
         QImage scaled(box.size() * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -112,8 +107,7 @@ void drawCached(QPainter* painter, const QRect& box, const QString& key, const Q
 } // namespace
 
 void paintImageSource(QPainter* painter, const QRect& box, const QString& source, double radius,
-                      std::function<void()> onReady)
-{
+                      std::function<void()> onReady) {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
-
 #include <functional>
 
 class QPainter;

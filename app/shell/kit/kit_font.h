@@ -11,8 +11,7 @@ QString themeFontFamily();
 
 // The theme's family at a size in logical pixels (fractions allowed: 11.5 px)
 // and a CSS weight (400 regular, 600 semi-bold, 700 bold, 800 extra bold).
-inline QFont kitFont(qreal pixels, int weight = 400)
-{
+inline QFont kitFont(qreal pixels, int weight = 400) {
     QFont font(themeFontFamily());
     font.setStyleHint(QFont::SansSerif);
     if (qFuzzyCompare(pixels, qreal(qRound(pixels))))

@@ -22,26 +22,28 @@ using namespace colors;
 
 namespace {
 
-QDateTime at(QDate date, int h, int m, int s = 0, int ms = 0) { return QDateTime(date, QTime(h, m, s, ms)); }
-
-QString dateText(const QDateTime& t)
-{
-    return QLocale(QLocale::French, QLocale::France).toString(t.date(), QStringLiteral("d MMM yyyy") /* Qt writes the full year as yyyy */);
+QDateTime at(QDate date, int h, int m, int s = 0, int ms = 0) {
+    return QDateTime(date, QTime(h, m, s, ms));
 }
-QString timeText(const QDateTime& t) { return t.toString(QStringLiteral("HH:mm")); }
 
-QCoro::Task<std::optional<std::pair<QDate, QDate>>> defaultRangePicker(QWidget* context, QDate firstDate,
-                                                                          QDate lastDate, QDate initialStart,
-                                                                          QDate initialEnd)
-{
+QString dateText(const QDateTime& t) {
+    return QLocale(QLocale::French, QLocale::France)
+        .toString(t.date(), QStringLiteral("d MMM yyyy") /* Qt writes the full year as yyyy */);
+}
+QString timeText(const QDateTime& t) {
+    return t.toString(QStringLiteral("HH:mm"));
+}
+
+QCoro::Task<std::optional<std::pair<QDate, QDate>>>
+defaultRangePicker(QWidget* context, QDate firstDate, QDate lastDate, QDate initialStart, QDate initialEnd) {
     DialogBuilder builder = [=](DialogPage* page) -> QWidget* {
         QPointer<DialogPage> dialog(page);
         auto* body = new QWidget;
         auto* row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
         QList<QCalendarWidget*> calendars;
-        for (const auto& [caption, date] : {std::pair{QString::fromUtf8("Du"), initialStart},
-                                            std::pair{QString::fromUtf8("Au"), initialEnd}}) {
+        for (const auto& [caption, date] :
+             {std::pair{QString::fromUtf8("Du"), initialStart}, std::pair{QString::fromUtf8("Au"), initialEnd}}) {
             auto* column = new QVBoxLayout;
             auto* label = new QLabel(caption);
             label->setFont(kitFont(13, 600));
@@ -84,8 +86,7 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> defaultRangePicker(QWidget* 
     co_return std::make_pair(dates.at(0), dates.at(1));
 }
 
-QCoro::Task<std::optional<QTime>> defaultTimePicker(QWidget* context, QString title, QTime initial)
-{
+QCoro::Task<std::optional<QTime>> defaultTimePicker(QWidget* context, QString title, QTime initial) {
     DialogBuilder builder = [=](DialogPage* page) -> QWidget* {
         QPointer<DialogPage> dialog(page);
         auto* edit = new QTimeEdit(initial);
@@ -116,40 +117,37 @@ QCoro::Task<std::optional<QTime>> defaultTimePicker(QWidget* context, QString ti
     co_return value.toTime();
 }
 
-PeriodSelector::RangePicker& rangePicker()
-{
+PeriodSelector::RangePicker& rangePicker() {
     static PeriodSelector::RangePicker picker = defaultRangePicker;
     return picker;
 }
 
-PeriodSelector::TimePicker& timePicker()
-{
+PeriodSelector::TimePicker& timePicker() {
     static PeriodSelector::TimePicker picker = defaultTimePicker;
     return picker;
 }
 
-void styleChip(QPushButton* chip, bool selected)
-{
+void styleChip(QPushButton* chip, bool selected) {
     chip->setStyleSheet(
-        selected ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; border-radius: 8px;"
-                                  " padding: 0 12px; min-height: 32px; font-family: Inter; font-size: 13px; font-weight: 600; }")
-                       .arg(css(tint(kPrimary)), css(kPrimary))
-                 : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px;"
-                                  " padding: 0 12px; min-height: 32px; font-family: Inter; font-size: 13px; }"
-                                  "QPushButton:hover { background: %3; }")
-                       .arg(css(kStrongText), css(kBorder), css(kLightFill)));
+        selected
+            ? QStringLiteral(
+                  "QPushButton { background: %1; color: %2; border: 1px solid %2; border-radius: 8px;"
+                  " padding: 0 12px; min-height: 32px; font-family: Inter; font-size: 13px; font-weight: 600; }")
+                  .arg(css(tint(kPrimary)), css(kPrimary))
+            : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 8px;"
+                             " padding: 0 12px; min-height: 32px; font-family: Inter; font-size: 13px; }"
+                             "QPushButton:hover { background: %3; }")
+                  .arg(css(kStrongText), css(kBorder), css(kLightFill)));
 }
 
 } // namespace
 
-QString periodPresetText(PeriodPreset preset)
-{
+QString periodPresetText(PeriodPreset preset) {
     static const char* names[] = {"today", "week", "month", "all", "custom"};
     return QStringLiteral("PeriodPreset.") + QString::fromLatin1(names[int(preset)]);
 }
 
-DatePeriod DatePeriod::of(PeriodPreset preset)
-{
+DatePeriod DatePeriod::of(PeriodPreset preset) {
     const QDate today = Clock::now().date();
     DatePeriod p;
     p.preset = preset;
@@ -174,17 +172,17 @@ DatePeriod DatePeriod::of(PeriodPreset preset)
     return p;
 }
 
-bool DatePeriod::contains(const std::optional<QDateTime>& moment) const
-{
+bool DatePeriod::contains(const std::optional<QDateTime>& moment) const {
     if (!moment || !moment->isValid())
         return false;
     return *moment >= start && *moment <= end;
 }
 
-bool DatePeriod::containsDateText(QStringView text) const { return contains(parseDateTime(text)); }
+bool DatePeriod::containsDateText(QStringView text) const {
+    return contains(parseDateTime(text));
+}
 
-QString DatePeriod::label() const
-{
+QString DatePeriod::label() const {
     switch (preset) {
     case PeriodPreset::today:
         return QStringLiteral("Aujourd'hui");
@@ -197,8 +195,8 @@ QString DatePeriod::label() const
     case PeriodPreset::custom:
         break;
     }
-    const bool wholeDays = start.time().hour() == 0 && start.time().minute() == 0 && end.time().hour() == 23
-        && end.time().minute() == 59;
+    const bool wholeDays =
+        start.time().hour() == 0 && start.time().minute() == 0 && end.time().hour() == 23 && end.time().minute() == 59;
     if (start.date() == end.date()) {
         QString text = dateText(start);
         if (!wholeDays)
@@ -220,8 +218,7 @@ PeriodSelector::PeriodSelector(const DatePeriod& value, OnChanged onChanged, boo
     : QWidget(parent)
     , m_value(value)
     , m_onChanged(std::move(onChanged))
-    , m_showTime(showTime)
-{
+    , m_showTime(showTime) {
     auto* flow = new FlowLayout(this, 8);
     const std::pair<PeriodPreset, const char*> presets[] = {{PeriodPreset::today, "Aujourd'hui"},
                                                             {PeriodPreset::week, "7 jours"},
@@ -257,25 +254,26 @@ PeriodSelector::PeriodSelector(const DatePeriod& value, OnChanged onChanged, boo
     refresh();
 }
 
-void PeriodSelector::setValue(const DatePeriod& value)
-{
+void PeriodSelector::setValue(const DatePeriod& value) {
     m_value = value;
     refresh();
 }
 
-void PeriodSelector::setRangePicker(RangePicker picker) { rangePicker() = picker ? std::move(picker) : defaultRangePicker; }
-void PeriodSelector::setTimePicker(TimePicker picker) { timePicker() = picker ? std::move(picker) : defaultTimePicker; }
+void PeriodSelector::setRangePicker(RangePicker picker) {
+    rangePicker() = picker ? std::move(picker) : defaultRangePicker;
+}
+void PeriodSelector::setTimePicker(TimePicker picker) {
+    timePicker() = picker ? std::move(picker) : defaultTimePicker;
+}
 
-QPushButton* PeriodSelector::presetChip(PeriodPreset preset) const
-{
+QPushButton* PeriodSelector::presetChip(PeriodPreset preset) const {
     for (QPushButton* chip : m_presets)
         if (chip->property("preset").toInt() == int(preset))
             return chip;
     return preset == PeriodPreset::custom ? m_custom : nullptr;
 }
 
-void PeriodSelector::refresh()
-{
+void PeriodSelector::refresh() {
     for (QPushButton* chip : m_presets) {
         const bool selected = chip->property("preset").toInt() == int(m_value.preset);
         chip->setProperty("selected", selected);
@@ -293,8 +291,7 @@ void PeriodSelector::refresh()
     updateGeometry();
 }
 
-QCoro::Task<> PeriodSelector::pickRange()
-{
+QCoro::Task<> PeriodSelector::pickRange() {
     QPointer<PeriodSelector> self(this);
     QDate initialStart = m_value.start.date(), initialEnd = m_value.end.date();
     if (m_value.preset == PeriodPreset::all)
@@ -311,8 +308,7 @@ QCoro::Task<> PeriodSelector::pickRange()
         self->m_onChanged(p);
 }
 
-QCoro::Task<> PeriodSelector::pickTime(bool start)
-{
+QCoro::Task<> PeriodSelector::pickTime(bool start) {
     QPointer<PeriodSelector> self(this);
     const QDateTime bound = start ? m_value.start : m_value.end;
     TimePicker picker = timePicker();

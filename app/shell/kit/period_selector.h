@@ -10,11 +10,9 @@
 #include <QString>
 #include <QTime>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <utility>
 
 class QPushButton;

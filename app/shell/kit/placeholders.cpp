@@ -13,7 +13,6 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <rlottie.h>
 
 namespace tindrel::shell {
@@ -28,8 +27,7 @@ CachedImageWidget::CachedImageWidget(const QString& url, double height, std::opt
     , m_url(url)
     , m_fit(fit)
     , m_radius(radius)
-    , m_placeholder(placeholderColor())
-{
+    , m_placeholder(placeholderColor()) {
     setFixedSize(qRound(width.value_or(height)), qRound(height));
     switch (classifyImageSource(url)) {
     case ImageSourceKind::Empty:
@@ -60,15 +58,13 @@ CachedImageWidget::CachedImageWidget(const QString& url, double height, std::opt
     }
 }
 
-void CachedImageWidget::setState(State state)
-{
+void CachedImageWidget::setState(State state) {
     m_state = state;
     update();
     emit stateChanged(state);
 }
 
-void CachedImageWidget::paintEvent(QPaintEvent*)
-{
+void CachedImageWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -81,7 +77,8 @@ void CachedImageWidget::paintEvent(QPaintEvent*)
         break;
     case State::Loaded:
         // Web pictures cover their box; packaged ones follow the given fit.
-        drawImageFitted(&p, rect(), m_image, classifyImageSource(m_url) == ImageSourceKind::Web ? ImageFit::Cover : m_fit);
+        drawImageFitted(&p, rect(), m_image,
+                        classifyImageSource(m_url) == ImageSourceKind::Web ? ImageFit::Cover : m_fit);
         break;
     case State::Loading:
     case State::Placeholder:
@@ -102,8 +99,7 @@ void CachedImageWidget::paintEvent(QPaintEvent*)
 
 CardLoaderLottie::CardLoaderLottie(int side, QWidget* parent)
     : QWidget(parent)
-    , m_timer(new QTimer(this))
-{
+    , m_timer(new QTimer(this)) {
     setFixedSize(side, side);
     QFile file(QStringLiteral(":/images/loader_setting.json"));
     if (file.open(QIODevice::ReadOnly))
@@ -121,10 +117,11 @@ CardLoaderLottie::CardLoaderLottie(int side, QWidget* parent)
 
 CardLoaderLottie::~CardLoaderLottie() = default;
 
-int CardLoaderLottie::frameCount() const { return m_animation ? int(m_animation->totalFrame()) : 0; }
+int CardLoaderLottie::frameCount() const {
+    return m_animation ? int(m_animation->totalFrame()) : 0;
+}
 
-QImage CardLoaderLottie::renderFrame(int frame) const
-{
+QImage CardLoaderLottie::renderFrame(int frame) const {
     const qreal dpr = devicePixelRatioF();
     QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -137,24 +134,23 @@ QImage CardLoaderLottie::renderFrame(int frame) const
     return image;
 }
 
-void CardLoaderLottie::paintEvent(QPaintEvent*)
-{
+void CardLoaderLottie::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(QPoint(0, 0), renderFrame(m_frame));
 }
 
-void CardLoaderLottie::showEvent(QShowEvent*)
-{
+void CardLoaderLottie::showEvent(QShowEvent*) {
     if (m_animation)
         m_timer->start();
 }
 
-void CardLoaderLottie::hideEvent(QHideEvent*) { m_timer->stop(); }
+void CardLoaderLottie::hideEvent(QHideEvent*) {
+    m_timer->stop();
+}
 
 // ---- noDataFoundImage ----
 
-QWidget* noDataFoundImage(const QString& caption, QWidget* parent)
-{
+QWidget* noDataFoundImage(const QString& caption, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("noDataFound"));
     auto* column = new QVBoxLayout(box);
@@ -181,8 +177,7 @@ QWidget* noDataFoundImage(const QString& caption, QWidget* parent)
 // ---- ExportButton ----
 
 ExportButton::ExportButton(QWidget* parent)
-    : QWidget(parent)
-{
+    : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_search = new QLineEdit;

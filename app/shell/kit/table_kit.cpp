@@ -26,24 +26,23 @@ constexpr int kCellPadding = 10;
 // A 48 px menu entry drawn as a widget; a click chooses its action.
 class MenuEntry : public QWidget {
 public:
-    MenuEntry(QAction* action, QMenu* menu) : m_action(action), m_menu(menu)
-    {
+    MenuEntry(QAction* action, QMenu* menu)
+        : m_action(action)
+        , m_menu(menu) {
         setObjectName(QStringLiteral("actionEntry"));
         setAttribute(Qt::WA_Hover);
         setMouseTracking(true);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
+    void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
             m_menu->setActiveAction(m_action);
             m_action->trigger();
             m_menu->close();
         }
     }
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         if (underMouse()) {
             QPainter p(this);
             p.fillRect(rect(), QColor::fromRgba(colors::kLightFill));
@@ -57,8 +56,7 @@ private:
     QMenu* m_menu;
 };
 
-Qt::Alignment horizontal(Qt::Alignment a)
-{
+Qt::Alignment horizontal(Qt::Alignment a) {
     if (a & Qt::AlignRight)
         return Qt::AlignRight;
     if (a & Qt::AlignHCenter)
@@ -66,22 +64,19 @@ Qt::Alignment horizontal(Qt::Alignment a)
     return Qt::AlignLeft;
 }
 
-const QList<TableCell>& emptyRow()
-{
+const QList<TableCell>& emptyRow() {
     static const QList<TableCell> row;
     return row;
 }
 
-const TableCell& emptyCell()
-{
+const TableCell& emptyCell() {
     static const TableCell cell;
     return cell;
 }
 
 } // namespace
 
-TableCell TableCell::pill(const QString& text, QRgb color)
-{
+TableCell TableCell::pill(const QString& text, QRgb color) {
     TableCell c;
     c.kind = Kind::Pill;
     c.pillText = text;
@@ -89,35 +84,30 @@ TableCell TableCell::pill(const QString& text, QRgb color)
     return c;
 }
 
-TableCell TableCell::image(const QString& url)
-{
+TableCell TableCell::image(const QString& url) {
     TableCell c;
     c.kind = Kind::Image;
     c.imageUrl = url;
     return c;
 }
 
-TableCell TableCell::actions()
-{
+TableCell TableCell::actions() {
     TableCell c;
     c.kind = Kind::Actions;
     return c;
 }
 
-TableCell TableCell::check()
-{
+TableCell TableCell::check() {
     TableCell c;
     c.kind = Kind::Check;
     return c;
 }
 
-ActionItem actionItem(const QString& value, KitIcon icon, const QString& label, QRgb color)
-{
+ActionItem actionItem(const QString& value, KitIcon icon, const QString& label, QRgb color) {
     return ActionItem{value, icon, label, QColor::fromRgba(color), false};
 }
 
-ActionItem actionDivider()
-{
+ActionItem actionDivider() {
     ActionItem item;
     item.divider = true;
     return item;
@@ -125,15 +115,13 @@ ActionItem actionDivider()
 
 // ---- ModernTableModel ----
 
-void ModernTableModel::setColumns(const QList<ListColumn>& columns)
-{
+void ModernTableModel::setColumns(const QList<ListColumn>& columns) {
     beginResetModel();
     m_columns = columns;
     endResetModel();
 }
 
-void ModernTableModel::setRows(int itemCount, CellsBuilder builder)
-{
+void ModernTableModel::setRows(int itemCount, CellsBuilder builder) {
     beginResetModel();
     m_count = qMax(0, itemCount);
     m_builder = std::move(builder);
@@ -142,23 +130,20 @@ void ModernTableModel::setRows(int itemCount, CellsBuilder builder)
     endResetModel();
 }
 
-void ModernTableModel::setRowColor(std::function<std::optional<QColor>(int row)> rowColor)
-{
+void ModernTableModel::setRowColor(std::function<std::optional<QColor>(int row)> rowColor) {
     m_rowColor = std::move(rowColor);
     if (m_count > 0)
         emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1), {RowColorRole});
 }
 
-void ModernTableModel::reload()
-{
+void ModernTableModel::reload() {
     beginResetModel();
     m_cache.assign(size_t(m_count), std::nullopt);
     m_built = 0;
     endResetModel();
 }
 
-const QList<TableCell>& ModernTableModel::rowCells(int row) const
-{
+const QList<TableCell>& ModernTableModel::rowCells(int row) const {
     if (row < 0 || row >= m_count || !m_builder)
         return emptyRow();
     auto& slot = m_cache[size_t(row)];
@@ -169,18 +154,20 @@ const QList<TableCell>& ModernTableModel::rowCells(int row) const
     return *slot;
 }
 
-const TableCell& ModernTableModel::cell(int row, int column) const
-{
+const TableCell& ModernTableModel::cell(int row, int column) const {
     const QList<TableCell>& cells = rowCells(row);
     // Cells beyond the columns are not shown; missing ones stay empty.
     return column >= 0 && column < cells.size() && column < m_columns.size() ? cells.at(column) : emptyCell();
 }
 
-int ModernTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
-int ModernTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int ModernTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_count;
+}
+int ModernTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
-QVariant ModernTableModel::data(const QModelIndex& index, int role) const
-{
+QVariant ModernTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     const TableCell& c = cell(index.row(), index.column());
@@ -205,8 +192,7 @@ QVariant ModernTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant ModernTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant ModernTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return {};
     if (role == Qt::DisplayRole)
@@ -220,8 +206,7 @@ QVariant ModernTableModel::headerData(int section, Qt::Orientation orientation, 
 
 ModernTableHeader::ModernTableHeader(const QList<ListColumn>* columns, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
-    , m_columns(columns)
-{
+    , m_columns(columns) {
     setFixedHeight(ModernTable::kHeaderHeight);
     setSectionsClickable(false);
     setHighlightSections(false);
@@ -230,8 +215,7 @@ ModernTableHeader::ModernTableHeader(const QList<ListColumn>* columns, QWidget* 
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void ModernTableHeader::paintEvent(QPaintEvent* event)
-{
+void ModernTableHeader::paintEvent(QPaintEvent* event) {
     {
         QPainter p(viewport());
         p.fillRect(viewport()->rect(), QColor::fromRgba(kHeaderFill));
@@ -241,8 +225,7 @@ void ModernTableHeader::paintEvent(QPaintEvent* event)
     p.fillRect(QRect(0, viewport()->height() - 1, viewport()->width(), 1), QColor::fromRgba(kBorder));
 }
 
-void ModernTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
-{
+void ModernTableHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     painter->save();
     painter->fillRect(rect, QColor::fromRgba(kHeaderFill));
     painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), QColor::fromRgba(kBorder));
@@ -276,13 +259,11 @@ void ModernTableHeader::paintSection(QPainter* painter, const QRect& rect, int l
 
 // ---- ModernTableDelegate ----
 
-QSize ModernTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
+QSize ModernTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return {40, ModernTable::kRowHeight};
 }
 
-void ModernTableDelegate::paintText(QPainter* painter, const QRect& rect, const CellText& cell)
-{
+void ModernTableDelegate::paintText(QPainter* painter, const QRect& rect, const CellText& cell) {
     const QFont mainFont = kitFont(13, cell.bold ? 600 : 400);
     const QFontMetrics mainMetrics(mainFont);
     const Qt::Alignment h = horizontal(cell.align);
@@ -309,8 +290,7 @@ void ModernTableDelegate::paintText(QPainter* painter, const QRect& rect, const 
                       subMetrics.elidedText(cell.sub, Qt::ElideRight, rect.width()));
 }
 
-void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
+void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
     const QRect r = option.rect;
     const bool hovered = index.row() == m_table->hoveredRow();
@@ -331,7 +311,8 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     const auto cell = index.data(ModernTableModel::CellRole).value<TableCell>();
     const QList<ListColumn>& columns = m_table->model()->columns();
-    const Qt::Alignment align = index.column() < columns.size() ? horizontal(columns.at(index.column()).align) : Qt::AlignLeft;
+    const Qt::Alignment align =
+        index.column() < columns.size() ? horizontal(columns.at(index.column()).align) : Qt::AlignLeft;
     const QRect inner = r.adjusted(kCellPadding, 0, -kCellPadding, -1);
     // Place a box of `size` in the cell by the column's alignment.
     const auto place = [&](QSize size) {
@@ -395,7 +376,8 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->setBrush(QColor::fromRgba(kBorder));
             painter->drawEllipse(box);
         }
-        painter->drawPixmap(box.adjusted(6, 6, -6, -6), kitPixmap(KitIcon::MoreVert, QColor::fromRgba(kMutedText), 20, 2.0));
+        painter->drawPixmap(box.adjusted(6, 6, -6, -6),
+                            kitPixmap(KitIcon::MoreVert, QColor::fromRgba(kMutedText), 20, 2.0));
         break;
     }
     }
@@ -410,8 +392,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     , m_model(new ModernTableModel(this))
     , m_proxy(new QSortFilterProxyModel(this))
     , m_view(new QTableView(this))
-    , m_hoverAnimation(new QVariantAnimation(this))
-{
+    , m_hoverAnimation(new QVariantAnimation(this)) {
     m_hoverAnimation->setDuration(150);
     m_hoverAnimation->setStartValue(0.0);
     m_hoverAnimation->setEndValue(1.0);
@@ -458,27 +439,23 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     layoutColumns();
 }
 
-void ModernTable::setRows(int itemCount, CellsBuilder cellsBuilder)
-{
+void ModernTable::setRows(int itemCount, CellsBuilder cellsBuilder) {
     m_hoverRow = m_fadingRow = -1;
     m_model->setRows(itemCount, std::move(cellsBuilder));
     layoutColumns();
 }
 
-void ModernTable::reload()
-{
+void ModernTable::reload() {
     m_model->reload();
 }
 
-void ModernTable::setCheckBoxes(std::function<bool(int row)> isChecked, std::function<void(int row)> onToggle)
-{
+void ModernTable::setCheckBoxes(std::function<bool(int row)> isChecked, std::function<void(int row)> onToggle) {
     m_isChecked = std::move(isChecked);
     m_onToggle = std::move(onToggle);
     m_view->viewport()->update();
 }
 
-void ModernTable::tapCell(int row, int column)
-{
+void ModernTable::tapCell(int row, int column) {
     if (row < 0 || row >= m_model->rowCount())
         return;
     if (column >= 0 && m_model->cell(row, column).kind == TableCell::Kind::Check) {
@@ -491,30 +468,28 @@ void ModernTable::tapCell(int row, int column)
         m_onRowTap(row);
 }
 
-void ModernTable::setOnRowTap(std::function<void(int row)> onRowTap)
-{
+void ModernTable::setOnRowTap(std::function<void(int row)> onRowTap) {
     m_onRowTap = std::move(onRowTap);
     m_view->viewport()->setCursor(m_onRowTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (!m_onRowTap)
         m_view->viewport()->unsetCursor();
 }
 
-void ModernTable::setRowColor(std::function<std::optional<QColor>(int row)> rowColor)
-{
+void ModernTable::setRowColor(std::function<std::optional<QColor>(int row)> rowColor) {
     m_model->setRowColor(std::move(rowColor));
 }
 
 void ModernTable::setActions(std::function<QList<ActionItem>(int row)> items,
-                             std::function<void(int row, const QString& value)> onChosen)
-{
+                             std::function<void(int row, const QString& value)> onChosen) {
     m_actionItems = std::move(items);
     m_onAction = std::move(onChosen);
 }
 
-void ModernTable::setRowHeight(int height) { m_view->verticalHeader()->setDefaultSectionSize(height); }
+void ModernTable::setRowHeight(int height) {
+    m_view->verticalHeader()->setDefaultSectionSize(height);
+}
 
-void ModernTable::setSortingEnabled(bool enabled)
-{
+void ModernTable::setSortingEnabled(bool enabled) {
     auto* header = m_view->horizontalHeader();
     header->setSectionsClickable(enabled);
     header->setSortIndicatorShown(enabled);
@@ -526,40 +501,34 @@ void ModernTable::setSortingEnabled(bool enabled)
     }
 }
 
-void ModernTable::sortBy(int column, Qt::SortOrder order)
-{
+void ModernTable::sortBy(int column, Qt::SortOrder order) {
     m_hoverRow = m_fadingRow = -1;
     m_proxy->sort(column, order);
 }
 
-void ModernTable::setFilterText(const QString& text)
-{
+void ModernTable::setFilterText(const QString& text) {
     m_hoverRow = m_fadingRow = -1;
     m_proxy->setFilterFixedString(text);
 }
 
-int ModernTable::sourceRowAt(int visualRow) const
-{
+int ModernTable::sourceRowAt(int visualRow) const {
     const QModelIndex source = m_proxy->mapToSource(m_proxy->index(visualRow, 0));
     return source.isValid() ? source.row() : -1;
 }
 
-QRect ModernTable::visualRowRect(int visualRow) const
-{
+QRect ModernTable::visualRowRect(int visualRow) const {
     const int y = m_view->rowViewportPosition(visualRow);
     return QRect(0, y, m_view->viewport()->width(), m_view->rowHeight(visualRow));
 }
 
-QList<int> ModernTable::columnWidths() const
-{
+QList<int> ModernTable::columnWidths() const {
     QList<int> widths;
     for (int c = 0; c < m_columns.size(); ++c)
         widths << m_view->columnWidth(c);
     return widths;
 }
 
-void ModernTable::layoutColumns()
-{
+void ModernTable::layoutColumns() {
     const int available = m_view->viewport()->width() > 0 ? m_view->viewport()->width() : width();
     double fixed = 0;
     int flexTotal = 0;
@@ -585,14 +554,12 @@ void ModernTable::layoutColumns()
         m_view->setColumnWidth(lastFlex, m_view->columnWidth(lastFlex) + (available - used));
 }
 
-void ModernTable::resizeEvent(QResizeEvent* event)
-{
+void ModernTable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutColumns();
 }
 
-double ModernTable::hoverLevel(int visualRow) const
-{
+double ModernTable::hoverLevel(int visualRow) const {
     if (visualRow < 0)
         return 0;
     if (visualRow == m_hoverRow)
@@ -602,8 +569,7 @@ double ModernTable::hoverLevel(int visualRow) const
     return 0;
 }
 
-void ModernTable::setHoverRow(int visualRow)
-{
+void ModernTable::setHoverRow(int visualRow) {
     if (visualRow == m_hoverRow)
         return;
     const int previous = m_hoverRow;
@@ -619,15 +585,15 @@ void ModernTable::setHoverRow(int visualRow)
         m_view->viewport()->update(visualRowRect(visualRow));
 }
 
-void ModernTable::openActions(int visualRow, const QRect& cellRect)
-{
+void ModernTable::openActions(int visualRow, const QRect& cellRect) {
     const int row = sourceRowAt(visualRow);
     if (row < 0 || !m_actionItems)
         return;
     QMenu menu(this);
-    menu.setStyleSheet(QStringLiteral("QMenu { background: white; border: 1px solid %1; border-radius: 12px; padding: 6px 0; }"
-                                      "QMenu::separator { height: 1px; background: %1; margin: 4px 0; }")
-                           .arg(css(kBorder)));
+    menu.setStyleSheet(
+        QStringLiteral("QMenu { background: white; border: 1px solid %1; border-radius: 12px; padding: 6px 0; }"
+                       "QMenu::separator { height: 1px; background: %1; margin: 4px 0; }")
+            .arg(css(kBorder)));
     for (const ActionItem& item : m_actionItems(row)) {
         if (item.divider) {
             menu.addSeparator();
@@ -661,8 +627,7 @@ void ModernTable::openActions(int visualRow, const QRect& cellRect)
         m_onAction(row, chosen);
 }
 
-bool ModernTable::eventFilter(QObject* watched, QEvent* event)
-{
+bool ModernTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_view->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

@@ -15,7 +15,6 @@
 #include <QTableView>
 #include <QVariant>
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,8 +24,8 @@ class QVariantAnimation;
 namespace tindrel::shell {
 
 struct ListColumn {
-    QString label;               // header text (may be empty), shown in capitals
-    int flex = 1;                // share of the width left after fixed columns
+    QString label; // header text (may be empty), shown in capitals
+    int flex = 1;  // share of the width left after fixed columns
     Qt::Alignment align = Qt::AlignLeft;
     std::optional<double> width; // fixed width in px; flex is then unused
 };
@@ -52,14 +51,15 @@ struct TableCell {
     QVariant sortKey; // sorts by this when set, else by the text
 
     TableCell() = default;
-    TableCell(const CellText& t) : kind(Kind::Text), text(t) {} // NOLINT: cells are mostly texts
+    TableCell(const CellText& t)
+        : kind(Kind::Text)
+        , text(t) {} // NOLINT: cells are mostly texts
     static TableCell pill(const QString& text, QRgb color);
     static TableCell image(const QString& url);
     static TableCell actions();
     // A tick box whose state the table asks for at paint time (see setCheckBoxes).
     static TableCell check();
-    TableCell& sortBy(const QVariant& key)
-    {
+    TableCell& sortBy(const QVariant& key) {
         sortKey = key;
         return *this;
     }
@@ -85,7 +85,8 @@ class ModernTableModel : public QAbstractTableModel {
 public:
     enum Role { CellRole = Qt::UserRole + 1, SortRole, FilterRole, RowColorRole };
 
-    explicit ModernTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit ModernTableModel(QObject* parent = nullptr)
+        : QAbstractTableModel(parent) {}
 
     void setColumns(const QList<ListColumn>& columns);
     const QList<ListColumn>& columns() const { return m_columns; }
@@ -126,7 +127,8 @@ public:
     void setOnRowTap(std::function<void(int row)> onRowTap);
     void setRowColor(std::function<std::optional<QColor>(int row)> rowColor);
     // The pop-up menu of the actions cells and what a choice does.
-    void setActions(std::function<QList<ActionItem>(int row)> items, std::function<void(int row, const QString& value)> onChosen);
+    void setActions(std::function<QList<ActionItem>(int row)> items,
+                    std::function<void(int row, const QString& value)> onChosen);
     void setRowHeight(int height);
     // The tick boxes of the check cells: their state is read when painted, so
     // ticking never rebuilds rows; a click on one toggles it instead of tapping the row.
@@ -186,7 +188,9 @@ private:
 class ModernTableDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    ModernTableDelegate(ModernTable* table) : QStyledItemDelegate(table), m_table(table) {}
+    ModernTableDelegate(ModernTable* table)
+        : QStyledItemDelegate(table)
+        , m_table(table) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

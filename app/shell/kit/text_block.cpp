@@ -1,23 +1,20 @@
 #include "shell/kit/text_block.h"
 
-#include <QLabel>
-
 #include <QAbstractTextDocumentLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 
 namespace tindrel::shell {
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
+QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent)
-{
+QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent) {
     QLabel* label = plainLabel(text, parent);
     label->setStyleSheet(style);
     return label;
@@ -29,23 +26,20 @@ TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color
     , m_text(text)
     , m_color(color)
     , m_lineHeight(lineHeight)
-    , m_alignment(alignment)
-{
+    , m_alignment(alignment) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     rebuild();
 }
 
-void TextBlock::setText(const QString& text)
-{
+void TextBlock::setText(const QString& text) {
     m_text = text;
     rebuild();
     updateGeometry();
     update();
 }
 
-void TextBlock::rebuild()
-{
+void TextBlock::rebuild() {
     m_doc.setDefaultFont(font());
     m_doc.setDocumentMargin(0);
     m_doc.setPlainText(m_text);
@@ -61,24 +55,25 @@ void TextBlock::rebuild()
     m_doc.setTextWidth(width() > 0 ? width() : 400);
 }
 
-int TextBlock::heightForWidth(int width) const
-{
+int TextBlock::heightForWidth(int width) const {
     m_doc.setTextWidth(width);
     return qCeil(m_doc.size().height());
 }
 
-QSize TextBlock::sizeHint() const
-{
+QSize TextBlock::sizeHint() const {
     const int w = qMin(400, qCeil(m_doc.idealWidth()) + 1);
     return {w, heightForWidth(w)};
 }
 
-QSize TextBlock::minimumSizeHint() const { return {40, heightForWidth(qMax(width(), 40))}; }
+QSize TextBlock::minimumSizeHint() const {
+    return {40, heightForWidth(qMax(width(), 40))};
+}
 
-void TextBlock::resizeEvent(QResizeEvent*) { m_doc.setTextWidth(width()); }
+void TextBlock::resizeEvent(QResizeEvent*) {
+    m_doc.setTextWidth(width());
+}
 
-void TextBlock::paintEvent(QPaintEvent*)
-{
+void TextBlock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     m_doc.setTextWidth(width());
     QAbstractTextDocumentLayout::PaintContext ctx;

@@ -24,8 +24,7 @@ const char* kOverlayName = "AppOverlay";
 
 // A white arc turning once per 900 ms.
 
-QWidget* fallbackWindow()
-{
+QWidget* fallbackWindow() {
     if (QWidget* w = QApplication::activeWindow())
         return w->window();
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -38,8 +37,7 @@ QWidget* fallbackWindow()
 
 AppOverlay::AppOverlay(QWidget* window)
     : QWidget(window)
-    , m_window(window)
-{
+    , m_window(window) {
     setObjectName(QString::fromLatin1(kOverlayName));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -92,8 +90,7 @@ AppOverlay::AppOverlay(QWidget* window)
     QWidget::show();
 }
 
-AppOverlay* AppOverlay::install(QWidget* window)
-{
+AppOverlay* AppOverlay::install(QWidget* window) {
     if (!window)
         return nullptr;
     window = window->window();
@@ -102,49 +99,47 @@ AppOverlay* AppOverlay::install(QWidget* window)
     return new AppOverlay(window);
 }
 
-AppOverlay* AppOverlay::instance(QWidget* context)
-{
+AppOverlay* AppOverlay::instance(QWidget* context) {
     QWidget* window = context ? context->window() : fallbackWindow();
     return window ? install(window) : nullptr;
 }
 
-void AppOverlay::showBusy(const QString& status)
-{
+void AppOverlay::showBusy(const QString& status) {
     if (auto* o = instance())
         o->show(ToastKind::Busy, status, 0);
 }
-void AppOverlay::dismiss()
-{
+void AppOverlay::dismiss() {
     if (auto* o = instance())
         o->hideToast();
 }
-void AppOverlay::showSuccess(const QString& text, int ms)
-{
+void AppOverlay::showSuccess(const QString& text, int ms) {
     if (auto* o = instance())
         o->show(ToastKind::Success, text, ms);
 }
-void AppOverlay::showError(const QString& text, int ms)
-{
+void AppOverlay::showError(const QString& text, int ms) {
     if (auto* o = instance())
         o->show(ToastKind::Error, text, ms);
 }
-void AppOverlay::showInfo(const QString& text, int ms)
-{
+void AppOverlay::showInfo(const QString& text, int ms) {
     if (auto* o = instance())
         o->show(ToastKind::Info, text, ms);
 }
-void AppOverlay::showSnackBar(const QString& text, int ms, QWidget* context)
-{
+void AppOverlay::showSnackBar(const QString& text, int ms, QWidget* context) {
     if (auto* o = instance(context))
         o->snack(text, ms);
 }
 
-QString AppOverlay::toastText() const { return m_toastVisible ? m_toastText->text() : QString(); }
-bool AppOverlay::snackBarVisible() const { return !m_snack->isHidden(); }
-QString AppOverlay::snackBarText() const { return snackBarVisible() ? m_snackText->text() : QString(); }
+QString AppOverlay::toastText() const {
+    return m_toastVisible ? m_toastText->text() : QString();
+}
+bool AppOverlay::snackBarVisible() const {
+    return !m_snack->isHidden();
+}
+QString AppOverlay::snackBarText() const {
+    return snackBarVisible() ? m_snackText->text() : QString();
+}
 
-void AppOverlay::show(ToastKind kind, const QString& text, int ms)
-{
+void AppOverlay::show(ToastKind kind, const QString& text, int ms) {
     ++m_generation;
     m_kind = kind;
     m_toastVisible = true;
@@ -154,7 +149,7 @@ void AppOverlay::show(ToastKind kind, const QString& text, int ms)
     m_toastIcon->setVisible(kind != ToastKind::Busy);
     if (kind != ToastKind::Busy) {
         const KitIcon icon = kind == ToastKind::Success ? KitIcon::CheckCircle
-            : kind == ToastKind::Error                  ? KitIcon::Error
+                             : kind == ToastKind::Error ? KitIcon::Error
                                                         : KitIcon::Info;
         m_toastIcon->setPixmap(kitPixmap(icon, Qt::white, 34, devicePixelRatioF()));
     }
@@ -169,8 +164,7 @@ void AppOverlay::show(ToastKind kind, const QString& text, int ms)
     update();
 }
 
-void AppOverlay::hideToast()
-{
+void AppOverlay::hideToast() {
     ++m_generation;
     m_toastVisible = false;
     m_toastTimer->stop();
@@ -179,8 +173,7 @@ void AppOverlay::hideToast()
     update();
 }
 
-void AppOverlay::snack(const QString& text, int ms)
-{
+void AppOverlay::snack(const QString& text, int ms) {
     m_snackText->setText(text);
     m_snack->show();
     m_snackTimer->start(ms > 0 ? ms : kSnackBarMs);
@@ -188,8 +181,7 @@ void AppOverlay::snack(const QString& text, int ms)
     raise();
 }
 
-void AppOverlay::relayout()
-{
+void AppOverlay::relayout() {
     if (m_window)
         setGeometry(m_window->rect());
     const int maxToast = qMin(320, width() - 48);
@@ -200,13 +192,13 @@ void AppOverlay::relayout()
     m_toast->setGeometry(t);
 
     const int snackWidth = qMax(100, qMin(width() - 48, 720));
-    const int snackHeight = m_snack->layout()->heightForWidth(snackWidth) > 0 ? m_snack->layout()->heightForWidth(snackWidth)
-                                                                              : m_snack->sizeHint().height();
+    const int snackHeight = m_snack->layout()->heightForWidth(snackWidth) > 0
+                                ? m_snack->layout()->heightForWidth(snackWidth)
+                                : m_snack->sizeHint().height();
     m_snack->setGeometry((width() - snackWidth) / 2, height() - snackHeight - 24, snackWidth, snackHeight);
 }
 
-bool AppOverlay::eventFilter(QObject* watched, QEvent* event)
-{
+bool AppOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) {
         if (event->type() == QEvent::Resize)
             relayout();
@@ -216,29 +208,25 @@ bool AppOverlay::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AppOverlay::paintEvent(QPaintEvent*)
-{
+void AppOverlay::paintEvent(QPaintEvent*) {
     if (!busy())
         return;
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 40));
 }
 
-void AppOverlay::mousePressEvent(QMouseEvent* event)
-{
+void AppOverlay::mousePressEvent(QMouseEvent* event) {
     // A tap does not end a busy notice; it only stops the click reaching the page.
     event->accept();
 }
 
-BusyScope::BusyScope(const QString& status)
-{
+BusyScope::BusyScope(const QString& status) {
     AppOverlay::showBusy(status);
     m_overlay = AppOverlay::instance();
     m_generation = m_overlay ? m_overlay->generation() : 0;
 }
 
-BusyScope::~BusyScope()
-{
+BusyScope::~BusyScope() {
     if (m_overlay && m_overlay->generation() == m_generation)
         m_overlay->hideToast();
 }

@@ -6,23 +6,19 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVariantAnimation>
-
 #include <cmath>
 
 namespace tindrel::shell {
 
-double FadeSlidePageTransitionsBuilder::opacityAt(double t)
-{
+double FadeSlidePageTransitionsBuilder::opacityAt(double t) {
     return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(qBound(0.0, t, 1.0));
 }
 
-int FadeSlidePageTransitionsBuilder::offsetAt(double t, int pageHeight)
-{
+int FadeSlidePageTransitionsBuilder::offsetAt(double t, int pageHeight) {
     return int(std::lround((1.0 - opacityAt(t)) * kSlideFraction * pageHeight));
 }
 
-void FadeSlidePageTransitionsBuilder::transition(QStackedWidget* stack, QWidget* page, int durationMs)
-{
+void FadeSlidePageTransitionsBuilder::transition(QStackedWidget* stack, QWidget* page, int durationMs) {
     if (!stack || !page)
         return;
     if (stack->indexOf(page) < 0)

@@ -5,14 +5,13 @@
 // over the preferences and the overlay.
 
 #include "app_harness.h"
-
 #include "core/app_store.h"
 #include "core/auth/cloud_auth.h"
 #include "core/platform/platform_services.h"
 #include "core/session.h"
-#include "shell/update_check.h"
 #include "screens/auth/auth_navigation.h"
 #include "shell/overlay/app_overlay.h"
+#include "shell/update_check.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -30,8 +29,7 @@ struct AuthTestWindow {
     QWidget window;
     QList<AuthDestination> moves;
 
-    AuthTestWindow()
-    {
+    AuthTestWindow() {
         window.resize(1366, 820);
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
@@ -46,15 +44,13 @@ struct AuthTestWindow {
     shell::AppOverlay* overlay() { return shell::AppOverlay::instance(&window); }
     QString toast() { return overlay()->toastText(); }
     QString snack() { return overlay()->snackBarText(); }
-    void clearNotices()
-    {
+    void clearNotices() {
         overlay()->hideToast();
         overlay()->snack(QString(), 1);
         QTest::qWait(5);
     }
     // Puts `page` in the window as the only page.
-    template <typename Page> Page* place(Page* page)
-    {
+    template <typename Page> Page* place(Page* page) {
         while (QLayoutItem* item = window.layout()->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -65,11 +61,12 @@ struct AuthTestWindow {
     }
 };
 
-inline QCborValue pref(const QString& key) { return awaitTask(Preferences::get(key)); }
+inline QCborValue pref(const QString& key) {
+    return awaitTask(Preferences::get(key));
+}
 
 // Signed out, no preferences, an empty session, no faults and an empty log.
-inline void resetAll(AppHarness& app)
-{
+inline void resetAll(AppHarness& app) {
     app.signOut();
     awaitTask(Preferences::clear());
     session() = Session{};
@@ -78,8 +75,7 @@ inline void resetAll(AppHarness& app)
 }
 
 // Paths of the logged requests of one service ("database", "auth", ...).
-inline QStringList loggedPaths(AppHarness& app, const QString& service, const QString& method = {})
-{
+inline QStringList loggedPaths(AppHarness& app, const QString& service, const QString& method = {}) {
     QStringList out;
     const QJsonArray log = app.cloud().requestLog();
     for (const QJsonValue& v : log) {

@@ -1,9 +1,7 @@
 #include "app_harness.h"
-
 #include "core/auth/cloud_auth.h"
 #include "core/platform/platform_services.h"
 #include "core/session.h"
-#include "shell/update_check.h"
 #include "screens/auth/auth_navigation.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/forgot_password.h"
@@ -13,6 +11,7 @@
 #include "shell/frame/navigator.h"
 #include "shell/frame/route_table.h"
 #include "shell/overlay/app_overlay.h"
+#include "shell/update_check.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -26,8 +25,7 @@ namespace {
 
 // The application's navigator with the account screens on their routes, as
 // the route table is to hold them.
-QWidget* buildRoute(const QString& name, const QVariant& argument)
-{
+QWidget* buildRoute(const QString& name, const QVariant& argument) {
     if (name == "/" || name == "/login")
         return new NewLoginScreen;
     if (name == "/signup")
@@ -43,15 +41,13 @@ QWidget* buildRoute(const QString& name, const QVariant& argument)
 class TestAuthRoutes : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         UpdateCheck::setDialogOpener([](QWidget*, const QString&, const QString&) {});
         setAuthNavigator({}); // the frame's navigator
     }
 
-    void init()
-    {
+    void init() {
         m_app.signOut();
         awaitTask(Preferences::clear());
         session() = Session{};
@@ -69,8 +65,7 @@ private slots:
 
     void cleanup() { m_window.reset(); }
 
-    void signUpAndBack()
-    {
+    void signUpAndBack() {
         auto* login = qobject_cast<NewLoginScreen*>(m_nav->currentPage());
         QVERIFY(login);
         QTest::mouseClick(login->createAccountButton(), Qt::LeftButton);
@@ -82,8 +77,7 @@ private slots:
         QCOMPARE(m_nav->currentPage(), login);
     }
 
-    void signInReplacesTheScreenWithTheDashboard()
-    {
+    void signInReplacesTheScreenWithTheDashboard() {
         const CloudFixture::Account owner = m_app.cloud().createAccount();
         auto* login = qobject_cast<NewLoginScreen*>(m_nav->currentPage());
         login->emailField()->setText(owner.email);
@@ -93,8 +87,7 @@ private slots:
         QCOMPARE(session().userKey, owner.uid);
     }
 
-    void signUpPushesTheProfileSetup()
-    {
+    void signUpPushesTheProfileSetup() {
         m_nav->pushNamed("/signup");
         auto* signUp = qobject_cast<SignUp*>(m_nav->currentPage());
         QVERIFY(signUp);
@@ -117,8 +110,7 @@ private slots:
         QTRY_COMPARE(m_nav->routeNames(), QStringList{"/dashBoard"});
     }
 
-    void resetPageAsFirstRouteCancelsToSignIn()
-    {
+    void resetPageAsFirstRouteCancelsToSignIn() {
         m_nav->replaceAll("/resetPassword");
         auto* page = qobject_cast<ForgotPassword*>(m_nav->currentPage());
         QVERIFY(page);
@@ -126,8 +118,7 @@ private slots:
         QCOMPARE(m_nav->routeNames(), QStringList{"/login"});
     }
 
-    void resetPageSuccessPushesTheSignIn()
-    {
+    void resetPageSuccessPushesTheSignIn() {
         const CloudFixture::Account user = m_app.cloud().createAccount();
         m_nav->pushNamed("/resetPassword");
         auto* page = qobject_cast<ForgotPassword*>(m_nav->currentPage());

@@ -1,5 +1,4 @@
 #include "auth_test_support.h"
-
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "shell/dialogs/app_dialog.h"
@@ -17,8 +16,7 @@ class TestPasswordReset : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(m_app.start(), qPrintable(m_app.errorString())); }
 
-    void init()
-    {
+    void init() {
         resetAll(m_app);
         m_ui.moves.clear();
         m_ui.clearNotices();
@@ -27,13 +25,13 @@ private slots:
         QTRY_VERIFY(shell::DialogPage::openPages(&m_ui.window).isEmpty());
     }
 
-    void dialogSendsTheTrimmedEmail()
-    {
+    void dialogSendsTheTrimmedEmail() {
         const CloudFixture::Account user = m_app.cloud().createAccount();
         auto* screen = m_ui.place(new NewLoginScreen);
         QTest::mouseClick(screen->forgotPasswordButton(), Qt::LeftButton);
         QTRY_COMPARE(shell::DialogPage::openPages(&m_ui.window).size(), 1);
-        auto* dialog = qobject_cast<ForgotPasswordComponent*>(shell::DialogPage::openPages(&m_ui.window).first()->content());
+        auto* dialog =
+            qobject_cast<ForgotPasswordComponent*>(shell::DialogPage::openPages(&m_ui.window).first()->content());
         QVERIFY(dialog);
         const int before = m_app.cloud().outbox().size();
         dialog->emailEdit()->setText("  " + user.email + "  ");
@@ -46,15 +44,14 @@ private slots:
         QVERIFY(!appStore().isLoading());
     }
 
-    void dialogFailureKeepsItOpen_data()
-    {
+    void dialogFailureKeepsItOpen_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("unknown address") << "nobody-here@shop.test" << "Aucun utilisateur trouvé pour cet e-mail.";
+        QTest::newRow("unknown address") << "nobody-here@shop.test"
+                                         << "Aucun utilisateur trouvé pour cet e-mail.";
     }
 
-    void dialogFailureKeepsItOpen()
-    {
+    void dialogFailureKeepsItOpen() {
         QFETCH(QString, typed);
         QFETCH(QString, text);
         shell::DialogPage* page = openForgotPasswordDialog(&m_ui.window);
@@ -70,16 +67,16 @@ private slots:
         QVERIFY(dialog->sendButton()->isEnabled());
     }
 
-    void dialogChecksTheField_data()
-    {
+    void dialogChecksTheField_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank") << "   " << "Ce champ est requis";
-        QTest::newRow("no dotted domain") << "me@shop" << "Email requis";
+        QTest::newRow("blank") << "   "
+                               << "Ce champ est requis";
+        QTest::newRow("no dotted domain") << "me@shop"
+                                          << "Email requis";
     }
 
-    void dialogChecksTheField()
-    {
+    void dialogChecksTheField() {
         QFETCH(QString, typed);
         QFETCH(QString, message);
         shell::DialogPage* page = openForgotPasswordDialog(&m_ui.window);
@@ -91,8 +88,7 @@ private slots:
         QVERIFY(!page->isClosing());
     }
 
-    void dialogShowsTheLoadingIndicatorWithTheBusyFlag()
-    {
+    void dialogShowsTheLoadingIndicatorWithTheBusyFlag() {
         shell::DialogPage* page = openForgotPasswordDialog(&m_ui.window);
         auto* dialog = qobject_cast<ForgotPasswordComponent*>(page->content());
         QVERIFY(!dialog->loadingShown());
@@ -102,8 +98,7 @@ private slots:
         QVERIFY(!dialog->loadingShown());
     }
 
-    void pageSendsAndOpensTheSignIn_data()
-    {
+    void pageSendsAndOpensTheSignIn_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("wide");
         QTest::addColumn<QString>("toast");
@@ -111,8 +106,7 @@ private slots:
         QTest::newRow("1099: narrow page") << 1099 << false << "Veuillez vérifier votre boîte de réception";
     }
 
-    void pageSendsAndOpensTheSignIn()
-    {
+    void pageSendsAndOpensTheSignIn() {
         QFETCH(int, width);
         QFETCH(bool, wide);
         QFETCH(QString, toast);
@@ -133,20 +127,25 @@ private slots:
         m_ui.window.resize(1366, 820);
     }
 
-    void pageReportsFailures_data()
-    {
+    void pageReportsFailures_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("restMessage"); // empty: the service's real answer
         QTest::addColumn<QString>("text");
-        QTest::newRow("unknown address") << "nobody-else@shop.test" << "" << "Aucun utilisateur trouvé pour cet e-mail.";
-        QTest::newRow("refused address") << "x@y" << "INVALID_EMAIL" << "L'adresse e-mail n'est pas valide.";
-        QTest::newRow("too many") << "a@b.fr" << "TOO_MANY_ATTEMPTS_TRY_LATER"
+        QTest::newRow("unknown address") << "nobody-else@shop.test"
+                                         << ""
+                                         << "Aucun utilisateur trouvé pour cet e-mail.";
+        QTest::newRow("refused address") << "x@y"
+                                         << "INVALID_EMAIL"
+                                         << "L'adresse e-mail n'est pas valide.";
+        QTest::newRow("too many") << "a@b.fr"
+                                  << "TOO_MANY_ATTEMPTS_TRY_LATER"
                                   << "Trop de tentatives. Réessayez dans quelques minutes.";
-        QTest::newRow("no answer") << "a@b.fr" << "drop" << "Vérifiez votre connexion internet.";
+        QTest::newRow("no answer") << "a@b.fr"
+                                   << "drop"
+                                   << "Vérifiez votre connexion internet.";
     }
 
-    void pageReportsFailures()
-    {
+    void pageReportsFailures() {
         QFETCH(QString, typed);
         QFETCH(QString, restMessage);
         QFETCH(QString, text);
@@ -175,8 +174,7 @@ private slots:
         QVERIFY(card->resetButton()->isEnabled());
     }
 
-    void pageChecksTheField()
-    {
+    void pageChecksTheField() {
         auto* page = m_ui.place(new ForgotPassword);
         PasswordResetCard* card = page->currentCard();
         card->emailEdit()->setText("shop.example.com");

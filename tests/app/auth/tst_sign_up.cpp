@@ -1,5 +1,4 @@
 #include "auth_test_support.h"
-
 #include "screens/auth/auth_widgets.h"
 #include "screens/auth/sign_up_screen.h"
 #include "screens/auth/signup_repo.h"
@@ -12,8 +11,7 @@ using namespace tindrel;
 using namespace authtest;
 
 namespace {
-QString freshEmail()
-{
+QString freshEmail() {
     return QString("owner%1@shop.test").arg(QRandomGenerator::global()->generate() % 100000000);
 }
 } // namespace
@@ -25,15 +23,13 @@ class TestSignUp : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(m_app.start(), qPrintable(m_app.errorString())); }
 
-    void init()
-    {
+    void init() {
         resetAll(m_app);
         m_ui.moves.clear();
         m_ui.clearNotices();
     }
 
-    void newAccountLandsOnProfileSetup()
-    {
+    void newAccountLandsOnProfileSetup() {
         const QString email = freshEmail();
         auto* screen = m_ui.place(new SignUp);
         QVERIFY(screen->termsBox()->isChecked());
@@ -60,8 +56,7 @@ private slots:
         QCOMPARE(m_app.signIn(email, "secret123"), uid);
     }
 
-    void refusalShowsItsText_data()
-    {
+    void refusalShowsItsText_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("existing");
         QTest::addColumn<QString>("text");
@@ -70,8 +65,7 @@ private slots:
             << "abcd" << false << "Le mot de passe est trop faible (6 caractères minimum).";
     }
 
-    void refusalShowsItsText()
-    {
+    void refusalShowsItsText() {
         QFETCH(QString, password);
         QFETCH(bool, existing);
         QFETCH(QString, text);
@@ -88,8 +82,7 @@ private slots:
         QVERIFY(session().userKey.isEmpty());
     }
 
-    void otherFailureShowsTheGenericText()
-    {
+    void otherFailureShowsTheGenericText() {
         QJsonObject fault;
         fault.insert("service", "auth");
         fault.insert("match", "accounts:signUp");
@@ -109,8 +102,7 @@ private slots:
         QVERIFY(!screen->busy());
     }
 
-    void termsMustBeAccepted()
-    {
+    void termsMustBeAccepted() {
         auto* screen = m_ui.place(new SignUp);
         screen->emailField()->setText(freshEmail());
         screen->passwordField()->setText("secret123");
@@ -122,17 +114,18 @@ private slots:
         QVERIFY(loggedPaths(m_app, "auth").isEmpty());
     }
 
-    void confirmationMustMatch_data()
-    {
+    void confirmationMustMatch_data() {
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "Ce champ est requis";
-        QTest::newRow("letter case differs") << "Secret123" << "Les mots de passe ne correspondent pas";
-        QTest::newRow("same") << "secret123" << "";
+        QTest::newRow("empty") << ""
+                               << "Ce champ est requis";
+        QTest::newRow("letter case differs") << "Secret123"
+                                             << "Les mots de passe ne correspondent pas";
+        QTest::newRow("same") << "secret123"
+                              << "";
     }
 
-    void confirmationMustMatch()
-    {
+    void confirmationMustMatch() {
         QFETCH(QString, confirmation);
         QFETCH(QString, message);
         auto* screen = m_ui.place(new SignUp);
@@ -142,8 +135,7 @@ private slots:
         QCOMPARE(screen->confirmField()->errorText(), message);
     }
 
-    void strengthMeterFollowsTheTyping()
-    {
+    void strengthMeterFollowsTheTyping() {
         auto* screen = m_ui.place(new SignUp);
         PasswordStrengthMeter* meter = screen->strengthMeter();
         QVERIFY(!meter->shown());
@@ -159,8 +151,7 @@ private slots:
         QTRY_COMPARE(meter->height(), 0);
     }
 
-    void eyeTogglesBothFields()
-    {
+    void eyeTogglesBothFields() {
         auto* screen = m_ui.place(new SignUp);
         QVERIFY(screen->passwordField()->obscureText());
         QVERIFY(screen->confirmField()->obscureText());
@@ -169,8 +160,7 @@ private slots:
         QVERIFY(!screen->confirmField()->obscureText());
     }
 
-    void signInLinkReturns()
-    {
+    void signInLinkReturns() {
         auto* screen = m_ui.place(new SignUp);
         QTest::mouseClick(screen->signInButton(), Qt::LeftButton);
         QCOMPARE(m_ui.moves, QList<AuthDestination>{AuthDestination::BackToSignIn});

@@ -4,10 +4,6 @@
 #include "exchange/workbook_reader.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-#include <tindrel/channels/pipe.h>
-
 #include <QCborArray>
 #include <QEventLoop>
 #include <QFile>
@@ -19,17 +15,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-
 #include <exception>
 #include <optional>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
+#include <tindrel/channels/pipe.h>
 
 using namespace tindrel;
 
 namespace {
 
 ProductModel product(const QString& name, const QString& stock, const QString& purchase, const QString& sale,
-                     std::optional<QString> createAt = std::nullopt)
-{
+                     std::optional<QString> createAt = std::nullopt) {
     ProductModel p;
     p.productName = name;
     p.productCode = QStringLiteral("C-") + name;
@@ -54,8 +51,7 @@ ProductModel product(const QString& name, const QString& stock, const QString& p
 }
 
 // "1 000,00 XOF" with whatever separators the locale data gives.
-QRegularExpression currencyPattern(const QString& integerPart, const QString& decimals)
-{
+QRegularExpression currencyPattern(const QString& integerPart, const QString& decimals) {
     QString pattern = QStringLiteral("^");
     const QStringList groups = integerPart.split(u' ');
     pattern += groups.join(QStringLiteral("[\\x{00A0}\\x{202F} .]"));
@@ -70,8 +66,7 @@ QRegularExpression currencyPattern(const QString& integerPart, const QString& de
 class TestTableExport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(m_dir.isValid());
         Platform::setMessenger(m_pipe.appEnd());
         // The host's file selector as the test answers it: the chosen path (or
@@ -106,8 +101,7 @@ private slots:
 
     void cleanupTestCase() { Platform::setMessenger(nullptr); }
 
-    void init()
-    {
+    void init() {
         m_dialogs = 0;
         m_saveAnswer.clear();
         overlay()->hideToast();
@@ -115,21 +109,38 @@ private slots:
 
     // ---- product layout ----
 
-    void productSheetHasTheHeadersAfterAnEmptyDefaultSheet()
-    {
-        const QList<ProductModel> products{product(QStringLiteral("Eau"), QStringLiteral("3"), QStringLiteral("1000"),
-                                                   QStringLiteral("1200"))};
+    void productSheetHasTheHeadersAfterAnEmptyDefaultSheet() {
+        const QList<ProductModel> products{
+            product(QStringLiteral("Eau"), QStringLiteral("3"), QStringLiteral("1000"), QStringLiteral("1200"))};
         const Workbook book = readWorkbook(ExcelExporter::productWorkbookBytes(products), QStringLiteral("p.xlsx"));
         QVERIFY2(book.ok(), qPrintable(book.error));
         QCOMPARE(book.sheets.size(), 2);
         QVERIFY(book.sheets.at(0).rows.isEmpty());
         QCOMPARE(book.sheets.at(1).name, QStringLiteral("Produits"));
 
-        const QStringList expected{
-            "ID", "Code", "Nom du Produit", "Catégorie", "Description", "Marque", "Taille", "Couleur",
-            "Type", "Garantie", "Poids", "Capacité", "Unité", "Stock", "Prix Achat (PA)", "Prix Vente (PV)",
-            "Remise %", "Prix Grossiste", "Prix Revendeur", "Prix Total Achat", "Prix Total Vente",
-            "Code Fabricant", "Date Création"};
+        const QStringList expected{"ID",
+                                   "Code",
+                                   "Nom du Produit",
+                                   "Catégorie",
+                                   "Description",
+                                   "Marque",
+                                   "Taille",
+                                   "Couleur",
+                                   "Type",
+                                   "Garantie",
+                                   "Poids",
+                                   "Capacité",
+                                   "Unité",
+                                   "Stock",
+                                   "Prix Achat (PA)",
+                                   "Prix Vente (PV)",
+                                   "Remise %",
+                                   "Prix Grossiste",
+                                   "Prix Revendeur",
+                                   "Prix Total Achat",
+                                   "Prix Total Vente",
+                                   "Code Fabricant",
+                                   "Date Création"};
         QCOMPARE(expected.size(), ExcelExporter::kProductColumnCount);
         QCOMPARE(ExcelExporter::productHeaders(), expected);
         const WorkbookSheet& sheet = book.sheets.at(1);
@@ -140,8 +151,7 @@ private slots:
         QVERIFY(sheet.cell(0, 23).isEmpty());
     }
 
-    void productCellsAreTextsWithTheReadingRules()
-    {
+    void productCellsAreTextsWithTheReadingRules() {
         const QList<ProductModel> products{
             product(QStringLiteral("Eau"), QStringLiteral("3"), QStringLiteral("1000"), QStringLiteral("1200")),
             product(QStringLiteral("Jus"), QStringLiteral("abc"), QStringLiteral("250.5"), QStringLiteral("300")),
@@ -179,11 +189,14 @@ private slots:
         QVERIFY2(currencyPattern(QStringLiteral("1 000"), QStringLiteral("00")).match(purchase1).hasMatch(),
                  qPrintable(purchase1));
         QVERIFY(currencyPattern(QStringLiteral("250"), QStringLiteral("50")).match(sheet.cell(2, 14).text).hasMatch());
-        QVERIFY(currencyPattern(QStringLiteral("1 200"), QStringLiteral("00")).match(sheet.cell(1, 15).text).hasMatch());
+        QVERIFY(
+            currencyPattern(QStringLiteral("1 200"), QStringLiteral("00")).match(sheet.cell(1, 15).text).hasMatch());
         QVERIFY(currencyPattern(QStringLiteral("900"), QStringLiteral("00")).match(sheet.cell(1, 17).text).hasMatch());
         QVERIFY(currencyPattern(QStringLiteral("950"), QStringLiteral("50")).match(sheet.cell(1, 18).text).hasMatch());
-        QVERIFY(currencyPattern(QStringLiteral("3 000"), QStringLiteral("00")).match(sheet.cell(1, 19).text).hasMatch());
-        QVERIFY(currencyPattern(QStringLiteral("3 600"), QStringLiteral("00")).match(sheet.cell(1, 20).text).hasMatch());
+        QVERIFY(
+            currencyPattern(QStringLiteral("3 000"), QStringLiteral("00")).match(sheet.cell(1, 19).text).hasMatch());
+        QVERIFY(
+            currencyPattern(QStringLiteral("3 600"), QStringLiteral("00")).match(sheet.cell(1, 20).text).hasMatch());
         QVERIFY(currencyPattern(QStringLiteral("0"), QStringLiteral("00")).match(sheet.cell(2, 19).text).hasMatch());
         QVERIFY(currencyPattern(QStringLiteral("0"), QStringLiteral("00")).match(sheet.cell(3, 14).text).hasMatch());
         QVERIFY(currencyPattern(QStringLiteral("0"), QStringLiteral("00")).match(sheet.cell(3, 15).text).hasMatch());
@@ -192,8 +205,7 @@ private slots:
         QCOMPARE(sheet.cell(1, 14).text, ExcelExporter::currencyText(1000));
     }
 
-    void productStylesAndBanding()
-    {
+    void productStylesAndBanding() {
         const QList<ProductModel> products{
             product(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")),
             product(QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")),
@@ -218,13 +230,13 @@ private slots:
             QCOMPARE(sheet.rows.at(1).at(c).style.alignment, Qt::Alignment(Qt::AlignRight));
             QCOMPARE(sheet.rows.at(1).at(c).style.numberFormat, QStringLiteral("#,##0.00 \"XOF\""));
         }
-        const QList<double> widths{8, 15, 30, 20, 25, 15, 10, 12, 15, 12, 10, 12, 10, 10, 15, 15, 10, 15, 15, 15, 15, 20, 20};
+        const QList<double> widths{8,  15, 30, 20, 25, 15, 10, 12, 15, 12, 10, 12,
+                                   10, 10, 15, 15, 10, 15, 15, 15, 15, 20, 20};
         for (int c = 0; c < widths.size(); ++c)
             QCOMPARE(sheet.columnWidths.value(c), widths.at(c));
     }
 
-    void formulaLookingTextStaysText()
-    {
+    void formulaLookingTextStaysText() {
         const QList<ProductModel> products{
             product(QStringLiteral("=1+1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"))};
         const Workbook book = readWorkbook(ExcelExporter::productWorkbookBytes(products), QStringLiteral("p.xlsx"));
@@ -233,16 +245,14 @@ private slots:
         QCOMPARE(book.sheets.at(1).cell(1, 2).text, QStringLiteral("=1+1"));
     }
 
-    void emptyListGivesTheHeaderOnly()
-    {
+    void emptyListGivesTheHeaderOnly() {
         const Workbook book = readWorkbook(ExcelExporter::productWorkbookBytes({}), QStringLiteral("p.xlsx"));
         QVERIFY2(book.ok(), qPrintable(book.error));
         QCOMPARE(book.sheets.at(1).rows.size(), 1);
         QCOMPARE(book.sheets.at(1).cell(0, 22).text, QStringLiteral("Date Création"));
     }
 
-    void creationDates()
-    {
+    void creationDates() {
         const QList<ProductModel> products{
             product(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
                     QStringLiteral("2025-01-05 14:30:00.000")),
@@ -257,22 +267,22 @@ private slots:
         QCOMPARE(sheet.cell(3, 22).toString(), QString());
     }
 
-    void fileNames()
-    {
-        QCOMPARE(ExcelExporter::productExportFileName(QDate(2026, 3, 7)), QStringLiteral("export_produits_20260307.xlsx"));
+    void fileNames() {
+        QCOMPARE(ExcelExporter::productExportFileName(QDate(2026, 3, 7)),
+                 QStringLiteral("export_produits_20260307.xlsx"));
         QCOMPARE(tableExportFileName(QStringLiteral("ventes"), QDateTime(QDate(2026, 3, 7), QTime(9, 5))),
                  QStringLiteral("ventes_20260307_0905.xlsx"));
     }
 
     // ---- table layout ----
 
-    void tableCellsAreTyped()
-    {
+    void tableCellsAreTyped() {
         const QString longHeader(22, u'h');
         const QList<QVariantList> rows{{QVariant(QStringLiteral("2026-01-01")), QVariant(12)},
                                        {QVariant(), QVariant(12.0)},
                                        {QVariant(QStringLiteral("=1+1")), QVariant(true)}};
-        const XlsxWorkbook built = buildTableWorkbook({QStringLiteral("Date"), longHeader}, rows, QStringLiteral("Ventes"));
+        const XlsxWorkbook built =
+            buildTableWorkbook({QStringLiteral("Date"), longHeader}, rows, QStringLiteral("Ventes"));
         QCOMPARE(built.sheets.size(), 1);
         QCOMPARE(built.sheets.at(0).columnWidths.value(0), 16.0);
         QCOMPARE(built.sheets.at(0).columnWidths.value(1), 28.0);
@@ -298,8 +308,7 @@ private slots:
 
     // ---- saving ----
 
-    void tableExportSavesWithTheExtension()
-    {
+    void tableExportSavesWithTheExtension() {
         m_saveAnswer = m_dir.filePath(QStringLiteral("journal"));
         const QList<QVariantList> rows{{QVariant(QStringLiteral("a")), QVariant(7)}};
         awaitTask(exportTableToExcel(QStringLiteral("journal"), {QStringLiteral("Nom"), QStringLiteral("Qté")}, rows,
@@ -318,15 +327,13 @@ private slots:
         QCOMPARE(book.sheets.at(0).cell(1, 1), WorkbookCell::fromNumber(7));
     }
 
-    void tableExportWithoutRowsAsksNothing()
-    {
+    void tableExportWithoutRowsAsksNothing() {
         awaitTask(exportTableToExcel(QStringLiteral("vide"), {QStringLiteral("Nom")}, {}, QStringLiteral("Vide")));
         QCOMPARE(m_dialogs, 0);
         QCOMPARE(overlay()->toastText(), QStringLiteral("Aucune donnée à exporter."));
     }
 
-    void tableExportCancelledEndsSilently()
-    {
+    void tableExportCancelledEndsSilently() {
         const QList<QVariantList> rows{{QVariant(1)}};
         awaitTask(exportTableToExcel(QStringLiteral("x"), {QStringLiteral("N")}, rows, QStringLiteral("X")));
         QCOMPARE(m_dialogs, 1);
@@ -334,16 +341,14 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x.xlsx"))));
     }
 
-    void tableExportFailureIsToldNotThrown()
-    {
+    void tableExportFailureIsToldNotThrown() {
         const QList<QVariantList> rows{{QVariant(1)}};
         awaitTask(exportTableToExcel(QStringLiteral("x"), {QStringLiteral("N")}, rows, QStringLiteral("a[b]")));
         QCOMPARE(m_dialogs, 0);
         QVERIFY(overlay()->toastText().startsWith(QStringLiteral("Échec de l'export : ")));
     }
 
-    void productExportSavesAndReadsBack()
-    {
+    void productExportSavesAndReadsBack() {
         m_saveAnswer = m_dir.filePath(QStringLiteral("produits.XLSX"));
         const QList<ProductModel> products{
             product(QStringLiteral("Eau"), QStringLiteral("3"), QStringLiteral("1000"), QStringLiteral("1200")),
@@ -365,16 +370,14 @@ private slots:
         QCOMPARE(sheet->cell(2, 13).text, QStringLiteral("0"));
     }
 
-    void productExportCancelledGivesNothing()
-    {
+    void productExportCancelledGivesNothing() {
         const QList<ProductModel> products{
             product(QStringLiteral("Eau"), QStringLiteral("3"), QStringLiteral("1000"), QStringLiteral("1200"))};
         QVERIFY(!awaitTask(ExcelExporter::exportProductsToExcel(products)));
         QCOMPARE(m_dialogs, 1);
     }
 
-    void excelButtonRunsItsAction()
-    {
+    void excelButtonRunsItsAction() {
         int pressed = 0;
         std::unique_ptr<QPushButton> button(makeExcelExportButton([&pressed] { ++pressed; }));
         QCOMPARE(button->text(), QStringLiteral("Excel"));

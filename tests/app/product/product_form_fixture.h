@@ -5,24 +5,21 @@
 // page, a signed-in owner, and the host's file picker handing back a small PNG.
 
 #include "app_harness.h"
-#include "test_window.h"
-
 #include "shell/frame/navigator.h"
-
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
+#include "test_window.h"
 
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
 #include <QImage>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 class ProductFormFixture {
 protected:
     // For initTestCase. The picked file is `pickedName`, a 4×4 PNG of `colour`.
-    void startForms(Qt::GlobalColor colour, const QString& pickedName)
-    {
+    void startForms(Qt::GlobalColor colour, const QString& pickedName) {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_nav = new tindrel::shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &m_window);
         m_nav->setAnimated(false);
@@ -45,16 +42,14 @@ protected:
     }
 
     // For cleanup: every page a test opened goes.
-    void backToFirstPage()
-    {
+    void backToFirstPage() {
         while (m_nav->depth() > 1)
             m_nav->pop();
         m_nav->disposeRemovedPages();
     }
 
     // `path` under the owner's shop; the whole shop for an empty path.
-    QUrl dbUrl(const QString& path)
-    {
+    QUrl dbUrl(const QString& path) {
         return m_app.cloud().dbUrl(path.isEmpty() ? m_owner.uid : m_owner.uid + "/" + path, m_owner.idToken);
     }
 

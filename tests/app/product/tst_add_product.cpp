@@ -1,8 +1,7 @@
-#include "product_form_fixture.h"
-
 #include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "core/util/dates.h"
+#include "product_form_fixture.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
 #include "screens/auth/auth_widgets.h"
@@ -11,9 +10,6 @@
 #include "screens/product/product_popups.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -21,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -30,25 +28,21 @@ using shell::AppOverlay;
 class TestAddProduct : public QObject, private ProductFormFixture {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        startForms(Qt::blue, "cola.png");
-    }
+    void initTestCase() { startForms(Qt::blue, "cola.png"); }
 
     // Every test starts on an empty shop with the lists unread.
-    void init()
-    {
+    void init() {
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(m_app.cloud().del(dbUrl("")).status, 200);
         CatalogueWrites::resetGeneralCategoryGuard();
-        for (ProviderBase* p : QList<ProviderBase*>{&productProvider(), &categoryProvider(), &brandProvider(), &unitProvider()})
+        for (ProviderBase* p :
+             QList<ProviderBase*>{&productProvider(), &categoryProvider(), &brandProvider(), &unitProvider()})
             p->reset();
     }
 
     void cleanup() { backToFirstPage(); }
 
-    void generalCategoryIsPostedOnceOnAnEmptyShop()
-    {
+    void generalCategoryIsPostedOnceOnAnEmptyShop() {
         AddProduct* first = open();
         AddProduct* second = open();
         for (AddProduct* page : {first, second})
@@ -61,10 +55,13 @@ private slots:
         QCOMPARE(general.value("variationWarranty").toBool(true), false);
     }
 
-    void generalCategoryIsNotPostedWhenTheReadFails()
-    {
-        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "GET"}, {"match", "Categories"},
-                                                   {"action", "status"}, {"status", 500}, {"times", 0}}) > 0);
+    void generalCategoryIsNotPostedWhenTheReadFails() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "GET"},
+                                                   {"match", "Categories"},
+                                                   {"action", "status"},
+                                                   {"status", 500},
+                                                   {"times", 0}}) > 0);
         QVERIFY(m_app.cloud().clearLog());
         AddProduct* page = open();
         QVERIFY(QTest::qWaitFor([&] { return page->defaultCategoryCheckDone(); }, 10000));
@@ -78,21 +75,25 @@ private slots:
             }
         }
         QVERIFY(gets >= 2); // the list, then the check before any post; nothing else
-        QVERIFY(m_app.cloud().get(dbUrl("Categories")).json().isNull() || m_app.cloud().get(dbUrl("Categories")).object().isEmpty());
+        QVERIFY(m_app.cloud().get(dbUrl("Categories")).json().isNull() ||
+                m_app.cloud().get(dbUrl("Categories")).object().isEmpty());
         QCOMPARE(page->chosenCategory(), QString("General")); // a save still stores "General"
     }
 
-    void savesAProductWithItsPicture()
-    {
+    void savesAProductWithItsPicture() {
         QCOMPARE(m_app.cloud().put(dbUrl("Units/u1"), "{\"unitName\":\"Casier\",\"time\":1}").status, 200);
         QCOMPARE(m_app.cloud().put(dbUrl("Brands/b1"), "{\"brandName\":\"Awa\",\"time\":1}").status, 200);
-        QCOMPARE(m_app.cloud().put(dbUrl("Categories/c1"),
-                                   "{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,\"variationCapacity\":false,"
-                                   "\"variationType\":false,\"variationWeight\":false,\"variationWarranty\":true,\"time\":1}")
+        QCOMPARE(m_app.cloud()
+                     .put(dbUrl("Categories/c1"),
+                          "{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,"
+                          "\"variationCapacity\":false,"
+                          "\"variationType\":false,\"variationWeight\":false,\"variationWarranty\":true,\"time\":1}")
                      .status,
                  200);
         QPointer<AddProduct> page = open();
-        QVERIFY(QTest::qWaitFor([&] { return page->unitChoices().contains("Casier") && page->brandChoices() == QStringList{"Awa"}; }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return page->unitChoices().contains("Casier") && page->brandChoices() == QStringList{"Awa"}; },
+            10000));
         QVERIFY(QTest::qWaitFor([&] { return page->categoryChoices() == QStringList{"Boissons"}; }, 10000));
         QCOMPARE(page->unitChoices().size(), 21);
         QVERIFY(page->fields().size->isHidden());
@@ -119,11 +120,12 @@ private slots:
         page->fields().salePrice->setText(" 12 ");
         page->fields().purchasePrice->setText("9.5");
         page->fields().identifier->setText("ID-1");
-        product::setDatePicker([](QWidget*, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
-            if (initial != QDate::currentDate() || first != QDate(2000, 1, 1) || last != QDate(2101, 1, 1))
-                co_return std::nullopt;
-            co_return QDate(2025, 3, 5);
-        });
+        product::setDatePicker(
+            [](QWidget*, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
+                if (initial != QDate::currentDate() || first != QDate(2000, 1, 1) || last != QDate(2101, 1, 1))
+                    co_return std::nullopt;
+                co_return QDate(2025, 3, 5);
+            });
         QTest::mouseClick(page->dateField()->lineEdit(), Qt::LeftButton); // the read-only field opens the picker
         product::setDatePicker({});
         QVERIFY(QTest::qWaitFor([&] { return page->dateField()->text() == "5/3/2025"; }, 5000));
@@ -150,8 +152,7 @@ private slots:
         QVERIFY(p.value("time").toDouble() > 0);
     }
 
-    void savesAMenuItem()
-    {
+    void savesAMenuItem() {
         AddProduct* page = open();
         page->fields().quantity->setText("5");
         page->menuTab()->click();
@@ -181,8 +182,7 @@ private slots:
         QVERIFY(qAbs(createdAt->secsTo(QDateTime::currentDateTime())) < 120);
     }
 
-    void nameAndCodeChecks_data()
-    {
+    void nameAndCodeChecks_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("nameError");
@@ -191,18 +191,27 @@ private slots:
         const QString codeTaken = QString::fromUtf8("Le code produit existe déjà.");
         const QString nameMissing = "Le nom du produit est requis.";
         const QString codeMissing = "Le code produit est requis.";
-        QTest::newRow("free") << "Fanta" << "F1" << "" << "";
-        QTest::newRow("same") << "cocacola" << "abc12" << nameTaken << codeTaken;
-        QTest::newRow("case and blanks") << "Coca Cola" << "ABC 12" << nameTaken << codeTaken;
-        QTest::newRow("blanks around") << "  COCA  COLA " << " Abc12 " << nameTaken << codeTaken;
-        QTest::newRow("blank punctuation") << "x & y" << "a - b" << nameTaken << codeTaken;
-        QTest::newRow("empty") << "" << "" << nameMissing << codeMissing;
-        QTest::newRow("null") << " null " << "null" << nameMissing << codeMissing;
+        QTest::newRow("free") << "Fanta"
+                              << "F1"
+                              << ""
+                              << "";
+        QTest::newRow("same") << "cocacola"
+                              << "abc12" << nameTaken << codeTaken;
+        QTest::newRow("case and blanks") << "Coca Cola"
+                                         << "ABC 12" << nameTaken << codeTaken;
+        QTest::newRow("blanks around") << "  COCA  COLA "
+                                       << " Abc12 " << nameTaken << codeTaken;
+        QTest::newRow("blank punctuation") << "x & y"
+                                           << "a - b" << nameTaken << codeTaken;
+        QTest::newRow("empty") << ""
+                               << "" << nameMissing << codeMissing;
+        QTest::newRow("null") << " null "
+                              << "null" << nameMissing << codeMissing;
         // Blanks alone are no name; a code of blanks is not refused as missing.
-        QTest::newRow("blanks only") << "   " << "  " << nameMissing << "";
+        QTest::newRow("blanks only") << "   "
+                                     << "  " << nameMissing << "";
     }
-    void nameAndCodeChecks()
-    {
+    void nameAndCodeChecks() {
         QFETCH(QString, name);
         QFETCH(QString, code);
         QFETCH(QString, nameError);
@@ -215,8 +224,7 @@ private slots:
         QCOMPARE(page.fields().code->errorText(), codeError);
     }
 
-    void numberChecks_data()
-    {
+    void numberChecks_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("priceError");
         QTest::addColumn<QString>("quantityError");
@@ -228,14 +236,20 @@ private slots:
         QTest::newRow("NaN") << "NaN" << price << quantity << dealer;
         QTest::newRow("Infinity") << "Infinity" << price << quantity << dealer;
         QTest::newRow("-Infinity") << "-Infinity" << price << quantity << dealer;
-        QTest::newRow("blanks around") << " 12 " << "" << "" << "";
-        QTest::newRow("point") << "12.5" << "" << "" << "";
+        QTest::newRow("blanks around") << " 12 "
+                                       << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("point") << "12.5"
+                               << ""
+                               << ""
+                               << "";
         QTest::newRow("blanks only") << "  " << price << quantity << dealer;
-        QTest::newRow("null") << "null" << "Le prix de vente du produit est requis."
+        QTest::newRow("null") << "null"
+                              << "Le prix de vente du produit est requis."
                               << QString::fromUtf8("La quantité de produit est requise.") << "";
     }
-    void numberChecks()
-    {
+    void numberChecks() {
         QFETCH(QString, text);
         QFETCH(QString, priceError);
         QFETCH(QString, quantityError);
@@ -252,20 +266,28 @@ private slots:
         QCOMPARE(page.fields().wholesalePrice->errorText(), dealerError.isEmpty() ? QString() : priceError);
     }
 
-    void warrantyComposition_data()
-    {
+    void warrantyComposition_data() {
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty") << "" << QString::fromUtf8("Année") << "" << "";
+        QTest::newRow("empty") << "" << QString::fromUtf8("Année") << ""
+                               << "";
         QTest::newRow("years") << "2" << QString::fromUtf8("Année") << QString::fromUtf8("2 Année") << "";
-        QTest::newRow("months") << "1.5" << "Mois" << "1.5 Mois" << "";
-        QTest::newRow("days") << "30" << "Jour" << "30 Jour" << "";
-        QTest::newRow("words") << "deux" << "Mois" << "deux Mois" << "Entrez la garantie";
+        QTest::newRow("months") << "1.5"
+                                << "Mois"
+                                << "1.5 Mois"
+                                << "";
+        QTest::newRow("days") << "30"
+                              << "Jour"
+                              << "30 Jour"
+                              << "";
+        QTest::newRow("words") << "deux"
+                               << "Mois"
+                               << "deux Mois"
+                               << "Entrez la garantie";
     }
-    void warrantyComposition()
-    {
+    void warrantyComposition() {
         QFETCH(QString, number);
         QFETCH(QString, unit);
         QFETCH(QString, stored);
@@ -284,8 +306,7 @@ private slots:
         QCOMPARE(page.productFromForm().warranty, stored);
     }
 
-    void serialNumbersAreUnique()
-    {
+    void serialNumbersAreUnique() {
         AddProduct page({}, {}, 3);
         product::SerialSection* serials = page.fields().serials;
         QVERIFY(serials->isHidden());
@@ -312,16 +333,20 @@ private slots:
         QCOMPARE(page.productFromForm().serialNumber, (QStringList{"SN 001", "B-2"}));
     }
 
-    void aFailedSaveKeepsThePageAsEntered()
-    {
-        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "PUT"}, {"match", "Products"},
-                                                   {"action", "status"}, {"status", 500}, {"times", 1}}) > 0);
+    void aFailedSaveKeepsThePageAsEntered() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "Products"},
+                                                   {"action", "status"},
+                                                   {"status", 500},
+                                                   {"times", 1}}) > 0);
         AddProduct* page = open();
         fillMinimal(page, "Fanta");
         awaitTask(page->save());
         QCOMPARE(m_nav->currentPage(), page);
         QVERIFY(AppOverlay::instance(&m_window)->snackBarVisible());
-        QCOMPARE(AppOverlay::instance(&m_window)->snackBarText(), QString::fromUtf8("Échec de l'enregistrement du produit."));
+        QCOMPARE(AppOverlay::instance(&m_window)->snackBarText(),
+                 QString::fromUtf8("Échec de l'enregistrement du produit."));
         QCOMPARE(page->fields().name->text(), QString("Fanta"));
         QVERIFY(page->saveButton()->isEnabled());
         QVERIFY(m_app.cloud().get(dbUrl("Products")).object().isEmpty());
@@ -338,19 +363,21 @@ private slots:
     // The product is stored but the answer is lost: every attempt of the save
     // (the request helper re-sends once) goes unanswered, the page says so and
     // stays; a second press finds the product and stores no second one.
-    void anUnclearSaveThenASecondPressStoresOne_data()
-    {
+    void anUnclearSaveThenASecondPressStoresOne_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("applied then late") << "apply-then-delay";
         QTest::newRow("applied then dropped") << "apply-then-drop";
     }
-    void anUnclearSaveThenASecondPressStoresOne()
-    {
+    void anUnclearSaveThenASecondPressStoresOne() {
         QFETCH(QString, fault);
         const auto timeout = CloudRequest::config().timeout;
         CloudRequest::config().timeout = std::chrono::milliseconds(800);
-        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "PUT"}, {"match", "Products"},
-                                                   {"action", fault}, {"delayMs", 2000}, {"times", 0}}) > 0);
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "Products"},
+                                                   {"action", fault},
+                                                   {"delayMs", 2000},
+                                                   {"times", 0}}) > 0);
         AddProduct* page = open();
         fillMinimal(page, "Sprite");
         awaitTask(page->save());
@@ -371,10 +398,11 @@ private slots:
         QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
     }
 
-    void popUpsHandTheirEntriesBack()
-    {
+    void popUpsHandTheirEntriesBack() {
         AddProduct* page = open();
-        QVERIFY(QTest::qWaitFor([&] { return !page->unitField()->isLoading() && page->categoryChoices() == QStringList{"General"}; }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !page->unitField()->isLoading() && page->categoryChoices() == QStringList{"General"}; },
+            10000));
 
         page->addUnitButton()->click();
         auto* unit = qobject_cast<product::UnitPopUp*>(product::PopUpContent::top(&m_window));
@@ -389,7 +417,8 @@ private slots:
         QCOMPARE(page->unitChoices().count("Casier"), 1);
 
         page->addCategoryButton()->click();
-        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<product::CategoryAddPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return qobject_cast<product::CategoryAddPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
         auto* category = qobject_cast<product::CategoryAddPopUp*>(product::PopUpContent::top(&m_window));
         category->input()->setText(" general "); // the default category is taken
         awaitTask(category->submit());
@@ -405,15 +434,15 @@ private slots:
 
         QVERIFY(QTest::qWaitFor([&] { return !page->categoriesButton()->isHidden(); }, 10000));
         page->categoriesButton()->click();
-        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<product::CategoryListPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return qobject_cast<product::CategoryListPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
         auto* list = qobject_cast<product::CategoryListPopUp*>(product::PopUpContent::top(&m_window));
         QCOMPARE(list->rows().size(), 1); // "General" has no row
         QCOMPARE(list->rows().at(0)->category().categoryName, QString("Montres"));
         list->cancelButton()->click();
     }
 
-    void scanWritesTheTimeAsCode()
-    {
+    void scanWritesTheTimeAsCode() {
         AddProduct page({}, {}, 3);
         page.scanButton()->click();
         bool ok = false;
@@ -422,8 +451,7 @@ private slots:
         QVERIFY(qAbs(code - QDateTime::currentMSecsSinceEpoch()) < 60000);
     }
 
-    void closeLeavesWithoutSaving()
-    {
+    void closeLeavesWithoutSaving() {
         AddProduct* page = open();
         fillMinimal(page, "Sprite");
         page->closeButton()->click();
@@ -436,15 +464,13 @@ private slots:
     }
 
 private:
-    AddProduct* open()
-    {
+    AddProduct* open() {
         auto* page = new AddProduct({}, {}, 3);
         m_nav->pushPage(page);
         return page;
     }
 
-    static void fillMinimal(AddProduct* page, const QString& name)
-    {
+    static void fillMinimal(AddProduct* page, const QString& name) {
         page->fields().name->setText(name);
         page->fields().code->setText(name + "-1");
         page->fields().quantity->setText("3");

@@ -1,6 +1,4 @@
 #include "app_harness.h"
-#include "test_window.h"
-
 #include "core/session.h"
 #include "provider/providers.h"
 #include "screens/product/add_product.h"
@@ -10,6 +8,7 @@
 #include "shell/frame/navigator.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
+#include "test_window.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,20 +22,20 @@ using namespace tindrel::shell;
 class TestCataloguePages : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_nav = new Navigator([](const QString&, const QVariant&) { return new QWidget; }, &m_window);
         m_nav->setAnimated(false);
         showWithOverlay(m_window, {1400, 900}, m_nav);
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
-        put("Products/a", QJsonObject{{"productName", "Eau"}, {"productCode", "E 1"}, {"productStock", "4"}, {"time", 2}});
-        put("Products/b", QJsonObject{{"productName", "Jus de Fruit"}, {"productCode", "J1"}, {"productStock", "9"}, {"time", 1}});
+        put("Products/a",
+            QJsonObject{{"productName", "Eau"}, {"productCode", "E 1"}, {"productStock", "4"}, {"time", 2}});
+        put("Products/b",
+            QJsonObject{{"productName", "Jus de Fruit"}, {"productCode", "J1"}, {"productStock", "9"}, {"time", 1}});
     }
 
-    void init()
-    {
+    void init() {
         productProvider().reset();
         profileDetailsProvider().reset();
         m_screen = new Product;
@@ -44,15 +43,13 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_screen->isLoaded(); }, 10000));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         while (m_nav->depth() > 0 && m_nav->pop()) {
         }
         m_nav->disposeRemovedPages();
     }
 
-    void rowTapOpensTheEditForm()
-    {
+    void rowTapOpensTheEditForm() {
         m_screen->table()->tapCell(1, 2);
         auto* form = qobject_cast<EditProduct*>(m_nav->currentPage());
         QVERIFY(form);
@@ -60,22 +57,19 @@ private slots:
         QCOMPARE(form->storedProduct().keyId, std::optional<QString>("b"));
     }
 
-    void menuEditOpensTheSameForm()
-    {
+    void menuEditOpensTheSameForm() {
         m_screen->chooseRowAction(0, "edit");
         auto* form = qobject_cast<EditProduct*>(m_nav->currentPage());
         QVERIFY(form);
         QCOMPARE(form->storedProduct().productName, QString("Eau"));
     }
 
-    void addButtonOpensTheAddForm()
-    {
+    void addButtonOpensTheAddForm() {
         m_screen->addButton()->click();
         QVERIFY(qobject_cast<AddProduct*>(m_nav->currentPage()));
     }
 
-    void printWaitsForTheShopProfile()
-    {
+    void printWaitsForTheShopProfile() {
         put("Personal Information", QJsonObject{{"companyName", "Boutique Awa"}});
         // The profile is still on its way: the press does nothing.
         m_app.cloud().delayRequests("database", "Personal Information", 1500, 1);
@@ -97,8 +91,7 @@ private slots:
     }
 
 private:
-    void put(const QString& path, const QJsonObject& body)
-    {
+    void put(const QString& path, const QJsonObject& body) {
         const QUrl url = m_app.cloud().dbUrl(m_owner.uid + "/" + path, m_owner.idToken);
         QCOMPARE(m_app.cloud().put(url, QJsonDocument(body).toJson(QJsonDocument::Compact)).status, 200);
     }

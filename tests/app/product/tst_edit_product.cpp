@@ -1,7 +1,6 @@
-#include "product_form_fixture.h"
-
 #include "core/session.h"
 #include "core/store_binding.h"
+#include "product_form_fixture.h"
 #include "provider/providers.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/product/edit_product.h"
@@ -9,17 +8,16 @@
 #include "screens/product/product_rules.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -27,8 +25,7 @@ using shell::AppOverlay;
 
 namespace {
 
-QJsonObject storedProduct(const QString& name, const QString& code)
-{
+QJsonObject storedProduct(const QString& name, const QString& code) {
     return QJsonObject{{"productName", name},
                        {"productCategory", "Boissons"},
                        {"size", ""},
@@ -59,14 +56,12 @@ QJsonObject storedProduct(const QString& name, const QString& code)
 class TestEditProduct : public QObject, private ProductFormFixture {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         startForms(Qt::green, "new.png");
         StoreBinding::dependencies();
     }
 
-    void init()
-    {
+    void init() {
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(m_app.cloud().del(dbUrl("")).status, 200);
         QCOMPARE(m_app.cloud().put(dbUrl("Categories/c1"), "{\"categoryName\":\"Boissons\",\"time\":1}").status, 200);
@@ -79,20 +74,27 @@ private slots:
 
     void cleanup() { backToFirstPage(); }
 
-    void prefill_data()
-    {
+    void prefill_data() {
         QTest::addColumn<QString>("warranty");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("months") << "12 Mois" << "12" << "Mois";
-        QTest::newRow("decimal kept") << "1.5 Mois" << "1.5" << "Mois";
+        QTest::newRow("months") << "12 Mois"
+                                << "12"
+                                << "Mois";
+        QTest::newRow("decimal kept") << "1.5 Mois"
+                                      << "1.5"
+                                      << "Mois";
         QTest::newRow("years") << QString::fromUtf8("2 Année") << "2" << QString::fromUtf8("Année");
-        QTest::newRow("days") << "30 Jour" << "30" << "Jour";
-        QTest::newRow("other form") << "garantie 6m" << "6" << "Jour";
-        QTest::newRow("empty") << "" << "" << QString::fromUtf8("Année");
+        QTest::newRow("days") << "30 Jour"
+                              << "30"
+                              << "Jour";
+        QTest::newRow("other form") << "garantie 6m"
+                                    << "6"
+                                    << "Jour";
+        QTest::newRow("empty") << ""
+                               << "" << QString::fromUtf8("Année");
     }
-    void prefill()
-    {
+    void prefill() {
         QFETCH(QString, warranty);
         QFETCH(QString, number);
         QFETCH(QString, unit);
@@ -120,8 +122,7 @@ private slots:
         QVERIFY(page->changedFields().contains("time"));
     }
 
-    void savesOnlyTheChangedFields()
-    {
+    void savesOnlyTheChangedFields() {
         EditProduct* page = open(product("p1"));
         QSignalSpy controller(productController(), &ProductControllerX::updated);
         // A sale moves the stock while the form is open.
@@ -147,8 +148,7 @@ private slots:
         QCOMPARE(controller.at(0).at(0).toStringList(), QStringList{"ProductController"});
     }
 
-    void aDecimalWarrantyIsKept()
-    {
+    void aDecimalWarrantyIsKept() {
         ProductModel stored = product("p1");
         QCOMPARE(m_app.cloud().patch(dbUrl("Products/p1"), "{\"warranty\":\"1.5 Mois\"}").status, 200);
         stored.warranty = "1.5 Mois";
@@ -161,8 +161,7 @@ private slots:
         QCOMPARE(p.value("productManufacturer").toString(), QString("Brassivoire"));
     }
 
-    void checks_data()
-    {
+    void checks_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("quantity");
@@ -173,20 +172,57 @@ private slots:
         QTest::addColumn<QString>("priceError");
         const QString nameTaken = QString::fromUtf8("Nom du produit existe déjà.");
         const QString codeTaken = QString::fromUtf8("Le code produit existe déjà.");
-        QTest::newRow("own name and code") << "Coca Cola" << "CC1" << "10" << "500" << "" << "" << "" << "";
-        QTest::newRow("own code, other case") << "Coca Cola" << "cc 1" << "10" << "500" << "" << "" << "" << "";
-        QTest::newRow("another product's") << "FANTA" << " fa1 " << "10" << "500" << nameTaken << codeTaken << "" << "";
-        QTest::newRow("own name, other case") << "coca cola" << "CC1" << "10" << "500" << nameTaken << "" << "" << "";
-        QTest::newRow("missing") << "  " << "null" << "" << ""
-                                 << "Le nom du produit est requis." << "Le code produit est requis."
-                                 << QString::fromUtf8("La quantité de produit est requise.") << "Le prix de vente est requis.";
-        QTest::newRow("not numbers") << "Coca Cola" << "CC1" << "NaN" << "12,5" << "" << ""
-                                     << QString::fromUtf8("Entrez la quantité en nombre.") << "Entrez le prix de vente.";
-        QTest::newRow("Infinity") << "Coca Cola" << "CC1" << "Infinity" << "Infinity" << "" << ""
-                                  << QString::fromUtf8("Entrez la quantité en nombre.") << "Entrez le prix de vente.";
+        QTest::newRow("own name and code") << "Coca Cola"
+                                           << "CC1"
+                                           << "10"
+                                           << "500"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("own code, other case") << "Coca Cola"
+                                              << "cc 1"
+                                              << "10"
+                                              << "500"
+                                              << ""
+                                              << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("another product's") << "FANTA"
+                                           << " fa1 "
+                                           << "10"
+                                           << "500" << nameTaken << codeTaken << ""
+                                           << "";
+        QTest::newRow("own name, other case") << "coca cola"
+                                              << "CC1"
+                                              << "10"
+                                              << "500" << nameTaken << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("missing") << "  "
+                                 << "null"
+                                 << ""
+                                 << ""
+                                 << "Le nom du produit est requis."
+                                 << "Le code produit est requis."
+                                 << QString::fromUtf8("La quantité de produit est requise.")
+                                 << "Le prix de vente est requis.";
+        QTest::newRow("not numbers") << "Coca Cola"
+                                     << "CC1"
+                                     << "NaN"
+                                     << "12,5"
+                                     << ""
+                                     << "" << QString::fromUtf8("Entrez la quantité en nombre.")
+                                     << "Entrez le prix de vente.";
+        QTest::newRow("Infinity") << "Coca Cola"
+                                  << "CC1"
+                                  << "Infinity"
+                                  << "Infinity"
+                                  << ""
+                                  << "" << QString::fromUtf8("Entrez la quantité en nombre.")
+                                  << "Entrez le prix de vente.";
     }
-    void checks()
-    {
+    void checks() {
         QFETCH(QString, name);
         QFETCH(QString, code);
         QFETCH(QString, quantity);
@@ -200,15 +236,15 @@ private slots:
         page.fields().code->setText(code);
         page.fields().quantity->setText(quantity);
         page.fields().salePrice->setText(price);
-        QCOMPARE(page.categoryValidateAndSave(), nameError.isEmpty() && codeError.isEmpty() && quantityError.isEmpty() && priceError.isEmpty());
+        QCOMPARE(page.categoryValidateAndSave(),
+                 nameError.isEmpty() && codeError.isEmpty() && quantityError.isEmpty() && priceError.isEmpty());
         QCOMPARE(page.fields().name->errorText(), nameError);
         QCOMPARE(page.fields().code->errorText(), codeError);
         QCOMPARE(page.fields().quantity->errorText(), quantityError);
         QCOMPARE(page.fields().salePrice->errorText(), priceError);
     }
 
-    void anInvalidFieldSendsNothing()
-    {
+    void anInvalidFieldSendsNothing() {
         QVERIFY(m_app.cloud().clearLog());
         EditProduct* page = open(product("p1"));
         page->fields().name->setText("Fanta");
@@ -219,22 +255,25 @@ private slots:
             QVERIFY(r.toObject().value("method").toString() != "PATCH");
     }
 
-    void aFailedPatchKeepsThePage()
-    {
-        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"}, {"method", "PATCH"}, {"match", "Products"},
-                                                   {"action", "status"}, {"status", 403}, {"times", 1}}) > 0);
+    void aFailedPatchKeepsThePage() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PATCH"},
+                                                   {"match", "Products"},
+                                                   {"action", "status"},
+                                                   {"status", 403},
+                                                   {"times", 1}}) > 0);
         EditProduct* page = open(product("p1"));
         page->fields().salePrice->setText("600");
         awaitTask(page->save());
         QCOMPARE(m_nav->currentPage(), page);
-        QCOMPARE(AppOverlay::instance(&m_window)->snackBarText(), QString::fromUtf8("Échec de l'enregistrement du produit."));
+        QCOMPARE(AppOverlay::instance(&m_window)->snackBarText(),
+                 QString::fromUtf8("Échec de l'enregistrement du produit."));
         QVERIFY(page->saveButton()->isEnabled());
         QCOMPARE(page->fields().salePrice->text(), QString("600"));
         QCOMPARE(m_app.cloud().get(dbUrl("Products/p1")).object().value("productSalePrice").toString(), QString("500"));
     }
 
-    void anUploadThenCancelLeavesTheRecord()
-    {
+    void anUploadThenCancelLeavesTheRecord() {
         EditProduct* page = open(product("p1"));
         awaitTask(page->uploadFile());
         const QString uploaded = page->pictureUrl();
@@ -248,8 +287,7 @@ private slots:
         QCOMPARE(p.value("time").toInt(), 1000);
     }
 
-    void anUploadThenSaveReplacesThePicture()
-    {
+    void anUploadThenSaveReplacesThePicture() {
         EditProduct* first = open(product("p1"));
         awaitTask(first->uploadFile());
         const QString before = first->pictureUrl();
@@ -259,7 +297,9 @@ private slots:
 
         // A second upload is a new object: the saved picture stays readable until the next save.
         const qint64 savedAt = QDateTime::currentMSecsSinceEpoch();
-        QVERIFY(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > savedAt; })); // a later millisecond names the next object
+        QVERIFY(QTest::qWaitFor([&] {
+            return QDateTime::currentMSecsSinceEpoch() > savedAt;
+        })); // a later millisecond names the next object
         EditProduct* second = open(product("p1"));
         awaitTask(second->uploadFile());
         const QString after = second->pictureUrl();
@@ -271,11 +311,9 @@ private slots:
     }
 
     // Last: the connectivity probe stays replaced for the rest of the program.
-    void offlineSendsNothing()
-    {
-        MethodChannel(m_app.hostMessenger(), names::kConnectivity).setMethodCallHandler([](const MethodCall&, ResultSink r) {
-            r.success(QString("none"));
-        });
+    void offlineSendsNothing() {
+        MethodChannel(m_app.hostMessenger(), names::kConnectivity)
+            .setMethodCallHandler([](const MethodCall&, ResultSink r) { r.success(QString("none")); });
         QVERIFY(m_app.cloud().clearLog());
         EditProduct* page = open(product("p1"));
         page->fields().salePrice->setText("700");
@@ -293,24 +331,23 @@ private slots:
     }
 
 private:
-    EditProduct* open(const ProductModel& p)
-    {
+    EditProduct* open(const ProductModel& p) {
         auto* page = new EditProduct(p, {"cocacola", "fanta"}, {"cc1", "fa1"}, 3);
         m_nav->pushPage(page);
         return page;
     }
 
-    ProductModel product(const QString& key)
-    {
+    ProductModel product(const QString& key) {
         const QJsonObject o = m_app.cloud().get(dbUrl("Products/" + key)).object();
-        ProductModel p = ProductModel::fromJson(*parseJson(QByteArrayView(QJsonDocument(o).toJson(QJsonDocument::Compact))));
+        ProductModel p =
+            ProductModel::fromJson(*parseJson(QByteArrayView(QJsonDocument(o).toJson(QJsonDocument::Compact))));
         p.keyId = key;
         return p;
     }
 
-    void putProduct(const QString& key, const QJsonObject& o)
-    {
-        QCOMPARE(m_app.cloud().put(dbUrl("Products/" + key), QJsonDocument(o).toJson(QJsonDocument::Compact)).status, 200);
+    void putProduct(const QString& key, const QJsonObject& o) {
+        QCOMPARE(m_app.cloud().put(dbUrl("Products/" + key), QJsonDocument(o).toJson(QJsonDocument::Compact)).status,
+                 200);
     }
 };
 

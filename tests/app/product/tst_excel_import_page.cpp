@@ -1,21 +1,19 @@
 #include "app_harness.h"
-#include "test_window.h"
-
 #include "core/session.h"
 #include "exchange/xlsx_writer.h"
 #include "screens/product/excel_import_page.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
 #include "shell/overlay/app_overlay.h"
-
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
+#include "test_window.h"
 
 #include <QCborMap>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -23,8 +21,7 @@ using shell::AppOverlay;
 
 namespace {
 
-QByteArray stockWorkbook(const QStringList& names)
-{
+QByteArray stockWorkbook(const QStringList& names) {
     XlsxWorkbook book;
     XlsxSheet& sheet = book.addSheet(QStringLiteral("Stock"));
     sheet.rows.append({XlsxCell::fromText("Produit"), XlsxCell::fromText("Stock")});
@@ -39,8 +36,7 @@ QByteArray stockWorkbook(const QStringList& names)
 class TestExcelImportPage : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         showWithOverlay(m_window, {1100, 800});
         m_owner = m_app.signInNewOwner();
@@ -50,12 +46,12 @@ private slots:
                 if (m_answerName.isEmpty())
                     result.success(QCborValue(nullptr));
                 else
-                    result.success(QCborMap{{"name", m_answerName}, {"path", "/tmp/" + m_answerName}, {"bytes", m_answerBytes}});
+                    result.success(
+                        QCborMap{{"name", m_answerName}, {"path", "/tmp/" + m_answerName}, {"bytes", m_answerBytes}});
             });
     }
 
-    void init()
-    {
+    void init() {
         QVERIFY(m_app.cloud().resetControl());
         QCOMPARE(m_app.cloud().del(m_app.cloud().dbUrl(m_owner.uid + "/Products", m_owner.idToken)).status, 200);
         session().isSubUser = false;
@@ -63,8 +59,7 @@ private slots:
         AppOverlay::instance(&m_window)->hideToast();
     }
 
-    void startsWithNothingChosen()
-    {
+    void startsWithNothingChosen() {
         ExcelImportPage page(&m_window);
         QCOMPARE(page.dropZoneText()->text(), QString("Cliquer pour sélectionner un fichier Excel"));
         QVERIFY(!page.importButton()->isEnabled());
@@ -81,8 +76,7 @@ private slots:
         QVERIFY(!page.importButton()->isEnabled());
     }
 
-    void choosingAFileShowsItsCard()
-    {
+    void choosingAFileShowsItsCard() {
         ExcelImportPage page(&m_window);
         answer("stock.xlsx", QByteArray(2560, 'x'));
         awaitTask(page.pickFile());
@@ -100,8 +94,7 @@ private slots:
         QVERIFY(!page.importButton()->isEnabled());
     }
 
-    void anotherKindOfFileIsRefused()
-    {
+    void anotherKindOfFileIsRefused() {
         ExcelImportPage page(&m_window);
         answer("notes.csv", "abc;1");
         awaitTask(page.pickFile());
@@ -109,8 +102,7 @@ private slots:
         QCOMPARE(overlay()->toastText(), QString("Choisissez un fichier Excel (.xlsx ou .xls)."));
     }
 
-    void progressWhileRunningThenAGreenResult()
-    {
+    void progressWhileRunningThenAGreenResult() {
         ExcelImportPage page(&m_window);
         answer("stock.xlsx", stockWorkbook({"Pain", "Lait", "Miel"}));
         awaitTask(page.pickFile());
@@ -146,8 +138,7 @@ private slots:
         QVERIFY(!page.importButton()->isEnabled());
     }
 
-    void failuresGiveAnAmberResult()
-    {
+    void failuresGiveAnAmberResult() {
         ExcelImportPage page(&m_window);
         answer("stock.xlsx", stockWorkbook({"Pain", "Lait"}));
         awaitTask(page.pickFile());
@@ -164,8 +155,7 @@ private slots:
         QVERIFY(page.errorCard()->isHidden());
     }
 
-    void aDamagedFileIsToldOnTheResultCard()
-    {
+    void aDamagedFileIsToldOnTheResultCard() {
         ExcelImportPage page(&m_window);
         const QByteArray good = stockWorkbook({"Pain"});
         answer("stock.xlsx", good.left(good.size() / 2));
@@ -177,8 +167,7 @@ private slots:
         QCOMPARE(text(page, "importSheets"), QString("0"));
     }
 
-    void aNewFileClearsTheLastResult()
-    {
+    void aNewFileClearsTheLastResult() {
         ExcelImportPage page(&m_window);
         answer("a.xlsx", stockWorkbook({"Pain"}));
         awaitTask(page.pickFile());
@@ -191,8 +180,7 @@ private slots:
         QVERIFY(page.resultCard()->isHidden());
     }
 
-    void aSubUserIsRefused()
-    {
+    void aSubUserIsRefused() {
         ExcelImportPage page(&m_window);
         answer("stock.xlsx", stockWorkbook({"Pain"}));
         awaitTask(page.pickFile());
@@ -205,8 +193,7 @@ private slots:
         QVERIFY(m_app.cloud().requestLog().isEmpty());
     }
 
-    void backArrowClosesThePage()
-    {
+    void backArrowClosesThePage() {
         shell::Navigator navigator([](const QString&, const QVariant&) { return new QWidget; });
         navigator.setAnimated(false);
         navigator.pushNamed("/");
@@ -221,13 +208,11 @@ private slots:
     }
 
 private:
-    void answer(const QString& name, const QByteArray& bytes)
-    {
+    void answer(const QString& name, const QByteArray& bytes) {
         m_answerName = name;
         m_answerBytes = bytes;
     }
-    static QString text(const ExcelImportPage& page, const char* name)
-    {
+    static QString text(const ExcelImportPage& page, const char* name) {
         auto* label = page.resultCard()->findChild<QLabel*>(name);
         return label ? label->text() : QString("<none>");
     }

@@ -1,11 +1,10 @@
 #include "app_harness.h"
-#include "xls_fixture.h"
-
 #include "core/session.h"
 #include "exchange/product_import.h"
 #include "exchange/table_export.h"
 #include "exchange/xlsx_writer.h"
 #include "provider/providers.h"
+#include "xls_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,14 +15,19 @@ using namespace tindrel;
 
 namespace {
 
-XlsxCell t(const char* text) { return XlsxCell::fromText(QString::fromUtf8(text)); }
-XlsxCell n(double value) { return XlsxCell::fromDecimal(value); }
-XlsxCell e() { return XlsxCell::empty(); }
+XlsxCell t(const char* text) {
+    return XlsxCell::fromText(QString::fromUtf8(text));
+}
+XlsxCell n(double value) {
+    return XlsxCell::fromDecimal(value);
+}
+XlsxCell e() {
+    return XlsxCell::empty();
+}
 
-XlsxRow header()
-{
-    return {t("Produit"), t("Stock 1"), t("Stock 2"), t("Sortie 1"), t("Sortie 2"), t("Note"), t("Prix achat"),
-            t("Prix vente")};
+XlsxRow header() {
+    return {t("Produit"),  t("Stock 1"), t("Stock 2"),    t("Sortie 1"),
+            t("Sortie 2"), t("Note"),    t("Prix achat"), t("Prix vente")};
 }
 
 struct Sheet {
@@ -31,8 +35,7 @@ struct Sheet {
     QList<XlsxRow> rows;
 };
 
-QByteArray workbook(const QList<Sheet>& sheets)
-{
+QByteArray workbook(const QList<Sheet>& sheets) {
     XlsxWorkbook book;
     for (const Sheet& s : sheets)
         book.addSheet(s.name).rows = s.rows;
@@ -43,7 +46,9 @@ QByteArray workbook(const QList<Sheet>& sheets)
     return bytes;
 }
 
-QByteArray oneSheet(const QList<XlsxRow>& rows) { return workbook({{QStringLiteral("Stock"), QList<XlsxRow>{header()} + rows}}); }
+QByteArray oneSheet(const QList<XlsxRow>& rows) {
+    return workbook({{QStringLiteral("Stock"), QList<XlsxRow>{header()} + rows}});
+}
 
 } // namespace
 
@@ -51,15 +56,13 @@ QByteArray oneSheet(const QList<XlsxRow>& rows) { return workbook({{QStringLiter
 class TestProductImport : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
-    void init()
-    {
+    void init() {
         QVERIFY(m_app.cloud().resetControl());
         QCOMPARE(m_app.cloud().del(productsUrl()).status, 200);
         session().isSubUser = false;
@@ -67,30 +70,33 @@ private slots:
 
     // ---- reading the cells ----
 
-    void itemCode_data()
-    {
+    void itemCode_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("code");
-        QTest::newRow("abc") << "abc" << "90015098";
-        QTest::newRow("capitals") << "ABC" << "90015098";
-        QTest::newRow("blanks around") << " Abc " << "90015098";
+        QTest::newRow("abc") << "abc"
+                             << "90015098";
+        QTest::newRow("capitals") << "ABC"
+                                  << "90015098";
+        QTest::newRow("blanks around") << " Abc "
+                                       << "90015098";
         QTest::newRow("tab and no-break space around") << QString::fromUtf8("\tabc\u00A0") << "90015098";
         // "riz_parfumé" in UTF-8, whatever blanks stood between the words.
         const QString rice = QString::fromLatin1(
-            QCryptographicHash::hash(QString::fromUtf8("riz_parfumé").toUtf8(), QCryptographicHash::Md5).toHex().left(8).toUpper());
+            QCryptographicHash::hash(QString::fromUtf8("riz_parfumé").toUtf8(), QCryptographicHash::Md5)
+                .toHex()
+                .left(8)
+                .toUpper());
         QTest::newRow("one blank") << QString::fromUtf8("Riz parfumé") << rice;
         QTest::newRow("many blanks") << QString::fromUtf8("  RIZ   parfumé ") << rice;
     }
 
-    void itemCode()
-    {
+    void itemCode() {
         QFETCH(QString, name);
         QFETCH(QString, code);
         QCOMPARE(ExcelImportService::generateItemCode(name), code);
     }
 
-    void stockFigure_data()
-    {
+    void stockFigure_data() {
         QTest::addColumn<XlsxRow>("row");
         QTest::addColumn<QString>("stock");
         QTest::newRow("added and taken") << XlsxRow{t("abc"), n(10), n(5), n(3), n(2)} << "10";
@@ -108,8 +114,7 @@ private slots:
         QTest::newRow("name only") << XlsxRow{t("a")} << "0";
     }
 
-    void stockFigure()
-    {
+    void stockFigure() {
         QFETCH(XlsxRow, row);
         QFETCH(QString, stock);
         const Workbook book = readWorkbook(oneSheet({row}), QStringLiteral("s.xlsx"));
@@ -117,16 +122,15 @@ private slots:
         QCOMPARE(ExcelImportService::computeStock(book.sheets.at(0).rows.at(1)), std::optional<QString>(stock));
     }
 
-    void stockBeyondDoublesIsRefused()
-    {
-        const WorkbookRow row{WorkbookCell::fromText("a"), WorkbookCell::fromNumber(1.7e308), WorkbookCell::fromNumber(1.7e308)};
+    void stockBeyondDoublesIsRefused() {
+        const WorkbookRow row{WorkbookCell::fromText("a"), WorkbookCell::fromNumber(1.7e308),
+                              WorkbookCell::fromNumber(1.7e308)};
         QVERIFY(!ExcelImportService::computeStock(row));
     }
 
     // ---- importing ----
 
-    void createsAProductFromARow()
-    {
+    void createsAProductFromARow() {
         const ImportResult r = run(oneSheet({{t("abc"), n(10), n(5), n(3), n(2), e(), t("800"), t("1000")}}));
         QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
         QCOMPARE(r.created, 1);
@@ -153,8 +157,7 @@ private slots:
         QCOMPARE(r.toString(), QString::fromUtf8("✅ 1 créés | 🔄 0 mis à jour | 📄 1 feuilles | ❌ 0 erreurs"));
     }
 
-    void numberCellsGiveTheirShortestText()
-    {
+    void numberCellsGiveTheirShortestText() {
         const ImportResult r = run(oneSheet({{t("Huile"), n(3), e(), e(), e(), e(), n(1250.5), n(1500000)}}));
         QCOMPARE(r.created, 1);
         const QJsonObject p = onlyProduct();
@@ -162,8 +165,7 @@ private slots:
         QCOMPARE(p.value("productSalePrice"), QJsonValue("1500000"));
     }
 
-    void secondImportUpdates()
-    {
+    void secondImportUpdates() {
         const QList<XlsxRow> rows{{t("Sucre"), n(4), e(), e(), e(), e(), t("500"), t("600")},
                                   {t("Lait"), n(2), e(), e(), e(), e(), t("300"), t("350")}};
         QCOMPARE(run(oneSheet(rows)).created, 2);
@@ -186,11 +188,10 @@ private slots:
         QCOMPARE(sugar.value("createAt"), byName(before, "Sucre").value("createAt"));
     }
 
-    void namesDifferingByCaseOrBlanksAreOneProduct()
-    {
-        const ImportResult r = run(workbook(
-            {{"Boutique", {header(), {t("Riz parfumé"), n(5), e(), e(), e(), e(), t("100"), t("120")}}},
-             {"Depot", {header(), {t("  RIZ   parfumé "), n(7), e(), e(), e(), e(), t("110"), t("130")}}}}));
+    void namesDifferingByCaseOrBlanksAreOneProduct() {
+        const ImportResult r = run(
+            workbook({{"Boutique", {header(), {t("Riz parfumé"), n(5), e(), e(), e(), e(), t("100"), t("120")}}},
+                      {"Depot", {header(), {t("  RIZ   parfumé "), n(7), e(), e(), e(), e(), t("110"), t("130")}}}}));
         QVERIFY(!r.hasErrors());
         QCOMPARE(r.created, 1);
         QCOMPARE(r.updated, 1);
@@ -201,11 +202,9 @@ private slots:
         QCOMPARE(p.value("productSalePrice"), QJsonValue("130"));
     }
 
-    void emptyNamesAreSkippedAndShortRowsHaveNoPrices()
-    {
-        const ImportResult r = run(oneSheet({{e(), n(5), n(5), e(), e(), e(), t("1"), t("2")},
-                                             {t("   "), n(5)},
-                                             {t("Sel"), n(4)}}));
+    void emptyNamesAreSkippedAndShortRowsHaveNoPrices() {
+        const ImportResult r =
+            run(oneSheet({{e(), n(5), n(5), e(), e(), e(), t("1"), t("2")}, {t("   "), n(5)}, {t("Sel"), n(4)}}));
         QVERIFY(!r.hasErrors());
         QCOMPARE(r.created, 1);
         const QJsonObject p = onlyProduct();
@@ -215,8 +214,7 @@ private slots:
         QCOMPARE(p.value("productPurchasePrice"), QJsonValue(""));
     }
 
-    void headerOnlySheetsCountEmptySheetsDoNot()
-    {
+    void headerOnlySheetsCountEmptySheetsDoNot() {
         const ImportResult r = run(workbook({{"Un", {header()}}, {"Vide", {}}, {"Deux", {header()}}}));
         QVERIFY(!r.hasErrors());
         QCOMPARE(r.sheets, 2);
@@ -225,20 +223,20 @@ private slots:
         QVERIFY(products().isEmpty());
     }
 
-    void anotherItemCodeIsNotMatched()
-    {
+    void anotherItemCodeIsNotMatched() {
         // Entered through the product form with its own code.
-        QCOMPARE(m_app.cloud().post(productsUrl(), R"({"productName":"abc","itemCode":"FORM-1","productStock":"1"})").status, 200);
+        QCOMPARE(
+            m_app.cloud().post(productsUrl(), R"({"productName":"abc","itemCode":"FORM-1","productStock":"1"})").status,
+            200);
         const ImportResult r = run(oneSheet({{t("abc"), n(2)}}));
         QCOMPARE(r.created, 1);
         QCOMPARE(products().size(), 2);
     }
 
-    void readsALegacyXls()
-    {
+    void readsALegacyXls() {
         const QList<QVariantList> rows{
-            {QString("Produit"), QString("Stock"), QString("Stock"), QString("Sortie"), QString("Sortie"), QString("Note"),
-             QString("Achat"), QString("Vente")},
+            {QString("Produit"), QString("Stock"), QString("Stock"), QString("Sortie"), QString("Sortie"),
+             QString("Note"), QString("Achat"), QString("Vente")},
             {QString::fromUtf8("Crème"), 10.0, 5.0, 3.0, 2.0, QString("x"), 800.0, QString("1000")}};
         const ImportResult r = run(legacyXls("Feuil1", rows), QStringLiteral("stock.xls"));
         QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
@@ -254,8 +252,7 @@ private slots:
     // The catalogue export puts "ID" in column A and the code, name and category
     // where stocks are read: importing it as it stands would create products
     // named "1", "2"... priced by their size and colour. The sheet is refused.
-    void catalogueExportIsRefused()
-    {
+    void catalogueExportIsRefused() {
         ProductModel water;
         water.productName = "Eau";
         water.productStock = "3";
@@ -274,19 +271,19 @@ private slots:
         QVERIFY(products().isEmpty());
     }
 
-    void unreadableFilesAreToldAndNothingIsWritten_data()
-    {
+    void unreadableFilesAreToldAndNothingIsWritten_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
         const QByteArray good = oneSheet({{t("abc"), n(1)}});
         QTest::newRow("damaged") << good.left(good.size() / 2)
-                                 << QString::fromUtf8("Le fichier « stock.xlsx » est endommagé et ne peut pas être lu.");
-        QTest::newRow("not a workbook") << QByteArray("abc;10;800\n")
-                                        << QString::fromUtf8("Le fichier « stock.xlsx » n'est pas un classeur Excel (.xlsx ou .xls).");
+                                 << QString::fromUtf8(
+                                        "Le fichier « stock.xlsx » est endommagé et ne peut pas être lu.");
+        QTest::newRow("not a workbook")
+            << QByteArray("abc;10;800\n")
+            << QString::fromUtf8("Le fichier « stock.xlsx » n'est pas un classeur Excel (.xlsx ou .xls).");
     }
 
-    void unreadableFilesAreToldAndNothingIsWritten()
-    {
+    void unreadableFilesAreToldAndNothingIsWritten() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
         QVERIFY(m_app.cloud().clearLog());
@@ -296,8 +293,7 @@ private slots:
         QVERIFY(m_app.cloud().requestLog().isEmpty());
     }
 
-    void aSubUserIsRefused()
-    {
+    void aSubUserIsRefused() {
         session().isSubUser = true;
         QVERIFY(m_app.cloud().clearLog());
         const ImportResult r = run(oneSheet({{t("abc"), n(1)}}));
@@ -306,13 +302,21 @@ private slots:
         QVERIFY(m_app.cloud().requestLog().isEmpty());
     }
 
-    void failedWritesAreCountedAndTheRestGoesOn()
-    {
+    void failedWritesAreCountedAndTheRestGoesOn() {
         QCOMPARE(run(oneSheet({{t("Lait"), n(1)}})).created, 1);
-        m_app.cloud().addFault({{"service", "database"}, {"method", "PUT"}, {"match", "Products"}, {"nth", 1},
-                                {"action", "status"}, {"status", 503}, {"body", "{\"error\":\"https://secret?auth=x\"}"}});
-        m_app.cloud().addFault({{"service", "database"}, {"method", "PATCH"}, {"match", "Products"}, {"nth", 1},
-                                {"action", "status"}, {"status", 401}});
+        m_app.cloud().addFault({{"service", "database"},
+                                {"method", "PUT"},
+                                {"match", "Products"},
+                                {"nth", 1},
+                                {"action", "status"},
+                                {"status", 503},
+                                {"body", "{\"error\":\"https://secret?auth=x\"}"}});
+        m_app.cloud().addFault({{"service", "database"},
+                                {"method", "PATCH"},
+                                {"match", "Products"},
+                                {"nth", 1},
+                                {"action", "status"},
+                                {"status", 401}});
         const ImportResult r = run(oneSheet({{t("Pain"), n(1)}, {t("Lait"), n(2)}, {t("Miel"), n(3)}}));
         QCOMPARE(r.created, 1);
         QCOMPARE(r.updated, 0);
@@ -323,32 +327,35 @@ private slots:
         QCOMPARE(byName(products(), "Lait").value("productStock"), QJsonValue("1"));
     }
 
-    void anUnreadableProductListStopsBeforeWriting()
-    {
+    void anUnreadableProductListStopsBeforeWriting() {
         m_app.cloud().failNth("database", "Products", 1, 500, 0);
         const ImportResult r = run(oneSheet({{t("abc"), n(1)}}));
-        QCOMPARE(r.errors, QStringList{QString::fromUtf8("La liste des produits n'a pas pu être lue ; rien n'a été importé.")});
+        QCOMPARE(r.errors,
+                 QStringList{QString::fromUtf8("La liste des produits n'a pas pu être lue ; rien n'a été importé.")});
         QCOMPARE(r.created, 0);
         QVERIFY(m_app.cloud().clearFaults());
         QVERIFY(products().isEmpty());
     }
 
-    void aServerThatStopsAnsweringEndsTheImport()
-    {
-        m_app.cloud().addFault({{"service", "database"}, {"method", "PUT"}, {"match", "Products"}, {"nth", 2},
-                                {"times", 0}, {"action", "drop"}});
-        const ImportResult r = run(workbook({{"Stock", {header(), {t("Pain"), n(1)}, {t("Miel"), n(2)}, {t("Sel"), n(3)}}},
-                                             {"Autre", {header(), {t("Thé"), n(1)}}}}));
+    void aServerThatStopsAnsweringEndsTheImport() {
+        m_app.cloud().addFault({{"service", "database"},
+                                {"method", "PUT"},
+                                {"match", "Products"},
+                                {"nth", 2},
+                                {"times", 0},
+                                {"action", "drop"}});
+        const ImportResult r =
+            run(workbook({{"Stock", {header(), {t("Pain"), n(1)}, {t("Miel"), n(2)}, {t("Sel"), n(3)}}},
+                          {"Autre", {header(), {t("Thé"), n(1)}}}}));
         QCOMPARE(r.created, 1);
         QCOMPARE(r.sheets, 0); // the first sheet was not read to its end
-        QCOMPARE(r.errors,
-                 QStringList{QString::fromUtf8("Feuille « Stock », ligne 3 : le serveur n'a pas répondu ; import interrompu.")});
+        QCOMPARE(r.errors, QStringList{QString::fromUtf8(
+                               "Feuille « Stock », ligne 3 : le serveur n'a pas répondu ; import interrompu.")});
         for (const QString& e : r.errors)
             QVERIFY(!e.contains("http") && !e.contains("auth"));
     }
 
-    void progressCountsNamedRows()
-    {
+    void progressCountsNamedRows() {
         QList<QPair<int, int>> seen;
         const QByteArray bytes = oneSheet({{t("A"), n(1)}, {e(), n(1)}, {t("B"), n(1)}, {t("C"), n(1)}});
         awaitTask(ExcelImportService().importFromExcel("s.xlsx", bytes, [&seen](int done, int total) {
@@ -358,8 +365,7 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
-    void writesReloadTheProductList()
-    {
+    void writesReloadTheProductList() {
         QObject screen;
         productProvider().watch(&screen, {});
         QVERIFY(QTest::qWaitFor([] { return !productProvider().read().isLoading(); }, 10000));
@@ -372,22 +378,19 @@ private slots:
     }
 
 private:
-    ImportResult run(const QByteArray& bytes, const QString& name = QStringLiteral("stock.xlsx"))
-    {
+    ImportResult run(const QByteArray& bytes, const QString& name = QStringLiteral("stock.xlsx")) {
         return awaitTask(ExcelImportService().importFromExcel(name, bytes));
     }
 
     QUrl productsUrl() const { return m_app.cloud().dbUrl(m_owner.uid + "/Products", m_owner.idToken); }
     QJsonObject products() { return m_app.cloud().get(productsUrl()).object(); }
-    QJsonObject onlyProduct()
-    {
+    QJsonObject onlyProduct() {
         const QJsonObject all = products();
         if (all.size() != 1)
             qWarning("expected one product, found %lld", qlonglong(all.size()));
         return all.isEmpty() ? QJsonObject() : all.begin()->toObject();
     }
-    static QJsonObject byName(const QJsonObject& all, const QString& name)
-    {
+    static QJsonObject byName(const QJsonObject& all, const QString& name) {
         for (const QJsonValue& v : all)
             if (v.toObject().value("productName").toString() == name)
                 return v.toObject();

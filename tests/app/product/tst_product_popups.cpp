@@ -1,5 +1,4 @@
 #include "app_harness.h"
-#include "test_window.h"
 #include "core/session.h"
 #include "repository/catalogue_writes.h"
 #include "repository/product_repo.h"
@@ -7,6 +6,7 @@
 #include "screens/product/product_rules.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/overlay/app_overlay.h"
+#include "test_window.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -9,25 +9,27 @@ using namespace tindrel::product;
 class TestProductRules : public QObject {
     Q_OBJECT
 private slots:
-    void blankStripping_data()
-    {
+    void blankStripping_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stripped");
-        QTest::newRow("words") << " Coca  Cola " << "CocaCola";
-        QTest::newRow("blanks only stay") << "   " << "   ";
-        QTest::newRow("between symbols stays") << "- -" << "- -";
-        QTest::newRow("null around blanks") << " null " << "null";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("words") << " Coca  Cola "
+                               << "CocaCola";
+        QTest::newRow("blanks only stay") << "   "
+                                          << "   ";
+        QTest::newRow("between symbols stays") << "- -"
+                                               << "- -";
+        QTest::newRow("null around blanks") << " null "
+                                            << "null";
+        QTest::newRow("empty") << ""
+                               << "";
     }
-    void blankStripping()
-    {
+    void blankStripping() {
         QFETCH(QString, text);
         QFETCH(QString, stripped);
         QCOMPARE(blankStrip(text), stripped);
     }
 
-    void missing_data()
-    {
+    void missing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("missingName");
         QTest::addColumn<bool>("missingValue");
@@ -38,8 +40,7 @@ private slots:
         QTest::newRow("word") << "Eau" << false << false;
         QTest::newRow("Null is a word") << "Null" << false << false;
     }
-    void missing()
-    {
+    void missing() {
         QFETCH(QString, text);
         QFETCH(bool, missingName);
         QFETCH(bool, missingValue);
@@ -47,8 +48,7 @@ private slots:
         QCOMPARE(isMissingValue(text), missingValue);
     }
 
-    void numbers_data()
-    {
+    void numbers_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");
         QTest::newRow("point") << "12.5" << true;
@@ -60,15 +60,13 @@ private slots:
         QTest::newRow("blanks") << "   " << false;
         QTest::newRow("word") << "douze" << false;
     }
-    void numbers()
-    {
+    void numbers() {
         QFETCH(QString, text);
         QFETCH(bool, number);
         QCOMPARE(isNumberText(text), number);
     }
 
-    void takenKeysAndSerials()
-    {
+    void takenKeysAndSerials() {
         QCOMPARE(takenKey(" Coca\tCola "), QString("cocacola"));
         QCOMPARE(comparableName("Coca Cola"), takenKey("cocacola"));
         QVERIFY(!isSerialNumberUnique({"AB 12"}, "ab12"));
@@ -77,8 +75,7 @@ private slots:
         QVERIFY(!isSerialNumberUnique({""}, ""));
     }
 
-    void stockTexts_data()
-    {
+    void stockTexts_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("whole") << 12.0 << "12";
@@ -86,8 +83,7 @@ private slots:
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("third") << 0.1 + 0.2 << "0.30000000000000004";
     }
-    void stockTexts()
-    {
+    void stockTexts() {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(stockText(value), text);

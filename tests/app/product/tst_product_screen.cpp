@@ -1,6 +1,4 @@
 #include "app_harness.h"
-#include "test_window.h"
-
 #include "core/session.h"
 #include "core/util/clock.h"
 #include "core/util/dates.h"
@@ -10,6 +8,7 @@
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
+#include "test_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,15 +36,30 @@ struct Seed {
     QString createAt;
 };
 
-QByteArray productJson(const Seed& s)
-{
-    QJsonObject o{{"productName", s.name},     {"productCategory", s.category}, {"size", ""},          {"color", ""},
-                  {"weight", ""},              {"capacity", ""},                {"type", ""},          {"warranty", ""},
-                  {"brandName", s.brand},      {"productCode", "C-" + s.key},   {"productStock", s.stock},
-                  {"productUnit", "Pièces (PC)"}, {"productSalePrice", s.sale},  {"productPurchasePrice", s.purchase},
-                  {"productDiscount", ""},     {"productWholeSalePrice", ""},   {"productDealerPrice", ""},
-                  {"productManufacturer", ""}, {"productPicture", ""},          {"serialNumber", QJsonArray()},
-                  {"productContext", QJsonValue::Null}, {"time", s.time},       {"createAt", s.createAt}};
+QByteArray productJson(const Seed& s) {
+    QJsonObject o{{"productName", s.name},
+                  {"productCategory", s.category},
+                  {"size", ""},
+                  {"color", ""},
+                  {"weight", ""},
+                  {"capacity", ""},
+                  {"type", ""},
+                  {"warranty", ""},
+                  {"brandName", s.brand},
+                  {"productCode", "C-" + s.key},
+                  {"productStock", s.stock},
+                  {"productUnit", "Pièces (PC)"},
+                  {"productSalePrice", s.sale},
+                  {"productPurchasePrice", s.purchase},
+                  {"productDiscount", ""},
+                  {"productWholeSalePrice", ""},
+                  {"productDealerPrice", ""},
+                  {"productManufacturer", ""},
+                  {"productPicture", ""},
+                  {"serialNumber", QJsonArray()},
+                  {"productContext", QJsonValue::Null},
+                  {"time", s.time},
+                  {"createAt", s.createAt}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -55,8 +69,7 @@ QByteArray productJson(const Seed& s)
 class TestProductScreen : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         showWithOverlay(m_window, {1400, 900});
         m_owner = m_app.signInNewOwner();
@@ -64,15 +77,13 @@ private slots:
         session().isSubUser = false;
     }
 
-    void init()
-    {
+    void init() {
         session().isSubUser = false;
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(m_app.cloud().del(url()).status, 200);
     }
 
-    void emptyCatalogue()
-    {
+    void emptyCatalogue() {
         auto screen = open();
         QCOMPARE(screen->countPillText(), QString("0"));
         QCOMPARE(screen->figureValues(), (QList<double>{0, 0, 0, 0, 0}));
@@ -85,11 +96,10 @@ private slots:
         QVERIFY(!screen->resetVisible());
     }
 
-    void figuresChipsAndPills()
-    {
+    void figuresChipsAndPills() {
         seed({{"a", "Eau", "10", "Boissons", "Kirène", "500", "300", 3},
-              {"b", "Jus", "5", "Boissons", "", "1000", "700", 2},   // equal to the threshold: low
-              {"c", "Riz", "0", "Céréales", "", "2000", "1500", 1},  // out
+              {"b", "Jus", "5", "Boissons", "", "1000", "700", 2},  // equal to the threshold: low
+              {"c", "Riz", "0", "Céréales", "", "2000", "1500", 1}, // out
               {"d", "Sucre", "abc", "null", "", "700", "600", 4}}); // unreadable: out
         auto screen = open();
         QCOMPARE(screen->shownCount(), 4);
@@ -129,8 +139,7 @@ private slots:
         QCOMPARE(screen->chip(StockFilter::low)->text(), QString::fromUtf8("Stock bas ≤ 10 (2)"));
     }
 
-    void search_data()
-    {
+    void search_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("price text") << "12" << QStringList{"Thé", "Café"};
@@ -140,18 +149,17 @@ private slots:
         QTest::newRow("category") << "épic" << QStringList{"Thé", "Café"};
         QTest::newRow("nothing") << "zzz" << QStringList{};
     }
-    void search()
-    {
+    void search() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        seed({{"t", "Thé", "3", "Épicerie", "", "1200", "900", 2}, {"k", "Café", "3", "Épicerie", "Nestlé", "500", "312", 1}});
+        seed({{"t", "Thé", "3", "Épicerie", "", "1200", "900", 2},
+              {"k", "Café", "3", "Épicerie", "Nestlé", "500", "312", 1}});
         auto screen = open();
         screen->setSearchText(text);
         QCOMPARE(names(screen->shownProducts()), expected);
     }
 
-    void categoryAndBrandFilters()
-    {
+    void categoryAndBrandFilters() {
         seed({{"a", "Eau", "10", "boissons", "Zeta", "1", "1", 1},
               {"b", "Jus", "10", "Boissons", "alpha", "1", "1", 2},
               {"c", "Riz", "10", "", "", "1", "1", 3},
@@ -175,8 +183,7 @@ private slots:
         QCOMPARE(screen->shownCount(), 0);
     }
 
-    void addedDateFilter()
-    {
+    void addedDateFilter() {
         const QDateTime now = Clock::now();
         seed({{"a", "Neuf", "1", "X", "", "1", "1", 1, storedDateText(now)},
               {"b", "Vieux", "1", "X", "", "1", "1", 2, storedDateText(now.addDays(-40))},
@@ -192,9 +199,9 @@ private slots:
         QCOMPARE(screen->table()->model()->cell(0, 9).text.text, QString::fromUtf8("—"));
     }
 
-    void selectionSurvivesFiltersAndFeedsPrintAndExport()
-    {
-        seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1}, {"b", "Jus", "10", "Boissons", "", "1", "1", 2},
+    void selectionSurvivesFiltersAndFeedsPrintAndExport() {
+        seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1},
+              {"b", "Jus", "10", "Boissons", "", "1", "1", 2},
               {"c", "Riz", "10", "Céréales", "", "1", "1", 3}});
         auto screen = open();
         QCOMPARE(screen->printButton()->toolTip(), QString::fromUtf8("Imprimer la liste affichée"));
@@ -224,8 +231,7 @@ private slots:
         QCOMPARE(screen->selectionLabel()->text(), QString::fromUtf8("1 produit sélectionné"));
     }
 
-    void ownerActionsHiddenAndRefusedForSubUser()
-    {
+    void ownerActionsHiddenAndRefusedForSubUser() {
         seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1}});
         auto screen = open();
         QVERIFY(screen->rowActionValues().contains("delete"));
@@ -243,8 +249,7 @@ private slots:
         QVERIFY(m_app.cloud().get(url("a")).object().contains("productName"));
     }
 
-    void deleteAfterConfirmation()
-    {
+    void deleteAfterConfirmation() {
         seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1}, {"b", "Jus", "10", "Boissons", "", "1", "1", 2}});
         auto screen = open();
         auto task = screen->deleteProduct(screen->products().first());
@@ -256,8 +261,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return screen->shownCount() == 1; }, 10000));
     }
 
-    void deleteRefusedByTheServerIsNoSuccess()
-    {
+    void deleteRefusedByTheServerIsNoSuccess() {
         seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1}});
         auto screen = open();
         m_app.cloud().failNth("database", "Products/a", 1, 500);
@@ -268,8 +272,7 @@ private slots:
         QVERIFY(m_app.cloud().get(url("a")).object().contains("productName"));
     }
 
-    void moveFirstStampsTimeAsText()
-    {
+    void moveFirstStampsTimeAsText() {
         seed({{"a", "Ancien", "10", "X", "", "1", "1", 1}, {"b", "Récent", "10", "X", "", "1", "1", 2}});
         auto screen = open();
         QCOMPARE(names(screen->shownProducts()).first(), QString::fromUtf8("Récent"));
@@ -280,8 +283,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return names(screen->shownProducts()).first() == "Ancien"; }, 10000));
     }
 
-    void moveFirstFailureLeavesNoBusyNotice()
-    {
+    void moveFirstFailureLeavesNoBusyNotice() {
         seed({{"a", "Ancien", "10", "X", "", "1", "1", 1}});
         auto screen = open();
         m_app.cloud().failNth("database", "Products/a", 1, 503, 2);
@@ -290,8 +292,7 @@ private slots:
         QVERIFY(!AppOverlay::instance(&m_window)->busy());
     }
 
-    void changeCategoryOfSelection()
-    {
+    void changeCategoryOfSelection() {
         seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1},
               {"b", "Jus", "10", "Boissons", "", "1", "1", 2},
               {"c", "Riz", "10", "Céréales", "", "1", "1", 3}});
@@ -313,14 +314,16 @@ private slots:
         awaitTask(std::move(task));
         QCOMPARE(toast(), QString::fromUtf8("Catégorie mise à jour"));
         QVERIFY(screen->selectedKeys().isEmpty());
-        QCOMPARE(m_app.cloud().get(url("a")).object().value("productCategory").toString(), QString::fromUtf8("Céréales"));
-        QCOMPARE(m_app.cloud().get(url("b")).object().value("productCategory").toString(), QString::fromUtf8("Céréales"));
+        QCOMPARE(m_app.cloud().get(url("a")).object().value("productCategory").toString(),
+                 QString::fromUtf8("Céréales"));
+        QCOMPARE(m_app.cloud().get(url("b")).object().value("productCategory").toString(),
+                 QString::fromUtf8("Céréales"));
         QCOMPARE(writes(), 2);
     }
 
-    void changeCategoryStopsAtTheFirstFailure()
-    {
-        seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1}, {"b", "Jus", "10", "Boissons", "", "1", "1", 2},
+    void changeCategoryStopsAtTheFirstFailure() {
+        seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1},
+              {"b", "Jus", "10", "Boissons", "", "1", "1", 2},
               {"c", "Riz", "10", "Céréales", "", "1", "1", 3}});
         auto screen = open();
         screen->toggleSelected("a");
@@ -335,12 +338,12 @@ private slots:
         awaitTask(std::move(task));
         QCOMPARE(toast(), QString::fromUtf8("Échec de la mise à jour"));
         QCOMPARE(screen->selectedKeys().size(), 2);
-        QCOMPARE(m_app.cloud().get(url("a")).object().value("productCategory").toString(), QString::fromUtf8("Céréales"));
+        QCOMPARE(m_app.cloud().get(url("a")).object().value("productCategory").toString(),
+                 QString::fromUtf8("Céréales"));
         QCOMPARE(m_app.cloud().get(url("b")).object().value("productCategory").toString(), QString("Boissons"));
     }
 
-    void cancelledCategoryChangeWritesNothing()
-    {
+    void cancelledCategoryChangeWritesNothing() {
         seed({{"a", "Eau", "10", "Boissons", "", "1", "1", 1}});
         auto screen = open();
         screen->toggleSelected("a");
@@ -353,8 +356,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<Product> open()
-    {
+    std::unique_ptr<Product> open() {
         productProvider().reset();
         auto screen = std::make_unique<Product>(&m_window);
         m_window.layout()->addWidget(screen.get());
@@ -364,36 +366,34 @@ private:
         return screen;
     }
 
-    void seed(const QList<Seed>& seeds)
-    {
+    void seed(const QList<Seed>& seeds) {
         for (const Seed& s : seeds)
             QCOMPARE(m_app.cloud().put(url(s.key), productJson(s)).status, 200);
     }
 
-    static QStringList names(const QList<ProductModel>& products)
-    {
+    static QStringList names(const QList<ProductModel>& products) {
         QStringList out;
         for (const ProductModel& p : products)
             out << p.productName;
         return out;
     }
 
-    static QStringList labels(QWidget* w)
-    {
+    static QStringList labels(QWidget* w) {
         QStringList out;
         for (QLabel* l : w->findChildren<QLabel*>())
             out << l->text();
         return out;
     }
 
-    DialogPage* waitForDialog()
-    {
+    DialogPage* waitForDialog() {
         DialogPage* page = nullptr;
-        const bool opened = QTest::qWaitFor([&] {
-            const auto pages = DialogPage::openPages(&m_window);
-            page = pages.isEmpty() ? nullptr : pages.last();
-            return page != nullptr;
-        }, 5000);
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                const auto pages = DialogPage::openPages(&m_window);
+                page = pages.isEmpty() ? nullptr : pages.last();
+                return page != nullptr;
+            },
+            5000);
         if (!opened)
             qWarning("no dialog opened");
         return page;
@@ -401,8 +401,7 @@ private:
 
     QString toast() { return AppOverlay::instance(&m_window)->toastText(); }
 
-    int writes()
-    {
+    int writes() {
         int n = 0;
         for (const QJsonValue& v : m_app.cloud().requestLog()) {
             const QString method = v.toObject().value("method").toString();
@@ -412,9 +411,9 @@ private:
         return n;
     }
 
-    QUrl url(const QString& key = {})
-    {
-        return m_app.cloud().dbUrl(m_owner.uid + "/Products" + (key.isEmpty() ? QString() : "/" + key), m_owner.idToken);
+    QUrl url(const QString& key = {}) {
+        return m_app.cloud().dbUrl(m_owner.uid + "/Products" + (key.isEmpty() ? QString() : "/" + key),
+                                   m_owner.idToken);
     }
 
     AppHarness m_app;

@@ -1,13 +1,9 @@
 #include "app_harness.h"
-#include "test_window.h"
-
 #include "core/session.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/profile/profile_pages.h"
 #include "shell/overlay/app_overlay.h"
-
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
+#include "test_window.h"
 
 #include <QBuffer>
 #include <QCborArray>
@@ -17,6 +13,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -26,28 +24,26 @@ using shell::AppOverlay;
 class TestProfilePages : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         showWithOverlay(m_window, {1300, 900});
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
     }
 
-    void setUpNeedsACategory()
-    {
+    void setUpNeedsACategory() {
         ProfileAdd page(&m_window);
         page.companyField()->setText("Chez Awa");
         page.phoneField()->setText("07");
         page.categoryBox()->setCurrentIndex(3);
         page.categoryBox()->setCurrentIndex(0);
         awaitTask(page.save());
-        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Veuillez sélectionner la catégorie d'entreprise"));
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(),
+                 QString::fromUtf8("Veuillez sélectionner la catégorie d'entreprise"));
         QVERIFY(profile().isEmpty());
     }
 
-    void setUpChecksItsFields()
-    {
+    void setUpChecksItsFields() {
         ProfileAdd page(&m_window);
         page.categoryBox()->setCurrentText("Boutiques");
         awaitTask(page.save());
@@ -56,8 +52,7 @@ private slots:
         QVERIFY(profile().isEmpty());
     }
 
-    void setUpSaves()
-    {
+    void setUpSaves() {
         ProfileAdd page(&m_window);
         QSignalSpy saved(&page, &ProfileAdd::saved);
         page.categoryBox()->setCurrentText("Boutiques");
@@ -74,8 +69,7 @@ private slots:
         QCOMPARE(p.value("businessCategory").toString(), QString("Boutiques"));
     }
 
-    void editorRefusesABadBalance()
-    {
+    void editorRefusesABadBalance() {
         PersonalInformationModel original;
         original.companyName = "Kept";
         ProfileSetUp page(original, &m_window);
@@ -85,9 +79,11 @@ private slots:
         QCOMPARE(profile().value("companyName").toString(), QString(" "));
     }
 
-    void editorSavesTheFormFieldsOnly()
-    {
-        QCOMPARE(m_app.cloud().patch(dbUrl("Personal Information"), "{\"remainingShopBalance\":900,\"invoiceCounter\":12}").status, 200);
+    void editorSavesTheFormFieldsOnly() {
+        QCOMPARE(m_app.cloud()
+                     .patch(dbUrl("Personal Information"), "{\"remainingShopBalance\":900,\"invoiceCounter\":12}")
+                     .status,
+                 200);
         PersonalInformationModel original;
         original.companyName = "Chez Awa";
         original.countryName = QString::fromUtf8("Côte d'Ivoire");
@@ -105,17 +101,17 @@ private slots:
         QCOMPARE(p.value("invoiceCounter").toInt(), 12);
     }
 
-    void pictureUploadReplacesTheAddress()
-    {
+    void pictureUploadReplacesTheAddress() {
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::red);
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        MethodChannel(m_app.hostMessenger(), names::kFilePicker).setMethodCallHandler([png](const MethodCall&, ResultSink r) {
-            r.success(QCborArray{QCborMap{{"name", "shop.png"}, {"path", "/tmp/shop.png"}, {"bytes", png}}});
-        });
+        MethodChannel(m_app.hostMessenger(), names::kFilePicker)
+            .setMethodCallHandler([png](const MethodCall&, ResultSink r) {
+                r.success(QCborArray{QCborMap{{"name", "shop.png"}, {"path", "/tmp/shop.png"}, {"bytes", png}}});
+            });
 
         PersonalInformationModel original;
         original.pictureUrl = "https://example.com/old.png";

@@ -7,7 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
@@ -15,14 +14,12 @@ using namespace tindrel::shell;
 
 namespace {
 
-DialogPage* topPage(QWidget* window)
-{
+DialogPage* topPage(QWidget* window) {
     const auto pages = DialogPage::openPages(window);
     return pages.isEmpty() ? nullptr : pages.last();
 }
 
-bool waitForPage(QWidget* window)
-{
+bool waitForPage(QWidget* window) {
     return QTest::qWaitFor([window] { return topPage(window) != nullptr; }, 2000);
 }
 
@@ -41,22 +38,19 @@ private:
     QWidget window;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         window.resize(1000, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         for (DialogPage* p : DialogPage::openPages(&window))
             p->close();
         QTest::qWait(1);
     }
 
-    void confirmResult_data()
-    {
+    void confirmResult_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("expected");
         QTest::newRow("Annuler") << "cancel" << false;
@@ -66,8 +60,7 @@ private slots:
         QTest::newRow("action closes with true") << "actionTrue" << true;
     }
 
-    void confirmResult()
-    {
+    void confirmResult() {
         QFETCH(QString, how);
         QFETCH(bool, expected);
         auto task = showAppConfirmDialog(&window, "Supprimer", "Supprimer ce produit ?", "Supprimer",
@@ -92,8 +85,7 @@ private slots:
         QVERIFY(topPage(&window) == nullptr);
     }
 
-    void confirmFrameLooksAsAgreed()
-    {
+    void confirmFrameLooksAsAgreed() {
         auto task = showAppConfirmDialog(&window, "Annuler la vente", "<b>Vente</b> & co", "Confirmer",
                                          [](DialogPage*) -> QCoro::Task<> { co_return; });
         QVERIFY(waitForPage(&window));
@@ -114,8 +106,7 @@ private slots:
         QCOMPARE(QCoro::waitFor(task), false);
     }
 
-    void busyButtonRunsOnceAndKeepsOtherControlsUsable()
-    {
+    void busyButtonRunsOnceAndKeepsOtherControlsUsable() {
         Gate gate;
         int runs = 0;
         auto task = showAppConfirmDialog(&window, "Supprimer", "Sûr ?", "Supprimer",
@@ -143,13 +134,11 @@ private slots:
         QCOMPARE(runs, 1);
     }
 
-    void failingActionReturnsButtonToIdle()
-    {
-        auto task = showAppConfirmDialog(&window, "Supprimer", "Sûr ?", "Supprimer",
-                                         [](DialogPage*) -> QCoro::Task<> {
-                                             throw std::runtime_error("network down");
-                                             co_return;
-                                         });
+    void failingActionReturnsButtonToIdle() {
+        auto task = showAppConfirmDialog(&window, "Supprimer", "Sûr ?", "Supprimer", [](DialogPage*) -> QCoro::Task<> {
+            throw std::runtime_error("network down");
+            co_return;
+        });
         QVERIFY(waitForPage(&window));
         DialogPage* page = topPage(&window);
         auto* confirm = qobject_cast<BusyButton*>(page->findChild<QPushButton*>("confirmButton"));
@@ -163,10 +152,10 @@ private slots:
         QCOMPARE(QCoro::waitFor(task), false);
     }
 
-    void barrierNotDismissible()
-    {
+    void barrierNotDismissible() {
         int cancels = 0;
-        auto task = alertDialog(&window, [](DialogPage* d) { d->close(); }, [&cancels](DialogPage*) { ++cancels; });
+        auto task = alertDialog(
+            &window, [](DialogPage* d) { d->close(); }, [&cancels](DialogPage*) { ++cancels; });
         QVERIFY(waitForPage(&window));
         DialogPage* page = topPage(&window);
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
@@ -185,8 +174,7 @@ private slots:
         QVERIFY(topPage(&window) == nullptr);
     }
 
-    void customDialogStaysOpenUnlessActionCloses()
-    {
+    void customDialogStaysOpenUnlessActionCloses() {
         int validations = 0;
         auto task = showCustomDialog(&window, [&validations](DialogPage* d) {
             if (++validations == 2)
@@ -202,16 +190,15 @@ private slots:
         QVERIFY(topPage(&window) == nullptr);
     }
 
-    void tabStaysInsideTheDialog()
-    {
+    void tabStaysInsideTheDialog() {
         auto* beneath = new QPushButton("Dessous", &window);
         beneath->setFocusPolicy(Qt::StrongFocus);
         beneath->show();
-        auto task = showAppConfirmDialog(&window, "Supprimer", "Sûr ?", "Supprimer",
-                                         [](DialogPage* d) -> QCoro::Task<> {
-                                             d->close();
-                                             co_return;
-                                         });
+        auto task =
+            showAppConfirmDialog(&window, "Supprimer", "Sûr ?", "Supprimer", [](DialogPage* d) -> QCoro::Task<> {
+                d->close();
+                co_return;
+            });
         QVERIFY(waitForPage(&window));
         DialogPage* page = topPage(&window);
         page->findChild<QPushButton*>("cancelButton")->setFocus();
@@ -224,8 +211,7 @@ private slots:
         delete beneath;
     }
 
-    void showAppDialogReturnsTheCloseValue()
-    {
+    void showAppDialogReturnsTheCloseValue() {
         auto task = showAppDialogFor<int>(
             [](DialogPage* page) {
                 auto* button = new QPushButton("42");
@@ -241,8 +227,7 @@ private slots:
         QCOMPARE(*value, 42);
     }
 
-    void dialogWidth_data()
-    {
+    void dialogWidth_data() {
         QTest::addColumn<int>("windowWidth");
         QTest::addColumn<bool>("showClose");
         QTest::addColumn<int>("expectedWidth");
@@ -251,8 +236,7 @@ private slots:
         QTest::newRow("no close button") << 1000 << false << 440;
     }
 
-    void dialogWidth()
-    {
+    void dialogWidth() {
         QFETCH(int, windowWidth);
         QFETCH(bool, showClose);
         QFETCH(int, expectedWidth);
@@ -269,8 +253,11 @@ private slots:
                 return new AppDialog(o);
             },
             &narrow);
-        QVERIFY(QTest::qWaitFor([page] { return page->content()->width() == page->content()->maximumWidth()
-                                                 || page->content()->width() < 440; }, 2000));
+        QVERIFY(QTest::qWaitFor(
+            [page] {
+                return page->content()->width() == page->content()->maximumWidth() || page->content()->width() < 440;
+            },
+            2000));
         QVERIFY(QTest::qWaitFor([page] { return !page->graphicsEffect(); }, 2000)); // entrance finished
         QCOMPARE(page->content()->width(), expectedWidth);
         auto* frame = static_cast<AppDialog*>(page->content());

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
 #include <stdexcept>
 
 using namespace tindrel::shell;
@@ -15,8 +14,7 @@ private:
     AppOverlay* overlay = nullptr;
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         window.resize(900, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -27,8 +25,7 @@ private slots:
 
     void cleanup() { overlay->hideToast(); }
 
-    void busyThenToastReplacesIt()
-    {
+    void busyThenToastReplacesIt() {
         AppOverlay::showBusy("Chargement...");
         QVERIFY(overlay->busy());
         QCOMPARE(overlay->toastText(), QString("Chargement..."));
@@ -40,8 +37,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return !overlay->toastVisible(); }, 6000));
     }
 
-    void busyIgnoresTapsAndHoldsInputBack()
-    {
+    void busyIgnoresTapsAndHoldsInputBack() {
         auto* button = new QPushButton("Enregistrer", &window);
         button->setGeometry(10, 10, 120, 40);
         button->show();
@@ -59,8 +55,7 @@ private slots:
         delete button;
     }
 
-    void busyScopeDismissesOnEveryPath()
-    {
+    void busyScopeDismissesOnEveryPath() {
         try {
             BusyScope busy("Enregistrement...");
             QVERIFY(overlay->busy());
@@ -79,16 +74,14 @@ private slots:
         QCOMPARE(overlay->toastText(), QString("Vérifiez votre connexion internet."));
     }
 
-    void toastTextIsPlain()
-    {
+    void toastTextIsPlain() {
         AppOverlay::showInfo("<i>Nom</i>");
         QCOMPARE(overlay->toastText(), QString("<i>Nom</i>"));
         auto* label = overlay->findChild<QLabel*>("toastText");
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
-    void snackBarAtTheFootOfTheWindow()
-    {
+    void snackBarAtTheFootOfTheWindow() {
         AppOverlay::showSnackBar("Produit supprimé", 3000, &window);
         QVERIFY(overlay->snackBarVisible());
         QCOMPARE(overlay->snackBarText(), QString("Produit supprimé"));
@@ -98,8 +91,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return !overlay->snackBarVisible(); }, 8000));
     }
 
-    void followsTheWindowSize()
-    {
+    void followsTheWindowSize() {
         window.resize(700, 500);
         QVERIFY(QTest::qWaitFor([this] { return overlay->size() == QSize(700, 500); }, 2000));
     }

@@ -19,8 +19,7 @@ Q_DECLARE_METATYPE(tindrel::shell::Responsive::Layout)
 class TestAppTheme : public QObject {
     Q_OBJECT
 private slots:
-    void lightThemeOnTheApplication()
-    {
+    void lightThemeOnTheApplication() {
         const AppTheme& theme = AppTheme::light();
         theme.apply(*qApp);
         QCOMPARE(AppTheme::ensureFontFamily(), QString("Inter")); // fonts-inter is a dependency
@@ -32,8 +31,7 @@ private slots:
         QVERIFY(qApp->styleSheet().contains("rgba(22,163,74,255)")); // primary
     }
 
-    void responsiveChildByWidth_data()
-    {
+    void responsiveChildByWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<Responsive::Layout>("layout");
         QTest::newRow("749 mobile") << 749 << Responsive::Layout::Mobile;
@@ -42,8 +40,7 @@ private slots:
         QTest::newRow("1100 desktop") << 1100 << Responsive::Layout::Desktop;
     }
 
-    void responsiveChildByWidth()
-    {
+    void responsiveChildByWidth() {
         QFETCH(int, width);
         QFETCH(Responsive::Layout, layout);
         auto* mobile = new QLabel("m");
@@ -53,12 +50,13 @@ private slots:
         r.resize(width, 400);
         r.show();
         QCOMPARE(r.currentLayout(), layout);
-        QWidget* expected = layout == Responsive::Layout::Mobile ? mobile : layout == Responsive::Layout::Tablet ? tablet : desktop;
+        QWidget* expected = layout == Responsive::Layout::Mobile   ? mobile
+                            : layout == Responsive::Layout::Tablet ? tablet
+                                                                   : desktop;
         QCOMPARE(r.currentChild(), expected);
     }
 
-    void deviceTestsReadTheWindow()
-    {
+    void deviceTestsReadTheWindow() {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -77,8 +75,7 @@ private slots:
         QTRY_VERIFY(!Responsive::isTabletDevice(r));
     }
 
-    void fadeSlideCurve()
-    {
+    void fadeSlideCurve() {
         QCOMPARE(FadeSlidePageTransitionsBuilder::opacityAt(0), 0.0);
         QCOMPARE(FadeSlidePageTransitionsBuilder::opacityAt(1), 1.0);
         QCOMPARE(FadeSlidePageTransitionsBuilder::offsetAt(0, 800), 12); // 1.5 % of the height
@@ -86,8 +83,7 @@ private slots:
         QVERIFY(FadeSlidePageTransitionsBuilder::opacityAt(0.5) > 0.5); // eased out
     }
 
-    void transitionEndsWithThePageInPlace()
-    {
+    void transitionEndsWithThePageInPlace() {
         QStackedWidget stack;
         auto* first = new QLabel("Premier");
         auto* second = new QLabel("Second");
@@ -102,8 +98,7 @@ private slots:
         QCOMPARE(second->geometry(), stack.contentsRect());
     }
 
-    void emailFieldDecoration()
-    {
+    void emailFieldDecoration() {
         QLineEdit field;
         inputDecoration(&field, KitIcon::Info);
         QCOMPARE(field.placeholderText(), QString("Email"));

@@ -2,10 +2,6 @@
 #include "shell/image_cache/web_image_cache.h"
 #include "shell/kit/placeholders.h"
 
-#include <tindrel/channels/channel_names.h>
-#include <tindrel/channels/method_channel.h>
-#include <tindrel/channels/pipe.h>
-
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
@@ -18,6 +14,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
+#include <tindrel/channels/pipe.h>
 
 using namespace tindrel;
 using namespace tindrel::channels;
@@ -33,19 +32,19 @@ public:
     QTcpServer server;
     QStringList hits;
 
-    PictureServer()
-    {
+    PictureServer() {
         server.listen(QHostAddress::LocalHost);
         connect(&server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = server.nextPendingConnection())
                 connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
         });
     }
-    QString url(const QString& path) const { return QString("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path); }
+    QString url(const QString& path) const {
+        return QString("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+    }
 
 private:
-    void answer(QTcpSocket* s)
-    {
+    void answer(QTcpSocket* s) {
         const QByteArray request = s->readAll();
         const QByteArray path = request.split(' ').value(1);
         hits << QString::fromLatin1(path);
@@ -58,8 +57,8 @@ private:
             image.save(&buffer, "PNG");
             status = "200 OK";
         }
-        s->write("HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(body.size())
-                 + "\r\nConnection: close\r\n\r\n" + body);
+        s->write("HTTP/1.1 " + status + "\r\nContent-Type: image/png\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
         s->disconnectFromHost();
     }
 };
@@ -74,11 +73,9 @@ struct FakeHost {
     QList<QCborArray> arguments;
     bool sqliteWorks = true;
 
-    FakeHost()
-    {
-        MethodChannel(pipe.hostEnd(), names::kPathProvider).setMethodCallHandler([this](const MethodCall&, ResultSink r) {
-            r.success(dir.path());
-        });
+    FakeHost() {
+        MethodChannel(pipe.hostEnd(), names::kPathProvider)
+            .setMethodCallHandler([this](const MethodCall&, ResultSink r) { r.success(dir.path()); });
         MethodChannel(pipe.hostEnd(), names::kSqlite).setMethodCallHandler([this](const MethodCall& c, ResultSink r) {
             if (!sqliteWorks) {
                 r.error("not-implemented", "no SQLite");
@@ -121,8 +118,7 @@ struct FakeHost {
     ~FakeHost() { Platform::setMessenger(nullptr); }
 };
 
-bool settles(CachedImageWidget& w)
-{
+bool settles(CachedImageWidget& w) {
     return QTest::qWaitFor([&w] { return w.state() != CachedImageWidget::State::Loading; }, 10000);
 }
 
@@ -133,8 +129,7 @@ class TestCachedImageWidget : public QObject {
 private slots:
     void init() { WebImageCache::instance().resetForTests(); }
 
-    void emptySourceShowsDefaultPictureSquare()
-    {
+    void emptySourceShowsDefaultPictureSquare() {
         CachedImageWidget w(QString(), 60);
         QCOMPARE(w.state(), CachedImageWidget::State::DefaultPicture);
         QCOMPARE(w.size(), QSize(60, 60)); // width defaults to the height
@@ -143,8 +138,7 @@ private slots:
         QVERIFY(!defaultProductPicture().isNull());
     }
 
-    void packagedAssets_data()
-    {
+    void packagedAssets_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<CachedImageWidget::State>("state");
         QTest::addColumn<bool>("photoIcon");
@@ -157,8 +151,7 @@ private slots:
         QTest::newRow("other scheme refused") << "ftp://example.com/a.png" << CachedImageWidget::State::Failed << true;
     }
 
-    void packagedAssets()
-    {
+    void packagedAssets() {
         QFETCH(QString, source);
         QFETCH(CachedImageWidget::State, state);
         QFETCH(bool, photoIcon);
@@ -168,8 +161,7 @@ private slots:
         QCOMPARE(WebImageCache::instance().networkFetches(), 0);
     }
 
-    void webPictureKeptOnDiskAndIndexed()
-    {
+    void webPictureKeptOnDiskAndIndexed() {
         FakeHost host;
         PictureServer server;
         const QString url = server.url("/ok.png");
@@ -198,8 +190,7 @@ private slots:
         QCOMPARE(WebImageCache::instance().networkFetches(), 0);
     }
 
-    void staleEntryIsFetchedAgain()
-    {
+    void staleEntryIsFetchedAgain() {
         FakeHost host;
         PictureServer server;
         const QString url = server.url("/ok.png");
@@ -224,8 +215,7 @@ private slots:
         QVERIFY(host.validUntil.value(url) > 1); // indexed anew
     }
 
-    void failingAddressShowsPhotoIconAndIsNotRetriedAtOnce()
-    {
+    void failingAddressShowsPhotoIconAndIsNotRetriedAtOnce() {
         FakeHost host;
         PictureServer server;
         const QString url = server.url("/missing.png");
@@ -240,8 +230,7 @@ private slots:
         QVERIFY(host.validUntil.isEmpty());
     }
 
-    void withoutServicesPicturesStillLoad()
-    {
+    void withoutServicesPicturesStillLoad() {
         FakeHost host;
         host.sqliteWorks = false;
         PictureServer server;
@@ -250,8 +239,7 @@ private slots:
         QCOMPARE(w.state(), CachedImageWidget::State::Loaded);
     }
 
-    void concurrentRequestsShareOneFetch()
-    {
+    void concurrentRequestsShareOneFetch() {
         FakeHost host;
         PictureServer server;
         const QString url = server.url("/ok.png");
@@ -261,8 +249,7 @@ private slots:
         QCOMPARE(server.hits.size(), 1);
     }
 
-    void loaderAnimationPlays()
-    {
+    void loaderAnimationPlays() {
         CardLoaderLottie loader;
         QVERIFY(loader.isLoaded());
         QCOMPARE(loader.size(), QSize(80, 80));
@@ -282,16 +269,14 @@ private slots:
         QTRY_VERIFY(loader.currentFrame() > 0); // loops while shown
     }
 
-    void packagedPicturesExist()
-    {
+    void packagedPicturesExist() {
         for (const char* path : {":/images/logo.png", ":/images/signin_logo.png", ":/images/def_prod_pic.png",
                                  ":/images/empty_screen.png"})
             QVERIFY2(!QImage(QString::fromLatin1(path)).isNull(), path);
         QVERIFY(QFile::exists(":/images/loader_setting.json"));
     }
 
-    void noDataFoundCaptionIsPlain()
-    {
+    void noDataFoundCaptionIsPlain() {
         std::unique_ptr<QWidget> box(noDataFoundImage("<b>Aucune vente</b>"));
         auto* caption = box->findChild<QLabel*>("caption");
         QVERIFY(caption);
@@ -299,8 +284,7 @@ private slots:
         QCOMPARE(caption->textFormat(), Qt::PlainText);
     }
 
-    void exportToolbarIsInert()
-    {
+    void exportToolbarIsInert() {
         ExportButton toolbar;
         QCOMPARE(toolbar.searchBox()->placeholderText(), QString("Recherche..."));
         QCOMPARE(toolbar.searchBox()->size(), QSize(300, 40));

@@ -7,8 +7,7 @@
 using namespace tindrel::shell;
 
 namespace {
-void waitUntilSettled(AnimatedNumber* n)
-{
+void waitUntilSettled(AnimatedNumber* n) {
     QVERIFY(QTest::qWaitFor([n] { return !n->isAnimating() && n->shownValue() == n->value(); }, 5000));
 }
 } // namespace
@@ -16,8 +15,7 @@ void waitUntilSettled(AnimatedNumber* n)
 class TestFigureKit : public QObject {
     Q_OBJECT
 private slots:
-    void changeBadgeText_data()
-    {
+    void changeBadgeText_data() {
         QTest::addColumn<double>("change");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << 0.0 << "+0.0 %";
@@ -29,15 +27,13 @@ private slots:
         QTest::newRow("-250") << -250.0 << "-250 %";
     }
 
-    void changeBadgeText()
-    {
+    void changeBadgeText() {
         QFETCH(double, change);
         QFETCH(QString, text);
         QCOMPARE(KpiCard::changeText(change), text);
     }
 
-    void kpiBadgeColourFollowsSign()
-    {
+    void kpiBadgeColourFollowsSign() {
         KpiCard rise("Ventes", 1000, KitIcon::Money, 0xFF16A34A, 4.0, "ce mois");
         QVERIFY(rise.badge());
         QCOMPARE(rise.badge()->property("rise").toBool(), true);
@@ -49,16 +45,14 @@ private slots:
         QVERIFY(!none.findChild<QLabel*>("changeBadge"));
     }
 
-    void kpiFigureIsMoney()
-    {
+    void kpiFigureIsMoney() {
         KpiCard card("Chiffre d'affaires", 1234567.5, KitIcon::Money, 0xFF16A34A);
         card.show();
         waitUntilSettled(card.figure());
         QCOMPARE(card.figure()->text(), QString("1 234 568 XOF"));
     }
 
-    void miniStatFigure_data()
-    {
+    void miniStatFigure_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<bool>("money");
         QTest::addColumn<QString>("text");
@@ -68,8 +62,7 @@ private slots:
         QTest::newRow("money") << 2500.0 << true << "2 500 XOF";
     }
 
-    void miniStatFigure()
-    {
+    void miniStatFigure() {
         QFETCH(double, value);
         QFETCH(bool, money);
         QFETCH(QString, text);
@@ -79,9 +72,9 @@ private slots:
         QCOMPARE(stat.figure()->text(), text);
     }
 
-    void animatedNumberCountsFromZeroAndFromWhereItIs()
-    {
-        AnimatedNumber n(-500, [](double v) { return QString::number(qRound(v)); }, QFont(), Qt::black);
+    void animatedNumberCountsFromZeroAndFromWhereItIs() {
+        AnimatedNumber n(
+            -500, [](double v) { return QString::number(qRound(v)); }, QFont(), Qt::black);
         QCOMPARE(n.shownValue(), 0.0);
         n.show();
         QVERIFY(n.isAnimating());
@@ -95,8 +88,7 @@ private slots:
         QCOMPARE(n.text(), QString("100"));
     }
 
-    void fadeInUpProgress_data()
-    {
+    void fadeInUpProgress_data() {
         QTest::addColumn<int>("delay");
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<double>("progress");
@@ -107,16 +99,14 @@ private slots:
         QTest::newRow("delay 200, ends at 650") << 200 << 650 << 1.0;
     }
 
-    void fadeInUpProgress()
-    {
+    void fadeInUpProgress() {
         QFETCH(int, delay);
         QFETCH(int, elapsed);
         QFETCH(double, progress);
         QCOMPARE(FadeInUp::progressAt(elapsed, delay), progress);
     }
 
-    void fadeInUpMovesWithZeroDelay()
-    {
+    void fadeInUpMovesWithZeroDelay() {
         QVERIFY(FadeInUp::progressAt(10, 0) > 0);
         QWidget host;
         auto* child = new QLabel("Section");
@@ -127,8 +117,7 @@ private slots:
         QCOMPARE(child->geometry().top(), 0);
     }
 
-    void hoverCard()
-    {
+    void hoverCard() {
         int taps = 0;
         HoverCard tappable(new QLabel("A"), [&taps] { ++taps; });
         HoverCard inert(new QLabel("B"));
@@ -148,8 +137,7 @@ private slots:
         QCOMPARE(taps, 1);
     }
 
-    void skeletonRunsOnlyWhileShown()
-    {
+    void skeletonRunsOnlyWhileShown() {
         SkeletonBox box(60);
         QVERIFY(!box.isRunning());
         box.show();
@@ -159,8 +147,7 @@ private slots:
         QVERIFY(!box.isRunning());
     }
 
-    void pillAndEmptyState()
-    {
+    void pillAndEmptyState() {
         StatusPill pill("Payée", 0xFF16A34A);
         QCOMPARE(pill.text(), QString("Payée"));
         QVERIFY(pill.sizeHint().width() > 20);

@@ -10,8 +10,7 @@ using namespace tindrel::shell;
 
 namespace {
 
-QList<ListColumn> productColumns()
-{
+QList<ListColumn> productColumns() {
     return {{"", 1, Qt::AlignLeft, 48},
             {"Catégorie", 4},
             {"Stock", 2, Qt::AlignRight},
@@ -22,20 +21,19 @@ QList<ListColumn> productColumns()
 // Builds row i of a product list and counts how often rows are built.
 struct Rows {
     int built = 0;
-    CellsBuilder builder(int offset = 0)
-    {
+    CellsBuilder builder(int offset = 0) {
         return [this, offset](int i) {
             ++built;
-            return QList<TableCell>{TableCell::image(QString()),
-                                    CellText{QString("Produit %1").arg(i + offset), true, {}, Qt::AlignLeft, "Boissons"},
-                                    TableCell(CellText{QString::number((i * 7) % 100)}).sortBy((i * 7) % 100),
-                                    TableCell::pill("Payée", 0xFF16A34A), TableCell::actions()};
+            return QList<TableCell>{
+                TableCell::image(QString()),
+                CellText{QString("Produit %1").arg(i + offset), true, {}, Qt::AlignLeft, "Boissons"},
+                TableCell(CellText{QString::number((i * 7) % 100)}).sortBy((i * 7) % 100),
+                TableCell::pill("Payée", 0xFF16A34A), TableCell::actions()};
         };
     }
 };
 
-void press(ModernTable& t, QPoint at)
-{
+void press(ModernTable& t, QPoint at) {
     QTest::mouseClick(t.view()->viewport(), Qt::LeftButton, {}, at);
 }
 
@@ -44,8 +42,7 @@ void press(ModernTable& t, QPoint at)
 class TestModernTable : public QObject {
     Q_OBJECT
 private slots:
-    void headerInCapitalsAndEmptyBody()
-    {
+    void headerInCapitalsAndEmptyBody() {
         ModernTable table(productColumns());
         table.resize(800, 400);
         table.show();
@@ -56,8 +53,7 @@ private slots:
         QCOMPARE(table.view()->horizontalHeader()->height(), ModernTable::kHeaderHeight);
     }
 
-    void columnWidths_data()
-    {
+    void columnWidths_data() {
         QTest::addColumn<QList<ListColumn>>("columns");
         QTest::addColumn<QList<int>>("widths");
         QTest::newRow("fixed then flex shares") << productColumns() << QList<int>{48, 346, 173, 173, 60};
@@ -65,8 +61,7 @@ private slots:
             << QList<ListColumn>{{"A", 1, Qt::AlignLeft, 100}, {"B", 1, Qt::AlignLeft, 200}} << QList<int>{100, 200};
     }
 
-    void columnWidths()
-    {
+    void columnWidths() {
         QFETCH(QList<ListColumn>, columns);
         QFETCH(QList<int>, widths);
         ModernTable table(columns);
@@ -77,8 +72,7 @@ private slots:
         QCOMPARE(table.columnWidths(), widths);
     }
 
-    void rowsAreBuiltLazily()
-    {
+    void rowsAreBuiltLazily() {
         Rows rows;
         ModernTable table(productColumns());
         table.resize(800, 400);
@@ -97,8 +91,7 @@ private slots:
         QCOMPARE(table.model()->cell(19999, 1).text.text, QString("Produit 19999"));
     }
 
-    void cellsBeyondColumnsIgnoredAndMissingOnesEmpty()
-    {
+    void cellsBeyondColumnsIgnoredAndMissingOnesEmpty() {
         ModernTable table({{"A"}, {"B"}});
         table.setRows(1, [](int) { return QList<TableCell>{CellText{"a"}, CellText{"b"}, CellText{"c"}}; });
         QCOMPARE(table.model()->cell(0, 1).text.text, QString("b"));
@@ -108,8 +101,7 @@ private slots:
         QCOMPARE(shortRows.model()->cell(0, 1).kind, TableCell::Kind::Empty);
     }
 
-    void tapReportsSourceRowAfterSorting()
-    {
+    void tapReportsSourceRowAfterSorting() {
         Rows rows;
         ModernTable table(productColumns());
         table.resize(800, 400);
@@ -126,8 +118,7 @@ private slots:
         QCOMPARE(taps, QList<int>{top});
     }
 
-    void filterKeepsMatchingRows()
-    {
+    void filterKeepsMatchingRows() {
         Rows rows;
         ModernTable table(productColumns());
         table.setRows(120, rows.builder());
@@ -138,8 +129,7 @@ private slots:
         QCOMPARE(table.visibleRowCount(), 120);
     }
 
-    void withoutTapRowsHighlightButKeepPointer()
-    {
+    void withoutTapRowsHighlightButKeepPointer() {
         Rows rows;
         ModernTable table(productColumns());
         table.resize(800, 400);
@@ -151,7 +141,7 @@ private slots:
         QTest::mouseMove(table.view()->viewport(), inRow1);
         QTRY_COMPARE(table.hoveredRow(), 1);
         QTRY_COMPARE(table.hoverLevel(1), 1.0); // eased in
-        press(table, inRow1); // nothing happens, nothing breaks
+        press(table, inRow1);                   // nothing happens, nothing breaks
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(table.view()->viewport(), &leave);
         QCOMPARE(table.hoveredRow(), -1);
@@ -159,8 +149,7 @@ private slots:
         QTRY_COMPARE(table.hoverLevel(1), 0.0);
     }
 
-    void rowColourGivesRestingBackground()
-    {
+    void rowColourGivesRestingBackground() {
         ModernTable table({{"A"}});
         table.setRows(3, [](int i) { return QList<TableCell>{CellText{QString::number(i)}}; });
         table.setRowColor([](int row) -> std::optional<QColor> {
@@ -175,8 +164,7 @@ private slots:
         QCOMPARE(color(1).value<QColor>(), QColor::fromRgba(0xFFFEF2F2));
     }
 
-    void actionsCellOpensMenuWithValues()
-    {
+    void actionsCellOpensMenuWithValues() {
         Rows rows;
         ModernTable table(productColumns());
         table.resize(800, 400);
@@ -211,8 +199,7 @@ private slots:
         QCOMPARE(tapped, 0); // the menu button is not a row tap
     }
 
-    void cellTextKeepsSecondLineOnlyWhenGiven()
-    {
+    void cellTextKeepsSecondLineOnlyWhenGiven() {
         const CellText single{"Nom", false, {}, Qt::AlignRight, ""};
         QVERIFY(single.sub.isEmpty());
         QImage image(200, 52, QImage::Format_ARGB32);

@@ -3,7 +3,6 @@
 
 #include <QPushButton>
 #include <QTest>
-
 #include <ctime>
 
 using namespace tindrel;
@@ -14,34 +13,32 @@ Q_DECLARE_METATYPE(tindrel::shell::DatePeriod)
 
 namespace {
 
-QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
+QDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 
-DatePeriod custom(const QDateTime& start, const QDateTime& end) { return DatePeriod{PeriodPreset::custom, start, end}; }
+DatePeriod custom(const QDateTime& start, const QDateTime& end) {
+    return DatePeriod{PeriodPreset::custom, start, end};
+}
 
 } // namespace
 
 class TestPeriodSelector : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         // A zone with summer time, so a week across the change is a real test.
         qputenv("TZ", "Europe/Paris");
         tzset();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         Clock::reset();
         PeriodSelector::setRangePicker({});
         PeriodSelector::setTimePicker({});
     }
 
-    void presets_data()
-    {
+    void presets_data() {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<PeriodPreset>("preset");
         QTest::addColumn<QDateTime>("start");
@@ -53,22 +50,21 @@ private slots:
         QTest::newRow("month") << march7 << PeriodPreset::month << dt(2025, 3, 1) << endMarch7;
         QTest::newRow("all") << march7 << PeriodPreset::all << dt(2000, 1, 1) << dt(2200, 1, 1);
         QTest::newRow("custom starts today") << march7 << PeriodPreset::custom << dt(2025, 3, 7) << endMarch7;
-        QTest::newRow("week across the year") << dt(2025, 1, 2, 8, 0) << PeriodPreset::week << dt(2024, 12, 27)
-                                              << dt(2025, 1, 2, 23, 59, 59, 999);
-        QTest::newRow("month on the 1st of January") << dt(2025, 1, 1, 0, 0) << PeriodPreset::month << dt(2025, 1, 1)
-                                                     << dt(2025, 1, 1, 23, 59, 59, 999);
+        QTest::newRow("week across the year")
+            << dt(2025, 1, 2, 8, 0) << PeriodPreset::week << dt(2024, 12, 27) << dt(2025, 1, 2, 23, 59, 59, 999);
+        QTest::newRow("month on the 1st of January")
+            << dt(2025, 1, 1, 0, 0) << PeriodPreset::month << dt(2025, 1, 1) << dt(2025, 1, 1, 23, 59, 59, 999);
         QTest::newRow("last instant of the year") << dt(2024, 12, 31, 23, 59, 59, 999) << PeriodPreset::today
                                                   << dt(2024, 12, 31) << dt(2024, 12, 31, 23, 59, 59, 999);
-        QTest::newRow("week over 29 February") << dt(2024, 3, 1, 12, 0) << PeriodPreset::week << dt(2024, 2, 24)
-                                               << dt(2024, 3, 1, 23, 59, 59, 999);
-        QTest::newRow("week across summer time") << dt(2025, 3, 31, 9, 0) << PeriodPreset::week << dt(2025, 3, 25)
-                                                 << dt(2025, 3, 31, 23, 59, 59, 999);
-        QTest::newRow("month on summer time day") << dt(2025, 3, 30, 12, 0) << PeriodPreset::month << dt(2025, 3, 1)
-                                                  << dt(2025, 3, 30, 23, 59, 59, 999);
+        QTest::newRow("week over 29 February")
+            << dt(2024, 3, 1, 12, 0) << PeriodPreset::week << dt(2024, 2, 24) << dt(2024, 3, 1, 23, 59, 59, 999);
+        QTest::newRow("week across summer time")
+            << dt(2025, 3, 31, 9, 0) << PeriodPreset::week << dt(2025, 3, 25) << dt(2025, 3, 31, 23, 59, 59, 999);
+        QTest::newRow("month on summer time day")
+            << dt(2025, 3, 30, 12, 0) << PeriodPreset::month << dt(2025, 3, 1) << dt(2025, 3, 30, 23, 59, 59, 999);
     }
 
-    void presets()
-    {
+    void presets() {
         QFETCH(QDateTime, now);
         QFETCH(PeriodPreset, preset);
         QFETCH(QDateTime, start);
@@ -81,8 +77,7 @@ private slots:
         QCOMPARE(p.start.time(), QTime(0, 0)); // local midnight, whatever the day's length
     }
 
-    void containsBoundsIncluded()
-    {
+    void containsBoundsIncluded() {
         FixedClock clock(dt(2025, 3, 7, 10, 15));
         const DatePeriod p = DatePeriod::of(PeriodPreset::today);
         QVERIFY(p.contains(p.start));
@@ -96,8 +91,7 @@ private slots:
         QVERIFY(!p.containsDateText(u"pas une date"));
     }
 
-    void labels_data()
-    {
+    void labels_data() {
         QTest::addColumn<DatePeriod>("period");
         QTest::addColumn<QString>("label");
         QTest::newRow("today") << DatePeriod::of(PeriodPreset::today) << "Aujourd'hui";
@@ -105,8 +99,8 @@ private slots:
         QTest::newRow("month") << DatePeriod::of(PeriodPreset::month) << "Ce mois-ci";
         QTest::newRow("all") << DatePeriod::of(PeriodPreset::all) << "Toute la période";
         QTest::newRow("one whole day") << custom(dt(2025, 1, 5), dt(2025, 1, 5, 23, 59, 59, 999)) << "5 janv. 2025";
-        QTest::newRow("hours of one day") << custom(dt(2025, 1, 5, 8, 0), dt(2025, 1, 5, 12, 30))
-                                          << "5 janv. 2025 · 08:00 – 12:30";
+        QTest::newRow("hours of one day")
+            << custom(dt(2025, 1, 5, 8, 0), dt(2025, 1, 5, 12, 30)) << "5 janv. 2025 · 08:00 – 12:30";
         QTest::newRow("whole days") << custom(dt(2025, 1, 5), dt(2025, 1, 10, 23, 59, 59, 999))
                                     << "5 janv. 2025 → 10 janv. 2025";
         QTest::newRow("days with hours") << custom(dt(2025, 1, 5, 8, 0), dt(2025, 1, 10, 23, 59, 59, 999))
@@ -114,21 +108,18 @@ private slots:
         QTest::newRow("seconds ignored") << custom(dt(2025, 1, 5), dt(2025, 1, 5, 23, 59, 0)) << "5 janv. 2025";
     }
 
-    void labels()
-    {
+    void labels() {
         QFETCH(DatePeriod, period);
         QFETCH(QString, label);
         QCOMPARE(period.label(), label);
     }
 
-    void presetText()
-    {
+    void presetText() {
         QCOMPARE(periodPresetText(PeriodPreset::today), QString("PeriodPreset.today"));
         QCOMPARE(periodPresetText(PeriodPreset::custom), QString("PeriodPreset.custom"));
     }
 
-    void chipsAndPresetTaps()
-    {
+    void chipsAndPresetTaps() {
         FixedClock clock(dt(2025, 3, 7, 10, 15));
         QList<DatePeriod> changes;
         PeriodSelector selector(DatePeriod::of(PeriodPreset::month), [&changes](const DatePeriod& p) { changes << p; });
@@ -151,14 +142,13 @@ private slots:
         QVERIFY(selector.customChip()->property("selected").toBool());
     }
 
-    void rangePicker()
-    {
+    void rangePicker() {
         FixedClock clock(dt(2025, 3, 7, 10, 15));
         QList<DatePeriod> changes;
         QList<QDate> asked;
         bool cancel = false;
-        PeriodSelector::setRangePicker([&](QWidget*, QDate first, QDate last, QDate s, QDate e)
-                                           -> QCoro::Task<std::optional<std::pair<QDate, QDate>>> {
+        PeriodSelector::setRangePicker([&](QWidget*, QDate first, QDate last, QDate s,
+                                           QDate e) -> QCoro::Task<std::optional<std::pair<QDate, QDate>>> {
             asked = {first, last, s, e};
             if (cancel)
                 co_return std::nullopt;
@@ -176,8 +166,7 @@ private slots:
         QCOMPARE(changes.size(), 1);
     }
 
-    void timeChips()
-    {
+    void timeChips() {
         FixedClock clock(dt(2025, 3, 7, 10, 15));
         QList<DatePeriod> changes;
         QStringList titles;
@@ -186,11 +175,13 @@ private slots:
             titles << title;
             co_return answer;
         });
-        PeriodSelector all(DatePeriod::of(PeriodPreset::all), [](const DatePeriod&) {}, true);
+        PeriodSelector all(
+            DatePeriod::of(PeriodPreset::all), [](const DatePeriod&) {}, true);
         QVERIFY(all.startTimeChip()->isHidden());
         QVERIFY(all.endTimeChip()->isHidden());
 
-        PeriodSelector selector(DatePeriod::of(PeriodPreset::today), [&changes](const DatePeriod& p) { changes << p; }, true);
+        PeriodSelector selector(
+            DatePeriod::of(PeriodPreset::today), [&changes](const DatePeriod& p) { changes << p; }, true);
         QVERIFY(!selector.startTimeChip()->isHidden());
         QCOMPARE(selector.startTimeChip()->text(), QString("De 00:00"));
         QCOMPARE(selector.endTimeChip()->text(), QString("À 23:59"));
@@ -206,7 +197,8 @@ private slots:
         const DatePeriod reversed = custom(dt(2025, 3, 7, 20, 0), dt(2025, 3, 7, 8, 0, 59, 999));
         QVERIFY(!reversed.contains(dt(2025, 3, 7, 12, 0)));
 
-        PeriodSelector withoutTimes(DatePeriod::of(PeriodPreset::today), [](const DatePeriod&) {}, false);
+        PeriodSelector withoutTimes(
+            DatePeriod::of(PeriodPreset::today), [](const DatePeriod&) {}, false);
         QVERIFY(withoutTimes.startTimeChip()->isHidden());
     }
 };

@@ -33,7 +33,8 @@ QString shown(QWidget* page) {
     if (page && page->objectName() == QLatin1String("unknownRoutePage"))
         return QStringLiteral("unknown");
     // A real screen: its class name.
-    return page ? QString::fromLatin1(page->metaObject()->className()).section(QStringLiteral("::"), -1) : QStringLiteral("other");
+    return page ? QString::fromLatin1(page->metaObject()->className()).section(QStringLiteral("::"), -1)
+                : QStringLiteral("other");
 }
 
 PlaceholderScreen* placeholderOf(QWidget* page) {

@@ -7,8 +7,7 @@ using namespace tindrel::shell;
 class TestSharedButtons : public QObject {
     Q_OBJECT
 private slots:
-    void enabledOnlyWithAnAction()
-    {
+    void enabledOnlyWithAnAction() {
         ButtonGlobal idle("Enregistrer", BoxDecoration{});
         QVERIFY(!idle.isEnabled());
         int presses = 0;
@@ -20,17 +19,17 @@ private slots:
         QVERIFY(!active.isEnabled());
     }
 
-    void labelStyles_data()
-    {
+    void labelStyles_data() {
         QTest::addColumn<bool>("withoutIcon");
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("weight");
-        QTest::newRow("ButtonGlobal") << false << "font-size: 18px" << "font-weight: 700";
-        QTest::newRow("ButtonGlobalWithoutIcon") << true << "font-size: 16px" << "font-weight: 600";
+        QTest::newRow("ButtonGlobal") << false << "font-size: 18px"
+                                      << "font-weight: 700";
+        QTest::newRow("ButtonGlobalWithoutIcon") << true << "font-size: 16px"
+                                                 << "font-weight: 600";
     }
 
-    void labelStyles()
-    {
+    void labelStyles() {
         QFETCH(bool, withoutIcon);
         QFETCH(QString, size);
         QFETCH(QString, weight);
@@ -44,8 +43,7 @@ private slots:
         QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding); // as wide as the space allows
     }
 
-    void namedStyle()
-    {
+    void namedStyle() {
         QCOMPARE(regularFont().pixelSize(), 12);
         QCOMPARE(regularFont().weight(), QFont::Normal);
         QVERIFY(!regularFont().italic());

@@ -11,8 +11,7 @@ using namespace tindrel::shell;
 namespace {
 const QString nnbsp = QString(QChar(0x202F));
 
-bool sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}, bool repeat = false)
-{
+bool sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}, bool repeat = false) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text, repeat);
     QCoreApplication::sendEvent(w, &e);
     return e.isAccepted();
@@ -22,8 +21,7 @@ bool sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, const QString
 class TestSimpleCalculator : public QObject {
     Q_OBJECT
 private slots:
-    void opensAtZeroWithClearKeyC()
-    {
+    void opensAtZeroWithClearKeyC() {
         SimpleCalculator calc;
         calc.resize(300, 410);
         calc.show();
@@ -34,11 +32,10 @@ private slots:
         QCOMPARE(calc.key(0, 0)->text(), QString("AC"));
     }
 
-    void gridLabelsAndPlaces()
-    {
+    void gridLabelsAndPlaces() {
         SimpleCalculator calc;
-        const QStringList expected{"C", "→", "%", "÷", "7", "8", "9", "×", "4", "5", "6", "-",
-                                   "1", "2", "3", "+", "0", ",", "±", "="};
+        const QStringList expected{"C", "→", "%", "÷", "7", "8", "9", "×", "4", "5",
+                                   "6", "-", "1", "2", "3", "+", "0", ",", "±", "="};
         QStringList labels;
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 4; ++c)
@@ -52,8 +49,7 @@ private slots:
         QCOMPARE(calc.key(2, 2)->focusPolicy(), Qt::NoFocus);
     }
 
-    void keyboardSequence()
-    {
+    void keyboardSequence() {
         SimpleCalculator calc;
         calc.resize(300, 410);
         calc.show();
@@ -69,16 +65,14 @@ private slots:
         QCOMPARE(pressed, (QStringList{"1", "2", "+", "3", "="}));
     }
 
-    void decimalKeys_data()
-    {
+    void decimalKeys_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
         QTest::newRow("comma") << int(Qt::Key_Comma) << ",";
         QTest::newRow("period") << int(Qt::Key_Period) << ".";
     }
 
-    void decimalKeys()
-    {
+    void decimalKeys() {
         QFETCH(int, key);
         QFETCH(QString, text);
         SimpleCalculator calc;
@@ -90,8 +84,7 @@ private slots:
         QCOMPARE(calc.controller()->display(), QString("4,5"));
     }
 
-    void clipboard()
-    {
+    void clipboard() {
         SimpleCalculator calc;
         calc.resize(300, 410);
         calc.show();
@@ -112,8 +105,7 @@ private slots:
         QCOMPARE(calc.controller()->display(), "-1" + nnbsp + "000");
     }
 
-    void modifierDigitsArePassedOn()
-    {
+    void modifierDigitsArePassedOn() {
         SimpleCalculator calc;
         calc.resize(300, 410);
         calc.show();
@@ -125,8 +117,7 @@ private slots:
         QCOMPARE(calc.controller()->display(), QString("0"));
     }
 
-    void repeatsActLikePresses()
-    {
+    void repeatsActLikePresses() {
         SimpleCalculator calc;
         calc.resize(300, 410);
         calc.show();
@@ -135,16 +126,14 @@ private slots:
         QCOMPARE(calc.controller()->display(), "7" + nnbsp + "777" + nnbsp + "777" + nnbsp + "777");
     }
 
-    void withoutLayoutNothingHappens()
-    {
+    void withoutLayoutNothingHappens() {
         SimpleCalculator calc;
         calc.resize(0, 0);
         calc.handleKeyEvent(3, 0);
         QCOMPARE(calc.controller()->display(), QString("0"));
     }
 
-    void popupFollowsTheWindowAndKeepsItsState()
-    {
+    void popupFollowsTheWindowAndKeepsItsState() {
         QWidget window;
         window.resize(1000, 800);
         window.show();

@@ -3,7 +3,6 @@
 // dialog and the core notices shown as toasts.
 #include "core/cloud_options.h"
 #include "core/notices.h"
-#include "shell/update_check.h"
 #include "fake_frame_host.h"
 #include "frame_window.h"
 #include "mini_http_server.h"
@@ -16,6 +15,7 @@
 #include "shell/frame/sign_in_gate.h"
 #include "shell/frame/update_dialog.h"
 #include "shell/overlay/app_overlay.h"
+#include "shell/update_check.h"
 
 #include <QLabel>
 #include <QLineEdit>

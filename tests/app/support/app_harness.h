@@ -3,12 +3,10 @@
 #include "await_task.h"
 #include "cloud_fixture.h"
 
-#include <tindrel/channels/pipe.h>
-
 #include <QMainWindow>
 #include <QTemporaryDir>
-
 #include <memory>
+#include <tindrel/channels/pipe.h>
 
 // The host side of the app for tests: the real platform services on a channel
 // pipe, a settings file pointing at a private tindrel-cloud, and App's platform

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QEventLoop>
-
 #include <exception>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <type_traits>
 
 // Runs a task to its end on a nested event loop and hands back its result or
 // rethrows its exception (QCoro::waitFor would wait forever on an exception).
-template <typename T> T awaitTask(QCoro::Task<T> task)
-{
+template <typename T> T awaitTask(QCoro::Task<T> task) {
     constexpr bool isVoid = std::is_void_v<T>;
     QEventLoop loop;
     bool done = false;

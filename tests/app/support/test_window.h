@@ -8,8 +8,7 @@
 
 // Makes `window` what the screens expect around them: a column layout (holding
 // `content` when given), shown, with the app's overlay installed.
-inline void showWithOverlay(QWidget& window, QSize size, QWidget* content = nullptr)
-{
+inline void showWithOverlay(QWidget& window, QSize size, QWidget* content = nullptr) {
     window.resize(size);
     new QVBoxLayout(&window);
     if (content)

@@ -1,33 +1,28 @@
 #include "xls_fixture.h"
 
 #include <QVariant>
-
 #include <cstring>
 
 namespace {
 
-void le16(QByteArray& out, quint32 v)
-{
+void le16(QByteArray& out, quint32 v) {
     out.append(char(v & 0xFF));
     out.append(char((v >> 8) & 0xFF));
 }
 
-void le32(QByteArray& out, quint32 v)
-{
+void le32(QByteArray& out, quint32 v) {
     le16(out, v & 0xFFFF);
     le16(out, v >> 16);
 }
 
-QByteArray record(quint32 type, const QByteArray& data)
-{
+QByteArray record(quint32 type, const QByteArray& data) {
     QByteArray out;
     le16(out, type);
     le16(out, quint32(data.size()));
     return out + data;
 }
 
-QByteArray beginOf(quint32 kind)
-{
+QByteArray beginOf(quint32 kind) {
     QByteArray d;
     for (const quint32 half : {0x0600u, kind, 0x0DBBu, 0x07CCu})
         le16(d, half);
@@ -36,8 +31,7 @@ QByteArray beginOf(quint32 kind)
     return record(0x0809, d);
 }
 
-void appendSharedString(QByteArray& sst, const QVariant& text)
-{
+void appendSharedString(QByteArray& sst, const QVariant& text) {
     if (text.typeId() == QMetaType::QByteArray) {
         const QByteArray narrow = text.toByteArray();
         le16(sst, quint32(narrow.size()));
@@ -52,8 +46,7 @@ void appendSharedString(QByteArray& sst, const QVariant& text)
         le16(sst, ch.unicode());
 }
 
-QByteArray biffWorkbook(const QString& sheetName, const QList<QVariantList>& rows)
-{
+QByteArray biffWorkbook(const QString& sheetName, const QList<QVariantList>& rows) {
     QVariantList strings;
     QByteArray cells;
     quint32 columns = 0;
@@ -121,8 +114,7 @@ QByteArray biffWorkbook(const QString& sheetName, const QList<QVariantList>& row
     return head + record(0x0085, bound) + tail + sheet;
 }
 
-QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quint32 start, quint32 size)
-{
+QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quint32 start, quint32 size) {
     QByteArray entry;
     for (const QChar ch : name)
         le16(entry, ch.unicode());
@@ -141,8 +133,7 @@ QByteArray directoryEntry(const QString& name, quint32 type, quint32 child, quin
 
 } // namespace
 
-QByteArray legacyXls(const QString& sheetName, const QList<QVariantList>& rows)
-{
+QByteArray legacyXls(const QString& sheetName, const QList<QVariantList>& rows) {
     QByteArray stream = biffWorkbook(sheetName, rows);
     const auto streamSize = quint32(stream.size());
     stream.append(QByteArray((512 - stream.size() % 512) % 512, '\0'));
@@ -163,9 +154,13 @@ QByteArray legacyXls(const QString& sheetName, const QList<QVariantList>& rows)
 
     QByteArray fat;
     for (quint32 i = 0; i < 128; ++i)
-        le32(fat, i + 1 < sectors ? i + 1 : i + 1 == sectors || i == dirSector ? endOfChain : i == fatSector ? 0xFFFFFFFD : 0xFFFFFFFF);
+        le32(fat, i + 1 < sectors                      ? i + 1
+                  : i + 1 == sectors || i == dirSector ? endOfChain
+                  : i == fatSector                     ? 0xFFFFFFFD
+                                                       : 0xFFFFFFFF);
     const QByteArray directory = directoryEntry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0) +
                                  directoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize) +
-                                 directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0) + directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0);
+                                 directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0) +
+                                 directoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0);
     return head + stream + fat + directory;
 }

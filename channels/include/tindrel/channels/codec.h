@@ -6,7 +6,6 @@
 #include <QCborMap>
 #include <QCborValue>
 #include <QString>
-
 #include <optional>
 
 namespace tindrel::channels {
@@ -36,8 +35,7 @@ struct MethodResult {
     bool ok() const { return kind == Kind::Success; }
 
     static MethodResult success(QCborValue v = {}) { return {Kind::Success, std::move(v), {}, {}, {}}; }
-    static MethodResult error(QString code, QString message, QCborValue details = {})
-    {
+    static MethodResult error(QString code, QString message, QCborValue details = {}) {
         return {Kind::Error, {}, std::move(code), std::move(message), std::move(details)};
     }
 };
@@ -50,13 +48,11 @@ inline constexpr const char* kErrorNoReply = "no-reply";
 
 namespace codec {
 
-inline Message encodeCall(const QString& method, const QCborValue& arguments)
-{
+inline Message encodeCall(const QString& method, const QCborValue& arguments) {
     return QCborArray{method, arguments}.toCborValue().toCbor();
 }
 
-inline std::optional<MethodCall> decodeCall(const Message& message)
-{
+inline std::optional<MethodCall> decodeCall(const Message& message) {
     const QCborValue v = QCborValue::fromCbor(message);
     if (!v.isArray())
         return std::nullopt;
@@ -66,17 +62,19 @@ inline std::optional<MethodCall> decodeCall(const Message& message)
     return MethodCall{a.at(0).toString(), a.at(1)};
 }
 
-inline Message encodeSuccess(const QCborValue& result) { return QCborArray{0, result}.toCborValue().toCbor(); }
+inline Message encodeSuccess(const QCborValue& result) {
+    return QCborArray{0, result}.toCborValue().toCbor();
+}
 
-inline Message encodeError(const QString& code, const QString& message, const QCborValue& details = {})
-{
+inline Message encodeError(const QString& code, const QString& message, const QCborValue& details = {}) {
     return QCborArray{1, code, message, details}.toCborValue().toCbor();
 }
 
-inline Message encodeEndOfStream() { return QCborArray{2}.toCborValue().toCbor(); }
+inline Message encodeEndOfStream() {
+    return QCborArray{2}.toCborValue().toCbor();
+}
 
-inline Message encodeResult(const MethodResult& r)
-{
+inline Message encodeResult(const MethodResult& r) {
     switch (r.kind) {
     case MethodResult::Kind::Success:
         return encodeSuccess(r.value);
@@ -88,8 +86,7 @@ inline Message encodeResult(const MethodResult& r)
     return {};
 }
 
-inline MethodResult decodeResult(const Message& message, const QString& channel)
-{
+inline MethodResult decodeResult(const Message& message, const QString& channel) {
     if (message.isEmpty())
         return MethodResult::error(kErrorUnavailable, QStringLiteral("No service listens on channel %1").arg(channel));
     const QCborValue v = QCborValue::fromCbor(message);

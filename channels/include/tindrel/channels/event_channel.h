@@ -13,11 +13,12 @@ namespace tindrel::channels {
 // Sends the events of one stream to its listener.
 class EventSink {
 public:
-    EventSink(BinaryMessenger* messenger, QString channel) : m_messenger(messenger), m_channel(std::move(channel)) {}
+    EventSink(BinaryMessenger* messenger, QString channel)
+        : m_messenger(messenger)
+        , m_channel(std::move(channel)) {}
 
     void success(const QCborValue& event) const { m_messenger->send(m_channel, codec::encodeSuccess(event), {}); }
-    void error(const QString& code, const QString& message, const QCborValue& details = {}) const
-    {
+    void error(const QString& code, const QString& message, const QCborValue& details = {}) const {
         m_messenger->send(m_channel, codec::encodeError(code, message, details), {});
     }
     void endOfStream() const { m_messenger->send(m_channel, codec::encodeEndOfStream(), {}); }
@@ -42,12 +43,13 @@ using DoneCallback = std::function<void()>;
 // and then receives events until it cancels or the producer ends the stream.
 class EventChannel {
 public:
-    EventChannel(BinaryMessenger* messenger, QString name) : m_messenger(messenger), m_name(std::move(name)) {}
+    EventChannel(BinaryMessenger* messenger, QString name)
+        : m_messenger(messenger)
+        , m_name(std::move(name)) {}
 
     const QString& name() const { return m_name; }
 
-    void setStreamHandler(StreamHandler handler) const
-    {
+    void setStreamHandler(StreamHandler handler) const {
         MethodChannel control(m_messenger, m_name);
         if (!handler.onListen) {
             control.setMethodCallHandler({});
@@ -75,35 +77,35 @@ public:
 
     // Subscribes. `onError` also receives a refused or unanswered subscription.
     void listen(const QCborValue& arguments, EventCallback onEvent, EventErrorCallback onError = {},
-                DoneCallback onDone = {}) const
-    {
-        m_messenger->setMessageHandler(m_name, [onEvent, onError, onDone, channel = m_name](const Message& m, Reply reply) {
-            const MethodResult r = codec::decodeResult(m, channel);
-            switch (r.kind) {
-            case MethodResult::Kind::Success:
-                if (onEvent)
-                    onEvent(r.value);
-                break;
-            case MethodResult::Kind::Error:
-                if (onError)
+                DoneCallback onDone = {}) const {
+        m_messenger->setMessageHandler(m_name,
+                                       [onEvent, onError, onDone, channel = m_name](const Message& m, Reply reply) {
+                                           const MethodResult r = codec::decodeResult(m, channel);
+                                           switch (r.kind) {
+                                           case MethodResult::Kind::Success:
+                                               if (onEvent)
+                                                   onEvent(r.value);
+                                               break;
+                                           case MethodResult::Kind::Error:
+                                               if (onError)
+                                                   onError(r.code, r.message);
+                                               break;
+                                           case MethodResult::Kind::EndOfStream:
+                                               if (onDone)
+                                                   onDone();
+                                               break;
+                                           }
+                                           if (reply)
+                                               reply(codec::encodeSuccess({}));
+                                       });
+        MethodChannel(m_messenger, m_name)
+            .invokeMethod(QStringLiteral("listen"), arguments, [onError](const MethodResult& r) {
+                if (!r.ok() && onError)
                     onError(r.code, r.message);
-                break;
-            case MethodResult::Kind::EndOfStream:
-                if (onDone)
-                    onDone();
-                break;
-            }
-            if (reply)
-                reply(codec::encodeSuccess({}));
-        });
-        MethodChannel(m_messenger, m_name).invokeMethod(QStringLiteral("listen"), arguments, [onError](const MethodResult& r) {
-            if (!r.ok() && onError)
-                onError(r.code, r.message);
-        });
+            });
     }
 
-    void cancel(const QCborValue& arguments = {}) const
-    {
+    void cancel(const QCborValue& arguments = {}) const {
         m_messenger->setMessageHandler(m_name, {});
         MethodChannel(m_messenger, m_name).invokeMethod(QStringLiteral("cancel"), arguments, {});
     }

@@ -13,15 +13,14 @@ namespace tindrel::channels {
 // forgotten branch in a handler never leaves the caller waiting.
 class ResultSink {
 public:
-    explicit ResultSink(Reply reply) : m_state(std::make_shared<State>(std::move(reply))) {}
+    explicit ResultSink(Reply reply)
+        : m_state(std::make_shared<State>(std::move(reply))) {}
 
     void success(const QCborValue& value = {}) const { m_state->answer(codec::encodeSuccess(value)); }
-    void error(const QString& code, const QString& message, const QCborValue& details = {}) const
-    {
+    void error(const QString& code, const QString& message, const QCborValue& details = {}) const {
         m_state->answer(codec::encodeError(code, message, details));
     }
-    void notImplemented(const QString& method) const
-    {
+    void notImplemented(const QString& method) const {
         error(kErrorNotImplemented, QStringLiteral("Method %1 is not implemented").arg(method));
     }
     void answer(const MethodResult& r) const { m_state->answer(codec::encodeResult(r)); }
@@ -29,14 +28,13 @@ public:
 
 private:
     struct State {
-        explicit State(Reply r) : reply(std::move(r)) {}
-        ~State()
-        {
+        explicit State(Reply r)
+            : reply(std::move(r)) {}
+        ~State() {
             if (!done && reply)
                 reply(codec::encodeError(kErrorNoReply, QStringLiteral("The service did not answer")));
         }
-        void answer(const Message& m)
-        {
+        void answer(const Message& m) {
             if (done)
                 return;
             done = true;
@@ -55,13 +53,14 @@ using ResultCallback = std::function<void(const MethodResult& result)>;
 // Named channel carrying method calls. Either side may call, either side may answer.
 class MethodChannel {
 public:
-    MethodChannel(BinaryMessenger* messenger, QString name) : m_messenger(messenger), m_name(std::move(name)) {}
+    MethodChannel(BinaryMessenger* messenger, QString name)
+        : m_messenger(messenger)
+        , m_name(std::move(name)) {}
 
     const QString& name() const { return m_name; }
     BinaryMessenger* messenger() const { return m_messenger; }
 
-    void invokeMethod(const QString& method, const QCborValue& arguments, ResultCallback callback) const
-    {
+    void invokeMethod(const QString& method, const QCborValue& arguments, ResultCallback callback) const {
         const QString channel = m_name;
         m_messenger->send(channel, codec::encodeCall(method, arguments),
                           [channel, callback = std::move(callback)](const Message& reply) {
@@ -70,8 +69,7 @@ public:
                           });
     }
 
-    void setMethodCallHandler(MethodCallHandler handler) const
-    {
+    void setMethodCallHandler(MethodCallHandler handler) const {
         if (!handler) {
             m_messenger->setMessageHandler(m_name, {});
             return;
@@ -81,7 +79,8 @@ public:
             m_name, [channel, handler = std::move(handler)](const Message& message, Reply reply) {
                 const auto call = codec::decodeCall(message);
                 if (!call) {
-                    reply(codec::encodeError(kErrorBadMessage, QStringLiteral("Unreadable call on channel %1").arg(channel)));
+                    reply(codec::encodeError(kErrorBadMessage,
+                                             QStringLiteral("Unreadable call on channel %1").arg(channel)));
                     return;
                 }
                 handler(*call, ResultSink(std::move(reply)));

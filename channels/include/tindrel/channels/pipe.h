@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-
 #include <memory>
 
 namespace tindrel::channels {
@@ -16,7 +15,9 @@ namespace tindrel::channels {
 // other end installed. Messages queued when the pipe goes away are dropped.
 class ChannelPipe {
 public:
-    ChannelPipe() : m_a(this, &m_b), m_b(this, &m_a) {}
+    ChannelPipe()
+        : m_a(this, &m_b)
+        , m_b(this, &m_a) {}
     ChannelPipe(const ChannelPipe&) = delete;
     ChannelPipe& operator=(const ChannelPipe&) = delete;
 
@@ -26,10 +27,11 @@ public:
 private:
     class End final : public BinaryMessenger {
     public:
-        End(ChannelPipe* pipe, End* peer) : m_pipe(pipe), m_peer(peer) {}
+        End(ChannelPipe* pipe, End* peer)
+            : m_pipe(pipe)
+            , m_peer(peer) {}
 
-        void send(const QString& channel, const Message& message, Reply reply) override
-        {
+        void send(const QString& channel, const Message& message, Reply reply) override {
             End* peer = m_peer;
             QObject* ctx = &m_pipe->m_context;
             QMetaObject::invokeMethod(
@@ -54,8 +56,7 @@ private:
                 Qt::QueuedConnection);
         }
 
-        void setMessageHandler(const QString& channel, MessageHandler handler) override
-        {
+        void setMessageHandler(const QString& channel, MessageHandler handler) override {
             if (handler)
                 m_handlers.insert(channel, std::move(handler));
             else
