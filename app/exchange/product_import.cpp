@@ -162,12 +162,17 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                     if (known != existing.constEnd()) {
                         const QString key = known.value();
                         const Json fields = stockAndPrices(*stock, purchase, sale, purchase);
-                        const HttpResponse reply = co_await CatalogueWrites::patchProduct(key, fields);
-                        if (reply.ok())
+                        const WriteResult written = co_await CatalogueWrites::patchProduct(key, fields);
+                        if (written.ok()) {
                             ++result.updated;
-                        else
+                        } else if (written.outcome == WriteResult::Outcome::NoAnswer) {
+                            result.errors.append(rowText(sheet->name, rowIndex,
+                                                         text("le serveur n'a pas répondu ; import interrompu.")));
+                            stopped = true;
+                        } else {
                             result.errors.append(
-                                writeErrorText("PATCH", name, reply.status, statusReason(reply.status)));
+                                writeErrorText("PATCH", name, written.status, statusReason(written.status)));
+                        }
                     } else {
                         const ProductModel product = newProduct(name, code, *stock, purchase, sale);
                         const WriteResult written = co_await CatalogueWrites::postProduct(product);

@@ -2,6 +2,7 @@
 
 #include "core/http/db_paths.h"
 #include "core/session.h"
+#include "repository/database_write.h"
 #include "repository/exact_writes.h"
 
 #include <QSet>
@@ -9,21 +10,6 @@
 namespace tindrel::CatalogueWrites {
 
 namespace {
-
-enum class Verb { Patch, Delete };
-
-// One write to the shop's node at `path`; DbPath checks every segment.
-QCoro::Task<HttpResponse> send(Verb verb, QStringList path, Json json = {}) {
-    const QUrl url = DbPath::shop(path);
-    const QByteArray payload = json.is_null() ? QByteArray() : QByteArray::fromStdString(json.dump());
-    switch (verb) {
-    case Verb::Patch:
-        co_return co_await CloudRequest::patch(url, payload);
-    case Verb::Delete:
-        break;
-    }
-    co_return co_await CloudRequest::del(url);
-}
 
 QStringList entry(const char* node, const QString& key) {
     return {QString::fromLatin1(node), key};
@@ -49,33 +35,33 @@ QSet<QString>& generalPosted() {
 QCoro::Task<WriteResult> postProduct(ProductModel product, QString key) {
     return create("Products", std::move(key), product.toJson());
 }
-QCoro::Task<HttpResponse> patchProduct(QString key, Json fields) {
-    return send(Verb::Patch, entry("Products", key), fields);
+QCoro::Task<WriteResult> patchProduct(QString key, Json fields) {
+    return DatabaseWrite::patch(DatabaseWrite::Base::Shop, entry("Products", key), std::move(fields));
 }
-QCoro::Task<HttpResponse> deleteProduct(QString key) {
-    return send(Verb::Delete, entry("Products", key));
+QCoro::Task<WriteResult> deleteProduct(QString key) {
+    return DatabaseWrite::remove(DatabaseWrite::Base::Shop, entry("Products", key));
 }
 
-QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys, QString category) {
+QCoro::Task<WriteResult> patchProductsCategory(QStringList keys, QString category) {
     for (const QString& key : keys) {
         Json fields = Json::object();
         fields["productCategory"] = category.toStdString();
-        QCoro::Task<HttpResponse> write = patchProduct(key, fields);
-        const HttpResponse reply = co_await std::move(write);
-        if (!reply.ok())
-            co_return reply;
+        QCoro::Task<WriteResult> write = patchProduct(key, fields);
+        const WriteResult written = co_await std::move(write);
+        if (!written.ok())
+            co_return written;
     }
-    co_return std::nullopt;
+    co_return WriteResult::written();
 }
 
 QCoro::Task<WriteResult> postCategory(CategoryModel category, QString key) {
     return create("Categories", std::move(key), category.toJson());
 }
-QCoro::Task<HttpResponse> patchCategory(QString key, Json fields) {
-    return send(Verb::Patch, entry("Categories", key), fields);
+QCoro::Task<WriteResult> patchCategory(QString key, Json fields) {
+    return DatabaseWrite::patch(DatabaseWrite::Base::Shop, entry("Categories", key), std::move(fields));
 }
-QCoro::Task<HttpResponse> deleteCategory(QString key) {
-    return send(Verb::Delete, entry("Categories", key));
+QCoro::Task<WriteResult> deleteCategory(QString key) {
+    return DatabaseWrite::remove(DatabaseWrite::Base::Shop, entry("Categories", key));
 }
 
 QCoro::Task<WriteResult> postBrand(BrandsModel brand, QString key) {

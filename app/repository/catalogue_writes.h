@@ -1,11 +1,9 @@
 #pragma once
 
 // Every write of the catalogue screens, forms and pop-ups: one product, one
-// category, brand or unit. Each goes through the cloud request helper on the
-// signed-in shop's node. The creates are exactly-once (ExactWrites::create)
-// and answer a WriteResult; the other writes return the answer for the caller
-// to test, and a request that gets no answer throws RequestError, a bad key
-// InvalidPathError.
+// category, brand or unit, on the signed-in shop's node. Each answers a
+// WriteResult and throws nothing; the creates are exactly-once
+// (ExactWrites::create).
 
 #include "core/http/cloud_request.h"
 #include "core/util/json.h"
@@ -24,16 +22,15 @@ namespace tindrel::CatalogueWrites {
 // the key and passes it again: the product is then stored once.
 QCoro::Task<WriteResult> postProduct(ProductModel product, QString key = {});
 // PATCH the given keys of one product.
-QCoro::Task<HttpResponse> patchProduct(QString key, Json fields);
-QCoro::Task<HttpResponse> deleteProduct(QString key);
+QCoro::Task<WriteResult> patchProduct(QString key, Json fields);
+QCoro::Task<WriteResult> deleteProduct(QString key);
 // PATCHes "productCategory" of each product in turn and stops at the first
-// answer outside 2xx, which it gives; none when every write succeeded. A write
-// that gets no answer throws, as the single writes do, and stops the rest.
-QCoro::Task<std::optional<HttpResponse>> patchProductsCategory(QStringList keys, QString category);
+// failure, which it gives; written when every product was.
+QCoro::Task<WriteResult> patchProductsCategory(QStringList keys, QString category);
 
 QCoro::Task<WriteResult> postCategory(CategoryModel category, QString key = {});
-QCoro::Task<HttpResponse> patchCategory(QString key, Json fields);
-QCoro::Task<HttpResponse> deleteCategory(QString key);
+QCoro::Task<WriteResult> patchCategory(QString key, Json fields);
+QCoro::Task<WriteResult> deleteCategory(QString key);
 QCoro::Task<WriteResult> postBrand(BrandsModel brand, QString key = {});
 QCoro::Task<WriteResult> postUnit(UnitModel unit, QString key = {});
 

@@ -442,15 +442,9 @@ QCoro::Task<> AddProduct::save() {
     std::function<bool()> validate = [self] { return self && self->validateAndSave(); };
     if (m_productKey.isEmpty())
         m_productKey = ExactWrites::newKey();
-    std::function<QCoro::Task<HttpResponse>()> write = [self]() -> QCoro::Task<HttpResponse> {
-        QCoro::Task<WriteResult> create = CatalogueWrites::postProduct(self->productFromForm(), self->m_productKey);
-        const WriteResult result = co_await std::move(create);
-        // The page's save shows a missing answer as a connection failure.
-        if (result.outcome == WriteResult::Outcome::NoAnswer)
-            throw RequestError(RequestError::Kind::Timeout, QStringLiteral("No answer to the product create"));
-        HttpResponse answer;
-        answer.status = result.ok() ? 200 : result.status;
-        co_return answer;
+    // The key stays with the page: a press after an unclear outcome stores the same product.
+    std::function<QCoro::Task<WriteResult>()> write = [self] {
+        return CatalogueWrites::postProduct(self->productFromForm(), self->m_productKey);
     };
     co_await runProductSave(this, saveButton(), validate, write);
 }

@@ -251,7 +251,7 @@ Json EditProduct::changedFields() const {
 QCoro::Task<> EditProduct::save() {
     QPointer<EditProduct> self(this);
     std::function<bool()> validate = [self] { return self && self->categoryValidateAndSave(); };
-    std::function<QCoro::Task<HttpResponse>()> write = [self] {
+    std::function<QCoro::Task<WriteResult>()> write = [self] {
         return CatalogueWrites::patchProduct(self->productKey(), self->changedFields());
     };
     std::function<void()> afterSaved = [] {

@@ -609,11 +609,11 @@ void closeProductPage(QWidget* page) {
 }
 
 QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,
-                                 std::function<QCoro::Task<HttpResponse>()> write, std::function<void()> afterSaved) {
+                                 std::function<QCoro::Task<WriteResult>()> write, std::function<void()> afterSaved) {
     QPointer<QWidget> self(page);
     auto productWrite = [write]() -> QCoro::Task<shell::SaveOutcome> {
-        const HttpResponse answer = co_await write();
-        co_return answer.ok() ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(kSaveFailedText);
+        const WriteResult written = co_await write();
+        co_return shell::SaveOutcome::of(written, kSaveFailedText);
     };
     auto closeLater = [self, afterSaved] {
         if (!self)

@@ -6,6 +6,7 @@
 
 #include "core/http/cloud_request.h"
 #include "core/util/field_check.h"
+#include "repository/write_result.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -258,7 +259,7 @@ private:
 // succès", the product list reloads, `afterSaved` runs and the page closes
 // 100 ms later. True when saved.
 QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,
-                                 std::function<QCoro::Task<HttpResponse>()> write,
+                                 std::function<QCoro::Task<WriteResult>()> write,
                                  std::function<void()> afterSaved = {});
 
 inline const QString kSaveFailedText = QStringLiteral("Échec de l'enregistrement du produit.");

@@ -38,15 +38,6 @@ QCoro::Task<bool> succeeded(QCoro::Task<WriteResult> write) {
     co_return result.ok();
 }
 
-QCoro::Task<bool> succeeded(QCoro::Task<HttpResponse> write) {
-    try {
-        const HttpResponse reply = co_await std::move(write);
-        co_return reply.ok();
-    } catch (const std::exception&) {
-        co_return false;
-    }
-}
-
 // The category's new name, then each of its products re-labelled, one after
 // the other; the first failure stops the rest.
 QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringList productKeys) {
@@ -55,14 +46,8 @@ QCoro::Task<bool> renameCategory(QString categoryKey, QString newName, QStringLi
     QCoro::Task<bool> categoryWrite = succeeded(CatalogueWrites::patchCategory(categoryKey, categoryFields));
     if (!co_await std::move(categoryWrite))
         co_return false;
-    try {
-        QCoro::Task<std::optional<HttpResponse>> productWrites =
-            CatalogueWrites::patchProductsCategory(productKeys, newName);
-        const std::optional<HttpResponse> refused = co_await std::move(productWrites);
-        co_return !refused;
-    } catch (const std::exception&) {
-        co_return false;
-    }
+    QCoro::Task<bool> productWrites = succeeded(CatalogueWrites::patchProductsCategory(productKeys, newName));
+    co_return co_await std::move(productWrites);
 }
 
 QFrame* divider(QWidget* parent) {

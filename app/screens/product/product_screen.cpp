@@ -856,9 +856,8 @@ QCoro::Task<> Product::deleteProduct(ProductModel productToDelete) {
     ConfirmAction onConfirm = [key](DialogPage* page) -> QCoro::Task<> {
         QPointer<DialogPage> dialog(page);
         auto write = [key]() -> QCoro::Task<SaveOutcome> {
-            const auto reply = co_await CatalogueWrites::deleteProduct(key);
-            co_return reply.ok() ? SaveOutcome::done()
-                                 : SaveOutcome::failed(QString::fromUtf8("Échec de la suppression du produit."));
+            const WriteResult written = co_await CatalogueWrites::deleteProduct(key);
+            co_return SaveOutcome::of(written, QString::fromUtf8("Échec de la suppression du produit."));
         };
         SaveRun run;
         run.form = page;
@@ -880,8 +879,8 @@ QCoro::Task<> Product::moveFirst(ProductModel productToMove) {
         Json fields = Json::object();
         // Written as text: the product reader takes such a text as a whole number.
         fields["time"] = QString::number(Clock::now().toMSecsSinceEpoch()).toStdString();
-        const auto reply = co_await CatalogueWrites::patchProduct(key, fields);
-        co_return reply.ok() ? SaveOutcome::done() : SaveOutcome::failed(QString::fromUtf8("Échec de la mise à jour"));
+        const WriteResult written = co_await CatalogueWrites::patchProduct(key, fields);
+        co_return SaveOutcome::of(written, QString::fromUtf8("Échec de la mise à jour"));
     };
     SaveRun run;
     run.form = this;
@@ -950,9 +949,8 @@ QCoro::Task<> Product::changeCategory() {
         keys << p.keyId.value_or(QString());
     auto write = [keys, category]() -> QCoro::Task<SaveOutcome> {
         // Stops at the first refused product, whose answer it gives.
-        const auto refused = co_await CatalogueWrites::patchProductsCategory(keys, category);
-        co_return refused.has_value() ? SaveOutcome::failed(QString::fromUtf8("Échec de la mise à jour"))
-                                      : SaveOutcome::done();
+        const WriteResult written = co_await CatalogueWrites::patchProductsCategory(keys, category);
+        co_return SaveOutcome::of(written, QString::fromUtf8("Échec de la mise à jour"));
     };
     auto close = [self] { self->clearSelection(); };
     SaveRun run;

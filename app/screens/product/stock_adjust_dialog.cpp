@@ -118,8 +118,8 @@ QCoro::Task<> StockAdjustContent::save() {
     auto write = [key, counted]() -> QCoro::Task<SaveOutcome> {
         Json fields = Json::object();
         fields["productStock"] = product::stockText(*counted).toStdString();
-        const auto reply = co_await CatalogueWrites::patchProduct(key, fields);
-        co_return reply.ok() ? SaveOutcome::done() : SaveOutcome::failed(QString::fromUtf8("Échec de la mise à jour"));
+        const WriteResult written = co_await CatalogueWrites::patchProduct(key, fields);
+        co_return SaveOutcome::of(written, QString::fromUtf8("Échec de la mise à jour"));
     };
     auto close = [self] { closeDialogOf(self, true); };
     SaveRun run;
