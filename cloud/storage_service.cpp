@@ -366,6 +366,13 @@ private:
     void upload(const httplib::Request& req, httplib::Response& res, const std::string& bucket, std::string name) {
         if (bodySize(req) > ctx_.options.maxBody)
             throw StorageError{413, "Payload too large."};
+        // A protocol this server does not speak must not be read as a plain upload: the
+        // object would become the protocol's metadata.
+        const std::string protocol = req.get_header_value("X-Goog-Upload-Protocol");
+        const std::string uploadType = req.get_param_value("uploadType");
+        if ((!protocol.empty() && protocol != "multipart") ||
+            (!uploadType.empty() && uploadType != "multipart" && uploadType != "media"))
+            throw StorageError{400, "Unsupported upload protocol: nothing was stored."};
         Caller who = caller(req);
         if (!who.signedIn)
             throw StorageError{403, "Permission denied."};

@@ -17,6 +17,8 @@ private slots:
     void uploadRefusals();
     void relatedMultipartUpload();
     void deleteOnlyByUploader();
+    void unknownUploadProtocolsTouchNothing_data();
+    void unknownUploadProtocolsTouchNothing();
 
 private:
     static QByteArray multipart(const QByteArray& bytes, QByteArray& contentType);
@@ -198,6 +200,30 @@ void TestCloudStorage::deleteOnlyByUploader() {
             .status,
         204);
     QCOMPARE(cloud_.get(objectUrl(encoded, "alt=media&token=" + token)).status, 404);
+}
+
+void TestCloudStorage::unknownUploadProtocolsTouchNothing_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("protocol");
+    QTest::newRow("bucket API resumable") << "uploadType=resumable" << QByteArray();
+    QTest::newRow("unknown protocol header") << "" << QByteArray("carrier-pigeon");
+}
+
+void TestCloudStorage::unknownUploadProtocolsTouchNothing() {
+    QFETCH(QString, query);
+    QFETCH(QByteArray, protocol);
+    const QString encoded = "Product%20Picture%2Fkept-" + QString::number(counter_++);
+    QCOMPARE(upload(encoded, "the real picture", owner_.idToken).status, 200);
+    QMap<QByteArray, QByteArray> headers{{"Content-Type", "application/json; charset=utf-8"},
+                                         {"Authorization", "Firebase " + owner_.idToken.toLatin1()}};
+    if (!protocol.isEmpty())
+        headers.insert("X-Goog-Upload-Protocol", protocol);
+    const auto r =
+        cloud_.request("POST", objectUrl(encoded, query), R"({"name":"x","contentType":"image/png"})", headers);
+    QCOMPARE(r.status, 400);
+    const auto meta =
+        cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
+    QCOMPARE(meta.object().value("size").toString(), QString("16"));
 }
 
 QTEST_GUILESS_MAIN(TestCloudStorage)
