@@ -4,10 +4,13 @@
 #include "crypto.h"
 #include "http_util.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
@@ -347,6 +350,14 @@ private:
         } else {
             throw StorageError{404, "Not Found."};
         }
+        if (req.method == "POST" && req.has_param("upload_id")) {
+            resumableStep(req, res, bucket);
+            return;
+        }
+        if (req.method == "POST" && req.get_header_value("X-Goog-Upload-Protocol") == "resumable") {
+            resumableStart(req, res, bucket, name);
+            return;
+        }
         if (req.method == "POST") {
             upload(req, res, bucket, name);
             return;
@@ -460,8 +471,195 @@ private:
         res.status = 204;
     }
 
+    // A resumable upload in progress: started with its metadata, then fed bytes in order,
+    // stored only when finalized. The upload address's id is the capability to continue it.
+    struct UploadSession {
+        std::mutex mutex;
+        std::string bucket, name, owner, contentType;
+        json meta;
+        std::string bytes;
+        int64_t expected = -1;
+        int64_t startedMs = 0;
+        std::optional<ObjectMeta> stored; // set once finalized
+        std::atomic<bool> finished{false};
+    };
+    static constexpr size_t kMaxSessions = 256;
+    static constexpr int64_t kSessionLifetimeMs = 24 * 3600 * 1000;
+    static constexpr int64_t kFinishedKeptMs = 3600 * 1000;
+
+    static std::vector<std::string> commands(const httplib::Request& req) {
+        std::vector<std::string> out;
+        std::stringstream ss(req.get_header_value("X-Goog-Upload-Command"));
+        std::string item;
+        while (std::getline(ss, item, ',')) {
+            size_t b = item.find_first_not_of(' '), e = item.find_last_not_of(' ');
+            if (b != std::string::npos)
+                out.push_back(item.substr(b, e - b + 1));
+        }
+        return out;
+    }
+
+    static bool has(const std::vector<std::string>& list, const char* what) {
+        return std::find(list.begin(), list.end(), what) != list.end();
+    }
+
+    static bool parseCount(const std::string& text, int64_t& out) {
+        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out = std::stoll(text);
+        return true;
+    }
+
+    void resumableStart(const httplib::Request& req, httplib::Response& res, const std::string& bucket,
+                        std::string name) {
+        if (commands(req) != std::vector<std::string>{"start"})
+            throw StorageError{400, "A resumable upload must begin with the start command."};
+        Caller who = caller(req);
+        if (!who.signedIn)
+            throw StorageError{403, "Permission denied."};
+        json meta = json::object();
+        if (!req.body.empty()) {
+            meta = json::parse(req.body, nullptr, false);
+            if (meta.is_discarded() || !meta.is_object())
+                throw StorageError{400, "Invalid upload metadata."};
+        }
+        if (name.empty() && meta.contains("name") && meta["name"].is_string())
+            name = meta["name"].get<std::string>();
+        if (!validObjectName(name))
+            throw StorageError{400, "Invalid object name."};
+        auto existing = index_.find(bucket, name);
+        if (existing && existing->owner != who.uid)
+            throw StorageError{403, "Permission denied."};
+        auto session = std::make_shared<UploadSession>();
+        session->bucket = bucket;
+        session->name = name;
+        session->owner = who.uid;
+        session->meta = meta;
+        session->startedMs = ctx_.clock.nowMs();
+        session->contentType = req.get_header_value("X-Goog-Upload-Header-Content-Type");
+        if (session->contentType.empty() && meta.contains("contentType") && meta["contentType"].is_string())
+            session->contentType = meta["contentType"].get<std::string>();
+        if (session->contentType.empty())
+            session->contentType = "application/octet-stream";
+        const std::string declared = req.get_header_value("X-Goog-Upload-Header-Content-Length");
+        if (!declared.empty() && !parseCount(declared, session->expected))
+            throw StorageError{400, "Invalid X-Goog-Upload-Header-Content-Length."};
+        if (session->expected > int64_t(ctx_.options.maxBody))
+            throw StorageError{413, "Payload too large."};
+        const std::string id = base64Url(randomBytes(32));
+        {
+            std::lock_guard lock(sessionsMutex_);
+            const int64_t now = ctx_.clock.nowMs();
+            // A finished upload is kept a while for a client whose final answer was lost.
+            size_t active = 0;
+            for (auto it = sessions_.begin(); it != sessions_.end();) {
+                const int64_t age = now - it->second->startedMs;
+                const bool finished = it->second->finished;
+                if (age > kSessionLifetimeMs || (finished && age > kFinishedKeptMs)) {
+                    it = sessions_.erase(it);
+                    continue;
+                }
+                active += finished ? 0 : 1;
+                ++it;
+            }
+            if (active >= kMaxSessions)
+                throw StorageError{429, "Too many uploads in progress; try again later."};
+            sessions_[id] = session;
+        }
+        std::string host = req.get_header_value("Host");
+        if (host.empty())
+            host = req.local_addr + ":" + std::to_string(req.local_port);
+        res.status = 200;
+        res.set_header("X-Goog-Upload-Status", "active");
+        res.set_header("X-Goog-Upload-URL", "http://" + host + "/v0/b/" + percentEncode(bucket) +
+                                                "/o?name=" + percentEncode(name) + "&upload_id=" + id +
+                                                "&upload_protocol=resumable");
+        res.set_header("X-Goog-Upload-Chunk-Granularity", "262144");
+    }
+
+    void resumableStep(const httplib::Request& req, httplib::Response& res, const std::string& bucket) {
+        std::shared_ptr<UploadSession> session;
+        const std::string id = req.get_param_value("upload_id");
+        {
+            std::lock_guard lock(sessionsMutex_);
+            auto it = sessions_.find(id);
+            if (it != sessions_.end() && it->second->bucket == bucket)
+                session = it->second;
+        }
+        if (!session)
+            throw StorageError{404, "Not Found."};
+        // A caller who names itself must be the one who started the upload.
+        Caller who = caller(req);
+        if (who.signedIn && who.uid != session->owner)
+            throw StorageError{403, "Permission denied."};
+        const auto cmds = commands(req);
+        std::lock_guard lock(session->mutex);
+        auto answerFinal = [&] {
+            res.set_header("X-Goog-Upload-Status", "final");
+            res.set_header("X-Goog-Upload-Size-Received", std::to_string(session->stored->size));
+            sendJson(res, 200, metadata(*session->stored).dump(2));
+        };
+        if (has(cmds, "query")) {
+            if (session->stored)
+                return answerFinal();
+            res.status = 200;
+            res.set_header("X-Goog-Upload-Status", "active");
+            res.set_header("X-Goog-Upload-Size-Received", std::to_string(session->bytes.size()));
+            return;
+        }
+        if (has(cmds, "cancel")) {
+            std::lock_guard sessionsLock(sessionsMutex_);
+            sessions_.erase(id);
+            res.status = 200;
+            res.set_header("X-Goog-Upload-Status", "cancelled");
+            return;
+        }
+        const bool upload = has(cmds, "upload"), finalize = has(cmds, "finalize");
+        if (!upload && !finalize)
+            throw StorageError{400, "Unknown upload command."};
+        if (session->stored)
+            return answerFinal(); // a finalize repeated after a lost answer
+        if (upload) {
+            int64_t offset = 0;
+            if (!parseCount(req.get_header_value("X-Goog-Upload-Offset"), offset))
+                throw StorageError{400, "Missing or invalid X-Goog-Upload-Offset."};
+            if (offset != int64_t(session->bytes.size())) {
+                res.set_header("X-Goog-Upload-Status", "active");
+                res.set_header("X-Goog-Upload-Size-Received", std::to_string(session->bytes.size()));
+                throw StorageError{400, "The upload offset does not match the bytes received so far."};
+            }
+            const size_t total = session->bytes.size() + req.body.size();
+            if (total > ctx_.options.maxBody || (session->expected >= 0 && int64_t(total) > session->expected))
+                throw StorageError{413, "Payload too large."};
+            session->bytes += req.body;
+        }
+        if (!finalize) {
+            res.status = 200;
+            res.set_header("X-Goog-Upload-Status", "active");
+            res.set_header("X-Goog-Upload-Size-Received", std::to_string(session->bytes.size()));
+            return;
+        }
+        if (session->expected >= 0 && int64_t(session->bytes.size()) != session->expected)
+            throw StorageError{400, "The upload was finalized before all its bytes arrived."};
+        auto existing = index_.find(session->bucket, session->name);
+        if (existing && existing->owner != session->owner)
+            throw StorageError{403, "Permission denied."};
+        ObjectMeta m;
+        m.bucket = session->bucket;
+        m.name = session->name;
+        m.owner = session->owner;
+        m.contentType = session->contentType;
+        session->stored = index_.put(m, session->bytes, ctx_.clock.nowMs());
+        session->finished = true;
+        session->bytes.clear();
+        session->bytes.shrink_to_fit();
+        answerFinal();
+    }
+
     Context& ctx_;
     ObjectIndex index_;
+    std::mutex sessionsMutex_;
+    std::map<std::string, std::shared_ptr<UploadSession>> sessions_;
 };
 
 } // namespace

@@ -18,6 +18,8 @@ private slots:
     void relatedMultipartUpload();
     void deleteOnlyByUploader();
     void unknownUploadProtocolsTouchNothing_data();
+    void resumableUpload_data();
+    void resumableUpload();
     void unknownUploadProtocolsTouchNothing();
 
 private:
@@ -224,6 +226,77 @@ void TestCloudStorage::unknownUploadProtocolsTouchNothing() {
     const auto meta =
         cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", "Firebase " + owner_.idToken.toLatin1()}});
     QCOMPARE(meta.object().value("size").toString(), QString("16"));
+}
+
+void TestCloudStorage::resumableUpload_data() {
+    // After a start for an existing 16-byte picture, each step is "command|offset|body" sent to
+    // the upload address, answered "status|upload status|bytes received" ("-": not checked).
+    // last: what the picture holds at the end.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QByteArray>("last");
+    QTest::newRow("one chunk, finalized")
+        << QStringList{"upload, finalize|0|new bytes"} << QStringList{"200|final|9"} << QByteArray("new bytes");
+    QTest::newRow("chunks, query, finalize")
+        << QStringList{"upload|0|new ", "query||", "upload, finalize|4|bytes"}
+        << QStringList{"200|active|4", "200|active|4", "200|final|9"} << QByteArray("new bytes");
+    QTest::newRow("finalize alone after the bytes")
+        << QStringList{"upload|0|new bytes", "finalize||", "query||"}
+        << QStringList{"200|active|9", "200|final|9", "200|final|9"} << QByteArray("new bytes");
+    QTest::newRow("wrong offset is refused, then resumed")
+        << QStringList{"upload|0|new ", "upload|2|xx", "upload, finalize|4|bytes"}
+        << QStringList{"200|active|4", "400|active|4", "200|final|9"} << QByteArray("new bytes");
+    QTest::newRow("started, never finalized")
+        << QStringList{"upload|0|new "} << QStringList{"200|active|4"} << QByteArray("the real picture");
+    QTest::newRow("cancelled") << QStringList{"upload|0|new ", "cancel||", "query||"}
+                               << QStringList{"200|active|4", "200|cancelled|-", "404|-|-"}
+                               << QByteArray("the real picture");
+    QTest::newRow("unknown command") << QStringList{"scribble|0|x"} << QStringList{"400|-|-"}
+                                     << QByteArray("the real picture");
+}
+
+void TestCloudStorage::resumableUpload() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, answers);
+    QFETCH(QByteArray, last);
+    const QString encoded = "Product%20Picture%2Fresumable-" + QString::number(counter_++);
+    const auto first = upload(encoded, "the real picture", owner_.idToken);
+    QCOMPARE(first.status, 200);
+    const QByteArray auth = "Firebase " + owner_.idToken.toLatin1();
+    const auto start =
+        cloud_.request("POST", objectUrl("", "name=" + encoded), R"({"contentType":"image/png","name":"ignored"})",
+                       {{"Content-Type", "application/json; charset=utf-8"},
+                        {"Authorization", auth},
+                        {"X-Goog-Upload-Protocol", "resumable"},
+                        {"X-Goog-Upload-Command", "start"},
+                        {"X-Goog-Upload-Header-Content-Length", "9"},
+                        {"X-Goog-Upload-Header-Content-Type", "image/png"}});
+    QCOMPARE(start.status, 200);
+    QCOMPARE(start.headers.value("x-goog-upload-status"), QByteArray("active"));
+    const QUrl session = QUrl::fromEncoded(start.headers.value("x-goog-upload-url"));
+    QVERIFY2(session.isValid() && session.query().contains("upload_id="), start.headers.value("x-goog-upload-url"));
+    for (int i = 0; i < steps.size(); ++i) {
+        const QStringList step = steps[i].split('|');
+        QMap<QByteArray, QByteArray> headers{{"Authorization", auth}, {"X-Goog-Upload-Command", step[0].toLatin1()}};
+        if (!step[1].isEmpty())
+            headers.insert("X-Goog-Upload-Offset", step[1].toLatin1());
+        headers.insert("Content-Type", "application/octet-stream");
+        const auto r = cloud_.request("POST", session, step[2].toLatin1(), headers);
+        const QStringList want = answers[i].split('|');
+        QCOMPARE(QString::number(r.status), want[0]);
+        if (want[1] != "-")
+            QCOMPARE(QString::fromLatin1(r.headers.value("x-goog-upload-status")), want[1]);
+        if (want[2] != "-")
+            QCOMPARE(QString::fromLatin1(r.headers.value("x-goog-upload-size-received")), want[2]);
+        if (want[1] == "final") {
+            QCOMPARE(r.object().value("name").toString(), QUrl::fromPercentEncoding(encoded.toLatin1()));
+            QCOMPARE(r.object().value("contentType").toString(), QString("image/png"));
+        }
+    }
+    const auto meta = cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", auth}});
+    const auto media =
+        cloud_.get(objectUrl(encoded, "alt=media&token=" + meta.object().value("downloadTokens").toString()));
+    QCOMPARE(media.body, last);
 }
 
 QTEST_GUILESS_MAIN(TestCloudStorage)
