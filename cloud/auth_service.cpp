@@ -177,8 +177,10 @@ ojson resetPassword(Context& ctx, const json& body) {
     if (code.empty())
         throw AuthError{"MISSING_OOB_CODE"};
     std::string password = text(body, "newPassword");
+    // Without a new password the code is only checked, and stays usable; a refused
+    // password does not use it up either.
     bool expired = false;
-    auto uid = ctx.users.takeOobCode(code, expired);
+    auto uid = ctx.users.peekOobCode(code, expired);
     if (expired)
         throw AuthError{"EXPIRED_OOB_CODE"};
     if (!uid)
@@ -186,9 +188,16 @@ ojson resetPassword(Context& ctx, const json& body) {
     auto user = ctx.users.byUid(*uid);
     if (!user)
         throw AuthError{"USER_NOT_FOUND"};
+    if (user->disabled)
+        throw AuthError{"USER_DISABLED"};
     if (!password.empty()) {
         if (passwordLength(password) < 6)
             throw AuthError{kWeakPassword};
+        uid = ctx.users.takeOobCode(code, expired);
+        if (expired)
+            throw AuthError{"EXPIRED_OOB_CODE"};
+        if (!uid)
+            throw AuthError{"INVALID_OOB_CODE"}; // used by a concurrent request
         ctx.users.setPassword(*uid, password);
     }
     ojson out;

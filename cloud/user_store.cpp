@@ -228,6 +228,21 @@ std::string UserStore::newOobCode(const std::string& uid, const std::string& typ
     return code;
 }
 
+std::optional<std::string> UserStore::peekOobCode(const std::string& code, bool& expired) {
+    expired = false;
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT uid, expires_at FROM oob_codes WHERE code_hash = ?1", -1, &stmt, nullptr);
+    bindAll(stmt, {toHex(sha256(code))});
+    std::optional<std::string> uid;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        uid = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        expired = clock_.nowMs() > sqlite3_column_int64(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    return expired ? std::nullopt : uid;
+}
+
 std::optional<std::string> UserStore::takeOobCode(const std::string& code, bool& expired) {
     expired = false;
     std::string hash = toHex(sha256(code));

@@ -58,6 +58,8 @@ public:
     std::string newOobCode(const std::string& uid, const std::string& type);
     // Uid of a valid, unused code, which is consumed. expired is set for an old one.
     std::optional<std::string> takeOobCode(const std::string& code, bool& expired);
+    // Uid of a valid, unused code, which stays valid. expired is set for an old one.
+    std::optional<std::string> peekOobCode(const std::string& code, bool& expired);
 
 private:
     std::optional<UserRecord> query(const char* sql, const std::string& arg);
