@@ -45,6 +45,16 @@ UserStore::UserStore(const std::string& file, const Clock& clock)
         sqlite3_free(err);
         throw std::runtime_error("account schema: " + msg);
     }
+    // Added later: data folders made before have no display_name column yet.
+    sqlite3_stmt* probe = nullptr;
+    bool hasName = sqlite3_prepare_v2(db_, "SELECT display_name FROM users LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!hasName && sqlite3_exec(db_, "ALTER TABLE users ADD COLUMN display_name TEXT NOT NULL DEFAULT ''", nullptr,
+                                 nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error("account schema: " + msg);
+    }
 }
 
 UserStore::~UserStore() {
@@ -97,6 +107,7 @@ std::optional<UserRecord> UserStore::query(const char* sql, const std::string& a
         u.disabled = sqlite3_column_int(stmt, 9) != 0;
         u.failedSignIns = sqlite3_column_int(stmt, 10);
         u.lockedUntil = sqlite3_column_int64(stmt, 11);
+        u.displayName = text(12);
         out = u;
     }
     sqlite3_finalize(stmt);
@@ -105,7 +116,7 @@ std::optional<UserRecord> UserStore::query(const char* sql, const std::string& a
 
 #define USER_COLUMNS                                                                                                   \
     "uid, email, password_hash, shop_key, created_at, last_login_at, last_refresh_at, password_updated_at,"            \
-    " valid_since, disabled, failed_sign_ins, locked_until"
+    " valid_since, disabled, failed_sign_ins, locked_until, display_name"
 
 std::optional<UserRecord> UserStore::byEmail(const std::string& email) {
     return query("SELECT " USER_COLUMNS " FROM users WHERE email = ?1", normalizeEmail(email));
@@ -182,6 +193,21 @@ void UserStore::setPassword(const std::string& uid, const std::string& password)
         " locked_until = 0 WHERE uid = ?1",
         {uid, hash, now, std::to_string(clock_.nowSeconds())});
     run("DELETE FROM refresh_tokens WHERE uid = ?1", {uid});
+}
+
+bool UserStore::setEmail(const std::string& uid, const std::string& email) {
+    try {
+        run("UPDATE users SET email = ?2 WHERE uid = ?1", {uid, normalizeEmail(email)});
+    } catch (const StoreFull&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        return false; // the e-mail is another account's (unique column)
+    }
+    return true;
+}
+
+void UserStore::setDisplayName(const std::string& uid, const std::string& name) {
+    run("UPDATE users SET display_name = ?2 WHERE uid = ?1", {uid, name});
 }
 
 void UserStore::signInFailed(const std::string& uid) {
