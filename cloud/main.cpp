@@ -1,6 +1,7 @@
 // tindrel-cloud: the local stand-in for the hosted database, authentication,
 // storage and account server. One process, four loopback ports, one data folder.
 #include "context.h"
+#include "cors.h"
 #include "data_safety.h"
 #include "http_server.h"
 #include "http_util.h"
@@ -265,6 +266,7 @@ int main(int argc, char** argv) {
         if (std::string(s.name) == "database")
             ctx->control.addRoutes(server, ctx->clock, ctx->users, ctx->store);
         s.routes(server, *ctx);
+        tcloud::addCors(server, s.name);
         // Whatever the service does not serve is still read under the body rules, then
         // answered 404: httplib alone would take a chunked body whole.
         tcloud::routeAll(server, tcloud::kAnyPath,

@@ -18,6 +18,8 @@ private slots:
     void databaseAuthToken_data();
     void databaseAuthToken();
     void updateAccount();
+    void crossOrigin_data();
+    void crossOrigin();
 
 private:
     static QJsonObject error(const CloudFixture::Reply& r) { return r.object().value("error").toObject(); }
@@ -189,6 +191,60 @@ void TestCloudConformance::updateAccount() {
         400);
     QVERIFY(!cloud_.signIn("changed@tindrel.test", "first-pass").valid());
     QVERIFY(cloud_.signIn("changed@tindrel.test", "second-pass").valid());
+}
+
+void TestCloudConformance::crossOrigin_data() {
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QByteArray>("method"); // OPTIONS: a browser's preflight
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("exposed"); // a header the page may read, or empty
+    QTest::newRow("database preflight") << "database" << QByteArray("OPTIONS") << "/shop/Products.json" << 200
+                                        << QByteArray();
+    QTest::newRow("auth preflight") << "auth" << QByteArray("OPTIONS")
+                                    << "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword" << 200
+                                    << QByteArray();
+    QTest::newRow("storage preflight") << "storage" << QByteArray("OPTIONS") << "/v0/b/bucket/o?name=a" << 200
+                                       << QByteArray();
+    QTest::newRow("accounts preflight") << "accounts" << QByteArray("OPTIONS") << "/create-user" << 200 << QByteArray();
+    QTest::newRow("database refusal") << "database" << QByteArray("GET") << "/shop/Products.json" << 401
+                                      << QByteArray("ETag");
+    QTest::newRow("auth refusal") << "auth" << QByteArray("POST")
+                                  << "/identitytoolkit.googleapis.com/v1/accounts:lookup" << 403 << QByteArray();
+    QTest::newRow("storage refusal") << "storage" << QByteArray("GET") << "/v0/b/bucket/o/a" << 403
+                                     << QByteArray("X-Goog-Upload-URL");
+    QTest::newRow("unknown path") << "storage" << QByteArray("GET") << "/nowhere" << 404 << QByteArray();
+}
+
+void TestCloudConformance::crossOrigin() {
+    QFETCH(QString, service);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, exposed);
+    const QUrl base = service == "database"  ? cloud_.databaseUrl()
+                      : service == "auth"    ? cloud_.authUrl()
+                      : service == "storage" ? cloud_.storageUrl()
+                                             : cloud_.accountsUrl();
+    QMap<QByteArray, QByteArray> headers{{"Origin", "http://shop.example"}};
+    if (method == "OPTIONS") {
+        headers.insert("Access-Control-Request-Method", "POST");
+        headers.insert("Access-Control-Request-Headers", "authorization,content-type,x-goog-upload-protocol");
+    }
+    const auto r = cloud_.request(method, QUrl::fromEncoded(base.toEncoded() + path.toLatin1()),
+                                  method == "POST" ? QByteArray("{}") : QByteArray(), headers);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.headers.value("access-control-allow-origin"), QByteArray("*"));
+    if (method == "OPTIONS") {
+        QVERIFY(r.headers.value("access-control-allow-methods").contains("POST"));
+        QVERIFY(r.headers.value("access-control-allow-methods").contains("PATCH"));
+        QCOMPARE(r.headers.value("access-control-allow-headers"),
+                 QByteArray("authorization,content-type,x-goog-upload-protocol"));
+        QVERIFY(r.body.isEmpty());
+    }
+    if (!exposed.isEmpty())
+        QVERIFY2(r.headers.value("access-control-expose-headers").contains(exposed),
+                 r.headers.value("access-control-expose-headers").constData());
 }
 
 QTEST_GUILESS_MAIN(TestCloudConformance)
