@@ -19,6 +19,12 @@ private slots:
     void deleteOnlyByUploader();
     void unknownUploadProtocolsTouchNothing_data();
     void resumableUpload_data();
+    void metadataPatch_data();
+    void metadataPatch();
+    void mediaForSignedInReader_data();
+    void mediaForSignedInReader();
+    void listing_data();
+    void listing();
     void resumableUpload();
     void unknownUploadProtocolsTouchNothing();
 
@@ -297,6 +303,147 @@ void TestCloudStorage::resumableUpload() {
     const auto media =
         cloud_.get(objectUrl(encoded, "alt=media&token=" + meta.object().value("downloadTokens").toString()));
     QCOMPARE(media.body, last);
+}
+
+void TestCloudStorage::metadataPatch_data() {
+    // An object uploaded with custom metadata {"shop": "A", "count": 3} and a cache control, then
+    // patched by who with body; answers status and, for 200, the object's metadata then.
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonObject>("custom");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QString>("cacheControl");
+    const QJsonObject kept{{"shop", "A"}, {"count", "3"}};
+    QTest::newRow("as uploaded") << "owner" << QByteArray("{}") << 200 << kept << "image/png"
+                                 << "public, max-age=60";
+    QTest::newRow("a key added") << "owner" << QByteArray(R"({"metadata":{"till":"2"}})") << 200
+                                 << QJsonObject{{"shop", "A"}, {"count", "3"}, {"till", "2"}} << "image/png"
+                                 << "public, max-age=60";
+    QTest::newRow("a key removed") << "owner" << QByteArray(R"({"metadata":{"count":null}})") << 200
+                                   << QJsonObject{{"shop", "A"}} << "image/png"
+                                   << "public, max-age=60";
+    QTest::newRow("all removed, fields changed")
+        << "owner" << QByteArray(R"({"metadata":null,"contentType":"image/jpeg","cacheControl":null})") << 200
+        << QJsonObject() << "image/jpeg"
+        << "";
+    QTest::newRow("someone else") << "other" << QByteArray(R"({"metadata":{"shop":"B"}})") << 403 << kept << "image/png"
+                                  << "public, max-age=60";
+    QTest::newRow("not signed in") << "" << QByteArray(R"({"metadata":{"shop":"B"}})") << 403 << kept << "image/png"
+                                   << "public, max-age=60";
+    QTest::newRow("not an object") << "owner" << QByteArray("[1]") << 400 << kept << "image/png"
+                                   << "public, max-age=60";
+}
+
+void TestCloudStorage::metadataPatch() {
+    QFETCH(QString, who);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QJsonObject, custom);
+    QFETCH(QString, contentType);
+    QFETCH(QString, cacheControl);
+    const QString name = "Product Picture/meta-" + QString::number(counter_++) + ".png";
+    const QByteArray boundary = "metaBoundary";
+    const QByteArray meta = QJsonDocument(QJsonObject{{"name", name},
+                                                      {"contentType", "image/png"},
+                                                      {"cacheControl", "public, max-age=60"},
+                                                      {"metadata", QJsonObject{{"shop", "A"}, {"count", 3}}}})
+                                .toJson(QJsonDocument::Compact);
+    const QByteArray upload = "--" + boundary + "\r\nContent-Type: application/json\r\n\r\n" + meta + "\r\n--" +
+                              boundary + "\r\nContent-Type: image/png\r\n\r\nPNG\r\n--" + boundary + "--\r\n";
+    const QByteArray ownerAuth = "Firebase " + owner_.idToken.toLatin1();
+    const auto up =
+        cloud_.request("POST", objectUrl("", "uploadType=multipart"), upload,
+                       {{"Content-Type", "multipart/related; boundary=" + boundary}, {"Authorization", ownerAuth}});
+    QCOMPARE(up.status, 200);
+    QCOMPARE(up.object().value("metadata").toObject(), (QJsonObject{{"shop", "A"}, {"count", "3"}}));
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    QMap<QByteArray, QByteArray> headers{{"Content-Type", "application/json"}};
+    if (!who.isEmpty())
+        headers.insert("Authorization", "Firebase " + (who == "owner" ? owner_.idToken : other_.idToken).toLatin1());
+    const auto r = cloud_.request("PATCH", objectUrl(encoded), body, headers);
+    QCOMPARE(r.status, status);
+    const auto now = cloud_.request("GET", objectUrl(encoded), {}, {{"Authorization", ownerAuth}});
+    const QJsonObject o = now.object();
+    if (status == 200) {
+        QCOMPARE(r.object(), o);
+        QCOMPARE(o.value("metageneration").toString(), QString("2"));
+    }
+    QCOMPARE(o.value("metadata").toObject(), custom);
+    QCOMPARE(o.value("contentType").toString(), contentType);
+    QCOMPARE(o.value("cacheControl").toString(), cacheControl);
+    QCOMPARE(o.value("size").toString(), QString("3")); // the bytes are untouched
+}
+
+void TestCloudStorage::mediaForSignedInReader_data() {
+    QTest::addColumn<QString>("who"); // the Authorization header's account; no download token is sent
+    QTest::addColumn<int>("status");
+    QTest::newRow("uploader") << "owner" << 200;
+    QTest::newRow("another account") << "other" << 403;
+    QTest::newRow("nobody") << "" << 403;
+    QTest::newRow("forged token") << "bad" << 401;
+}
+
+void TestCloudStorage::mediaForSignedInReader() {
+    QFETCH(QString, who);
+    QFETCH(int, status);
+    const QString encoded = "Product%20Picture%2Fmedia-" + QString::number(counter_++);
+    QCOMPARE(upload(encoded, "private bytes", owner_.idToken).status, 200);
+    QMap<QByteArray, QByteArray> headers;
+    if (!who.isEmpty())
+        headers.insert("Authorization", "Firebase " + (who == "other" ? other_.idToken
+                                                       : who == "bad" ? owner_.idToken + "x"
+                                                                      : owner_.idToken)
+                                                          .toLatin1());
+    const auto r = cloud_.request("GET", objectUrl(encoded, "alt=media"), {}, headers);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.body == "private bytes", status == 200);
+}
+
+void TestCloudStorage::listing_data() {
+    // The caller's objects under L/: a.png, b.png, sub/c.png, sub/d.png, t/e.png (another
+    // account's L/x.png is not listed). Each page: "items;prefixes", names comma-separated.
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("folded at /") << "prefix=L/&delimiter=/" << QStringList{"L/a.png,L/b.png;L/sub/,L/t/"};
+    QTest::newRow("everything") << "prefix=L/" << QStringList{"L/a.png,L/b.png,L/sub/c.png,L/sub/d.png,L/t/e.png;"};
+    QTest::newRow("sub-folder") << "prefix=L/sub/&delimiter=/" << QStringList{"L/sub/c.png,L/sub/d.png;"};
+    QTest::newRow("pages of two, folded")
+        << "prefix=L/&delimiter=/&maxResults=2" << QStringList{"L/a.png,L/b.png;", ";L/sub/,L/t/"};
+    QTest::newRow("pages of three") << "prefix=L/&maxResults=3"
+                                    << QStringList{"L/a.png,L/b.png,L/sub/c.png;", "L/sub/d.png,L/t/e.png;"};
+    QTest::newRow("pages of one across a prefix") << "prefix=L/b&delimiter=/&maxResults=1" << QStringList{"L/b.png;"};
+    QTest::newRow("nothing there") << "prefix=none/&delimiter=/" << QStringList{";"};
+}
+
+void TestCloudStorage::listing() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, pages);
+    static CloudFixture::Account lister, stranger;
+    if (!lister.valid()) {
+        lister = cloud_.createAccount();
+        stranger = cloud_.createAccount();
+        for (const char* n : {"L%2Fa.png", "L%2Fb.png", "L%2Fsub%2Fc.png", "L%2Fsub%2Fd.png", "L%2Ft%2Fe.png"})
+            QCOMPARE(upload(n, "x", lister.idToken).status, 200);
+        QCOMPARE(upload("L%2Fx.png", "x", stranger.idToken).status, 200);
+    }
+    const QByteArray auth = "Firebase " + lister.idToken.toLatin1();
+    QString token;
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString q = query + (token.isEmpty() ? QString() : "&pageToken=" + token);
+        const auto r = cloud_.request("GET", objectUrl("", q), {}, {{"Authorization", auth}});
+        QCOMPARE(r.status, 200);
+        QStringList items, prefixes;
+        for (const auto& item : r.object().value("items").toArray())
+            items << item.toObject().value("name").toString();
+        for (const auto& prefix : r.object().value("prefixes").toArray())
+            prefixes << prefix.toString();
+        QCOMPARE(items.join(',') + ";" + prefixes.join(','), pages[i]);
+        token = r.object().value("nextPageToken").toString();
+        QCOMPARE(token.isEmpty(), i == pages.size() - 1);
+    }
+    QCOMPARE(cloud_.get(objectUrl("", query)).status, 403); // not signed in
+    QCOMPARE(cloud_.request("GET", objectUrl("", "maxResults=0"), {}, {{"Authorization", auth}}).status, 400);
 }
 
 QTEST_GUILESS_MAIN(TestCloudStorage)
