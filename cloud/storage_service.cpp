@@ -700,6 +700,7 @@ private:
         int64_t startedMs = 0;
         std::optional<ObjectMeta> stored; // set once finalized
         std::atomic<bool> finished{false};
+        size_t counted = 0; // of pendingBytes_, under sessionsMutex_
     };
     static constexpr size_t kMaxSessions = 256;
     static constexpr int64_t kSessionLifetimeMs = 24 * 3600 * 1000;
@@ -774,6 +775,7 @@ private:
                 const int64_t age = now - it->second->startedMs;
                 const bool finished = it->second->finished;
                 if (age > kSessionLifetimeMs || (finished && age > kFinishedKeptMs)) {
+                    release(*it->second);
                     it = sessions_.erase(it);
                     continue;
                 }
@@ -827,6 +829,7 @@ private:
         }
         if (has(cmds, "cancel")) {
             std::lock_guard sessionsLock(sessionsMutex_);
+            release(*session);
             sessions_.erase(id);
             res.status = 200;
             res.set_header("X-Goog-Upload-Status", "cancelled");
@@ -849,6 +852,14 @@ private:
             const size_t total = session->bytes.size() + req.body.size();
             if (total > ctx_.options.maxBody || (session->expected >= 0 && int64_t(total) > session->expected))
                 throw StorageError{413, "Payload too large."};
+            {
+                // Unfinished uploads are held in memory: all of them together stay bounded.
+                std::lock_guard sessionsLock(sessionsMutex_);
+                if (pendingBytes_ + req.body.size() > 4 * ctx_.options.maxBody)
+                    throw StorageError{503, "Too many uploads in progress; try again later."};
+                pendingBytes_ += req.body.size();
+                session->counted += req.body.size();
+            }
             session->bytes += req.body;
         }
         if (!finalize) {
@@ -872,6 +883,10 @@ private:
         session->finished = true;
         session->bytes.clear();
         session->bytes.shrink_to_fit();
+        {
+            std::lock_guard sessionsLock(sessionsMutex_);
+            release(*session);
+        }
         answerFinal();
     }
 
@@ -879,6 +894,13 @@ private:
     ObjectIndex index_;
     std::mutex sessionsMutex_;
     std::map<std::string, std::shared_ptr<UploadSession>> sessions_;
+    size_t pendingBytes_ = 0; // bytes of unfinished uploads, under sessionsMutex_
+
+    // Caller holds sessionsMutex_.
+    void release(UploadSession& session) {
+        pendingBytes_ -= session.counted;
+        session.counted = 0;
+    }
 };
 
 } // namespace

@@ -24,6 +24,7 @@ private slots:
     void mediaForSignedInReader_data();
     void mediaForSignedInReader();
     void listing_data();
+    void unfinishedUploadsAreBounded();
     void listing();
     void resumableUpload();
     void unknownUploadProtocolsTouchNothing();
@@ -444,6 +445,40 @@ void TestCloudStorage::listing() {
     }
     QCOMPARE(cloud_.get(objectUrl("", query)).status, 403); // not signed in
     QCOMPARE(cloud_.request("GET", objectUrl("", "maxResults=0"), {}, {{"Authorization", auth}}).status, 400);
+}
+
+void TestCloudStorage::unfinishedUploadsAreBounded() {
+    // Unfinished uploads are held in memory: together at most four request bodies' worth.
+    CloudFixture small;
+    QVERIFY2(small.start({"--max-body", "1000"}), qPrintable(small.errorString()));
+    const auto account = small.createAccount();
+    QVERIFY(account.valid());
+    const QByteArray auth = "Firebase " + account.idToken.toLatin1();
+    auto chunk = [&](const QUrl& session, const QByteArray& command) {
+        return small.request("POST", session, QByteArray(900, 'x'),
+                             {{"Authorization", auth},
+                              {"X-Goog-Upload-Command", command},
+                              {"X-Goog-Upload-Offset", "0"},
+                              {"Content-Type", "application/octet-stream"}});
+    };
+    QList<QUrl> sessions;
+    for (int i = 0; i < 5; ++i) {
+        const QUrl start = QUrl::fromEncoded(small.storageUrl().toEncoded() +
+                                             "/v0/b/tindrel-test.appspot.com/o?name=big-" + QByteArray::number(i));
+        const auto r = small.request(
+            "POST", start, "{}",
+            {{"Authorization", auth}, {"X-Goog-Upload-Protocol", "resumable"}, {"X-Goog-Upload-Command", "start"}});
+        QCOMPARE(r.status, 200);
+        sessions << QUrl::fromEncoded(r.headers.value("x-goog-upload-url"));
+    }
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(chunk(sessions[i], "upload").status, 200);
+    QCOMPARE(chunk(sessions[4], "upload").status, 503);
+    // A finished upload frees its share.
+    QCOMPARE(
+        small.request("POST", sessions[0], {}, {{"Authorization", auth}, {"X-Goog-Upload-Command", "finalize"}}).status,
+        200);
+    QCOMPARE(chunk(sessions[4], "upload, finalize").status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestCloudStorage)
