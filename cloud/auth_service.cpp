@@ -17,7 +17,34 @@ using ojson = nlohmann::ordered_json;
 struct AuthError {
     std::string code;
     int status = 400;
+    // Set for errors of the API front end (key, payload) rather than of the service.
+    std::string reason = {};
+    std::string grpcStatus = {};
 };
+
+std::string errorBody(const AuthError& e) {
+    if (e.grpcStatus.empty())
+        return googleError(e.status, e.code);
+    ojson body;
+    body["error"]["code"] = e.status;
+    body["error"]["message"] = e.code;
+    body["error"]["errors"] = ojson::array({ojson{{"message", e.code}, {"domain", "global"}, {"reason", e.reason}}});
+    body["error"]["status"] = e.grpcStatus;
+    return body.dump(2);
+}
+
+// The message the API front end gives for a body that is not JSON: where it stopped, and a caret.
+AuthError badJson(const std::string& text, size_t at) {
+    at = std::min(at, text.size());
+    const size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const size_t lineEnd = text.find('\n', at);
+    std::string line = text.substr(from, (lineEnd == std::string::npos ? text.size() : lineEnd) - from);
+    const size_t column = std::min(at - from, line.size());
+    return AuthError{"Invalid JSON payload received. Unexpected token.\n" + line + "\n" + std::string(column, ' ') +
+                         "^",
+                     400, "invalid", "INVALID_ARGUMENT"};
+}
 
 const char* kWeakPassword = "WEAK_PASSWORD : Password should be at least 6 characters";
 const char* kTooMany = "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled due to "
@@ -35,9 +62,15 @@ json parseBody(const httplib::Request& req) {
     }
     if (req.body.empty())
         return json::object();
-    json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        throw AuthError{"INVALID_JSON_PAYLOAD"};
+    json body;
+    try {
+        body = json::parse(req.body);
+    } catch (const json::parse_error& e) {
+        throw badJson(req.body, e.byte == 0 ? 0 : e.byte - 1);
+    }
+    if (!body.is_object())
+        throw AuthError{"Invalid JSON payload received. Unknown name \"\": Root element must be a message.", 400,
+                        "invalid", "INVALID_ARGUMENT"};
     return body;
 }
 
@@ -116,7 +149,10 @@ ojson signUp(Context& ctx, const json& body) {
 ojson signIn(Context& ctx, const json& body) {
     std::string email = text(body, "email");
     std::string password = text(body, "password");
-    if (email.empty())
+    // Absent is missing; present but empty or malformed is invalid.
+    if (!body.contains("email"))
+        throw AuthError{"MISSING_EMAIL"};
+    if (!UserStore::plausibleEmail(email))
         throw AuthError{"INVALID_EMAIL"};
     if (password.empty())
         throw AuthError{"MISSING_PASSWORD"};
@@ -136,7 +172,7 @@ ojson signIn(Context& ctx, const json& body) {
     out["kind"] = "identitytoolkit#VerifyPasswordResponse";
     out["localId"] = user->uid;
     out["email"] = user->email;
-    out["displayName"] = "";
+    out["displayName"] = user->displayName;
     out["idToken"] = ctx.issueToken(*user, ctx.clock.nowSeconds());
     out["registered"] = true;
     out["refreshToken"] = ctx.users.newRefreshToken(user->uid);
@@ -177,8 +213,10 @@ ojson resetPassword(Context& ctx, const json& body) {
     if (code.empty())
         throw AuthError{"MISSING_OOB_CODE"};
     std::string password = text(body, "newPassword");
+    // Without a new password the code is only checked, and stays usable; a refused
+    // password does not use it up either.
     bool expired = false;
-    auto uid = ctx.users.takeOobCode(code, expired);
+    auto uid = ctx.users.peekOobCode(code, expired);
     if (expired)
         throw AuthError{"EXPIRED_OOB_CODE"};
     if (!uid)
@@ -186,9 +224,16 @@ ojson resetPassword(Context& ctx, const json& body) {
     auto user = ctx.users.byUid(*uid);
     if (!user)
         throw AuthError{"USER_NOT_FOUND"};
+    if (user->disabled)
+        throw AuthError{"USER_DISABLED"};
     if (!password.empty()) {
         if (passwordLength(password) < 6)
             throw AuthError{kWeakPassword};
+        uid = ctx.users.takeOobCode(code, expired);
+        if (expired)
+            throw AuthError{"EXPIRED_OOB_CODE"};
+        if (!uid)
+            throw AuthError{"INVALID_OOB_CODE"}; // used by a concurrent request
         ctx.users.setPassword(*uid, password);
     }
     ojson out;
@@ -203,6 +248,8 @@ ojson lookup(Context& ctx, const json& body) {
     ojson u;
     u["localId"] = user.uid;
     u["email"] = user.email;
+    if (!user.displayName.empty())
+        u["displayName"] = user.displayName;
     u["passwordHash"] = "UkVEQUNURUQ="; // the hosted service never gives out the real hash either
     u["emailVerified"] = false;
     u["passwordUpdatedAt"] = user.passwordUpdatedAt;
@@ -211,6 +258,8 @@ ojson lookup(Context& ctx, const json& body) {
     provider["federatedId"] = user.email;
     provider["email"] = user.email;
     provider["rawId"] = user.email;
+    if (!user.displayName.empty())
+        provider["displayName"] = user.displayName;
     u["providerUserInfo"] = ojson::array({provider});
     u["validSince"] = std::to_string(user.validSince);
     if (user.disabled)
@@ -221,6 +270,58 @@ ojson lookup(Context& ctx, const json& body) {
     ojson out;
     out["kind"] = "identitytoolkit#GetAccountInfoResponse";
     out["users"] = ojson::array({u});
+    return out;
+}
+
+// Display name, e-mail and password of the signed-in account. A new password ends every
+// earlier session, as a reset does; the answer then carries fresh tokens.
+ojson updateAccount(Context& ctx, const json& body) {
+    UserRecord user = userFromIdToken(ctx, text(body, "idToken"));
+    const bool newEmail = body.contains("email");
+    const bool newPassword = body.contains("password");
+    std::string email = text(body, "email");
+    std::string password = text(body, "password");
+    if (newEmail && !UserStore::plausibleEmail(email))
+        throw AuthError{"INVALID_EMAIL"};
+    if (newPassword && passwordLength(password) < 6)
+        throw AuthError{kWeakPassword};
+    bool clearName = false;
+    if (auto it = body.find("deleteAttribute"); it != body.end() && it->is_array())
+        for (const auto& a : *it)
+            if (a == "DISPLAY_NAME")
+                clearName = true;
+    if (newEmail && UserStore::normalizeEmail(email) != user.email) {
+        auto other = ctx.users.byEmail(email);
+        if (other || !ctx.users.setEmail(user.uid, email))
+            throw AuthError{"EMAIL_EXISTS"};
+    }
+    if (clearName)
+        ctx.users.setDisplayName(user.uid, "");
+    else if (body.contains("displayName"))
+        ctx.users.setDisplayName(user.uid, text(body, "displayName"));
+    if (newPassword)
+        ctx.users.setPassword(user.uid, password);
+    user = ctx.users.byUid(user.uid).value_or(user);
+    ojson out;
+    out["kind"] = "identitytoolkit#SetAccountInfoResponse";
+    out["localId"] = user.uid;
+    out["email"] = user.email;
+    if (!user.displayName.empty())
+        out["displayName"] = user.displayName;
+    ojson provider;
+    provider["providerId"] = "password";
+    provider["federatedId"] = user.email;
+    provider["email"] = user.email;
+    if (!user.displayName.empty())
+        provider["displayName"] = user.displayName;
+    out["providerUserInfo"] = ojson::array({provider});
+    out["passwordHash"] = "UkVEQUNURUQ=";
+    out["emailVerified"] = false;
+    if (newPassword || newEmail) {
+        out["idToken"] = ctx.issueToken(user, ctx.clock.nowSeconds());
+        out["refreshToken"] = ctx.users.newRefreshToken(user.uid);
+        out["expiresIn"] = std::to_string(TokenSigner::kLifetimeSeconds);
+    }
     return out;
 }
 
@@ -272,6 +373,12 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             throw AuthError{"PAYLOAD_TOO_LARGE", 413};
         if (req.method != "POST")
             throw AuthError{"METHOD_NOT_ALLOWED", 405};
+        // The project's key comes as ?key= or in the X-Goog-Api-Key header.
+        std::string key = req.has_param("key") ? req.get_param_value("key") : req.get_header_value("X-Goog-Api-Key");
+        if (key.empty())
+            throw AuthError{"The request is missing a valid API key.", 403, "forbidden", "PERMISSION_DENIED"};
+        if (!constantTimeEqual(key, ctx.options.apiKey))
+            throw AuthError{"API key not valid. Please pass a valid API key.", 400, "badRequest", "INVALID_ARGUMENT"};
         json body = parseBody(req);
         ojson out;
         if (path == "/v1/accounts:signUp")
@@ -284,6 +391,8 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             out = resetPassword(ctx, body);
         else if (path == "/v1/accounts:lookup")
             out = lookup(ctx, body);
+        else if (path == "/v1/accounts:update")
+            out = updateAccount(ctx, body);
         else if (path == "/v1/accounts:delete")
             out = deleteAccount(ctx, body);
         else if (path == "/v1/token")
@@ -292,7 +401,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             throw AuthError{"NOT_FOUND", 404};
         sendJson(res, 200, out.dump(2));
     } catch (const AuthError& e) {
-        sendJson(res, e.status, googleError(e.status, e.code));
+        sendJson(res, e.status, errorBody(e));
     } catch (const StoreFull& e) {
         std::cerr << "tindrel-cloud: auth: " << e.what() << "\n";
         sendJson(

@@ -23,6 +23,7 @@ struct Options {
     std::string seedFile;
     bool testMode = false;
     size_t maxBody = size_t(256) * 1024 * 1024;
+    std::string apiKey = "local"; // the key sign-in requests must carry, as the app's settings hold it
 };
 
 struct Context {

@@ -1,5 +1,6 @@
 // The realtime database's REST interface: any path ending in ".json", five verbs,
 // queries, ETags and the hosted error texts.
+#include "auth_token_shape.h"
 #include "context.h"
 #include "http_util.h"
 
@@ -253,7 +254,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         std::string token = req.get_param_value("auth");
         Caller caller = ctx.caller(token, check);
         if (!token.empty() && check != TokenCheck::Valid)
-            throw BadRequest{401, "Permission denied"};
+            throw BadRequest{401, parsableJwt(token) ? "Permission denied" : "Could not parse auth token."};
         bool wantEtag = req.get_header_value("X-Firebase-ETag") == "true";
 
         if (method == "GET") {

@@ -1,6 +1,7 @@
 // tindrel-cloud: the local stand-in for the hosted database, authentication,
 // storage and account server. One process, four loopback ports, one data folder.
 #include "context.h"
+#include "cors.h"
 #include "data_safety.h"
 #include "http_server.h"
 #include "http_util.h"
@@ -29,7 +30,7 @@ void printHelp() {
     std::puts("Usage: tindrel-cloud --data DIR [--host 127.0.0.1] [--db-port 9000] [--auth-port 9099]\n"
               "                     [--storage-port 9199] [--account-port 9300] [--seed FILE]\n"
               "                     [--test-mode] [--max-body BYTES] [--ignore-damage]\n"
-              "                     [--snapshot-interval SECONDS] [--snapshots-kept N]\n"
+              "                     [--snapshot-interval SECONDS] [--snapshots-kept N] [--api-key KEY]\n"
               "       tindrel-cloud --data DIR --restore SNAPSHOT\n"
               "\n"
               "Local stand-in for Tindrel's hosted database, authentication, storage and\n"
@@ -41,6 +42,8 @@ void printHelp() {
               "  --test-mode      enable fault injection and the request log under /__control/\n"
               "                   on the database port (never in normal use)\n"
               "  --max-body N     largest request body accepted, in bytes (default 268435456)\n"
+              "  --api-key KEY    the API key sign-in requests must carry: the apiKey of Tindrel's\n"
+              "                   settings (default \"local\", as in the settings written at first start)\n"
               "  --ignore-damage  start even when the database is damaged, serving what can be read\n"
               "  --snapshot-interval S  seconds between snapshots of the data (default 3600); they are\n"
               "                   kept in DIR/snapshots, one folder each, named by their UTC time\n"
@@ -136,6 +139,10 @@ int main(int argc, char** argv) {
             opts.seedFile = v;
         else if (a == "--restore")
             restore = v;
+        else if (a == "--api-key" && !*v)
+            return usage("--api-key needs a non-empty key");
+        else if (a == "--api-key")
+            opts.apiKey = v;
         else if (a == "--snapshot-interval" ? !parseCount(v, snapshotSeconds)
                  : a == "--snapshots-kept"  ? !parseCount(v, snapshotsKept)
                  : a == "--max-db-pages"    ? !parseCount(v, maxDbPages)
@@ -259,6 +266,7 @@ int main(int argc, char** argv) {
         if (std::string(s.name) == "database")
             ctx->control.addRoutes(server, ctx->clock, ctx->users, ctx->store);
         s.routes(server, *ctx);
+        tcloud::addCors(server, s.name);
         // Whatever the service does not serve is still read under the body rules, then
         // answered 404: httplib alone would take a chunked body whole.
         tcloud::routeAll(server, tcloud::kAnyPath,

@@ -45,6 +45,16 @@ UserStore::UserStore(const std::string& file, const Clock& clock)
         sqlite3_free(err);
         throw std::runtime_error("account schema: " + msg);
     }
+    // Added later: data folders made before have no display_name column yet.
+    sqlite3_stmt* probe = nullptr;
+    bool hasName = sqlite3_prepare_v2(db_, "SELECT display_name FROM users LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!hasName && sqlite3_exec(db_, "ALTER TABLE users ADD COLUMN display_name TEXT NOT NULL DEFAULT ''", nullptr,
+                                 nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error("account schema: " + msg);
+    }
 }
 
 UserStore::~UserStore() {
@@ -97,6 +107,7 @@ std::optional<UserRecord> UserStore::query(const char* sql, const std::string& a
         u.disabled = sqlite3_column_int(stmt, 9) != 0;
         u.failedSignIns = sqlite3_column_int(stmt, 10);
         u.lockedUntil = sqlite3_column_int64(stmt, 11);
+        u.displayName = text(12);
         out = u;
     }
     sqlite3_finalize(stmt);
@@ -105,7 +116,7 @@ std::optional<UserRecord> UserStore::query(const char* sql, const std::string& a
 
 #define USER_COLUMNS                                                                                                   \
     "uid, email, password_hash, shop_key, created_at, last_login_at, last_refresh_at, password_updated_at,"            \
-    " valid_since, disabled, failed_sign_ins, locked_until"
+    " valid_since, disabled, failed_sign_ins, locked_until, display_name"
 
 std::optional<UserRecord> UserStore::byEmail(const std::string& email) {
     return query("SELECT " USER_COLUMNS " FROM users WHERE email = ?1", normalizeEmail(email));
@@ -184,6 +195,21 @@ void UserStore::setPassword(const std::string& uid, const std::string& password)
     run("DELETE FROM refresh_tokens WHERE uid = ?1", {uid});
 }
 
+bool UserStore::setEmail(const std::string& uid, const std::string& email) {
+    try {
+        run("UPDATE users SET email = ?2 WHERE uid = ?1", {uid, normalizeEmail(email)});
+    } catch (const StoreFull&) {
+        throw;
+    } catch (const std::runtime_error&) {
+        return false; // the e-mail is another account's (unique column)
+    }
+    return true;
+}
+
+void UserStore::setDisplayName(const std::string& uid, const std::string& name) {
+    run("UPDATE users SET display_name = ?2 WHERE uid = ?1", {uid, name});
+}
+
 void UserStore::signInFailed(const std::string& uid) {
     run("UPDATE users SET failed_sign_ins = failed_sign_ins + 1,"
         " locked_until = CASE WHEN failed_sign_ins + 1 >= CAST(?2 AS INTEGER) THEN CAST(?3 AS INTEGER)"
@@ -226,6 +252,21 @@ std::string UserStore::newOobCode(const std::string& uid, const std::string& typ
     run("INSERT INTO oob_codes(code_hash, uid, type, expires_at) VALUES(?1, ?2, ?3, ?4)",
         {toHex(sha256(code)), uid, type, std::to_string(clock_.nowMs() + kOobLifetimeMs)});
     return code;
+}
+
+std::optional<std::string> UserStore::peekOobCode(const std::string& code, bool& expired) {
+    expired = false;
+    std::lock_guard lock(mutex_);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, "SELECT uid, expires_at FROM oob_codes WHERE code_hash = ?1", -1, &stmt, nullptr);
+    bindAll(stmt, {toHex(sha256(code))});
+    std::optional<std::string> uid;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        uid = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        expired = clock_.nowMs() > sqlite3_column_int64(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    return expired ? std::nullopt : uid;
 }
 
 std::optional<std::string> UserStore::takeOobCode(const std::string& code, bool& expired) {

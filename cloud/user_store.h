@@ -28,6 +28,7 @@ struct UserRecord {
     bool disabled = false;
     int failedSignIns = 0;
     int64_t lockedUntil = 0;
+    std::string displayName;
 };
 
 class UserStore {
@@ -48,6 +49,9 @@ public:
     bool remove(const std::string& uid);
     bool setDisabled(const std::string& uid, bool disabled);
     void setPassword(const std::string& uid, const std::string& password);
+    // False when another account has the e-mail.
+    bool setEmail(const std::string& uid, const std::string& email);
+    void setDisplayName(const std::string& uid, const std::string& name);
     void signInFailed(const std::string& uid);
     void signInSucceeded(const std::string& uid);
     void touchRefresh(const std::string& uid);
@@ -58,6 +62,8 @@ public:
     std::string newOobCode(const std::string& uid, const std::string& type);
     // Uid of a valid, unused code, which is consumed. expired is set for an old one.
     std::optional<std::string> takeOobCode(const std::string& code, bool& expired);
+    // Uid of a valid, unused code, which stays valid. expired is set for an old one.
+    std::optional<std::string> peekOobCode(const std::string& code, bool& expired);
 
 private:
     std::optional<UserRecord> query(const char* sql, const std::string& arg);

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         httplib::Client auth(server.auth), db(server.database);
         db.set_read_timeout(300, 0);
         db.set_write_timeout(300, 0);
-        auto signUp = auth.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=bench",
+        auto signUp = auth.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=local",
                                 R"({"email":"bench@tindrel.test","password":"bench-secret","returnSecureToken":true})",
                                 "application/json");
         if (!signUp || signUp->status != 200)

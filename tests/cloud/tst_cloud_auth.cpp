@@ -22,6 +22,8 @@ private slots:
     void lookupAndDelete();
     void expiredIdToken();
     void passwordsAreNotStoredInClear();
+    void resetCode_data();
+    void resetCode();
 
 private:
     static QString code(const CloudFixture::Reply& r) {
@@ -264,6 +266,60 @@ void TestCloudAuth::passwordsAreNotStoredInClear() {
     }
     QVERIFY(cloud_.restart());
     QVERIFY(cloud_.signIn("clear@tindrel.test", "Very-Distinct-Passw0rd").valid());
+}
+
+void TestCloudAuth::resetCode_data() {
+    // Each step sends resetPassword with the e-mailed code and this newPassword ("" checks the
+    // code only; a leading "late:" sends it two hours later); answers: "" for success, or the error.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("password"); // the one that signs in at the end
+    QTest::newRow("check, then confirm") << QStringList{"", "new-pass-1", "new-pass-2"}
+                                         << QStringList{"", "", "INVALID_OOB_CODE"} << "new-pass-1";
+    QTest::newRow("check twice") << QStringList{"", ""} << QStringList{"", ""} << "old-password";
+    QTest::newRow("a weak password keeps the code")
+        << QStringList{"12345", "new-pass-1"}
+        << QStringList{"WEAK_PASSWORD : Password should be at least 6 characters", ""} << "new-pass-1";
+    QTest::newRow("a used code no longer checks")
+        << QStringList{"new-pass-1", ""} << QStringList{"", "INVALID_OOB_CODE"} << "new-pass-1";
+    QTest::newRow("an old code") << QStringList{"late:", "late:new-pass-1"}
+                                 << QStringList{"EXPIRED_OOB_CODE", "EXPIRED_OOB_CODE"} << "old-password";
+}
+
+void TestCloudAuth::resetCode() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, password);
+    const QString email =
+        QString("reset-%1@tindrel.test").arg(QTest::currentDataTag()).replace(' ', '-').replace(',', "");
+    QVERIFY(cloud_.signUp(email, "old-password").valid());
+    QCOMPARE(
+        cloud_
+            .postJson(cloud_.identityUrl("accounts:sendOobCode"), {{"requestType", "PASSWORD_RESET"}, {"email", email}})
+            .status,
+        200);
+    const QString oob = cloud_.outbox().last().value("oobCode").toString();
+    for (int i = 0; i < steps.size(); ++i) {
+        QString newPassword = steps[i];
+        const bool late = newPassword.startsWith("late:");
+        if (late) {
+            newPassword.remove(0, 5);
+            QVERIFY(cloud_.setClockOffset(2 * 3600 * 1000));
+        }
+        QJsonObject body{{"oobCode", oob}};
+        if (!newPassword.isEmpty())
+            body.insert("newPassword", newPassword);
+        const auto r = cloud_.postJson(cloud_.identityUrl("accounts:resetPassword"), body);
+        if (late)
+            QVERIFY(cloud_.setClockOffset(0));
+        QCOMPARE(code(r), answers[i]);
+        if (answers[i].isEmpty()) {
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.object().value("email").toString(), email);
+            QCOMPARE(r.object().value("requestType").toString(), QString("PASSWORD_RESET"));
+        }
+    }
+    QVERIFY(cloud_.signIn(email, password).valid());
 }
 
 QTEST_GUILESS_MAIN(TestCloudAuth)

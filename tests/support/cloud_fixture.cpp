@@ -59,6 +59,9 @@ bool CloudFixture::launch() {
                      QStringLiteral("--account-port"), QStringLiteral("0")};
     if (testMode_)
         args << QStringLiteral("--test-mode");
+    // The key identityUrl() and tokenUrl() send, unless a test names its own.
+    if (!extraArgs_.contains(QStringLiteral("--api-key")))
+        args << QStringLiteral("--api-key") << QStringLiteral("test-key");
     args += extraArgs_;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);

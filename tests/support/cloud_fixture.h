@@ -4,7 +4,8 @@
 // The server binary comes from the environment variable TINDREL_CLOUD_BIN (set by
 // CTest). start() launches it with --test-mode, port 0 for all four services and
 // a fresh temporary --data folder, reads the addresses it prints, and returns once
-// it printed "ready". stop() sends SIGTERM and waits; kill() sends SIGKILL (for
+// it printed "ready". It passes --api-key test-key, the key identityUrl() and tokenUrl() send,
+// unless the extra arguments name another. stop() sends SIGTERM and waits; kill() sends SIGKILL (for
 // durability tests); restart() starts it again on the same data folder. The
 // destructor always stops it, so no process outlives the test.
 //
