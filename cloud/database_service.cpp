@@ -66,7 +66,8 @@ int64_t parseLimit(const std::string& text, const char* name) {
     return v;
 }
 
-ReadQuery parseQuery(const httplib::Request& req) {
+// A shallow read takes limits and bounds without orderBy: they page its keys in key order.
+ReadQuery parseQuery(const httplib::Request& req, bool shallow) {
     ReadQuery q;
     bool any = false;
     if (req.has_param("orderBy")) {
@@ -86,8 +87,12 @@ ReadQuery parseQuery(const httplib::Request& req) {
         q.limitToFirst = parseLimit(req.get_param_value("limitToFirst"), "limitToFirst"), any = true;
     if (req.has_param("limitToLast"))
         q.limitToLast = parseLimit(req.get_param_value("limitToLast"), "limitToLast"), any = true;
-    if (any && !q.active)
-        throw BadRequest{400, "orderBy must be defined when other query parameters are defined"};
+    if (any && !q.active) {
+        if (!shallow)
+            throw BadRequest{400, "orderBy must be defined when other query parameters are defined"};
+        q.orderBy = "$key";
+        q.active = true;
+    }
     if (q.limitToFirst && q.limitToLast)
         throw BadRequest{400, "Only one of limitToFirst and limitToLast may be specified"};
     if (q.equalTo && (q.startAt || q.endAt))
@@ -194,15 +199,35 @@ std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
     return out;
 }
 
-std::string shallowText(const Store& store, const Path& path) {
+std::string shallowText(const Store& store, const Path& path, const ReadQuery& q) {
     auto text = store.readText(path);
     if (!text)
         return "null";
     if (!store.hasChildren(path))
         return *text;
+    auto kids = store.children(path);
+    if (q.active) {
+        // Children come in key order: bounds and limits pick a run of them.
+        auto cmp = [](const std::string& k, const json& bound) {
+            const std::string& b = bound.get_ref<const std::string&>();
+            return KeyLess()(k, b) ? -1 : (KeyLess()(b, k) ? 1 : 0);
+        };
+        std::vector<std::pair<std::string, std::string>> picked;
+        for (auto& kid : kids) {
+            if ((q.equalTo && cmp(kid.first, *q.equalTo) != 0) || (q.startAt && cmp(kid.first, *q.startAt) < 0) ||
+                (q.endAt && cmp(kid.first, *q.endAt) > 0))
+                continue;
+            picked.push_back(std::move(kid));
+        }
+        if (q.limitToFirst && picked.size() > size_t(*q.limitToFirst))
+            picked.resize(size_t(*q.limitToFirst));
+        if (q.limitToLast && picked.size() > size_t(*q.limitToLast))
+            picked.erase(picked.begin(), picked.end() - long(*q.limitToLast));
+        kids = std::move(picked);
+    }
     std::string out = "{";
     bool first = true;
-    for (const auto& [k, childText] : store.children(path)) {
+    for (const auto& [k, childText] : kids) {
         if (!first)
             out += ',';
         first = false;
@@ -258,14 +283,15 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         bool wantEtag = req.get_header_value("X-Firebase-ETag") == "true";
 
         if (method == "GET") {
-            ReadQuery q = parseQuery(req);
             bool shallow = req.get_param_value("shallow") == "true";
-            if (shallow && q.active)
+            if (shallow && req.has_param("orderBy"))
                 throw BadRequest{400, "Mixing 'shallow' and querying parameters is not supported"};
+            ReadQuery q = parseQuery(req, shallow);
             std::shared_lock lock(ctx.store.lock());
-            if (!ctx.rules.canRead(ctx.store, path, q, caller))
+            // A shallow read is granted as a read of the whole node, its paging aside.
+            if (!ctx.rules.canRead(ctx.store, path, shallow ? ReadQuery{} : q, caller))
                 throw BadRequest{401, "Permission denied"};
-            if (q.active && q.orderBy != "$key") {
+            if (!shallow && q.active && q.orderBy != "$key") {
                 std::string index = q.orderBy == "$value" ? ".value" : q.orderBy;
                 if (q.orderBy != "$priority" && !ctx.rules.indexed(path, index))
                     throw BadRequest{400, "Index not defined, add \".indexOn\": \"" + index + "\", for path \"" +
@@ -273,7 +299,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             }
             std::string text;
             if (shallow)
-                text = shallowText(ctx.store, path);
+                text = shallowText(ctx.store, path, q);
             else if (q.active)
                 text = runQuery(ctx.store, path, q);
             else
@@ -300,11 +326,22 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             if (auto bad = findInvalidKey(body, method == "PATCH"))
                 throw BadRequest{400, "Invalid data; couldn't parse key beginning at " + keyPosition(req.body, *bad) +
                                           ". Key value can't be empty or contain $ # [ ] / or ."};
+            if (auto why = refusedValue(body))
+                throw BadRequest{400, *why};
+            if (method == "PATCH" && body.is_null()) {
+                // An update with nothing in it changes nothing, and answers null.
+                answer(res, print, 200, "null");
+                return;
+            }
+            if (method == "PATCH" && isServerValue(body))
+                throw BadRequest{400, "Invalid data; couldn't parse key beginning at " + keyPosition(req.body, ".sv") +
+                                          ". Key value can't be empty or contain $ # [ ] / or ."};
             if (method == "PATCH" && !body.is_object())
                 throw BadRequest{400, "Invalid data; couldn't parse JSON object. Data must be an object for PATCH."};
         }
         int64_t now = ctx.clock.nowMs();
         std::vector<std::pair<Path, json>> writes;
+        std::vector<std::string> patchKeys;
         std::string reply;
         if (method == "PUT") {
             writes.emplace_back(path, normalize(std::move(body), now)); // answered from the store below
@@ -341,23 +378,30 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                     throw BadRequest{400, "Invalid data; path " + joinPath(a) + " overlaps " + joinPath(b) +
                                               " in the same update"};
             }
+            patchKeys = std::move(keys);
+        }
+
+        std::unique_lock lock(ctx.store.lock());
+        // Increments read the value they add to under the write lock: two at once both count.
+        for (auto& [p, v] : writes)
+            v = resolveIncrements(std::move(v), p, [&](const Path& at) { return ctx.store.readJson(at); });
+        if (method == "PATCH") {
             // The answer echoes what was written, keys in database order.
-            std::vector<size_t> byKey(order.size());
+            std::vector<size_t> byKey(patchKeys.size());
             for (size_t i = 0; i < byKey.size(); ++i)
                 byKey[i] = i;
-            std::sort(byKey.begin(), byKey.end(), [&](size_t a, size_t b) { return KeyLess()(keys[a], keys[b]); });
+            std::sort(byKey.begin(), byKey.end(),
+                      [&](size_t a, size_t b) { return KeyLess()(patchKeys[a], patchKeys[b]); });
             reply = "{";
             for (size_t i = 0; i < byKey.size(); ++i) {
                 if (i)
                     reply += ',';
-                writeString(keys[byKey[i]], reply);
+                writeString(patchKeys[byKey[i]], reply);
                 reply += ':';
                 writeCanonical(writes[byKey[i]].second, reply);
             }
             reply += '}';
         }
-
-        std::unique_lock lock(ctx.store.lock());
         for (const auto& [p, v] : writes)
             if (!ctx.rules.canWrite(ctx.store, p, v, caller))
                 throw BadRequest{401, "Permission denied"};
@@ -416,7 +460,8 @@ void seedDatabase(Context& ctx, const std::string& file) {
     std::vector<std::pair<Path, json>> writes;
     for (auto it = tree.begin(); it != tree.end(); ++it) {
         if (!ctx.store.readText({it.key()}))
-            writes.emplace_back(Path{it.key()}, normalize(it.value(), ctx.clock.nowMs()));
+            writes.emplace_back(Path{it.key()}, resolveIncrements(normalize(it.value(), ctx.clock.nowMs()),
+                                                                  Path{it.key()}, [](const Path&) { return json(); }));
     }
     ctx.store.apply(writes);
 }

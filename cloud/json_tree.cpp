@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 
 namespace tcloud {
 
@@ -43,7 +44,40 @@ bool KeyLess::operator()(const std::string& a, const std::string& b) const {
         return ia < ib;
     if (na != nb)
         return na;
-    return a < b;
+    return compareUtf16(a, b) < 0;
+}
+
+namespace {
+// The code point starting at byte i (a lone byte when the text is not UTF-8).
+uint32_t codePointAt(std::string_view s, size_t i) {
+    unsigned char c = (unsigned char)s[i];
+    size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    if (n == 0 || i + n >= s.size())
+        return c;
+    uint32_t cp = c & (0x3F >> n);
+    for (size_t k = 1; k <= n; ++k)
+        cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
+    return cp;
+}
+} // namespace
+
+int compareUtf16(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    if (i == n)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    // UTF-8 byte order is code point order; UTF-16 differs only where a character past
+    // U+FFFF (a surrogate pair, D800-DFFF) meets one in E000-FFFF.
+    while (i > 0 && ((unsigned char)a[i] & 0xC0) == 0x80)
+        --i;
+    uint32_t ca = codePointAt(a, i), cb = codePointAt(b, i);
+    auto firstUnit = [](uint32_t cp) { return cp >= 0x10000 ? 0xD800 + ((cp - 0x10000) >> 10) : cp; };
+    uint32_t ua = firstUnit(ca), ub = firstUnit(cb);
+    if (ua != ub)
+        return ua < ub ? -1 : 1;
+    return ca < cb ? -1 : (ca > cb ? 1 : 0);
 }
 
 bool validUtf8(std::string_view text) {
@@ -92,13 +126,33 @@ bool validKey(std::string_view key) {
 }
 
 namespace {
+constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+
+// Numbers are doubles in the database: integral values within 2^53 are held as
+// integers so they read back without a fraction, every other value as a double.
+void keepNumber(json& v) {
+    double d = v.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) <= kExactIntegers)
+        v = int64_t(d); // -0.0 becomes 0
+    else
+        v = d;
+}
+
 // Normalises in place; false when nothing is left (the value should be dropped).
 bool normalizeInPlace(json& v, int64_t nowMs) {
+    if (v.is_number()) {
+        keepNumber(v);
+        return true;
+    }
     if (v.is_object()) {
         if (v.size() == 1) {
             auto sv = v.find(".sv");
             if (sv != v.end() && *sv == "timestamp") {
                 v = nowMs;
+                return true;
+            }
+            if (sv != v.end() && incrementDelta(v)) {
+                keepNumber((*sv)["increment"]);
                 return true;
             }
         }
@@ -127,6 +181,93 @@ json normalize(json value, int64_t nowMs) {
     if (!normalizeInPlace(value, nowMs))
         return json();
     return value;
+}
+
+std::optional<std::string> refusedValue(const json& value) {
+    if (value.is_string()) {
+        if (value.get_ref<const std::string&>().size() > kMaxStringBytes)
+            return "Invalid data; a string is longer than " + std::to_string(kMaxStringBytes) + " utf8 bytes.";
+    } else if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>()))
+            return std::string("Invalid data; couldn't parse JSON object, array, or value.");
+    } else if (value.is_object() || value.is_array()) {
+        for (const auto& child : value)
+            if (auto why = refusedValue(child))
+                return why;
+    }
+    return std::nullopt;
+}
+
+const json* incrementDelta(const json& value) {
+    if (!value.is_object() || value.size() != 1)
+        return nullptr;
+    auto sv = value.find(".sv");
+    if (sv == value.end() || !sv->is_object() || sv->size() != 1)
+        return nullptr;
+    auto delta = sv->find("increment");
+    if (delta == sv->end() || !delta->is_number())
+        return nullptr;
+    return &*delta;
+}
+
+bool isServerValue(const json& value) {
+    if (incrementDelta(value))
+        return true;
+    return value.is_object() && value.size() == 1 && value.contains(".sv") && value[".sv"] == "timestamp";
+}
+
+json addNumbers(const json& current, const json& delta) {
+    json sum;
+    if (!current.is_number()) {
+        sum = delta;
+    } else if (current.is_number_integer() && delta.is_number_integer()) {
+        int64_t r;
+        if (__builtin_add_overflow(current.get<int64_t>(), delta.get<int64_t>(), &r))
+            sum = current.get<double>() + delta.get<double>();
+        else
+            sum = r;
+    } else {
+        sum = current.get<double>() + delta.get<double>();
+    }
+    if (sum.is_number_float() && !std::isfinite(sum.get<double>()))
+        sum = current.is_number() ? current : delta; // an overflowing sum leaves the value as it was
+    keepNumber(sum);
+    return sum;
+}
+
+bool mayHoldUnkeptNumber(std::string_view text) {
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9'))
+            continue;
+        size_t start = i, digits = 0;
+        bool plain = true;
+        for (; i < text.size(); ++i) {
+            char d = text[i];
+            if (d >= '0' && d <= '9')
+                ++digits;
+            else if (d == '.' || d == 'e' || d == 'E' || d == '+' || (d == '-' && i > start))
+                plain = false;
+            else if (d != '-')
+                break;
+        }
+        if (!plain || digits > 15 || text.substr(start, i - start) == "-0")
+            return true;
+        --i;
+    }
+    return false;
 }
 
 void writeString(const std::string& s, std::string& out) {
@@ -169,16 +310,65 @@ void writeString(const std::string& s, std::string& out) {
 }
 
 namespace {
+// A double as the database writes it: the shortest text that reads back the same
+// value, in the form JavaScript's Number#toString uses.
+void writeDouble(double d, std::string& out) {
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    if (d == 0) {
+        out += '0';
+        return;
+    }
+    if (d < 0) {
+        out += '-';
+        d = -d;
+    }
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, size_t(r.ptr - buf));
+    size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c != '.')
+            digits += c;
+    int exp = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+    int k = int(digits.size()), n = exp + 1;
+    if (k <= n && n <= 21) {
+        out += digits;
+        out.append(size_t(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out.append(digits, 0, size_t(n));
+        out += '.';
+        out.append(digits, size_t(n), std::string::npos);
+    } else if (-6 < n && n <= 0) {
+        out += "0.";
+        out.append(size_t(-n), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out.append(digits, 1, std::string::npos);
+        }
+        out += 'e';
+        out += n - 1 >= 0 ? '+' : '-';
+        out += std::to_string(std::abs(n - 1));
+    }
+}
+
 void writeScalar(const json& v, std::string& out) {
     char buf[32];
     if (v.is_string()) {
         writeString(v.get_ref<const std::string&>(), out);
-    } else if (v.is_number_integer() && !v.is_number_unsigned()) {
+    } else if (v.is_number_integer() && !v.is_number_unsigned() && v.get<int64_t>() >= -int64_t(kExactIntegers) &&
+               v.get<int64_t>() <= int64_t(kExactIntegers)) {
         auto r = std::to_chars(buf, buf + sizeof buf, v.get<int64_t>());
         out.append(buf, r.ptr);
-    } else if (v.is_number_unsigned()) {
-        auto r = std::to_chars(buf, buf + sizeof buf, v.get<uint64_t>());
-        out.append(buf, r.ptr);
+    } else if (v.is_number()) {
+        writeDouble(v.get<double>(), out);
     } else if (v.is_boolean()) {
         out += v.get<bool>() ? "true" : "false";
     } else {
@@ -244,7 +434,7 @@ std::string canonical(const json& v) {
 
 std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTop) {
     if (value.is_object()) {
-        if (value.size() == 1 && value.contains(".sv") && value[".sv"] == "timestamp")
+        if (isServerValue(value))
             return std::nullopt;
         for (auto it = value.begin(); it != value.end(); ++it) {
             const std::string& k = it.key();
@@ -350,8 +540,7 @@ int compareValues(const json& a, const json& b) {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (ra == 4) {
-        int c = a.get_ref<const std::string&>().compare(b.get_ref<const std::string&>());
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return compareUtf16(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
     }
     return 0; // objects tie and fall back to key order
 }

@@ -97,6 +97,9 @@ void Store::load() {
             damaged_.push_back(path);
             continue;
         }
+        // Records written before numbers were kept as doubles read back as they now would.
+        if (mayHoldUnkeptNumber(value))
+            value = canonical(normalize(json::parse(value), 0));
         Node* n = nodeAt(p, p.size(), true);
         n->unit = true;
         n->text = std::move(value);
