@@ -7,6 +7,7 @@
 #include "core/util/dates.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
+#include "core/util/text_fold.h"
 #include "model/stock_analytics.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
@@ -278,9 +279,8 @@ void Product::prepare(const QList<ProductModel>& products) {
     const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
     for (const ProductModel& p : products) {
         Prepared r;
-        r.words = (p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
-                   p.itemCode.value_or(QString()) + sep + p.productCode)
-                      .toLower();
+        r.words = foldForSearch(p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
+                                p.itemCode.value_or(QString()) + sep + p.productCode);
         r.prices = p.productSalePrice + sep + p.productPurchasePrice;
         r.category = p.productCategory.toLower();
         r.brand = p.brandName.toLower();
@@ -534,7 +534,7 @@ bool Product::eventFilter(QObject* watched, QEvent* event) {
 void Product::rebuild() {
     if (!m_loadedView)
         return;
-    m_query = m_searchText.toLower();
+    m_query = foldForSearch(m_searchText);
     m_categoryLower = m_category ? m_category->toLower() : QString();
     m_brandLower = m_brand ? m_brand->toLower() : QString();
     // Typing on narrows the last result: only the rows shown already can still match.
@@ -710,7 +710,7 @@ bool Product::resetVisible() const {
 }
 
 void Product::setSearchText(const QString& text) {
-    m_narrowing = m_loaded && !m_searchText.isEmpty() && text.toLower().contains(m_searchText.toLower());
+    m_narrowing = m_loaded && !m_searchText.isEmpty() && foldForSearch(text).contains(foldForSearch(m_searchText));
     m_searchText = text;
     rebuild();
 }
