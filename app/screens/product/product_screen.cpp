@@ -90,18 +90,20 @@ QString chipStyle() {
                           "QPushButton:hover{border-color:#94A3B8;}");
 }
 
+// The numbers an owner reads first (stock, prices) are fitted to their content and never cut;
+// when the row is short, the dealer and wholesale prices, then the date, then the category give way.
 QList<ListColumn> tableColumns() {
     return {
         {QString(), 1, Qt::AlignLeft, 40.0},
         {QString(), 1, Qt::AlignLeft, 56.0},
-        {QStringLiteral("Produit"), 5, Qt::AlignLeft, std::nullopt},
-        {QStringLiteral("Catégorie"), 3, Qt::AlignLeft, std::nullopt},
-        {QStringLiteral("Stock"), 2, Qt::AlignHCenter, std::nullopt},
-        {QStringLiteral("Prix vente"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Prix achat"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Gros"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Marchand"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Ajouté le"), 2, Qt::AlignRight, std::nullopt},
+        {QStringLiteral("Produit"), 5, Qt::AlignLeft, std::nullopt, false, 0, 180},
+        {QStringLiteral("Catégorie"), 3, Qt::AlignLeft, std::nullopt, false, 1, 100},
+        {QStringLiteral("Stock"), 2, Qt::AlignHCenter, std::nullopt, true},
+        {QStringLiteral("Prix vente"), 2, Qt::AlignRight, std::nullopt, true},
+        {QStringLiteral("Prix achat"), 2, Qt::AlignRight, std::nullopt, true},
+        {QStringLiteral("Gros"), 2, Qt::AlignRight, std::nullopt, true, 3},
+        {QStringLiteral("Marchand"), 2, Qt::AlignRight, std::nullopt, true, 4},
+        {QStringLiteral("Ajouté le"), 2, Qt::AlignRight, std::nullopt, true, 2},
         {QString(), 1, Qt::AlignLeft, 44.0},
     };
 }
