@@ -145,7 +145,8 @@ CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent)
     m_combo->setStyleSheet(
         QStringLiteral("QComboBox{border:none;background:transparent;padding:0 2px;color:#0F172A;font-size:13px;}"
                        "QComboBox:focus{border:none;padding:0 2px;}"
-                       "QComboBox::drop-down{border:none;width:0px;}"));
+                       "QComboBox::drop-down{border:none;width:0px;}"
+                       "QComboBox::down-arrow{image:none;width:0px;height:0px;}"));
     m_combo->setMinimumWidth(190);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_combo->setView(new QListView(m_combo));

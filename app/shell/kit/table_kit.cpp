@@ -6,11 +6,13 @@
 #include "shell/theme/colors.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWidgetAction>
@@ -694,6 +696,18 @@ void ModernTable::setHoverRow(int visualRow) {
         m_view->viewport()->update(visualRowRect(visualRow));
 }
 
+QPoint ModernTable::actionMenuPosition(const QRect& anchor, const QSize& menuSize, const QRect& bounds) {
+    // Right edges aligned, below the cell; above it when the screen ends first.
+    QPoint at(anchor.right() - menuSize.width() + 1, anchor.bottom() + 1);
+    if (bounds.isEmpty())
+        return at;
+    if (at.y() + menuSize.height() > bounds.bottom() + 1)
+        at.setY(anchor.top() - menuSize.height());
+    at.setX(qBound(bounds.left(), at.x(), qMax(bounds.left(), bounds.right() + 1 - menuSize.width())));
+    at.setY(qBound(bounds.top(), at.y(), qMax(bounds.top(), bounds.bottom() + 1 - menuSize.height())));
+    return at;
+}
+
 void ModernTable::openActions(int visualRow, const QRect& cellRect) {
     const int row = sourceRowAt(visualRow);
     if (row < 0 || !m_actionItems)
@@ -730,8 +744,10 @@ void ModernTable::openActions(int visualRow, const QRect& cellRect) {
     }
     QString chosen;
     connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction* action) { chosen = action->data().toString(); });
-    const QPoint at = m_view->viewport()->mapToGlobal(QPoint(cellRect.right() - 180, cellRect.bottom()));
-    menu.exec(at);
+    const QRect anchor(m_view->viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
+    QScreen* screen = window()->screen() ? window()->screen() : QGuiApplication::primaryScreen();
+    const QRect bounds = screen ? screen->availableGeometry() : QRect();
+    menu.exec(actionMenuPosition(anchor, menu.sizeHint(), bounds));
     if (!chosen.isEmpty() && m_onAction)
         m_onAction(row, chosen);
 }

@@ -165,6 +165,9 @@ public:
     double hoverLevel(int visualRow) const;
     // Width of each column as laid out, in order; 0 for a column left out for room.
     QList<int> columnWidths() const;
+    // Where the row menu opens for a cell at `anchor` (global): right edges aligned, below the
+    // cell or above it near the bottom, always inside `bounds` (the screen's free area).
+    static QPoint actionMenuPosition(const QRect& anchor, const QSize& menuSize, const QRect& bounds);
     // The width a cell needs to show whole, padding included.
     static int cellContentWidth(const TableCell& cell);
 

@@ -134,6 +134,25 @@ private slots:
         QVERIFY(widths[1] >= 150);
     }
 
+    // The row menu opens under its button, and stays on the screen near its edges (a maximised window).
+    void actionMenuStaysOnScreen_data() {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("mid screen: below, right edges aligned") << QRect(1000, 300, 44, 52) << QPoint(824, 352);
+        QTest::newRow("last row: above the cell") << QRect(1000, 1000, 44, 52) << QPoint(824, 700);
+        QTest::newRow("cell at the screen's right edge") << QRect(1900, 300, 44, 52) << QPoint(1700, 352);
+        QTest::newRow("cell near the left edge") << QRect(40, 300, 44, 52) << QPoint(0, 352);
+    }
+    void actionMenuStaysOnScreen() {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, expected);
+        const QRect screen(0, 0, 1920, 1080);
+        const QSize menu(220, 300);
+        const QPoint at = ModernTable::actionMenuPosition(anchor, menu, screen);
+        QCOMPARE(at, expected);
+        QVERIFY(screen.contains(QRect(at, menu)));
+    }
+
     void rowsAreBuiltLazily() {
         Rows rows;
         ModernTable table(productColumns());
