@@ -1,5 +1,6 @@
 // The App library's one entry, called by the host once its window exists.
 #include "core/platform/platform.h"
+#include "shell/app_wide.h"
 #include "shell/root_view.h"
 #include "startup.h"
 
@@ -16,6 +17,7 @@ extern "C" Q_DECL_EXPORT int tindrelAppMain(const TindrelAppHost* host) {
         tindrel::tearDownRootView();
         tindrel::Platform::setMessenger(nullptr);
     });
+    tindrel::shell::prepareApplication();
     tindrel::appMain(host->view);
     return 0;
 }

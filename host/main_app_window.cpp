@@ -11,6 +11,12 @@ MainAppWindow::MainAppWindow(const QString& libraryPath, QWidget* parent)
     , m_ui(std::make_unique<Ui::MainAppWindow>()) {
     m_ui->setupUi(this);
     connect(m_ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    // The application menu belongs where the platform has a global menu bar (macOS, some Linux
+    // desktops). Elsewhere it would be a grey strip in the window holding only the program's
+    // name, so it is left out; the window keeps its quit shortcut.
+    addAction(m_ui->actionQuit);
+    if (!m_ui->menubar->isNativeMenuBar())
+        m_ui->menubar->hide();
     awakeFromNib(libraryPath);
 }
 

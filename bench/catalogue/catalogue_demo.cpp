@@ -1,5 +1,6 @@
 // Shows the catalogue with data, the add form and the stock dialog against a
 // private tindrel-cloud, and saves a picture of each (bench/catalogue/screenshots.sh).
+// Arguments: the output folder, then the window size ("1366x768").
 #include "catalogue_seed.h"
 #include "core/session.h"
 #include "demo_support.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -44,30 +46,39 @@ int main(int argc, char** argv) {
                         "\"variationWarranty\":false,\"time\":1}}");
     bench::seedCatalogue(harness.cloud(), owner.uid, owner.idToken, 60);
 
+    QSize size(1366, 820);
+    if (argc > 2) {
+        const QStringList parts = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('x'));
+        if (parts.size() == 2)
+            size = QSize(parts[0].toInt(), parts[1].toInt());
+    }
+    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+
     QWidget window;
-    window.resize(1366, 820);
-    auto* layout = new QVBoxLayout(&window);
+    window.resize(size);
+    auto* body = &window;
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     window.show();
     shell::AppOverlay::install(&window);
 
-    auto* catalogue = new Product(&window);
+    auto* catalogue = new Product(body);
     layout->addWidget(catalogue);
     if (!QTest::qWaitFor([&] { return catalogue->isLoaded(); }, 20000))
         qWarning("the catalogue did not load");
     QTest::qWait(300);
     catalogue->table()->tapCell(1, 0);
     catalogue->table()->tapCell(3, 0);
-    shoot(&window, out + "/catalogue.png");
+    shoot(&window, out + "/catalogue" + suffix + ".png");
 
     const ProductModel first = catalogue->shownProducts().value(2);
     auto dialog = showStockAdjustDialog(&window, first);
-    shoot(&window, out + "/stock_dialog.png", 800);
+    shoot(&window, out + "/stock_dialog" + suffix + ".png", 800);
     catalogue->hide();
 
     auto* form = new AddProduct(product::takenNames(catalogue->products()), product::takenCodes(catalogue->products()),
-                                shell::NavIndex::kProducts, &window);
+                                shell::NavIndex::kProducts, body);
     layout->addWidget(form);
-    shoot(&window, out + "/add_product.png");
+    shoot(&window, out + "/add_product" + suffix + ".png");
     return 0;
 }

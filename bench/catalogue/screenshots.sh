@@ -6,5 +6,8 @@ build="${1:-build}"
 out="${2:-$build/screenshots/catalogue}"
 cmake --build "$build" --target catalogue_demo tindrel-cloud >/dev/null
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bin/catalogue_demo" "$out"
+# The smallest laptop screen a shop uses, and a full-HD one.
+for size in 1366x768 1920x1080; do
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bin/catalogue_demo" "$out" "$size"
+done
 echo "pictures in $out"

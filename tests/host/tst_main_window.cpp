@@ -1,6 +1,8 @@
 #include "app_view_controller.h"
 #include "main_app_window.h"
 
+#include <QAction>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -27,6 +29,24 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(window.geometry().size(), QSize(800, 600));
         QVERIFY(!window.isVisible()); // App decides when the window appears
+    }
+
+    // Without a global menu bar (as here) the window shows no menu strip, and Ctrl+Q still quits.
+    void noMenuStripWithoutAGlobalMenuBar() {
+        MainAppWindow window(QStringLiteral("/nonexistent/libApp.so"));
+        QVERIFY(!window.menuBar()->isNativeMenuBar());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.menuBar()->isVisible());
+        QCOMPARE(window.centralWidget()->geometry().top(), 0);
+        QAction* quit = nullptr;
+        for (QAction* action : window.actions()) {
+            if (action->shortcut() == QKeySequence(QStringLiteral("Ctrl+Q")))
+                quit = action;
+        }
+        QVERIFY(quit);
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!window.isVisible());
     }
 
     void loadsAppFromTheProgramFolderOnly() {

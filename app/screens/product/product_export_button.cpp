@@ -4,13 +4,14 @@
 #include "exchange/table_export.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/figure_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/overlay/app_overlay.h"
+#include "shell/theme/colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 
 namespace tindrel {
 
@@ -25,10 +26,9 @@ QWidget* progressContent() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(24, 20, 24, 20);
     row->setSpacing(16);
-    auto* ring = new QProgressBar(box);
-    ring->setRange(0, 0); // busy: moves until the export ends
-    ring->setTextVisible(false);
-    ring->setFixedSize(60, 6);
+    // The kit's turning ring, as every other wait in the application.
+    auto* ring = new ArcSpinner(QColor::fromRgba(colors::kPrimary), 36, 3, 4, box);
+    ring->setObjectName(QStringLiteral("exportRing"));
     row->addWidget(ring);
     auto* label = new QLabel(QStringLiteral("Génération du fichier Excel..."), box);
     row->addWidget(label);
@@ -69,12 +69,15 @@ QCoro::Task<> ExportButton::exportNow() {
         dialog->close();
     QWidget* context = self ? static_cast<QWidget*>(self.data()) : nullptr;
     if (!failure.isEmpty()) {
-        AppOverlay::showSnackBar(QStringLiteral("Erreur: ") + failure, AppOverlay::kSnackBarMs, context);
+        AppOverlay::showSnackBar(QStringLiteral("Erreur: ") + failure, AppOverlay::kSnackBarMs, context,
+                                 SnackTone::Error);
         co_return;
     }
     if (path) {
         const QString name = path->section(QLatin1Char('/'), -1);
-        AppOverlay::showSnackBar(QStringLiteral("Fichier exporté: ") + name, AppOverlay::kSnackBarMs, context);
+        // Stays until closed: the owner needs the file's name to find it.
+        AppOverlay::showSnackBar(QStringLiteral("Fichier exporté: ") + name, AppOverlay::kUntilDismissed, context,
+                                 SnackTone::Success);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/util/dates.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
+#include "core/util/text_fold.h"
 #include "model/stock_analytics.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
@@ -89,18 +90,20 @@ QString chipStyle() {
                           "QPushButton:hover{border-color:#94A3B8;}");
 }
 
+// The numbers an owner reads first (stock, prices) are fitted to their content and never cut;
+// when the row is short, the dealer and wholesale prices, then the date, then the category give way.
 QList<ListColumn> tableColumns() {
     return {
         {QString(), 1, Qt::AlignLeft, 40.0},
         {QString(), 1, Qt::AlignLeft, 56.0},
-        {QStringLiteral("Produit"), 5, Qt::AlignLeft, std::nullopt},
-        {QStringLiteral("Catégorie"), 3, Qt::AlignLeft, std::nullopt},
-        {QStringLiteral("Stock"), 2, Qt::AlignHCenter, std::nullopt},
-        {QStringLiteral("Prix vente"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Prix achat"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Gros"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Marchand"), 2, Qt::AlignRight, std::nullopt},
-        {QStringLiteral("Ajouté le"), 2, Qt::AlignRight, std::nullopt},
+        {QStringLiteral("Produit"), 5, Qt::AlignLeft, std::nullopt, false, 0, 180},
+        {QStringLiteral("Catégorie"), 3, Qt::AlignLeft, std::nullopt, false, 1, 100},
+        {QStringLiteral("Stock"), 2, Qt::AlignHCenter, std::nullopt, true},
+        {QStringLiteral("Prix vente"), 2, Qt::AlignRight, std::nullopt, true},
+        {QStringLiteral("Prix achat"), 2, Qt::AlignRight, std::nullopt, true},
+        {QStringLiteral("Gros"), 2, Qt::AlignRight, std::nullopt, true, 3},
+        {QStringLiteral("Marchand"), 2, Qt::AlignRight, std::nullopt, true, 4},
+        {QStringLiteral("Ajouté le"), 2, Qt::AlignRight, std::nullopt, true, 2},
         {QString(), 1, Qt::AlignLeft, 44.0},
     };
 }
@@ -142,7 +145,8 @@ CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent)
     m_combo->setStyleSheet(
         QStringLiteral("QComboBox{border:none;background:transparent;padding:0 2px;color:#0F172A;font-size:13px;}"
                        "QComboBox:focus{border:none;padding:0 2px;}"
-                       "QComboBox::drop-down{border:none;width:0px;}"));
+                       "QComboBox::drop-down{border:none;width:0px;}"
+                       "QComboBox::down-arrow{image:none;width:0px;height:0px;}"));
     m_combo->setMinimumWidth(190);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_combo->setView(new QListView(m_combo));
@@ -278,9 +282,8 @@ void Product::prepare(const QList<ProductModel>& products) {
     const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
     for (const ProductModel& p : products) {
         Prepared r;
-        r.words = (p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
-                   p.itemCode.value_or(QString()) + sep + p.productCode)
-                      .toLower();
+        r.words = foldForSearch(p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
+                                p.itemCode.value_or(QString()) + sep + p.productCode);
         r.prices = p.productSalePrice + sep + p.productPurchasePrice;
         r.category = p.productCategory.toLower();
         r.brand = p.brandName.toLower();
@@ -534,7 +537,7 @@ bool Product::eventFilter(QObject* watched, QEvent* event) {
 void Product::rebuild() {
     if (!m_loadedView)
         return;
-    m_query = m_searchText.toLower();
+    m_query = foldForSearch(m_searchText);
     m_categoryLower = m_category ? m_category->toLower() : QString();
     m_brandLower = m_brand ? m_brand->toLower() : QString();
     // Typing on narrows the last result: only the rows shown already can still match.
@@ -710,7 +713,7 @@ bool Product::resetVisible() const {
 }
 
 void Product::setSearchText(const QString& text) {
-    m_narrowing = m_loaded && !m_searchText.isEmpty() && text.toLower().contains(m_searchText.toLower());
+    m_narrowing = m_loaded && !m_searchText.isEmpty() && foldForSearch(text).contains(foldForSearch(m_searchText));
     m_searchText = text;
     rebuild();
 }

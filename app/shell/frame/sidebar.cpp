@@ -300,7 +300,16 @@ SideBarWidget::SideBarWidget(int activeIndex, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // When the entries do not fit (a 768 px high screen), a light bar on the dark side shows there is more.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setObjectName(QStringLiteral("sideBarScroll"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QScrollBar:vertical { background: rgba(255,255,255,18); width: 8px; margin: 0; border-radius: 4px; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,120); border-radius: 4px; min-height: 32px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(255,255,255,170); }"
+        "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
+        "{ background: none; width: 0; height: 0; }"));
     auto* list = new QWidget;
     auto* items = new QVBoxLayout(list);
     items->setContentsMargins(0, 0, 0, 0);

@@ -6,14 +6,17 @@
 #include "shell/theme/colors.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace tindrel::shell {
 
@@ -150,6 +153,8 @@ const QList<TableCell>& ModernTableModel::rowCells(int row) const {
     if (!slot) {
         slot = m_builder(row);
         ++m_built;
+        if (m_onRowBuilt)
+            m_onRowBuilt(*slot);
     }
     return *slot;
 }
@@ -404,6 +409,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
             m_view->viewport()->update(visualRowRect(m_fadingRow));
     });
     m_model->setColumns(columns);
+    m_model->setOnRowBuilt([this](const QList<TableCell>& cells) { noteRowContent(cells); });
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(ModernTableModel::SortRole);
     m_proxy->setFilterRole(ModernTableModel::FilterRole);
@@ -442,11 +448,69 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
 void ModernTable::setRows(int itemCount, CellsBuilder cellsBuilder) {
     m_hoverRow = m_fadingRow = -1;
     m_model->setRows(itemCount, std::move(cellsBuilder));
+    measureFirstRows();
     layoutColumns();
 }
 
 void ModernTable::reload() {
     m_model->reload();
+    measureFirstRows();
+    layoutColumns();
+}
+
+int ModernTable::cellContentWidth(const TableCell& cell) {
+    switch (cell.kind) {
+    case TableCell::Kind::Text: {
+        const int main = QFontMetrics(kitFont(13, cell.text.bold ? 600 : 400)).horizontalAdvance(cell.text.text);
+        const int sub = cell.text.sub.isEmpty() ? 0 : QFontMetrics(kitFont(11.5, 400)).horizontalAdvance(cell.text.sub);
+        return qMax(main, sub) + 2 * kCellPadding + 2;
+    }
+    case TableCell::Kind::Pill:
+        return StatusPill::pillSize(cell.pillText).width() + 2 * kCellPadding + 2;
+    default:
+        return 0;
+    }
+}
+
+// Rows are built as they are painted; the first screenfuls are measured at once so
+// the fitted columns are right before the first paint, later rows as they come.
+void ModernTable::measureFirstRows() {
+    m_contentWidths = QList<int>(m_columns.size(), 0);
+    QFont font = kitFont(11, 700);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    const QFontMetrics header(font);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).fitContent)
+            m_contentWidths[i] = header.horizontalAdvance(m_columns.at(i).label.toUpper()) + 2 * kCellPadding + 10;
+    }
+    const bool anyFitted =
+        std::any_of(m_columns.begin(), m_columns.end(), [](const ListColumn& c) { return c.fitContent; });
+    const int first = anyFitted ? qMin(m_model->rowCount(), 200) : 0;
+    for (int row = 0; row < first; ++row)
+        m_model->cell(row, 0);
+}
+
+void ModernTable::noteRowContent(const QList<TableCell>& cells) {
+    bool wider = false;
+    for (int i = 0; i < qMin(cells.size(), m_contentWidths.size()); ++i) {
+        if (!m_columns.at(i).fitContent)
+            continue;
+        const int w = cellContentWidth(cells.at(i));
+        if (w > m_contentWidths[i]) {
+            m_contentWidths[i] = w;
+            wider = wider || w > m_view->columnWidth(i);
+        }
+    }
+    if (wider && !m_layoutQueued) {
+        m_layoutQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_layoutQueued = false;
+                layoutColumns();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ModernTable::setCheckBoxes(std::function<bool(int row)> isChecked, std::function<void(int row)> onToggle) {
@@ -524,30 +588,77 @@ QRect ModernTable::visualRowRect(int visualRow) const {
 QList<int> ModernTable::columnWidths() const {
     QList<int> widths;
     for (int c = 0; c < m_columns.size(); ++c)
-        widths << m_view->columnWidth(c);
+        widths << (m_view->isColumnHidden(c) ? 0 : m_view->columnWidth(c));
     return widths;
 }
 
 void ModernTable::layoutColumns() {
     const int available = m_view->viewport()->width() > 0 ? m_view->viewport()->width() : width();
-    double fixed = 0;
-    int flexTotal = 0;
-    for (const ListColumn& c : m_columns) {
-        if (c.width)
-            fixed += *c.width;
-        else
-            flexTotal += qMax(1, c.flex);
-    }
-    const double free = qMax(0.0, available - fixed);
-    int used = 0;
+    const int n = m_columns.size();
+    if (m_contentWidths.size() != n)
+        m_contentWidths = QList<int>(n, 0);
+    QList<bool> leftOut(n, false);
+    QList<int> widths(n, 0);
     int lastFlex = -1;
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const ListColumn& c = m_columns.at(i);
-        const int w = c.width ? qRound(*c.width) : int(free * qMax(1, c.flex) / qMax(1, flexTotal));
-        if (!c.width)
+    for (;;) {
+        double free = available;
+        int flexTotal = 0;
+        QList<int> pool; // flexible columns sharing what the fixed ones leave
+        for (int i = 0; i < n; ++i) {
+            const ListColumn& c = m_columns.at(i);
+            widths[i] = 0;
+            if (leftOut[i])
+                continue;
+            if (c.width) {
+                widths[i] = qRound(*c.width);
+                free -= widths[i];
+            } else {
+                pool << i;
+                flexTotal += qMax(1, c.flex);
+            }
+        }
+        // A fitted column whose share is below its content takes its content; the rest share what is left.
+        for (bool clamped = true; clamped;) {
+            clamped = false;
+            for (int k = 0; k < pool.size(); ++k) {
+                const int i = pool.at(k);
+                const double share = free * qMax(1, m_columns.at(i).flex) / qMax(1, flexTotal);
+                if (m_columns.at(i).fitContent && share < m_contentWidths.at(i)) {
+                    widths[i] = m_contentWidths.at(i);
+                    free -= widths[i];
+                    flexTotal -= qMax(1, m_columns.at(i).flex);
+                    pool.removeAt(k);
+                    clamped = true;
+                    break;
+                }
+            }
+        }
+        bool tooNarrow = free < 0;
+        lastFlex = -1;
+        for (int i : pool) {
+            widths[i] = qMax(0, int(free * qMax(1, m_columns.at(i).flex) / qMax(1, flexTotal)));
+            tooNarrow = tooNarrow || widths[i] < m_columns.at(i).minWidth;
             lastFlex = i;
-        m_view->setColumnWidth(i, w);
-        used += w;
+        }
+        if (!tooNarrow)
+            break;
+        // Columns of lesser use give way, the most dispensable first.
+        int drop = -1;
+        for (int i = 0; i < n; ++i) {
+            if (!leftOut[i] && m_columns.at(i).giveWay > 0 &&
+                (drop < 0 || m_columns.at(i).giveWay > m_columns.at(drop).giveWay))
+                drop = i;
+        }
+        if (drop < 0)
+            break;
+        leftOut[drop] = true;
+    }
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        m_view->setColumnHidden(i, leftOut[i]);
+        if (!leftOut[i])
+            m_view->setColumnWidth(i, widths[i]);
+        used += widths[i];
     }
     // Rounding leftovers go to the last flexible column, so flex columns fill the row exactly.
     if (lastFlex >= 0 && used < available)
@@ -583,6 +694,18 @@ void ModernTable::setHoverRow(int visualRow) {
         m_view->viewport()->update(visualRowRect(previous));
     if (visualRow >= 0)
         m_view->viewport()->update(visualRowRect(visualRow));
+}
+
+QPoint ModernTable::actionMenuPosition(const QRect& anchor, const QSize& menuSize, const QRect& bounds) {
+    // Right edges aligned, below the cell; above it when the screen ends first.
+    QPoint at(anchor.right() - menuSize.width() + 1, anchor.bottom() + 1);
+    if (bounds.isEmpty())
+        return at;
+    if (at.y() + menuSize.height() > bounds.bottom() + 1)
+        at.setY(anchor.top() - menuSize.height());
+    at.setX(qBound(bounds.left(), at.x(), qMax(bounds.left(), bounds.right() + 1 - menuSize.width())));
+    at.setY(qBound(bounds.top(), at.y(), qMax(bounds.top(), bounds.bottom() + 1 - menuSize.height())));
+    return at;
 }
 
 void ModernTable::openActions(int visualRow, const QRect& cellRect) {
@@ -621,8 +744,10 @@ void ModernTable::openActions(int visualRow, const QRect& cellRect) {
     }
     QString chosen;
     connect(&menu, &QMenu::triggered, &menu, [&chosen](QAction* action) { chosen = action->data().toString(); });
-    const QPoint at = m_view->viewport()->mapToGlobal(QPoint(cellRect.right() - 180, cellRect.bottom()));
-    menu.exec(at);
+    const QRect anchor(m_view->viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
+    QScreen* screen = window()->screen() ? window()->screen() : QGuiApplication::primaryScreen();
+    const QRect bounds = screen ? screen->availableGeometry() : QRect();
+    menu.exec(actionMenuPosition(anchor, menu.sizeHint(), bounds));
     if (!chosen.isEmpty() && m_onAction)
         m_onAction(row, chosen);
 }

@@ -28,6 +28,14 @@ struct ListColumn {
     int flex = 1;  // share of the width left after fixed columns
     Qt::Alignment align = Qt::AlignLeft;
     std::optional<double> width; // fixed width in px; flex is then unused
+    // A flexible column never narrower than its widest text or pill (and its header):
+    // for the numbers an owner reads first, which must never show cut.
+    bool fitContent = false;
+    // When the row cannot hold every column at its least width, the column with the
+    // largest giveWay is left out first; 0 is never left out.
+    int giveWay = 0;
+    // The least width of a flexible column that is not fitted to its content.
+    int minWidth = 0;
 };
 
 // One text cell: a main line, optionally a muted second line.
@@ -94,6 +102,10 @@ public:
     void setRowColor(std::function<std::optional<QColor>(int row)> rowColor);
     void reload();
     int builtRows() const { return m_built; }
+    // Told of every row as it is built (the table measures its fitted columns there).
+    void setOnRowBuilt(std::function<void(const QList<TableCell>&)> onRowBuilt) {
+        m_onRowBuilt = std::move(onRowBuilt);
+    }
 
     const TableCell& cell(int row, int column) const;
 
@@ -109,6 +121,7 @@ private:
     int m_count = 0;
     CellsBuilder m_builder;
     std::function<std::optional<QColor>(int row)> m_rowColor;
+    std::function<void(const QList<TableCell>&)> m_onRowBuilt;
     mutable std::vector<std::optional<QList<TableCell>>> m_cache;
     mutable int m_built = 0;
 };
@@ -150,8 +163,13 @@ public:
     // How far the hover colour has replaced the resting one on a row (0..1);
     // the change takes 150 ms each way.
     double hoverLevel(int visualRow) const;
-    // Width of each column as laid out, in order.
+    // Width of each column as laid out, in order; 0 for a column left out for room.
     QList<int> columnWidths() const;
+    // Where the row menu opens for a cell at `anchor` (global): right edges aligned, below the
+    // cell or above it near the bottom, always inside `bounds` (the screen's free area).
+    static QPoint actionMenuPosition(const QRect& anchor, const QSize& menuSize, const QRect& bounds);
+    // The width a cell needs to show whole, padding included.
+    static int cellContentWidth(const TableCell& cell);
 
     QTableView* view() const { return m_view; }
     ModernTableModel* model() const { return m_model; }
@@ -163,6 +181,8 @@ protected:
 
 private:
     void layoutColumns();
+    void measureFirstRows();
+    void noteRowContent(const QList<TableCell>& cells);
     void setHoverRow(int visualRow);
     void openActions(int visualRow, const QRect& cellRect);
 
@@ -181,6 +201,8 @@ private:
     double m_progress = 1;
     QVariantAnimation* m_hoverAnimation;
     int m_pressRow = -1;
+    QList<int> m_contentWidths; // widest content seen per fitted column
+    bool m_layoutQueued = false;
 };
 
 // Draws the cells of ModernTable: texts, pills, pictures and the menu button,

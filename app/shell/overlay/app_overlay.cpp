@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -64,10 +65,10 @@ AppOverlay::AppOverlay(QWidget* window)
     column->addWidget(m_toastText);
     m_toast->hide();
 
-    m_snack = new QWidget(this);
+    // A child of the window, not of the overlay, which lets clicks through: its close button must take them.
+    m_snack = new QWidget(window);
     m_snack->setObjectName(QStringLiteral("snackBar"));
     m_snack->setAttribute(Qt::WA_StyledBackground);
-    m_snack->setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 12px; }").arg(css(kStrongText)));
     auto* row = new QHBoxLayout(m_snack);
     row->setContentsMargins(16, 14, 16, 14);
     m_snackText = new QLabel(m_snack);
@@ -75,7 +76,18 @@ AppOverlay::AppOverlay(QWidget* window)
     m_snackText->setTextFormat(Qt::PlainText);
     m_snackText->setWordWrap(true);
     m_snackText->setStyleSheet(QStringLiteral("color: white; font-family: Inter; font-size: 14px;"));
-    row->addWidget(m_snackText);
+    row->addWidget(m_snackText, 1);
+    auto* close = new QToolButton(m_snack);
+    close->setObjectName(QStringLiteral("snackBarClose"));
+    close->setIcon(kitIcon(KitIcon::Close, Qt::white, 18));
+    close->setToolTip(QStringLiteral("Fermer"));
+    close->setAccessibleName(QStringLiteral("Fermer"));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"
+                                        "QToolButton:hover { background: rgba(255,255,255,40); border-radius: 8px; }"));
+    connect(close, &QToolButton::clicked, this, &AppOverlay::dismissSnackBar);
+    row->addWidget(close, 0, Qt::AlignVCenter);
+    m_snackClose = close;
     m_snack->hide();
 
     m_toastTimer = new QTimer(this);
@@ -124,9 +136,9 @@ void AppOverlay::showInfo(const QString& text, int ms) {
     if (auto* o = instance())
         o->show(ToastKind::Info, text, ms);
 }
-void AppOverlay::showSnackBar(const QString& text, int ms, QWidget* context) {
+void AppOverlay::showSnackBar(const QString& text, int ms, QWidget* context, SnackTone tone) {
     if (auto* o = instance(context))
-        o->snack(text, ms);
+        o->snack(text, ms, tone);
 }
 
 QString AppOverlay::toastText() const {
@@ -173,12 +185,25 @@ void AppOverlay::hideToast() {
     update();
 }
 
-void AppOverlay::snack(const QString& text, int ms) {
+void AppOverlay::snack(const QString& text, int ms, SnackTone tone) {
+    m_snackTone = tone;
+    const QRgb fill = tone == SnackTone::Success ? kPrimary : tone == SnackTone::Error ? kDanger : kStrongText;
+    m_snack->setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 12px; }").arg(css(fill)));
     m_snackText->setText(text);
+    const bool untilDismissed = ms == kUntilDismissed;
+    m_snackClose->setVisible(untilDismissed);
     m_snack->show();
-    m_snackTimer->start(ms > 0 ? ms : kSnackBarMs);
+    m_snackTimer->stop();
+    if (!untilDismissed)
+        m_snackTimer->start(ms > 0 ? ms : kSnackBarMs);
     relayout();
     raise();
+    m_snack->raise();
+}
+
+void AppOverlay::dismissSnackBar() {
+    m_snackTimer->stop();
+    m_snack->hide();
 }
 
 void AppOverlay::relayout() {
@@ -202,8 +227,10 @@ bool AppOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) {
         if (event->type() == QEvent::Resize)
             relayout();
-        else if (event->type() == QEvent::ChildAdded && (m_toastVisible || snackBarVisible()))
+        else if (event->type() == QEvent::ChildAdded && (m_toastVisible || snackBarVisible())) {
             QMetaObject::invokeMethod(this, &QWidget::raise, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(m_snack, &QWidget::raise, Qt::QueuedConnection);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -14,12 +14,16 @@ class QTimer;
 namespace tindrel::shell {
 
 enum class ToastKind { Busy, Success, Error, Info };
+// The snack bar's colour: dark by default, the kit's green for a success, its red for an error.
+enum class SnackTone { Neutral, Success, Error };
 
 class AppOverlay : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kToastMs = 2000;
     static constexpr int kSnackBarMs = 4000; // screens pass 3000 where they give a time
+    // A snack bar shown with this time stays until its close button is pressed.
+    static constexpr int kUntilDismissed = -1;
 
     // The overlay of `window` (created on first use). The root view installs it
     // on its window; without one, the active window is used.
@@ -31,7 +35,8 @@ public:
     static void showSuccess(const QString& text, int ms = kToastMs);
     static void showError(const QString& text, int ms = kToastMs);
     static void showInfo(const QString& text, int ms = kToastMs);
-    static void showSnackBar(const QString& text, int ms = kSnackBarMs, QWidget* context = nullptr);
+    static void showSnackBar(const QString& text, int ms = kSnackBarMs, QWidget* context = nullptr,
+                             SnackTone tone = SnackTone::Neutral);
 
     bool busy() const { return m_kind == ToastKind::Busy && m_toastVisible; }
     bool toastVisible() const { return m_toastVisible; }
@@ -39,13 +44,17 @@ public:
     QString toastText() const;
     bool snackBarVisible() const;
     QString snackBarText() const;
+    SnackTone snackBarTone() const { return m_snackTone; }
+    // The button that closes a snack bar shown until dismissed (hidden otherwise).
+    QWidget* snackBarCloseButton() const { return m_snackClose; }
+    void dismissSnackBar();
 
     // Bumped by every notice, so a scope knows whether its busy notice is still shown.
     quint64 generation() const { return m_generation; }
 
     void show(ToastKind kind, const QString& text, int ms);
     void hideToast();
-    void snack(const QString& text, int ms);
+    void snack(const QString& text, int ms, SnackTone tone = SnackTone::Neutral);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +73,8 @@ private:
     QWidget* m_spinner;
     QWidget* m_snack;
     QLabel* m_snackText;
+    QWidget* m_snackClose;
+    SnackTone m_snackTone = SnackTone::Neutral;
     QTimer* m_toastTimer;
     QTimer* m_snackTimer;
     ToastKind m_kind = ToastKind::Info;

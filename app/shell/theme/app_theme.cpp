@@ -76,7 +76,8 @@ QString buildStyleSheet() {
                "QMenu::item:selected { background: %9; }"
                "QCheckBox::indicator { width: 18px; height: 18px; border-radius: 4px; border: 2px solid %10; "
                "background: white; }"
-               "QCheckBox::indicator:checked { background: %5; border-color: %5; }")
+               "QCheckBox::indicator:checked { background: %5; border-color: %5; image: "
+               "url(:/images/check_tick.svg); }")
         .arg(css(kPageBackground), fill, strong, border, green, red, css(withOpacity(kPrimary, 0.45)), light, light,
              muted);
 }

@@ -147,13 +147,20 @@ private slots:
         QTest::newRow("brand") << "nestl" << QStringList{"Café"};
         QTest::newRow("code") << "c-t" << QStringList{"Thé"};
         QTest::newRow("category") << "épic" << QStringList{"Thé", "Café"};
+        QTest::newRow("accents typed plain") << "cafe nestle" << QStringList{};
+        QTest::newRow("name typed without accent") << "cafe" << QStringList{"Café"};
+        QTest::newRow("capitals without accent") << "EPICERIE" << QStringList{"Thé", "Café"};
+        QTest::newRow("words with an accent dropped") << "sac a main" << QStringList{QString::fromUtf8("Sac à main")};
+        QTest::newRow("accent typed, none stored") << QString::fromUtf8("fèr") << QStringList{"Fer"};
         QTest::newRow("nothing") << "zzz" << QStringList{};
     }
     void search() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         seed({{"t", "Thé", "3", "Épicerie", "", "1200", "900", 2},
-              {"k", "Café", "3", "Épicerie", "Nestlé", "500", "312", 1}});
+              {"k", "Café", "3", "Épicerie", "Nestlé", "500", "312", 1},
+              {"s", "Sac à main", "3", "Maroquinerie", "", "8000", "5000", 0},
+              {"f", "Fer", "3", "Quincaillerie", "", "300", "200", -1}});
         auto screen = open();
         screen->setSearchText(text);
         QCOMPARE(names(screen->shownProducts()), expected);

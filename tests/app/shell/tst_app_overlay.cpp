@@ -85,10 +85,52 @@ private slots:
         AppOverlay::showSnackBar("Produit supprimé", 3000, &window);
         QVERIFY(overlay->snackBarVisible());
         QCOMPARE(overlay->snackBarText(), QString("Produit supprimé"));
-        auto* bar = overlay->findChild<QWidget*>("snackBar");
+        auto* bar = window.findChild<QWidget*>("snackBar");
+        QVERIFY(bar);
+        QVERIFY(!overlay->snackBarCloseButton()->isVisible());
         QVERIFY(bar->geometry().bottom() > window.height() - 40);
         QVERIFY(bar->geometry().top() > window.height() / 2);
         QVERIFY(QTest::qWaitFor([this] { return !overlay->snackBarVisible(); }, 8000));
+    }
+
+    // Success green, error red, the kit's colours; the dark one for plain notices.
+    void snackBarTones_data() {
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("neutral") << int(SnackTone::Neutral) << QColor::fromRgba(0xFF0F172A);
+        QTest::newRow("success") << int(SnackTone::Success) << QColor::fromRgba(0xFF16A34A);
+        QTest::newRow("error") << int(SnackTone::Error) << QColor::fromRgba(0xFFDC2626);
+    }
+    void snackBarTones() {
+        QFETCH(int, tone);
+        QFETCH(QColor, fill);
+        AppOverlay::showSnackBar("Fichier exporté: produits.xlsx", 3000, &window, SnackTone(tone));
+        auto* bar = window.findChild<QWidget*>("snackBar");
+        QVERIFY(bar);
+        QCOMPARE(overlay->snackBarTone(), SnackTone(tone));
+        const QImage picture = bar->grab().toImage();
+        QCOMPARE(picture.pixelColor(picture.width() / 2, 3), fill);
+        overlay->dismissSnackBar();
+    }
+
+    // A snack bar kept until dismissed outlives the usual time and closes by its button,
+    // which takes the click although the overlay lets clicks through to the page.
+    void snackBarUntilDismissed() {
+        AppOverlay::showSnackBar("Fichier exporté: produits.xlsx", AppOverlay::kUntilDismissed, &window,
+                                 SnackTone::Success);
+        QWidget* close = overlay->snackBarCloseButton();
+        QVERIFY(close->isVisible());
+        QTest::qWait(AppOverlay::kSnackBarMs + 500);
+        QVERIFY(overlay->snackBarVisible());
+        const QPoint centre = close->mapTo(&window, close->rect().center());
+        QCOMPARE(window.childAt(centre), close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!overlay->snackBarVisible());
+
+        // The next timed one goes away on its own again.
+        AppOverlay::showSnackBar("Produit supprimé", 300, &window);
+        QVERIFY(!close->isVisible());
+        QTRY_VERIFY(!overlay->snackBarVisible());
     }
 
     void followsTheWindowSize() {

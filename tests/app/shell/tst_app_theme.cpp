@@ -4,11 +4,13 @@
 #include "shell/theme/responsive.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -29,6 +31,39 @@ private slots:
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
         QVERIFY(qApp->styleSheet().contains("border-radius: 12px"));
         QVERIFY(qApp->styleSheet().contains("rgba(22,163,74,255)")); // primary
+    }
+
+    // A ticked box shows a tick, not just a filled square.
+    void tickedCheckBoxShowsItsTick() {
+        AppTheme::light().apply(*qApp);
+        const auto whiteInIndicator = [](bool checked) {
+            QCheckBox box("Tout sélectionner");
+            box.setChecked(checked);
+            box.resize(box.sizeHint());
+            box.show();
+            QStyleOptionButton option;
+            option.initFrom(&box);
+            const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+            const QImage picture = box.grab().toImage();
+            int white = 0;
+            int green = 0;
+            for (int y = indicator.top() + 3; y <= indicator.bottom() - 3; ++y) {
+                for (int x = indicator.left() + 3; x <= indicator.right() - 3; ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    if (c.red() > 220 && c.green() > 220 && c.blue() > 220)
+                        ++white;
+                    else if (c.green() > c.red() + 60)
+                        ++green;
+                }
+            }
+            return std::make_pair(white, green);
+        };
+        const auto [tickWhite, tickGreen] = whiteInIndicator(true);
+        QVERIFY2(tickGreen > 10, qPrintable(QString::number(tickGreen)));
+        QVERIFY2(tickWhite > 5, qPrintable(QString::number(tickWhite)));
+        const auto [emptyWhite, emptyGreen] = whiteInIndicator(false);
+        QCOMPARE(emptyGreen, 0);
+        QVERIFY(emptyWhite > tickWhite);
     }
 
     void responsiveChildByWidth_data() {

@@ -72,6 +72,87 @@ private slots:
         QCOMPARE(table.columnWidths(), widths);
     }
 
+    // Numbers are fitted to their widest cell and never cut; when the row is short, the
+    // columns that give way leave, the most dispensable first, and the name column shrinks.
+    void fittedColumnsNeverCut_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("wide: everything") << 1400 << QStringList{};
+        QTest::newRow("laptop: dealer price leaves first") << 680 << QStringList{"Marchand"};
+        QTest::newRow("narrow: then the date") << 560 << QStringList{"Marchand", "Ajouté le"};
+    }
+    void fittedColumnsNeverCut() {
+        QFETCH(int, width);
+        QFETCH(QStringList, leftOut);
+        const QList<ListColumn> columns{{"", 1, Qt::AlignLeft, 40.0},
+                                        {"Produit", 5, Qt::AlignLeft, std::nullopt, false, 0, 150},
+                                        {"Stock", 2, Qt::AlignHCenter, std::nullopt, true},
+                                        {"Prix achat", 2, Qt::AlignRight, std::nullopt, true},
+                                        {"Marchand", 2, Qt::AlignRight, std::nullopt, true, 2},
+                                        {"Ajouté le", 2, Qt::AlignRight, std::nullopt, true, 1}};
+        ModernTable table(columns);
+        table.resize(width, 300);
+        // A long pill far down the list, built only when it scrolls into view.
+        const auto stock = [](int i) {
+            return i == 500 ? QString("15 000 Kilogrammes (Kg)") : QString("%1 PC").arg(i);
+        };
+        table.setRows(600, [&](int i) {
+            return QList<TableCell>{TableCell::check(),
+                                    CellText{QString("Produit au nom assez long %1").arg(i), true},
+                                    TableCell::pill(stock(i), 0xFF16A34A),
+                                    CellText{i == 3 ? QString("1 250 000 XOF") : QString("900 XOF"), true},
+                                    CellText{QString("1 000 XOF")},
+                                    CellText{QString("17/10/2026")}};
+        });
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        // Rows past the first screenfuls are built as they come into view; the columns follow.
+        for (int row = 0; row < table.itemCount(); ++row)
+            table.model()->cell(row, 0);
+        QCoreApplication::processEvents();
+
+        const QList<int> widths = table.columnWidths();
+        QStringList hidden;
+        for (int c = 0; c < columns.size(); ++c) {
+            if (widths[c] == 0) {
+                hidden << columns[c].label;
+                continue;
+            }
+            if (!columns[c].fitContent)
+                continue;
+            for (int row = 0; row < table.itemCount(); ++row) {
+                const TableCell& cell = table.model()->cell(row, c);
+                QVERIFY2(widths[c] >= ModernTable::cellContentWidth(cell),
+                         qPrintable(QString("%1 row %2: %3 < %4")
+                                        .arg(columns[c].label)
+                                        .arg(row)
+                                        .arg(widths[c])
+                                        .arg(ModernTable::cellContentWidth(cell))));
+            }
+        }
+        QCOMPARE(hidden, leftOut);
+        QVERIFY(widths[1] >= 150);
+    }
+
+    // The row menu opens under its button, and stays on the screen near its edges (a maximised window).
+    void actionMenuStaysOnScreen_data() {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("mid screen: below, right edges aligned") << QRect(1000, 300, 44, 52) << QPoint(824, 352);
+        QTest::newRow("last row: above the cell") << QRect(1000, 1000, 44, 52) << QPoint(824, 700);
+        QTest::newRow("cell at the screen's right edge") << QRect(1900, 300, 44, 52) << QPoint(1700, 352);
+        QTest::newRow("cell near the left edge") << QRect(40, 300, 44, 52) << QPoint(0, 352);
+    }
+    void actionMenuStaysOnScreen() {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, expected);
+        const QRect screen(0, 0, 1920, 1080);
+        const QSize menu(220, 300);
+        const QPoint at = ModernTable::actionMenuPosition(anchor, menu, screen);
+        QCOMPARE(at, expected);
+        QVERIFY(screen.contains(QRect(at, menu)));
+    }
+
     void rowsAreBuiltLazily() {
         Rows rows;
         ModernTable table(productColumns());

@@ -10,6 +10,8 @@
 #include "shell/frame/sidebar.h"
 #include "shell/overlay/app_overlay.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tindrel;
@@ -112,6 +114,25 @@ private slots:
             QCOMPARE(t->entranceMs(), 260 + 18 * t->position());
         }
         QCOMPARE(bar->roleLine(), QString("Gestion de stock"));
+    }
+
+    // At 768 px high the entries do not all fit: a light scroll bar shows there is more, and the last entry scrolls in.
+    void entriesScrollVisiblyWhenTheyDoNotFit() {
+        SideBarWidget bar(3);
+        bar.resize(SideBarWidget::kWidth, 700);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        auto* scroll = bar.findChild<QScrollArea*>("sideBarScroll");
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(scroll->styleSheet().contains("QScrollBar::handle:vertical { background: rgba(255,255,255"));
+        NavTile* last = bar.tiles().last();
+        scroll->ensureWidgetVisible(last);
+        QTRY_VERIFY(scroll->viewport()->rect().contains(last->mapTo(scroll->viewport(), last->rect().bottomLeft())));
+
+        bar.resize(SideBarWidget::kWidth, 1400);
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
     }
 
     void subUserLosesTheAdministrationEntryOnly() {
