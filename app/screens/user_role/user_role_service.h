@@ -43,6 +43,7 @@ struct RoleChange {
     };
     Failure failure = Failure::None;
     int status = 0;
+    QString code; // the account server's error code of an AccountRefused, when it gave one
 
     bool ok() const { return failure == Failure::None; }
     explicit operator bool() const { return ok(); }

@@ -52,6 +52,28 @@ private slots:
         QVERIFY(dialog.createButton()->isEnabled());
     }
 
+    // The account server wants six characters: the dialog says so before anything is sent.
+    void shortPasswordIsRefusedInTheDialog_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("four") << "abcd";
+        QTest::newRow("five") << "abcde";
+    }
+
+    void shortPasswordIsRefusedInTheDialog() {
+        QFETCH(QString, password);
+        AddUserRole dialog(&m_window);
+        dialog.permissions()->box("Stock")->setChecked(true);
+        dialog.emailField()->edit()->setText("court@example.com");
+        dialog.passwordField()->edit()->setText(password);
+        dialog.confirmationField()->edit()->setText(password);
+        dialog.titleField()->edit()->setText("Caisse");
+        awaitTask(dialog.create());
+        QCOMPARE(dialog.passwordField()->error(),
+                 QString::fromUtf8("Le mot de passe est trop faible (6 caractères minimum)."));
+        QVERIFY(dialog.createButton()->isEnabled());
+        QVERIFY(!m_app.cloud().signIn("court@example.com", password).valid());
+    }
+
     void allThenSalesOffThenCreate() {
         AddUserRole dialog(&m_window);
         dialog.permissions()->box("Tout")->setChecked(true);

@@ -89,7 +89,17 @@ private slots:
         QTest::newRow("four characters") << "password"
                                          << "abcd"
                                          << ""
-                                         << "";
+                                         << QString::fromUtf8(
+                                                "Le mot de passe est trop faible (6 caractères minimum).");
+        QTest::newRow("five characters") << "password"
+                                         << "abcde"
+                                         << ""
+                                         << QString::fromUtf8(
+                                                "Le mot de passe est trop faible (6 caractères minimum).");
+        QTest::newRow("six characters") << "password"
+                                        << "abcdef"
+                                        << ""
+                                        << "";
         QTest::newRow("confirmation case differs") << "confirm"
                                                    << "Abcd"
                                                    << "abcd"
@@ -152,6 +162,28 @@ private slots:
         QCOMPARE(change.failure, RoleChange::Failure::EmailInUse);
         QCOMPARE(roleChangeText(change), QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte."));
         QVERIFY(m_notices.isEmpty()); // the screen shows it, never the write
+        QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
+    }
+
+    // A refusal of the account server reaches the dialog as a French text, whatever its cause.
+    void accountServerRefusalIsInFrench_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short password") << "short@example.com"
+                                        << "abcd"
+                                        << QString::fromUtf8("Le mot de passe est trop faible (6 caractères minimum).");
+        QTest::newRow("malformed address") << "a@b@c"
+                                           << "motdepasse" << QString::fromUtf8("L'adresse e-mail n'est pas valide.");
+    }
+
+    void accountServerRefusalIsInFrench() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const RoleChange change = awaitTask(createSubUser(email, password, salesOnly("X")));
+        QCOMPARE(change.failure, RoleChange::Failure::AccountRefused);
+        QCOMPARE(roleChangeText(change), message);
         QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
     }
 
