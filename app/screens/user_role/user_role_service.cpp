@@ -4,6 +4,7 @@
 #include "core/auth/cloud_auth.h"
 #include "core/connectivity.h"
 #include "core/session.h"
+#include "repository/exact_writes.h"
 #include "repository/user_role_repo.h"
 #include "repository/user_role_writes.h"
 #include "screens/auth/auth_validation.h"
@@ -150,7 +151,7 @@ QString roleChangeText(const RoleChange& change) {
     return QString::fromUtf8("Oups, erreur");
 }
 
-QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role) {
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, QString shopKey) {
     const std::optional<AuthUser> owner = CloudAuth::instance().currentUser();
     if (!owner)
         co_return failedWith(RoleChange::Failure::NotSignedIn);
@@ -171,13 +172,16 @@ QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleM
     role.keyId.reset();
 
     // Both copies or none: a role that cannot be stored takes its account with it.
-    const WriteResult own = co_await UserRoleWrites::postShopRole(role);
-    if (own && !own.key.isEmpty()) {
+    if (shopKey.isEmpty())
+        shopKey = ExactWrites::newKey();
+    const WriteResult own = co_await UserRoleWrites::createShopRole(shopKey, role);
+    if (own) {
         const WriteResult shared = co_await UserRoleWrites::postSharedRole(role);
         if (shared && !shared.key.isEmpty())
             co_return RoleChange{};
-        co_await UserRoleWrites::deleteShopRole(own.key);
     }
+    // Unanswered may still mean stored: the known key removes the shop's copy either way.
+    co_await UserRoleWrites::deleteShopRole(shopKey);
     // A failure here leaves what the owner can still delete from the list; reported below.
     co_await ApiService::deleteUser(created.data->userRecord.uid);
     co_return failedWith(RoleChange::Failure::RoleNotStored);

@@ -4,6 +4,7 @@
 #include "screens/user_role/user_role_service.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace tindrel;
@@ -140,6 +141,19 @@ private slots:
         QVERIFY(shared.contains("vendeur.un@example.com"));
         QVERIFY(!shared.contains("motdepasse"));
         QVERIFY(m_app.cloud().signIn("vendeur.un@example.com", "motdepasse").valid());
+    }
+
+    // The shop's copy is stored but its answer is lost: the create finds its own entry and stores no second one.
+    void lostAnswerStoresTheShopCopyOnce() {
+        QVERIFY(m_app.cloud().applyThenDrop("PUT", "/User Role/") > 0);
+        QVERIFY(awaitTask(createSubUser("perdu@example.com", "motdepasse", salesOnly("Perdu"))).ok());
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(node(m_owner.uid + "/User Role", m_owner.idToken).size(), 1);
+        const QJsonObject shared = QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/User Role")).object();
+        int copies = 0;
+        for (auto it = shared.begin(); it != shared.end(); ++it)
+            copies += it.value().toObject().value("email").toString() == "perdu@example.com";
+        QCOMPARE(copies, 1);
     }
 
     void failedRoleWriteRemovesTheAccount() {
