@@ -128,12 +128,21 @@ QCoro::Task<QString> getToken() {
     co_return token;
 }
 
+// Built outside the coroutine: a braced temporary in a co_return leaves members without
+// an initializer unset with this compiler.
+static ApiResData apiResData(std::optional<FbDataApi> data, WriteResult result) {
+    ApiResData out;
+    out.data = std::move(data);
+    out.result = std::move(result);
+    return out;
+}
+
 QCoro::Task<ApiResData> createUser(QString email, QString password) {
     QString token;
     try {
         token = co_await getToken();
     } catch (const std::exception&) {
-        co_return ApiResData{std::nullopt, WriteResult::badInput()};
+        co_return apiResData(std::nullopt, WriteResult::badInput());
     }
     Json body = Json::object();
     body["email"] = toStdString(email);
@@ -142,19 +151,27 @@ QCoro::Task<ApiResData> createUser(QString email, QString password) {
     try {
         r = co_await CloudRequest::post(serverUrl("/create-user"), dumpJson(body), headersWith(token));
     } catch (const RequestError&) {
-        co_return ApiResData{std::nullopt, WriteResult::noAnswer()};
+        co_return apiResData(std::nullopt, WriteResult::noAnswer());
     }
     if (r.status == 200) {
         const std::optional<Json> json = parseJson(QByteArrayView(r.body));
         try {
             if (json && json->is_object())
-                co_return ApiResData{FbDataApi::fromJson(*json), WriteResult::written(r.status)};
+                co_return apiResData(FbDataApi::fromJson(*json), WriteResult::written(r.status));
         } catch (const ApiFormatError&) {
         }
-        co_return ApiResData{std::nullopt, WriteResult::refused(r.status)};
+        co_return apiResData(std::nullopt, WriteResult::refused(r.status));
     }
-    ApiResData refused{std::nullopt, WriteResult::refused(r.status)};
+    ApiResData refused = apiResData(std::nullopt, WriteResult::refused(r.status));
     refused.emailInUse = r.body.contains("The email address is already in use");
+    if (const std::optional<Json> json = parseJson(QByteArrayView(r.body)); json && json->is_object()) {
+        const auto error = json->find("error");
+        if (error != json->end() && error->is_object()) {
+            const auto code = error->find("code");
+            if (code != error->end() && code->is_string())
+                refused.errorCode = fromStdString(code->get<std::string>());
+        }
+    }
     co_return refused;
 }
 

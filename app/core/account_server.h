@@ -50,6 +50,7 @@ struct ApiResData {
     std::optional<FbDataApi> data; // none when the server did not create the account
     WriteResult result;
     bool emailInUse = false; // refused because the address already has an account
+    QString errorCode;       // the refusal's "error.code" when the server gave one
 };
 
 // A reply of the account server that does not have the expected shape.

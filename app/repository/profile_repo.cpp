@@ -47,6 +47,11 @@ QString ProfileRepo::defaultPictureUrl() {
     return StorageUpload::storageBase() + QStringLiteral("Product%20Picture%2Fdefault.png?alt=media");
 }
 
+bool ProfileRepo::isDefaultPicture(const QString& url) {
+    const QString trimmed = url.trimmed();
+    return trimmed.isEmpty() || trimmed.endsWith(QStringLiteral("%2Fdefault.png?alt=media"));
+}
+
 ProfileRepo& profileRepo() {
     static ProfileRepo repo;
     return repo;

@@ -21,6 +21,9 @@ public:
 
     // The picture of the placeholder profile: the default picture in storage.
     static QString defaultPictureUrl();
+    // Whether a stored picture address is none or one of the default pictures new
+    // records name (the storage may not hold them): the packaged picture stands for them.
+    static bool isDefaultPicture(const QString& url);
 };
 
 ProfileRepo& profileRepo();

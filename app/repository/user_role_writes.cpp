@@ -2,6 +2,7 @@
 
 #include "core/http/db_paths.h"
 #include "repository/database_write.h"
+#include "repository/exact_writes.h"
 
 namespace tindrel::UserRoleWrites {
 
@@ -61,6 +62,10 @@ QCoro::Task<WriteResult> postShopRole(UserRoleModel role) {
 
 QCoro::Task<WriteResult> postSharedRole(UserRoleModel role) {
     return DatabaseWrite::post(Base::Root, sharedRoles(), newRole(std::move(role)));
+}
+
+QCoro::Task<WriteResult> createShopRole(QString key, UserRoleModel role) {
+    return ExactWrites::create(shopRoles(), std::move(key), newRole(std::move(role)));
 }
 
 QCoro::Task<WriteResult> patchShopRole(QString key, UserRoleModel role) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Pictures of the profile pages and the user role list, under Xvfb.
+# Pictures of the profile pages, the user role list and both role dialogs at 1366 x 768, under Xvfb.
 # Usage: bench/accounts/screenshots.sh [build folder] [output folder]
 set -euo pipefail
 build="${1:-build}"

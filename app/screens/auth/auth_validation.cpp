@@ -40,6 +40,12 @@ ValidationResult applyPassWordValidation(const QString& text) {
     return std::nullopt;
 }
 
+ValidationResult accountPasswordStrength(const QString& password) {
+    if (password.size() < kAccountPasswordMinLength)
+        return authErrorMessage(QStringLiteral("weak-password"));
+    return std::nullopt;
+}
+
 ValidationResult forgotPasswordEmailValidation(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())

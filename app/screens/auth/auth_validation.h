@@ -17,6 +17,11 @@ ValidationResult applyEmailValidation(const QString& text);
 // "Ce champ est requis" when blank, "Longueur minimale du mot de passe: 4" when
 // shorter than 4 once trimmed.
 ValidationResult applyPassWordValidation(const QString& text);
+// The account server asks for at least this many characters in a new account's password.
+inline constexpr int kAccountPasswordMinLength = 6;
+// A new account's password as the account server will judge it: the sign-up's
+// "weak-password" text when shorter than kAccountPasswordMinLength, else none.
+ValidationResult accountPasswordStrength(const QString& password);
 // The forgot-password dialog's check: "Ce champ est requis" or "Email requis".
 ValidationResult forgotPasswordEmailValidation(const QString& text);
 // The reset pages' check: "L'e-mail ne peut pas être vide" or

@@ -83,7 +83,7 @@ QString LogInRepo::shopKeyClaim(const QString& idToken) {
     return fromStdString(it->get<std::string>());
 }
 
-QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid) {
+QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid, QStringList otherForms) {
     const QString mail = normalizedEmail(email);
     // Anyone may write a role entry naming anyone: only the shop the account was made for,
     // which the server puts in the ID token, can be this account's shop.
@@ -98,41 +98,65 @@ QCoro::Task<bool> LogInRepo::checkSubUser(QString signedInUid) {
     } catch (const std::exception&) {
         throw RoleLookupError();
     }
-    const QUrl url = roleQueryUrl(mail);
-    HttpResponse response;
-    try {
-        response = co_await CloudRequest::get(url);
-    } catch (const std::exception&) {
-        throw RoleLookupError();
+
+    // Entries written by hand or by older versions may keep the address as typed: ask for
+    // the lower-cased form and for each other spelling known, and compare without case.
+    QStringList forms{mail};
+    for (const QString& form : otherForms) {
+        const QString trimmed = form.trimmed();
+        if (!trimmed.isEmpty() && !forms.contains(trimmed))
+            forms << trimmed;
     }
-    // The index is only ever read by this query: a refusal (400, 401...) is a failure, never a reason to read it whole.
-    if (response.status != 200)
-        throw RoleLookupError();
-    const QByteArray body = response.body.trimmed();
-    if (body == "null")
-        co_return false;
-    if (!body.startsWith('{'))
-        throw RoleLookupError();
 
     std::optional<UserRoleModel> found;
-    const bool readable = forEachMember(body, [&](const std::string& key, Json&& value) {
-        if (found || !value.is_object())
-            return;
-        std::optional<UserRoleModel> role;
+    bool unusable = false; // an entry for this account that cannot open its shop
+    for (const QString& form : forms) {
+        HttpResponse response;
         try {
-            role = tryReadRecord<UserRoleModel>(value);
+            response = co_await CloudRequest::get(roleQueryUrl(form));
         } catch (const std::exception&) {
+            throw RoleLookupError();
         }
-        if (!role) // a malformed entry is skipped
-            return;
-        if (normalizedEmail(role->email) != mail || !role->userUid || *role->userUid != signedInUid ||
-            role->databaseId.isEmpty() || role->databaseId != boundShop) // empty for an owner's own account
-            return;
-        role->keyId = fromStdString(key);
-        found = std::move(role);
-    });
-    if (!readable && !found)
-        throw RoleLookupError();
+        // The index is only ever read by this query: a refusal (400, 401...) is a failure, never a reason to read it
+        // whole.
+        if (response.status != 200)
+            throw RoleLookupError();
+        const QByteArray body = response.body.trimmed();
+        if (body == "null")
+            continue;
+        if (!body.startsWith('{'))
+            throw RoleLookupError();
+        const bool readable = forEachMember(body, [&](const std::string& key, Json&& value) {
+            if (found || !value.is_object())
+                return;
+            std::optional<UserRoleModel> role;
+            try {
+                role = tryReadRecord<UserRoleModel>(value);
+            } catch (const std::exception&) {
+            }
+            if (!role) // a malformed entry is skipped
+                return;
+            if (normalizedEmail(role->email) != mail)
+                return;
+            // An entry naming another account is a stale one (the address was reused): not this account's.
+            if (role->userUid && !role->userUid->isEmpty() && *role->userUid != signedInUid)
+                return;
+            if (!role->userUid || role->userUid->isEmpty() || role->databaseId.isEmpty() ||
+                role->databaseId != boundShop) { // boundShop is empty for an owner's own account
+                unusable = true;
+                return;
+            }
+            role->keyId = fromStdString(key);
+            found = std::move(role);
+        });
+        if (!readable && !found)
+            throw RoleLookupError();
+        if (found)
+            break;
+    }
+    // An account made for a shop never opens a shop of its own, nor does one whose role is unusable.
+    if (!found && (unusable || !boundShop.isEmpty()))
+        throw RoleUnusableError();
     if (!found)
         co_return false;
     Session& s = session();
@@ -147,8 +171,9 @@ void LogInRepo::refreshAll() {
 }
 
 QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context) {
-    enum class Failure { None, Auth, Role, Other };
+    enum class Failure { None, Auth, Role, Unusable, Other };
     BusyFlag busy;
+    const QString typed = email.trimmed();
     email = normalizedEmail(email);
     const QString mail = email;
     const QString pass = password;
@@ -161,7 +186,9 @@ QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context) {
         const AuthCredential credential = co_await CloudAuth::instance().signInWithEmailAndPassword(mail, pass);
         authenticated = true;
         const QString uid = credential.user.uid;
-        const bool subUser = co_await checkSubUser(uid);
+        QStringList spellings;
+        spellings << typed << credential.user.email;
+        const bool subUser = co_await checkSubUser(uid, spellings);
         const QString key = subUser ? session().userKey : uid;
         const QString title = subUser ? session().subUserTitle : QString();
         if (!subUser) // an earlier sub-user's role never outlives its session
@@ -178,6 +205,8 @@ QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context) {
         code = e.code();
     } catch (const RoleLookupError&) {
         failure = Failure::Role;
+    } catch (const RoleUnusableError&) {
+        failure = Failure::Unusable;
     } catch (const std::exception&) {
         failure = Failure::Other;
     }
@@ -202,6 +231,9 @@ QCoro::Task<bool> LogInRepo::signIn(QPointer<QWidget> context) {
         break;
     case Failure::Role:
         toast = snack = kRoleUnreadable;
+        break;
+    case Failure::Unusable:
+        toast = snack = kRoleUnusable;
         break;
     default:
         toast = kFailed;

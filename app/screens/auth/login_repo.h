@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
@@ -21,11 +22,22 @@ public:
         : std::runtime_error("role index unreadable") {}
 };
 
+// A role entry exists for this account but cannot open a shop (no "userUid", or not
+// the shop the account was made for), or the account was made for a shop and has no role.
+class RoleUnusableError : public std::runtime_error {
+public:
+    RoleUnusableError()
+        : std::runtime_error("role entry unusable") {}
+};
+
 class LogInRepo {
 public:
     static inline const QString kWelcome = QStringLiteral("Bienvenue !");
     static inline const QString kRoleUnreadable =
         QStringLiteral("Impossible de vérifier les droits de ce compte. Réessayez plus tard.");
+    static inline const QString kRoleUnusable =
+        QStringLiteral("Le rôle de ce compte est incomplet : il ne peut pas ouvrir la boutique. Demandez au "
+                       "propriétaire de la boutique de recréer ce compte.");
     static inline const QString kFailed = QStringLiteral("Échec de la connexion. Réessayez.");
     static inline const QString kOops = QStringLiteral("Oups, erreur");
 
@@ -38,12 +50,15 @@ public:
     // failure after the account was authenticated signs it out again.
     QCoro::Task<bool> signIn(QPointer<QWidget> context);
 
-    // Looks the e-mail up in "Admin Panel/User Role" (query by "email"); a role
-    // counts only when its "userUid" is `signedInUid` and its "databaseId" is the
+    // Looks the e-mail up in "Admin Panel/User Role" (query by "email", for the
+    // lower-cased address and each of `otherForms`; e-mails compared without case);
+    // a role counts only when its "userUid" is `signedInUid` and its "databaseId" is the
     // shop named by the ID token's "shopKey" claim (set by the server for accounts
     // that a shop's owner made). Sets finalUserRoleModel, userKey and subUserTitle
-    // for a sub-user. Throws RoleLookupError when the index or the token cannot be read.
-    QCoro::Task<bool> checkSubUser(QString signedInUid);
+    // for a sub-user. Throws RoleLookupError when the index or the token cannot be read,
+    // RoleUnusableError when an entry for this account (no "userUid", or its own) cannot be
+    // used or the account was made for a shop and has no usable role.
+    QCoro::Task<bool> checkSubUser(QString signedInUid, QStringList otherForms = {});
 
     // The "shopKey" claim of an ID token's payload; empty when absent or unreadable.
     // The signature is the server's to check: this only picks which role to honour.

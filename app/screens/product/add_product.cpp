@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,6 +110,10 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
     frame.fields = grid;
     m_frame = new ProductPageFrame(
         frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
+    // Ctrl+S goes through the same save as the button, so one press still makes one write.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] { save(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

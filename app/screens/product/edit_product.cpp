@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <set>
@@ -66,6 +67,10 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     frame.saveNarrowWidth = 216;
     m_frame = new ProductPageFrame(
         frame, [this] { closeProductPage(this); }, [this] { save(); }, this);
+    // Ctrl+S goes through the same save as the button, so one press still makes one write.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] { save(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);

@@ -7,6 +7,7 @@
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
 #include "provider/providers.h"
+#include "repository/profile_repo.h"
 #include "screens/auth/auth_validation.h"
 #include "screens/auth/auth_widgets.h"
 #include "screens/common/picture_upload.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -253,6 +255,10 @@ ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* par
     green.radius = 12;
     m_continue = new shell::ButtonGlobal(
         QStringLiteral("Continuer"), green, [this] { save(); }, card);
+    // Ctrl+S goes through the same save as the button, so one press still makes one write.
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, [this] { save(); });
     shell::BoxDecoration grey;
     grey.color = QColor::fromRgba(0xFF64748B);
     grey.radius = 12;
@@ -287,7 +293,8 @@ void ProfileSetUp::showPicture() {
         m_picturePanel->layout()->setAlignment(m_preview, Qt::AlignHCenter);
     } else {
         m_cachedPicture =
-            new shell::CachedImageWidget(m_pictureUrl, 150, std::nullopt, shell::ImageFit::Contain, 8, m_picturePanel);
+            new shell::CachedImageWidget(ProfileRepo::isDefaultPicture(m_pictureUrl) ? QString() : m_pictureUrl, 150,
+                                         std::nullopt, shell::ImageFit::Contain, 8, m_picturePanel);
         m_picturePanel->layout()->addWidget(m_cachedPicture);
         m_picturePanel->layout()->setAlignment(m_cachedPicture, Qt::AlignHCenter);
     }

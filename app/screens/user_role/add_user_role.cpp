@@ -1,6 +1,7 @@
 #include "add_user_role.h"
 
 #include "provider/providers.h"
+#include "repository/exact_writes.h"
 #include "screens/user_role/role_form.h"
 #include "screens/user_role/user_role_service.h"
 #include "shell/dialogs/app_dialog.h"
@@ -8,10 +9,7 @@
 #include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tindrel {
@@ -22,23 +20,8 @@ AddUserRole::AddUserRole(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("addUserRole"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setContentsMargins(0, 0, 8, 4);
     layout->setSpacing(14);
-
-    auto* header = new QHBoxLayout();
-    auto* title = new QLabel(QString::fromUtf8("Ajouter un rôle"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;color:#0F172A;"));
-    auto* close = new QToolButton(this);
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Fermer"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (auto* page = shell::DialogPage::of(this))
-            page->close();
-    });
-    header->addWidget(title);
-    header->addStretch(1);
-    header->addWidget(close);
-    layout->addLayout(header);
 
     m_permissions = new PermissionGrid(permissionEntries(false), false, this);
     layout->addWidget(m_permissions);
@@ -53,6 +36,8 @@ AddUserRole::AddUserRole(QWidget* parent)
                                        QString::fromUtf8("Entrez le titre ou nom de l'utilisateur"), false, this);
     m_roleName =
         new shell::LabelledField(QString::fromUtf8("Nom du rôle"), QString::fromUtf8("Nom du rôle"), false, this);
+    addPasswordEye(m_password);
+    addPasswordEye(m_confirmation);
     for (shell::LabelledField* f : {m_email, m_password, m_confirmation, m_title, m_roleName})
         layout->addWidget(f);
 
@@ -73,6 +58,8 @@ bool AddUserRole::validate() {
 
 QCoro::Task<> AddUserRole::create() {
     QPointer<AddUserRole> self(this);
+    if (m_shopRoleKey.isEmpty())
+        m_shopRoleKey = ExactWrites::newKey();
     auto validate = [self] {
         if (!self)
             return false;
@@ -93,7 +80,9 @@ QCoro::Task<> AddUserRole::create() {
         role.purchaseArticleListPermission = false;
         role.userTitle = self->m_title->text();
         role.userRoleName = self->m_roleName->text();
-        const RoleChange change = co_await createSubUser(self->m_email->text(), self->m_password->text(), role);
+        const QString shopKey = self->m_shopRoleKey;
+        const RoleChange change =
+            co_await createSubUser(self->m_email->text(), self->m_password->text(), role, shopKey);
         co_return change ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(roleChangeText(change));
     };
     auto close = [self] {

@@ -43,6 +43,8 @@ private:
     shell::LabelledField* m_title;
     shell::LabelledField* m_roleName;
     QPushButton* m_create;
+    // Chosen at the first press and kept: a press after an unclear answer rewrites the same entries.
+    QString m_shopRoleKey;
 };
 
 } // namespace tindrel

@@ -1,10 +1,15 @@
 #include "role_form.h"
 
+#include "screens/auth/auth_icons.h"
 #include "screens/user_role/user_role_service.h"
+#include "shell/dialogs/app_dialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tindrel {
@@ -85,6 +90,69 @@ QCheckBox* PermissionGrid::box(const QString& label) const {
             return m_boxes[i];
     }
     return nullptr;
+}
+
+namespace {
+
+// Asks for the whole form's height; the dialog page caps it to the window.
+class RoleFormScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QWidget* form = widget();
+        if (!form)
+            return QScrollArea::sizeHint();
+        const QSize hint = form->sizeHint();
+        return {hint.width() + verticalScrollBar()->sizeHint().width(), hint.height()};
+    }
+};
+
+} // namespace
+
+QWidget* makeRoleDialog(const QString& title, QWidget* form) {
+    auto* scroll = new RoleFormScroll;
+    scroll->setObjectName(QStringLiteral("roleFormScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // White like the dialog's frame, whatever the page's theme gives plain widgets.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#roleFormScroll{background:white;border:none;}"
+                                         "QWidget#qt_scrollarea_viewport{background:white;}"));
+    if (form->objectName().isEmpty())
+        form->setObjectName(QStringLiteral("roleForm"));
+    form->setAttribute(Qt::WA_StyledBackground, true);
+    form->setStyleSheet(form->styleSheet() + QStringLiteral("#%1{background:white;}").arg(form->objectName()));
+    scroll->setWidget(form);
+    shell::AppDialog::Options o;
+    o.title = title;
+    o.content = scroll;
+    o.icon = shell::KitIcon::AdminShield;
+    o.color = 0xFF16A34A;
+    o.maxWidth = 720;
+    o.showClose = true;
+    auto* dialog = new shell::AppDialog(o);
+    dialog->setObjectName(QStringLiteral("roleDialog"));
+    dialog->setFixedWidth(720);
+    return dialog;
+}
+
+void addPasswordEye(shell::LabelledField* field) {
+    QLineEdit* edit = field->edit();
+    QAction* eye = nullptr;
+    for (QAction* action : edit->actions()) {
+        if (action->text() == QStringLiteral("Afficher"))
+            eye = action;
+    }
+    if (!eye)
+        return;
+    const QColor muted(0x64, 0x74, 0x8B);
+    // Crossed eye while hidden (pressing shows it), open eye while shown.
+    auto refresh = [edit, eye, muted] {
+        const bool hidden = edit->echoMode() == QLineEdit::Password;
+        eye->setIcon(authIcon(hidden ? AuthIcon::EyeOff : AuthIcon::Eye, muted, 20));
+    };
+    refresh();
+    QObject::connect(eye, &QAction::triggered, edit, refresh);
 }
 
 } // namespace tindrel

@@ -37,6 +37,13 @@ private:
     bool m_updating = false;
 };
 
+// The kit's dialog around a role form (720 wide, the kit's title and close
+// button); the form scrolls when the window is too short for it.
+QWidget* makeRoleDialog(const QString& title, QWidget* form);
+
+// Gives a masked field its show/hide eye, drawn like the sign-in's.
+void addPasswordEye(shell::LabelledField* field);
+
 // The rows of the new sub-user dialog and of the role details dialog differ
 // only in two labels.
 QList<PermissionGrid::Entry> permissionEntries(bool detailsDialog);

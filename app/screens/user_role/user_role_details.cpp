@@ -27,23 +27,20 @@ UserRoleDetails::UserRoleDetails(const UserRoleModel& role, QWidget* parent)
     , m_role(role) {
     setObjectName(QStringLiteral("userRoleDetails"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 24);
+    layout->setContentsMargins(0, 0, 8, 4);
     layout->setSpacing(14);
 
     auto* header = new QHBoxLayout();
-    auto* close = new QToolButton(this);
-    close->setText(QStringLiteral("✕"));
-    close->setToolTip(QStringLiteral("Fermer"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (auto* page = shell::DialogPage::of(this))
-            page->close();
-    });
-    auto* title = new QLabel(QString::fromUtf8("Détails du rôle"), this);
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:600;color:#0F172A;"));
     m_delete = new QToolButton(this);
-    m_delete->setText(QStringLiteral("🗑"));
+    m_delete->setObjectName(QStringLiteral("deleteRole"));
+    m_delete->setIcon(shell::kitIcon(shell::KitIcon::Delete, QColor(0xDC, 0x26, 0x26), 22));
+    m_delete->setIconSize(QSize(22, 22));
+    m_delete->setText(QStringLiteral("Supprimer"));
+    m_delete->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_delete->setToolTip(QStringLiteral("Supprimer"));
-    m_delete->setStyleSheet(QStringLiteral("color:#DC2626;"));
+    m_delete->setCursor(Qt::PointingHandCursor);
+    m_delete->setStyleSheet(QStringLiteral("QToolButton{color:#DC2626;border:none;border-radius:8px;padding:4px 8px;}"
+                                           "QToolButton:hover{background:#FEE2E2;}"));
     connect(m_delete, &QToolButton::clicked, this, [this] {
         QPointer<UserRoleDetails> self(this);
         shell::showCustomDialog(this, [self](shell::DialogPage* question) {
@@ -53,8 +50,6 @@ UserRoleDetails::UserRoleDetails(const UserRoleModel& role, QWidget* parent)
                 question->close();
         });
     });
-    header->addWidget(close);
-    header->addWidget(title);
     header->addStretch(1);
     header->addWidget(m_delete);
     layout->addLayout(header);

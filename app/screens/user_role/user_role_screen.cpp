@@ -2,6 +2,7 @@
 
 #include "provider/providers.h"
 #include "screens/user_role/add_user_role.h"
+#include "screens/user_role/role_form.h"
 #include "screens/user_role/user_role_details.h"
 #include "screens/user_role/user_role_service.h"
 #include "shell/dialogs/app_dialog.h"
@@ -30,19 +31,9 @@ constexpr int kCardHeight = 250;
 constexpr int kCardWidthStep = 360;
 constexpr int kGap = 16;
 
-// The dialog of the list: 720 wide, not closed by a tap beside it.
-void openRoleDialog(QWidget* context, std::function<QWidget*()> make) {
-    openAppDialog(
-        [make](DialogPage*) {
-            QWidget* content = make();
-            content->setFixedWidth(720);
-            content->setObjectName(content->objectName().isEmpty() ? QStringLiteral("roleDialog")
-                                                                   : content->objectName());
-            content->setAutoFillBackground(true);
-            content->setStyleSheet(QStringLiteral("background:white;border-radius:24px;"));
-            return content;
-        },
-        context, false);
+// The dialogs of the list: not closed by a tap beside them.
+void openRoleDialog(QWidget* context, const QString& title, std::function<QWidget*()> make) {
+    openAppDialog([title, make](DialogPage*) { return makeRoleDialog(title, make()); }, context, false);
 }
 
 } // namespace
@@ -203,7 +194,15 @@ void UserRoleScreen::show(const AsyncValue<QList<UserRoleModel>>& value) {
     }
     if (!roles || roles->isEmpty()) {
         m_stateText = QStringLiteral("Aucun utilisateur secondaire.");
-        m_listLayout->addWidget(new EmptyState(m_stateText, KitIcon::AdminShield, m_listArea));
+        auto* empty = new EmptyState(m_stateText, KitIcon::AdminShield, m_listArea);
+        // One short line: wrapped in a centred cell it would be squeezed to a sliver.
+        for (QLabel* label : empty->findChildren<QLabel*>()) {
+            if (label->text() == m_stateText) {
+                label->setWordWrap(false);
+                label->setMinimumSize(label->sizeHint());
+            }
+        }
+        m_listLayout->addWidget(empty);
         auto* first = makeTextButton(QString::fromUtf8("Créer le premier utilisateur"), 0xFF16A34A, m_listArea);
         connect(first, &QPushButton::clicked, this, [this] { addRole(); });
         m_listLayout->addWidget(first, 0, Qt::AlignHCenter);
@@ -251,11 +250,11 @@ void UserRoleScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void UserRoleScreen::openRole(const UserRoleModel& role) {
-    openRoleDialog(this, [role] { return new UserRoleDetails(role); });
+    openRoleDialog(this, QString::fromUtf8("Détails du rôle"), [role] { return new UserRoleDetails(role); });
 }
 
 void UserRoleScreen::addRole() {
-    openRoleDialog(this, [] { return new AddUserRole(); });
+    openRoleDialog(this, QString::fromUtf8("Ajouter un rôle"), [] { return new AddUserRole(); });
 }
 
 } // namespace tindrel

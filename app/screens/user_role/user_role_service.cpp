@@ -4,8 +4,10 @@
 #include "core/auth/cloud_auth.h"
 #include "core/connectivity.h"
 #include "core/session.h"
+#include "repository/exact_writes.h"
 #include "repository/user_role_repo.h"
 #include "repository/user_role_writes.h"
+#include "screens/auth/auth_validation.h"
 
 #include <algorithm>
 
@@ -14,7 +16,10 @@ namespace tindrel {
 namespace {
 
 RoleChange failedWith(RoleChange::Failure failure, int status = 0) {
-    return {failure, status};
+    RoleChange change;
+    change.failure = failure;
+    change.status = status;
+    return change;
 }
 
 // A database write's failure in the terms of a role change.
@@ -22,6 +27,33 @@ RoleChange fromWrite(const WriteResult& result) {
     if (result.outcome == WriteResult::Outcome::NoAnswer)
         return failedWith(RoleChange::Failure::NoAnswer);
     return failedWith(RoleChange::Failure::Refused, result.status);
+}
+
+RoleChange accountRefusal(const ApiResData& created) {
+    RoleChange refused =
+        failedWith(created.emailInUse ? RoleChange::Failure::EmailInUse : RoleChange::Failure::AccountRefused,
+                   created.result.status);
+    refused.code = created.errorCode;
+    return refused;
+}
+
+// The account server's refusal in French; its codes are those of the account
+// administration API.
+QString accountRefusalText(const RoleChange& change) {
+    const QString code = change.code;
+    if (code == QLatin1String("auth/invalid-password"))
+        return authErrorMessage(QStringLiteral("weak-password"));
+    if (code == QLatin1String("auth/email-already-exists"))
+        return QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte.");
+    if (code == QLatin1String("auth/invalid-email"))
+        return QString::fromUtf8("L'adresse e-mail n'est pas valide.");
+    if (code == QLatin1String("auth/insufficient-permission"))
+        return QString::fromUtf8("Seul le propriétaire de la boutique peut créer des comptes.");
+    if (code.startsWith(QLatin1String("auth/id-token")) || code == QLatin1String("auth/argument-error"))
+        return QString::fromUtf8("Votre session a expiré. Reconnectez-vous puis réessayez.");
+    if (change.status > 0)
+        return QString::fromUtf8("Le serveur des comptes a refusé la création du compte (%1).").arg(change.status);
+    return QString::fromUtf8("Le serveur des comptes a refusé la création du compte.");
 }
 
 } // namespace
@@ -72,7 +104,8 @@ QString checkRolePassword(const QString& password) {
         return QStringLiteral("Le mot de passe ne peut pas être vide");
     if (password.size() <= 3)
         return QStringLiteral("Veuillez entrer un mot de passe plus grand");
-    return {};
+    // Caught here rather than by the account server, which would refuse it after the busy notice.
+    return accountPasswordStrength(password).value_or(QString());
 }
 
 QString checkRolePasswordConfirmation(const QString& password, const QString& confirmation) {
@@ -103,7 +136,7 @@ QString roleChangeText(const RoleChange& change) {
     case F::EmailInUse:
         return QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte.");
     case F::AccountRefused:
-        return QString::fromUtf8("Un problème est survenu.");
+        return accountRefusalText(change);
     case F::RoleNotStored:
         return QString::fromUtf8("Le rôle n'a pas pu être enregistré. Réessayez.");
     case F::EmptyTitle:
@@ -118,7 +151,7 @@ QString roleChangeText(const RoleChange& change) {
     return QString::fromUtf8("Oups, erreur");
 }
 
-QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role) {
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, QString shopKey) {
     const std::optional<AuthUser> owner = CloudAuth::instance().currentUser();
     if (!owner)
         co_return failedWith(RoleChange::Failure::NotSignedIn);
@@ -130,8 +163,7 @@ QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleM
             co_return failedWith(RoleChange::Failure::NoAnswer);
         if (created.result.outcome == WriteResult::Outcome::BadInput)
             co_return failedWith(RoleChange::Failure::NotSignedIn);
-        co_return failedWith(created.emailInUse ? RoleChange::Failure::EmailInUse : RoleChange::Failure::AccountRefused,
-                             created.result.status);
+        co_return accountRefusal(created);
     }
 
     role.email = address;
@@ -140,13 +172,16 @@ QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleM
     role.keyId.reset();
 
     // Both copies or none: a role that cannot be stored takes its account with it.
-    const WriteResult own = co_await UserRoleWrites::postShopRole(role);
-    if (own && !own.key.isEmpty()) {
+    if (shopKey.isEmpty())
+        shopKey = ExactWrites::newKey();
+    const WriteResult own = co_await UserRoleWrites::createShopRole(shopKey, role);
+    if (own) {
         const WriteResult shared = co_await UserRoleWrites::postSharedRole(role);
         if (shared && !shared.key.isEmpty())
             co_return RoleChange{};
-        co_await UserRoleWrites::deleteShopRole(own.key);
     }
+    // Unanswered may still mean stored: the known key removes the shop's copy either way.
+    co_await UserRoleWrites::deleteShopRole(shopKey);
     // A failure here leaves what the owner can still delete from the list; reported below.
     co_await ApiService::deleteUser(created.data->userRecord.uid);
     co_return failedWith(RoleChange::Failure::RoleNotStored);

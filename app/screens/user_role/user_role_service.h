@@ -43,6 +43,7 @@ struct RoleChange {
     };
     Failure failure = Failure::None;
     int status = 0;
+    QString code; // the account server's error code of an AccountRefused, when it gave one
 
     bool ok() const { return failure == Failure::None; }
     explicit operator bool() const { return ok(); }
@@ -54,7 +55,9 @@ QString roleChangeText(const RoleChange& change);
 // Creates the sign-in account and both copies of the role. If a role copy
 // cannot be written the account is deleted again, so no account exists
 // without its role.
-QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role);
+// The shop's copy is stored under `shopKey` when given (chosen once by the dialog and
+// kept across its presses), so a press after an unclear answer stores no second copy.
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, QString shopKey = {});
 
 // The role's entry in the shared index: matched on its e-mail and on the
 // shop key; none when not found.

@@ -203,7 +203,12 @@ void DialogPage::mousePressEvent(QMouseEvent* event) {
 
 void DialogPage::keyPressEvent(QKeyEvent* event) {
     event->accept();
-    if (event->key() == Qt::Key_Escape && m_barrierDismissible)
+    // Escape closes every dialog, those a tap beside them leaves open included.
+    if (event->key() != Qt::Key_Escape)
+        return;
+    if (m_escapeAction)
+        m_escapeAction();
+    else
         maybeClose();
 }
 
@@ -454,10 +459,12 @@ QCoro::Task<> alertDialog(QWidget* context, DialogAction onConfirm, DialogAction
         QPointer<DialogPage> dialog(page);
         auto* cancel = makeOutlinedButton(QString::fromUtf8("Annuler"));
         cancel->setObjectName(QString::fromLatin1("cancelButton"));
-        QObject::connect(cancel, &QPushButton::clicked, page, [dialog, onCancel] {
+        auto cancelled = [dialog, onCancel] {
             if (dialog && onCancel)
                 onCancel(dialog.data());
-        });
+        };
+        QObject::connect(cancel, &QPushButton::clicked, page, cancelled);
+        page->setEscapeAction(cancelled);
         auto* confirm = makeFilledButton(QString::fromUtf8("Confirmer"), kDanger);
         confirm->setObjectName(QString::fromLatin1("confirmButton"));
         QObject::connect(confirm, &QPushButton::clicked, page, [dialog, onConfirm] {

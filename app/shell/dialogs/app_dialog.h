@@ -51,6 +51,8 @@ public:
     // Escape key and the close button of AppDialog go through here.
     bool maybeClose();
     void setCloseGuard(std::function<bool()> guard) { m_guard = std::move(guard); }
+    // What Escape does instead of maybeClose() (a dialog whose own cancel action decides).
+    void setEscapeAction(std::function<void()> action) { m_escapeAction = std::move(action); }
 
 signals:
     void closed(const QVariant& value);
@@ -73,6 +75,7 @@ private:
     bool m_barrierDismissible;
     bool m_closed = false;
     std::function<bool()> m_guard;
+    std::function<void()> m_escapeAction;
     QGraphicsOpacityEffect* m_opacity = nullptr;
     QVariantAnimation* m_animation = nullptr;
 };

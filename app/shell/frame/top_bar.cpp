@@ -6,6 +6,7 @@
 #include "core/util/clock.h"
 #include "provider/provider_container.h"
 #include "provider/providers.h"
+#include "repository/profile_repo.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/route_table.h"
@@ -274,7 +275,8 @@ void TopBar::applyProfile(const AsyncValue<PersonalInformationModel>& value) {
         auto* inner = new QHBoxLayout(pill);
         inner->setContentsMargins(6, 5, 8, 5);
         inner->setSpacing(4);
-        auto* picture = new CachedImageWidget(m_profile->pictureUrl, 34, 34, ImageFit::Cover, 8, pill);
+        const QString source = ProfileRepo::isDefaultPicture(m_profile->pictureUrl) ? QString() : m_profile->pictureUrl;
+        auto* picture = new CachedImageWidget(source, 34, 34, ImageFit::Cover, 8, pill);
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(picture);
         auto* arrow = new QLabel(pill);

@@ -76,15 +76,19 @@ private slots:
         QCOMPARE(m_ui.toast(), LogInRepo::kWelcome);
         QVERIFY(!appStore().isLoading());
 
-        // The index was asked by e-mail only, with JSON strings, never read whole.
+        // The index was asked by e-mail only (the lower-cased form, then the form as typed),
+        // with JSON strings, never read whole.
         const QStringList reads = loggedPaths(m_app, "database", "GET");
-        QCOMPARE(reads.size(), 1);
-        QVERIFY2(reads.first().startsWith("/Admin%20Panel/User%20Role.json?") ||
-                     reads.first().startsWith("/Admin Panel/User Role.json?"),
-                 qPrintable(reads.first()));
-        QVERIFY2(reads.first().contains("orderBy=%22email%22"), qPrintable(reads.first()));
-        QVERIFY2(reads.first().contains("equalTo=%22" + QUrl::toPercentEncoding(owner.email.toLower()) + "%22"),
-                 qPrintable(reads.first()));
+        QCOMPARE(reads.size(), 2);
+        const QString forms[] = {owner.email.toLower(), owner.email.toUpper()};
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(reads[i].startsWith("/Admin%20Panel/User%20Role.json?") ||
+                         reads[i].startsWith("/Admin Panel/User Role.json?"),
+                     qPrintable(reads[i]));
+            QVERIFY2(reads[i].contains("orderBy=%22email%22"), qPrintable(reads[i]));
+            QVERIFY2(reads[i].contains("equalTo=%22" + QUrl::toPercentEncoding(forms[i]) + "%22"),
+                     qPrintable(reads[i]));
+        }
     }
 
     void subUserSignsInOnOwnersShop() {
@@ -142,22 +146,86 @@ private slots:
         QVERIFY(cloud.adminPut("Admin Panel/User Role/r1", role));
         QVERIFY(cloud.adminPut(a.uid + "/Products/p1", "{\"productName\":\"Savon\"}"));
 
+        // An entry for this account that cannot be honoured stops the sign-in: no empty shop either.
         LogInRepo& repo = logInProvider();
         repo.email = b.email;
         repo.password = "secret123";
-        QVERIFY(awaitTask(repo.signIn(&m_ui.window)));
-        QCOMPARE(session().userKey, b.uid);
-        QCOMPARE(session().isSubUser, false);
-        QCOMPARE(session().subUserTitle, QString());
-        QCOMPARE(pref(PrefKeys::userId).toString(), b.uid);
+        QVERIFY(!awaitTask(repo.signIn(&m_ui.window)));
+        QVERIFY(!CloudAuth::instance().currentUser().has_value());
+        QVERIFY(session().userKey.isEmpty());
+        QVERIFY(m_ui.moves.isEmpty());
+        QCOMPARE(m_ui.toast(), LogInRepo::kRoleUnusable);
+        QVERIFY(cloud.signIn(b.email, "secret123").valid());
         QStringList foreign{a.uid, "Products"};
         QCOMPARE(awaitTask(CloudRequest::get(DbPath::root(foreign))).status, 401);
+    }
+
+    // A role entry kept with the address as it was typed still finds its account.
+    void mixedCaseRoleEmailIsFound() {
+        const CloudFixture::Account owner = m_app.cloud().createAccount();
+        const CloudFixture::Account seller = m_app.cloud().createSubUser(owner);
+        QVERIFY(seller.valid());
+        const QString stored = seller.email.left(1).toUpper() + seller.email.mid(1, 4).toUpper() + seller.email.mid(5);
+        QVERIFY(stored != seller.email.toLower());
+        const QByteArray role = roleJson(stored, seller.uid, owner.uid, "Caissier");
+        QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/r1", role));
+        QVERIFY(m_app.cloud().adminPut(owner.uid + "/User Role/r1", role));
+        QVERIFY(m_app.cloud().adminPut(owner.uid + "/Products/p1", "{\"productName\":\"Savon\"}"));
+
+        LogInRepo& repo = logInProvider();
+        repo.email = " " + stored;
+        repo.password = "secret123";
+        QVERIFY(awaitTask(repo.signIn(&m_ui.window)));
+        QCOMPARE(session().userKey, owner.uid);
+        QCOMPARE(session().isSubUser, true);
+        QCOMPARE(session().subUserTitle, QString("Caissier"));
+        QCOMPARE(session().finalUserRoleModel.keyId.value_or(QString()), QString("r1"));
+        const HttpResponse products = awaitTask(CloudRequest::get(DbPath::shop({"Products"})));
+        QCOMPARE(products.status, 200);
+        QVERIFY(products.text().contains("Savon"));
+    }
+
+    // A sub-user whose role cannot be used is told so and stays on the sign-in, signed out.
+    void unusableRoleStopsTheSignIn_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("no userUid") << "noUid";
+        QTest::newRow("no entry at all") << "none";
+        QTest::newRow("another shop") << "otherShop";
+    }
+
+    void unusableRoleStopsTheSignIn() {
+        QFETCH(QString, entry);
+        const CloudFixture::Account owner = m_app.cloud().createAccount();
+        const CloudFixture::Account other = m_app.cloud().createAccount();
+        const CloudFixture::Account seller = m_app.cloud().createSubUser(owner);
+        QVERIFY(seller.valid());
+        if (entry == "noUid")
+            QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/r1",
+                                           roleJson(seller.email.toUpper(), "", owner.uid, "Caissier")));
+        else if (entry == "otherShop")
+            QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/r1",
+                                           roleJson(seller.email, seller.uid, other.uid, "Caissier")));
+
+        LogInRepo& repo = logInProvider();
+        repo.email = seller.email;
+        repo.password = "secret123";
+        QVERIFY(!awaitTask(repo.signIn(&m_ui.window)));
+        QVERIFY(!CloudAuth::instance().currentUser().has_value());
+        QVERIFY(session().userKey.isEmpty());
+        QVERIFY(!session().isSubUser);
+        QVERIFY(pref(PrefKeys::userId).isUndefined() || pref(PrefKeys::userId).isNull());
+        QVERIFY(pref(PrefKeys::loginOrNot).isUndefined() || pref(PrefKeys::loginOrNot).isNull());
+        QVERIFY(m_ui.moves.isEmpty());
+        QVERIFY(!appStore().isLoading());
+        QCOMPARE(m_ui.toast(), LogInRepo::kRoleUnusable);
+        QCOMPARE(m_ui.snack(), LogInRepo::kRoleUnusable);
+        // Nothing was written under the account's own key.
+        QCOMPARE(m_app.cloud().adminGet(seller.uid).trimmed(), QByteArray("null"));
     }
 
     void roleOfAnotherAccountIsIgnored_data() {
         QTest::addColumn<QString>("userUid");
         QTest::newRow("another uid") << "someoneElse";
-        QTest::newRow("no uid") << "";
     }
 
     void roleOfAnotherAccountIsIgnored() {

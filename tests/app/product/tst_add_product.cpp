@@ -360,6 +360,20 @@ private slots:
         QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
     }
 
+    // Ctrl+S is the save button: two presses in a row store one product.
+    void ctrlSSavesOnce() {
+        AddProduct* page = open();
+        fillMinimal(page, "Orangina");
+        QLineEdit* edit = page->fields().name->lineEdit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        const QJsonObject products = m_app.cloud().get(dbUrl("Products")).object();
+        QCOMPARE(products.size(), 1);
+        QCOMPARE(products.begin()->toObject().value("productName").toString(), QString("Orangina"));
+    }
+
     // The product is stored but the answer is lost: every attempt of the save
     // (the request helper re-sends once) goes unanswered, the page says so and
     // stays; a second press finds the product and stores no second one.

@@ -10,6 +10,8 @@
 #include <QCborMap>
 #include <QComboBox>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,6 +101,35 @@ private slots:
         QCOMPARE(p.value("countryName").toString(), QString("Abidjan"));
         QCOMPARE(p.value("remainingShopBalance").toInt(), 900);
         QCOMPARE(p.value("invoiceCounter").toInt(), 12);
+    }
+
+    // Ctrl+S is the save button: pressed twice at once, it still writes once.
+    void ctrlSSavesTheEditorOnce() {
+        PersonalInformationModel original;
+        original.companyName = "Chez Awa";
+        original.countryName = "Abidjan";
+        original.shopOpeningBalance = 150000;
+        ProfileSetUp page(original, &m_window);
+        page.resize(m_window.size());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        QSignalSpy saved(&page, &ProfileSetUp::saved);
+        page.addressEdit()->setText("Bouaké");
+        page.addressEdit()->setFocus();
+        QVERIFY(m_app.cloud().clearLog());
+        QTest::keyClick(page.addressEdit(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(page.addressEdit(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return saved.count() == 1; }, 10000));
+        QTest::qWait(300);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(profile().value("countryName").toString(), QString::fromUtf8("Bouaké"));
+        int writes = 0;
+        for (const QJsonValue& v : m_app.cloud().requestLog()) {
+            const QJsonObject o = v.toObject();
+            writes += o.value("service").toString() == "database" && o.value("method").toString() != "GET" &&
+                      o.value("path").toString().contains("Personal");
+        }
+        QCOMPARE(writes, 1);
     }
 
     void pictureUploadReplacesTheAddress() {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -159,8 +160,12 @@ private slots:
         QVERIFY(waitForPage(&window));
         DialogPage* page = topPage(&window);
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(page, Qt::Key_Escape);
         QVERIFY(topPage(&window) == page);
+        // Escape is the cancel action, which decides itself whether to close.
+        QTest::keyClick(page, Qt::Key_Escape);
+        QCOMPARE(cancels, 1);
+        QVERIFY(topPage(&window) == page);
+        cancels = 0;
         auto* frame = page->findChild<AppDialog*>();
         QCOMPARE(frame->titleLabel()->text(), QString("Confirmation"));
         QVERIFY(!frame->closeButton());
@@ -209,6 +214,32 @@ private slots:
         page->close();
         QCOMPARE(QCoro::waitFor(task), false);
         delete beneath;
+    }
+
+    // Escape closes a dialog from wherever the focus is in it, a tap beside it may leave it open or not.
+    void escapeClosesEveryDialog_data() {
+        QTest::addColumn<bool>("barrierDismissible");
+        QTest::newRow("closed by a tap beside it") << true;
+        QTest::newRow("kept open by a tap beside it") << false;
+    }
+
+    void escapeClosesEveryDialog() {
+        QFETCH(bool, barrierDismissible);
+        QPointer<DialogPage> page = openAppDialog(
+            [](DialogPage*) {
+                auto* edit = new QLineEdit;
+                edit->setObjectName("field");
+                AppDialog::Options o;
+                o.title = "Marque";
+                o.content = edit;
+                return new AppDialog(o);
+            },
+            &window, barrierDismissible);
+        QVERIFY(waitForPage(&window));
+        auto* field = page->findChild<QLineEdit*>("field");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&page] { return !page || page->isClosing(); }, 2000));
     }
 
     void showAppDialogReturnsTheCloseValue() {

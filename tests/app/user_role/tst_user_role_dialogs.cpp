@@ -4,14 +4,21 @@
 #include "screens/user_role/add_user_role.h"
 #include "screens/user_role/role_form.h"
 #include "screens/user_role/user_role_details.h"
+#include "screens/user_role/user_role_screen.h"
+#include "shell/dialogs/app_dialog.h"
 #include "shell/overlay/app_overlay.h"
 #include "test_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tindrel;
 using shell::AppOverlay;
@@ -50,6 +57,75 @@ private slots:
         QCOMPARE(dialog.titleField()->error(),
                  QString::fromUtf8("Le titre ou nom de l'utilisateur ne peut pas être vide"));
         QVERIFY(dialog.createButton()->isEnabled());
+    }
+
+    // The account server wants six characters: the dialog says so before anything is sent.
+    void shortPasswordIsRefusedInTheDialog_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("four") << "abcd";
+        QTest::newRow("five") << "abcde";
+    }
+
+    void shortPasswordIsRefusedInTheDialog() {
+        QFETCH(QString, password);
+        AddUserRole dialog(&m_window);
+        dialog.permissions()->box("Stock")->setChecked(true);
+        dialog.emailField()->edit()->setText("court@example.com");
+        dialog.passwordField()->edit()->setText(password);
+        dialog.confirmationField()->edit()->setText(password);
+        dialog.titleField()->edit()->setText("Caisse");
+        awaitTask(dialog.create());
+        QCOMPARE(dialog.passwordField()->error(),
+                 QString::fromUtf8("Le mot de passe est trop faible (6 caractères minimum)."));
+        QVERIFY(dialog.createButton()->isEnabled());
+        QVERIFY(!m_app.cloud().signIn("court@example.com", password).valid());
+    }
+
+    // Both dialogs open as the kit's dialog: 720 wide, white frame, close button, Escape
+    // closes them though a tap beside them does not; the password fields show their eye.
+    void dialogsAreTheKitsDialog_data() {
+        QTest::addColumn<bool>("details");
+        QTest::newRow("Ajouter un rôle") << false;
+        QTest::newRow("Détails du rôle") << true;
+    }
+
+    void dialogsAreTheKitsDialog() {
+        QFETCH(bool, details);
+        UserRoleScreen screen(&m_window);
+        screen.resize(m_window.size());
+        static_cast<QWidget&>(screen).show();
+        UserRoleModel role;
+        role.email = "vue@example.com";
+        role.userTitle = "Vue";
+        role.salePermission = true;
+        if (details)
+            screen.openRole(role);
+        else
+            screen.addRole();
+        QVERIFY(QTest::qWaitFor([&] { return !shell::DialogPage::openPages(&m_window).isEmpty(); }, 2000));
+        QPointer<shell::DialogPage> page = shell::DialogPage::openPages(&m_window).last();
+        auto* frame = qobject_cast<shell::AppDialog*>(page->content());
+        QVERIFY(frame);
+        QCOMPARE(frame->width(), 720);
+        QCOMPARE(frame->titleLabel()->text(),
+                 details ? QString::fromUtf8("Détails du rôle") : QString::fromUtf8("Ajouter un rôle"));
+        QVERIFY(frame->closeButton());
+        QVERIFY(!frame->closeButton()->icon().isNull());
+        if (!details) {
+            auto* form = page->findChild<AddUserRole*>();
+            QVERIFY(form);
+            for (shell::LabelledField* field : {form->passwordField(), form->confirmationField()}) {
+                const QList<QAction*> actions = field->edit()->actions();
+                QVERIFY(!actions.isEmpty());
+                QVERIFY(!actions.first()->icon().isNull());
+                actions.first()->trigger();
+                QCOMPARE(field->edit()->echoMode(), QLineEdit::Normal);
+            }
+        }
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(page && !page->isClosing());
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !page || page->isClosing(); }, 2000));
     }
 
     void allThenSalesOffThenCreate() {

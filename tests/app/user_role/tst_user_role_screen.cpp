@@ -4,6 +4,7 @@
 #include "screens/user_role/user_role_screen.h"
 #include "shell/overlay/app_overlay.h"
 
+#include <QLabel>
 #include <QTest>
 
 using namespace tindrel;
@@ -59,6 +60,18 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !screen.stateText().isEmpty(); }, 10000));
         QCOMPARE(screen.stateText(), QString("Aucun utilisateur secondaire."));
         QCOMPARE(screen.countPillText(), QString("0"));
+        // Laid out at 1366 x 768, the message reads on one whole line.
+        screen.resize(1366, 768);
+        static_cast<QWidget&>(screen).show();
+        QTest::qWait(50);
+        QLabel* message = nullptr;
+        for (QLabel* label : screen.findChildren<QLabel*>()) {
+            if (label->text() == screen.stateText())
+                message = label;
+        }
+        QVERIFY(message);
+        QVERIFY(message->width() >= message->fontMetrics().horizontalAdvance(message->text()));
+        QVERIFY(message->height() >= message->fontMetrics().height());
     }
 
     void cards() {

@@ -4,6 +4,7 @@
 #include "screens/user_role/user_role_service.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace tindrel;
@@ -89,7 +90,17 @@ private slots:
         QTest::newRow("four characters") << "password"
                                          << "abcd"
                                          << ""
-                                         << "";
+                                         << QString::fromUtf8(
+                                                "Le mot de passe est trop faible (6 caractères minimum).");
+        QTest::newRow("five characters") << "password"
+                                         << "abcde"
+                                         << ""
+                                         << QString::fromUtf8(
+                                                "Le mot de passe est trop faible (6 caractères minimum).");
+        QTest::newRow("six characters") << "password"
+                                        << "abcdef"
+                                        << ""
+                                        << "";
         QTest::newRow("confirmation case differs") << "confirm"
                                                    << "Abcd"
                                                    << "abcd"
@@ -132,6 +143,19 @@ private slots:
         QVERIFY(m_app.cloud().signIn("vendeur.un@example.com", "motdepasse").valid());
     }
 
+    // The shop's copy is stored but its answer is lost: the create finds its own entry and stores no second one.
+    void lostAnswerStoresTheShopCopyOnce() {
+        QVERIFY(m_app.cloud().applyThenDrop("PUT", "/User Role/") > 0);
+        QVERIFY(awaitTask(createSubUser("perdu@example.com", "motdepasse", salesOnly("Perdu"))).ok());
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(node(m_owner.uid + "/User Role", m_owner.idToken).size(), 1);
+        const QJsonObject shared = QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/User Role")).object();
+        int copies = 0;
+        for (auto it = shared.begin(); it != shared.end(); ++it)
+            copies += it.value().toObject().value("email").toString() == "perdu@example.com";
+        QCOMPARE(copies, 1);
+    }
+
     void failedRoleWriteRemovesTheAccount() {
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
                                                    {"method", "POST"},
@@ -152,6 +176,28 @@ private slots:
         QCOMPARE(change.failure, RoleChange::Failure::EmailInUse);
         QCOMPARE(roleChangeText(change), QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte."));
         QVERIFY(m_notices.isEmpty()); // the screen shows it, never the write
+        QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
+    }
+
+    // A refusal of the account server reaches the dialog as a French text, whatever its cause.
+    void accountServerRefusalIsInFrench_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short password") << "short@example.com"
+                                        << "abcd"
+                                        << QString::fromUtf8("Le mot de passe est trop faible (6 caractères minimum).");
+        QTest::newRow("malformed address") << "a@b@c"
+                                           << "motdepasse" << QString::fromUtf8("L'adresse e-mail n'est pas valide.");
+    }
+
+    void accountServerRefusalIsInFrench() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const RoleChange change = awaitTask(createSubUser(email, password, salesOnly("X")));
+        QCOMPARE(change.failure, RoleChange::Failure::AccountRefused);
+        QCOMPARE(roleChangeText(change), message);
         QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
     }
 
