@@ -41,6 +41,57 @@ QString rowText(const QString& sheet, int rowIndex, const QString& what) {
     return text("Feuille « %1 », ligne %2 : %3").arg(sheet, QString::number(rowIndex + 1), what);
 }
 
+// "colonne B : « abc » n'est pas un nombre ; ligne ignorée."
+QString cellText(int column, const QString& problem) {
+    return text("colonne %1 : %2 ; ligne ignorée.").arg(QChar(char16_t(u'A' + column)), problem);
+}
+
+// Stocks are counted in doubles: past 2^53 a count is no longer kept exactly.
+constexpr double kLargestStock = 9007199254740992.0;
+
+bool isFormulaText(const QString& t) {
+    return t.startsWith(QLatin1Char('=')) || t.toUpper().startsWith(QLatin1String("SUM"));
+}
+
+// One stock cell as a count, or the French reason it is not one.
+std::optional<double> stockCell(const WorkbookRow& row, int column, QString* problem) {
+    if (column >= row.size() || row.at(column).isEmpty())
+        return 0.0;
+    const WorkbookCell& cell = row.at(column);
+    double value = 0;
+    QString shown;
+    if (cell.kind == WorkbookCell::Kind::Number) {
+        value = cell.number;
+        shown = cell.toString();
+    } else {
+        shown = cell.text.trimmed();
+        QString t = shown;
+        t.removeIf([](QChar c) { return c.isSpace(); });
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (t.isEmpty() || isFormulaText(t))
+            return 0.0;
+        const std::optional<double> read = readDecimal(t);
+        if (!read) {
+            // 1e309 is a number, only too large for a double.
+            const std::optional<double> raw = parseNumberText(t);
+            const bool overflow = raw && std::isinf(*raw) && !t.contains(QLatin1String("Infinity"));
+            *problem = overflow ? text("nombre trop grand pour un stock")
+                                : text("« %1 » n'est pas un nombre").arg(shown.left(40));
+            return std::nullopt;
+        }
+        value = *read;
+    }
+    if (!std::isfinite(value) || std::fabs(value) > kLargestStock) {
+        *problem = text("nombre trop grand pour un stock");
+        return std::nullopt;
+    }
+    if (value < 0) {
+        *problem = text("« %1 » : un stock ne peut pas être négatif").arg(shown.left(40));
+        return std::nullopt;
+    }
+    return value;
+}
+
 // A short reason for a refused write; the reply's body is never shown (it may
 // echo the request).
 QString statusReason(int status) {
@@ -149,10 +200,12 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                 stopped = true;
                 break;
             }
-            const std::optional<QString> stock = ExcelImportService::computeStock(row);
+            const ExcelImportService::StockReading reading = ExcelImportService::readStock(row);
+            const std::optional<QString>& stock = reading.stock;
             if (!stock) {
-                result.errors.append(
-                    rowText(sheet->name, rowIndex, text("le stock ne peut pas être calculé ; ligne ignorée.")));
+                result.errors.append(rowText(sheet->name, rowIndex,
+                                             reading.column >= 0 ? cellText(reading.column, reading.problem)
+                                                                 : reading.problem + text(" ; ligne ignorée.")));
             } else {
                 const QString purchase = ExcelImportService::cellStr(row, kPurchaseColumn);
                 const QString sale = ExcelImportService::cellStr(row, kSaleColumn);
@@ -277,12 +330,25 @@ double ExcelImportService::toDouble(const WorkbookRow& row, int column) {
     return std::isfinite(value) ? value : 0.0;
 }
 
-std::optional<QString> ExcelImportService::computeStock(const WorkbookRow& row) {
-    const double figure = toDouble(row, 1) + toDouble(row, 2) - toDouble(row, 3) - toDouble(row, 4);
-    if (!std::isfinite(figure))
-        return std::nullopt;
+ExcelImportService::StockReading ExcelImportService::readStock(const WorkbookRow& row) {
+    StockReading reading;
+    double figure = 0;
+    for (int column = 1; column <= 4; ++column) {
+        const std::optional<double> value = stockCell(row, column, &reading.problem);
+        if (!value) {
+            reading.column = column;
+            return reading;
+        }
+        figure += column <= 2 ? *value : -*value;
+    }
+    if (!std::isfinite(figure) || std::fabs(figure) > kLargestStock) {
+        reading.problem = text("le stock calculé est trop grand");
+        return reading;
+    }
+    reading.problem.clear();
     // + 0.0 turns a truncated -0.4 (-0) into 0.
-    return QString::number(std::trunc(figure) + 0.0, 'f', 0);
+    reading.stock = QString::number(std::trunc(figure) + 0.0, 'f', 0);
+    return reading;
 }
 
 bool ExcelImportService::isCatalogueExportSheet(const WorkbookSheet& sheet) {

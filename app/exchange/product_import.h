@@ -60,9 +60,18 @@ public:
     // The cell read as a number: blanks removed, a comma read as a point; a
     // formula text ("=...", "SUM...") and anything unreadable or not finite is 0.
     static double toDouble(const WorkbookRow& row, int column);
-    // B + C - D - E, truncated toward zero, as decimal text; none when the
-    // figure is not finite.
-    static std::optional<QString> computeStock(const WorkbookRow& row);
+    // The stock of a row, or the first cell that does not read as a count.
+    struct StockReading {
+        std::optional<QString> stock; // B + C - D - E, truncated toward zero, as decimal text
+        int column = -1;              // with no stock: the cell at fault (-1: the figure itself)
+        QString problem;              // with no stock: why, in French
+    };
+    // Each stock cell must be empty, a formula text (counts as 0) or a count: a
+    // number, or a text reading as one once blanks are dropped and a comma read as
+    // a point. Text that is no number, a negative count and a count too large to
+    // be kept exactly (1e309, 1.797E308) are refused, never read as 0.
+    static StockReading readStock(const WorkbookRow& row);
+    static std::optional<QString> computeStock(const WorkbookRow& row) { return readStock(row).stock; }
     // True for the sheet written by the catalogue export: its columns are not
     // the import's, and reading it as such would create a product per line number.
     static bool isCatalogueExportSheet(const WorkbookSheet& sheet);
