@@ -139,6 +139,51 @@ ProductModel newProduct(const QString& name, const QString& code, const QString&
     return p;
 }
 
+// A name as the product forms compare names for duplicates (their taken-name
+// key): every white space removed, lower case.
+QString nameKey(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name)
+        if (!c.isSpace())
+            out.append(c);
+    return out.toLower();
+}
+
+// The products already in the catalogue, by item code and by name.
+struct KnownProducts {
+    QHash<QString, QString> byCode;
+    QHash<QString, QString> byName;
+};
+
+QCoro::Task<KnownProducts> fetchKnownProducts() {
+    const QString node = text("Products");
+    const QUrl url = DbPath::shop(QStringList(node));
+    const HttpResponse response = co_await CloudRequest::get(url);
+    if (!response.ok())
+        throw NodeReadError(NodeReadError::Kind::ErrorAnswer, node);
+    KnownProducts known;
+    repository::WalkCount count;
+    repository::walkEntries(
+        node, QByteArrayView(response.body), false,
+        [&known](const std::string& key, Json&& record) {
+            const QString id = fromStdString(key);
+            const Json* code = findMember(record, "itemCode");
+            if (code && code->is_string())
+                known.byCode.insert(stringValue(*code), id);
+            const Json* name = findMember(record, "productName");
+            if (name && name->is_string()) {
+                const QString k = nameKey(stringValue(*name));
+                // The first product of a name wins, as the forms refuse a second one.
+                if (!k.isEmpty() && !known.byName.contains(k))
+                    known.byName.insert(k, id);
+            }
+            return true;
+        },
+        count);
+    co_return known;
+}
+
 int rowsToWrite(const QList<const WorkbookSheet*>& sheets) {
     int total = 0;
     for (const WorkbookSheet* sheet : sheets)
@@ -173,15 +218,22 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
             sheets.append(&sheet);
     }
     const int total = rowsToWrite(sheets);
+    if (total == 0) {
+        result.sheets = int(sheets.size());
+        // A refused sheet already says why nothing was imported.
+        if (result.errors.isEmpty())
+            result.errors.append(text("Aucune ligne trouvée : le classeur n'a aucun produit sous la ligne d'en-tête."));
+        co_return result;
+    }
     int done = 0;
     if (progress)
         progress(done, total);
 
     // Every write goes to the shop that started the import, or not at all.
     const QString shop = session().userKey;
-    QHash<QString, QString> existing;
+    KnownProducts existing;
     try {
-        existing = co_await ExcelImportService::fetchExistingProducts();
+        existing = co_await fetchKnownProducts();
     } catch (const std::exception&) {
         result.errors.append(productListText());
         co_return result;
@@ -211,9 +263,11 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                 const QString sale = ExcelImportService::cellStr(row, kSaleColumn);
                 const QString code = ExcelImportService::generateItemCode(name);
                 try {
-                    const auto known = existing.constFind(code);
-                    if (known != existing.constEnd()) {
-                        const QString key = known.value();
+                    // A product made in the form has its own code: its name finds it.
+                    QString key = existing.byCode.value(code);
+                    if (key.isEmpty())
+                        key = existing.byName.value(nameKey(name));
+                    if (!key.isEmpty()) {
                         const Json fields = stockAndPrices(*stock, purchase, sale, purchase);
                         const WriteResult written = co_await CatalogueWrites::patchProduct(key, fields);
                         if (written.ok()) {
@@ -231,7 +285,8 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                         const WriteResult written = co_await CatalogueWrites::postProduct(product);
                         if (written.ok()) {
                             // A later row with the same name, on any sheet, updates this product.
-                            existing.insert(code, written.key);
+                            existing.byCode.insert(code, written.key);
+                            existing.byName.insert(nameKey(name), written.key);
                             ++result.created;
                         } else if (written.outcome == WriteResult::Outcome::NoAnswer) {
                             result.errors.append(rowText(sheet->name, rowIndex,
@@ -282,24 +337,8 @@ QCoro::Task<ImportResult> ExcelImportService::importFromExcel(QString fileName, 
 }
 
 QCoro::Task<QHash<QString, QString>> ExcelImportService::fetchExistingProducts() {
-    const QString node = text("Products");
-    const QUrl url = DbPath::shop(QStringList(node));
-    const HttpResponse response = co_await CloudRequest::get(url);
-    if (!response.ok())
-        throw NodeReadError(NodeReadError::Kind::ErrorAnswer, node);
-    QHash<QString, QString> codes;
-    repository::WalkCount count;
-    repository::walkEntries(
-        node, QByteArrayView(response.body), false,
-        [&codes](const std::string& key, Json&& record) {
-            const Json* code = findMember(record, "itemCode");
-            if (!code || !code->is_string())
-                return false;
-            codes.insert(stringValue(*code), fromStdString(key));
-            return true;
-        },
-        count);
-    co_return codes;
+    const KnownProducts known = co_await fetchKnownProducts();
+    co_return known.byCode;
 }
 
 QString ExcelImportService::generateItemCode(const QString& name) {

@@ -5,8 +5,9 @@
 // Every sheet has the same layout: row 1 is a header and is skipped; on each
 // later row column A is the product name, B + C - D - E the stock, G the
 // purchase (and wholesale) price and H the sale price. A product is known by an
-// item code made from its name, so importing the same file again updates the
-// products the first run created instead of creating them twice.
+// item code made from its name, or else by its name compared as the product
+// forms compare names (blanks and case aside), so importing the same file again,
+// or a product already made in the form, updates it instead of creating it twice.
 
 #include "exchange/workbook_reader.h"
 
@@ -41,6 +42,7 @@ public:
     // only names it in messages) and creates or updates the shop's products,
     // one row after the other. Never throws: every failure ends up in `errors`;
     // the writes made before a failure that ends the import stay and are counted.
+    // A workbook without a named row below the headers ends with "Aucune ligne trouvée".
     // Only the owner may import. The product list is invalidated when anything
     // was written. The task keeps nothing of the service, so the service may go
     // before the task ends.

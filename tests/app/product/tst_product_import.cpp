@@ -265,21 +265,59 @@ private slots:
         QCOMPARE(p.value("productPurchasePrice"), QJsonValue(""));
     }
 
-    void headerOnlySheetsCountEmptySheetsDoNot() {
-        const ImportResult r = run(workbook({{"Un", {header()}}, {"Vide", {}}, {"Deux", {header()}}}));
-        QVERIFY(!r.hasErrors());
-        QCOMPARE(r.sheets, 2);
+    // Nothing to import is no success.
+    void workbooksWithoutRowsSayNoRowWasFound_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("sheets");
+        QTest::newRow("header only") << workbook({{"Un", {header()}}, {"Vide", {}}, {"Deux", {header()}}}) << 2;
+        QTest::newRow("empty sheet") << workbook({{"Feuil1", {}}}) << 0;
+        QTest::newRow("rows without names") << oneSheet({{e(), n(5)}, {t("  "), n(2)}}) << 1;
+    }
+
+    void workbooksWithoutRowsSayNoRowWasFound() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, sheets);
+        const ImportResult r = run(bytes);
+        QVERIFY(r.hasErrors());
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors.first().startsWith(QString::fromUtf8("Aucune ligne trouvée")), qPrintable(r.errors.first()));
+        QCOMPARE(r.sheets, sheets);
         QCOMPARE(r.created, 0);
         QCOMPARE(r.updated, 0);
         QVERIFY(products().isEmpty());
     }
 
-    void anotherItemCodeIsNotMatched() {
-        // Entered through the product form with its own code.
+    // A product made in the form keeps its own code; the import finds it by name.
+    void aProductMadeInTheFormIsFoundByName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("same name") << "Sac a main";
+        QTest::newRow("case and blanks differ") << "  SAC   a MAIN ";
+    }
+
+    void aProductMadeInTheFormIsFoundByName() {
+        QFETCH(QString, typed);
+        QCOMPARE(m_app.cloud()
+                     .post(productsUrl(), R"({"productName":"Sac a main","itemCode":"FORM-1","productCode":"FORM-1",)"
+                                          R"("productStock":"1","productSalePrice":"900"})")
+                     .status,
+                 200);
+        const ImportResult r =
+            run(oneSheet({{XlsxCell::fromText(typed), n(6), e(), e(), e(), e(), t("700"), t("950")}}));
+        QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.created, 0);
+        QCOMPARE(r.updated, 1);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productName").toString(), QString("Sac a main"));
+        QCOMPARE(p.value("itemCode"), QJsonValue("FORM-1"));
+        QCOMPARE(p.value("productStock"), QJsonValue("6"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue("950"));
+    }
+
+    void anotherNameIsCreated() {
         QCOMPARE(
             m_app.cloud().post(productsUrl(), R"({"productName":"abc","itemCode":"FORM-1","productStock":"1"})").status,
             200);
-        const ImportResult r = run(oneSheet({{t("abc"), n(2)}}));
+        const ImportResult r = run(oneSheet({{t("abcd"), n(2)}}));
         QCOMPARE(r.created, 1);
         QCOMPARE(products().size(), 2);
     }
