@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <cmath>
 #include <functional>
 #include <variant>
 
@@ -244,14 +245,41 @@ struct PdfDocument::Impl {
 
     void layout(const TableBlock& b) {
         const PdfTableStyle& s = b.style;
-        qreal totalFlex = 0;
-        for (const auto& c : b.columns)
-            totalFlex += qMax<qreal>(0, c.flex);
-        if (b.columns.isEmpty() || totalFlex <= 0)
+        if (b.columns.isEmpty())
             return;
-        QList<qreal> widths;
-        for (const auto& c : b.columns)
-            widths.append(flow.width() * qMax<qreal>(0, c.flex) / totalFlex);
+        // Fitted columns first, at the width of their widest line.
+        QList<qreal> widths(b.columns.size(), 0);
+        qreal fitted = 0;
+        qreal totalFlex = 0;
+        for (int i = 0; i < b.columns.size(); ++i) {
+            if (!b.columns[i].fitContent) {
+                totalFlex += qMax<qreal>(0, b.columns[i].flex);
+                continue;
+            }
+            auto widest = [&](const QString& text, const PdfTextStyle& style) {
+                const QFontMetricsF metrics(fontFor(style), writer);
+                qreal w = 0;
+                for (const QString& line : text.split(QLatin1Char('\n')))
+                    w = qMax(w, metrics.horizontalAdvance(line));
+                return w;
+            };
+            qreal w = widest(b.columns[i].title, s.header);
+            for (const QStringList& row : b.rows)
+                w = qMax(w, widest(row.value(i), s.cell));
+            widths[i] = std::ceil(w) + 2 * s.cellPaddingX + 2;
+            fitted += widths[i];
+        }
+        if (fitted > flow.width()) {
+            // Too wide to fit: the fitted columns share the whole width, flexible ones get none.
+            for (qreal& w : widths)
+                w = w * flow.width() / fitted;
+        } else if (totalFlex > 0) {
+            for (int i = 0; i < b.columns.size(); ++i)
+                if (!b.columns[i].fitContent)
+                    widths[i] = (flow.width() - fitted) * qMax<qreal>(0, b.columns[i].flex) / totalFlex;
+        } else if (fitted <= 0) {
+            return;
+        }
 
         auto cellStyle = [&](const PdfTextStyle& base, int column) {
             PdfTextStyle style = base;

@@ -40,6 +40,9 @@ struct PdfTableColumn {
     QString title;
     qreal flex = 1; // share of the table's width
     Qt::Alignment alignment = Qt::AlignLeft;
+    // As wide as its widest text, title included, so figures are never wrapped or
+    // cut; the other columns share what is left by flex.
+    bool fitContent = false;
 };
 
 struct PdfTableStyle {

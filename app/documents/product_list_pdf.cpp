@@ -6,43 +6,33 @@
 
 #include <QLocale>
 #include <QtNumeric>
+#include <cmath>
 
 namespace tindrel {
 
 namespace {
 
-bool isNullText(const QString& text) {
-    return text.isEmpty() || text == QLatin1String("null");
+// Prices and stocks as the forms accept them ("250.5", "1 500", "12,5"); what
+// does not read, a blank included, counts as 0.
+double leniently(const QString& text) {
+    return readTypedNumber(text).value_or(0.0);
 }
 
-// The product of two whole numbers, written without grouping; past 64 bits
-// the figure is still written whole rather than wrapped around.
-QString wholeProduct(qint64 a, qint64 b) {
-    qint64 product = 0;
-    if (!qMulOverflow(a, b, &product))
-        return QString::number(product);
-    return QString::number(double(a) * double(b), 'f', 0);
+// A value computed in decimals, printed as a whole number without grouping.
+QString roundedText(double value) {
+    return plainNumberText(roundHalfAwayFromZero(value));
 }
 
 } // namespace
 
-std::optional<QStringList> productListCells(int position, const ProductModel& product) {
-    // Only plain digits count as a stock figure; decimals, signs and blanks count as none.
-    const qint64 stock = readWholeNumber(product.productStock);
-    const QString purchaseText =
-        isNullText(product.productPurchasePrice) ? QStringLiteral("1") : product.productPurchasePrice;
-    const std::optional<qint64> purchase = parseIntegerText(purchaseText);
-    if (!purchase)
-        return std::nullopt;
-    const qint64 sale = parseIntegerText(product.productSalePrice).value_or(1);
-    return QStringList{QString::number(position),
-                       product.itemCode.value_or(QString()),
-                       product.productName,
-                       product.productCategory,
-                       product.productStock,
-                       product.productSalePrice,
-                       wholeProduct(*purchase, stock),
-                       wholeProduct(sale, stock)};
+QStringList productListCells(int position, const ProductModel& product) {
+    const double stock = leniently(product.productStock);
+    const double purchase = leniently(product.productPurchasePrice);
+    const double sale = leniently(product.productSalePrice);
+    return QStringList{QString::number(position),     product.itemCode.value_or(QString()),
+                       product.productName,           product.productCategory,
+                       product.productStock,          product.productSalePrice,
+                       roundedText(purchase * stock), roundedText(sale * stock)};
 }
 
 QString productListHeader(const PersonalInformationModel& profile, const QDateTime& moment) {
@@ -55,15 +45,8 @@ QString productListHeader(const PersonalInformationModel& profile, const QDateTi
 PdfResult productListPdf(const QList<ProductModel>& products, const PersonalInformationModel& profile) {
     QList<QStringList> rows;
     rows.reserve(products.size());
-    for (int i = 0; i < products.size(); ++i) {
-        std::optional<QStringList> cells = productListCells(i + 1, products[i]);
-        if (!cells) {
-            return {{},
-                    QStringLiteral("Le prix d'achat du produit « %1 » n'est pas un nombre entier.")
-                        .arg(products[i].productName)};
-        }
-        rows.append(*cells);
-    }
+    for (int i = 0; i < products.size(); ++i)
+        rows.append(productListCells(i + 1, products[i]));
     if (rows.isEmpty())
         return {};
 
@@ -75,14 +58,15 @@ PdfResult productListPdf(const QList<ProductModel>& products, const PersonalInfo
     doc.setPageHeader(productListHeader(profile, Clock::now()), header, 10);
 
     const QList<PdfTableColumn> columns{
-        {QString(), 1},
+        // Positions and figures as wide as they need; the texts share the rest.
+        {QString(), 1, Qt::AlignLeft, true},
         {QStringLiteral("ID"), 2},
         {QStringLiteral("Description"), 4},
         {QStringLiteral("Cat"), 2},
-        {QStringLiteral("Qte"), 1},
-        {QStringLiteral("PU"), 1},
-        {QStringLiteral("PA"), 2},
-        {QStringLiteral("Total"), 2},
+        {QStringLiteral("Qte"), 1, Qt::AlignLeft, true},
+        {QStringLiteral("PU"), 1, Qt::AlignLeft, true},
+        {QStringLiteral("PA"), 2, Qt::AlignLeft, true},
+        {QStringLiteral("Total"), 2, Qt::AlignLeft, true},
     };
     PdfTableStyle style;
     style.header = PdfTextStyle{12};

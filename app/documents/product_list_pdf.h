@@ -24,9 +24,10 @@ struct PdfResult {
 inline constexpr int kProductListRowsPerPage = 15;
 
 // The cells of one row: position (from 1), code, name, category, stock and
-// sale price as stored, purchase value, sale value. None when the purchase
-// price is not a whole number.
-std::optional<QStringList> productListCells(int position, const ProductModel& product);
+// sale price as stored, purchase value, sale value. The values are computed in
+// decimals from the stock and prices read as the forms accept them (0 when a
+// text does not read) and printed rounded to whole numbers.
+QStringList productListCells(int position, const ProductModel& product);
 
 // Header line: shop name, " - ", the date written out in French, ", ", the time.
 QString productListHeader(const PersonalInformationModel& profile, const QDateTime& moment);

@@ -41,6 +41,57 @@ QString rowText(const QString& sheet, int rowIndex, const QString& what) {
     return text("Feuille « %1 », ligne %2 : %3").arg(sheet, QString::number(rowIndex + 1), what);
 }
 
+// "colonne B : « abc » n'est pas un nombre ; ligne ignorée."
+QString cellText(int column, const QString& problem) {
+    return text("colonne %1 : %2 ; ligne ignorée.").arg(QChar(char16_t(u'A' + column)), problem);
+}
+
+// Stocks are counted in doubles: past 2^53 a count is no longer kept exactly.
+constexpr double kLargestStock = 9007199254740992.0;
+
+bool isFormulaText(const QString& t) {
+    return t.startsWith(QLatin1Char('=')) || t.toUpper().startsWith(QLatin1String("SUM"));
+}
+
+// One stock cell as a count, or the French reason it is not one.
+std::optional<double> stockCell(const WorkbookRow& row, int column, QString* problem) {
+    if (column >= row.size() || row.at(column).isEmpty())
+        return 0.0;
+    const WorkbookCell& cell = row.at(column);
+    double value = 0;
+    QString shown;
+    if (cell.kind == WorkbookCell::Kind::Number) {
+        value = cell.number;
+        shown = cell.toString();
+    } else {
+        shown = cell.text.trimmed();
+        QString t = shown;
+        t.removeIf([](QChar c) { return c.isSpace(); });
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (t.isEmpty() || isFormulaText(t))
+            return 0.0;
+        const std::optional<double> read = readDecimal(t);
+        if (!read) {
+            // 1e309 is a number, only too large for a double.
+            const std::optional<double> raw = parseNumberText(t);
+            const bool overflow = raw && std::isinf(*raw) && !t.contains(QLatin1String("Infinity"));
+            *problem = overflow ? text("nombre trop grand pour un stock")
+                                : text("« %1 » n'est pas un nombre").arg(shown.left(40));
+            return std::nullopt;
+        }
+        value = *read;
+    }
+    if (!std::isfinite(value) || std::fabs(value) > kLargestStock) {
+        *problem = text("nombre trop grand pour un stock");
+        return std::nullopt;
+    }
+    if (value < 0) {
+        *problem = text("« %1 » : un stock ne peut pas être négatif").arg(shown.left(40));
+        return std::nullopt;
+    }
+    return value;
+}
+
 // A short reason for a refused write; the reply's body is never shown (it may
 // echo the request).
 QString statusReason(int status) {
@@ -88,6 +139,51 @@ ProductModel newProduct(const QString& name, const QString& code, const QString&
     return p;
 }
 
+// A name as the product forms compare names for duplicates (their taken-name
+// key): every white space removed, lower case.
+QString nameKey(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name)
+        if (!c.isSpace())
+            out.append(c);
+    return out.toLower();
+}
+
+// The products already in the catalogue, by item code and by name.
+struct KnownProducts {
+    QHash<QString, QString> byCode;
+    QHash<QString, QString> byName;
+};
+
+QCoro::Task<KnownProducts> fetchKnownProducts() {
+    const QString node = text("Products");
+    const QUrl url = DbPath::shop(QStringList(node));
+    const HttpResponse response = co_await CloudRequest::get(url);
+    if (!response.ok())
+        throw NodeReadError(NodeReadError::Kind::ErrorAnswer, node);
+    KnownProducts known;
+    repository::WalkCount count;
+    repository::walkEntries(
+        node, QByteArrayView(response.body), false,
+        [&known](const std::string& key, Json&& record) {
+            const QString id = fromStdString(key);
+            const Json* code = findMember(record, "itemCode");
+            if (code && code->is_string())
+                known.byCode.insert(stringValue(*code), id);
+            const Json* name = findMember(record, "productName");
+            if (name && name->is_string()) {
+                const QString k = nameKey(stringValue(*name));
+                // The first product of a name wins, as the forms refuse a second one.
+                if (!k.isEmpty() && !known.byName.contains(k))
+                    known.byName.insert(k, id);
+            }
+            return true;
+        },
+        count);
+    co_return known;
+}
+
 int rowsToWrite(const QList<const WorkbookSheet*>& sheets) {
     int total = 0;
     for (const WorkbookSheet* sheet : sheets)
@@ -122,15 +218,22 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
             sheets.append(&sheet);
     }
     const int total = rowsToWrite(sheets);
+    if (total == 0) {
+        result.sheets = int(sheets.size());
+        // A refused sheet already says why nothing was imported.
+        if (result.errors.isEmpty())
+            result.errors.append(text("Aucune ligne trouvée : le classeur n'a aucun produit sous la ligne d'en-tête."));
+        co_return result;
+    }
     int done = 0;
     if (progress)
         progress(done, total);
 
     // Every write goes to the shop that started the import, or not at all.
     const QString shop = session().userKey;
-    QHash<QString, QString> existing;
+    KnownProducts existing;
     try {
-        existing = co_await ExcelImportService::fetchExistingProducts();
+        existing = co_await fetchKnownProducts();
     } catch (const std::exception&) {
         result.errors.append(productListText());
         co_return result;
@@ -149,18 +252,22 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                 stopped = true;
                 break;
             }
-            const std::optional<QString> stock = ExcelImportService::computeStock(row);
+            const ExcelImportService::StockReading reading = ExcelImportService::readStock(row);
+            const std::optional<QString>& stock = reading.stock;
             if (!stock) {
-                result.errors.append(
-                    rowText(sheet->name, rowIndex, text("le stock ne peut pas être calculé ; ligne ignorée.")));
+                result.errors.append(rowText(sheet->name, rowIndex,
+                                             reading.column >= 0 ? cellText(reading.column, reading.problem)
+                                                                 : reading.problem + text(" ; ligne ignorée.")));
             } else {
                 const QString purchase = ExcelImportService::cellStr(row, kPurchaseColumn);
                 const QString sale = ExcelImportService::cellStr(row, kSaleColumn);
                 const QString code = ExcelImportService::generateItemCode(name);
                 try {
-                    const auto known = existing.constFind(code);
-                    if (known != existing.constEnd()) {
-                        const QString key = known.value();
+                    // A product made in the form has its own code: its name finds it.
+                    QString key = existing.byCode.value(code);
+                    if (key.isEmpty())
+                        key = existing.byName.value(nameKey(name));
+                    if (!key.isEmpty()) {
                         const Json fields = stockAndPrices(*stock, purchase, sale, purchase);
                         const WriteResult written = co_await CatalogueWrites::patchProduct(key, fields);
                         if (written.ok()) {
@@ -178,7 +285,8 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                         const WriteResult written = co_await CatalogueWrites::postProduct(product);
                         if (written.ok()) {
                             // A later row with the same name, on any sheet, updates this product.
-                            existing.insert(code, written.key);
+                            existing.byCode.insert(code, written.key);
+                            existing.byName.insert(nameKey(name), written.key);
                             ++result.created;
                         } else if (written.outcome == WriteResult::Outcome::NoAnswer) {
                             result.errors.append(rowText(sheet->name, rowIndex,
@@ -229,24 +337,8 @@ QCoro::Task<ImportResult> ExcelImportService::importFromExcel(QString fileName, 
 }
 
 QCoro::Task<QHash<QString, QString>> ExcelImportService::fetchExistingProducts() {
-    const QString node = text("Products");
-    const QUrl url = DbPath::shop(QStringList(node));
-    const HttpResponse response = co_await CloudRequest::get(url);
-    if (!response.ok())
-        throw NodeReadError(NodeReadError::Kind::ErrorAnswer, node);
-    QHash<QString, QString> codes;
-    repository::WalkCount count;
-    repository::walkEntries(
-        node, QByteArrayView(response.body), false,
-        [&codes](const std::string& key, Json&& record) {
-            const Json* code = findMember(record, "itemCode");
-            if (!code || !code->is_string())
-                return false;
-            codes.insert(stringValue(*code), fromStdString(key));
-            return true;
-        },
-        count);
-    co_return codes;
+    const KnownProducts known = co_await fetchKnownProducts();
+    co_return known.byCode;
 }
 
 QString ExcelImportService::generateItemCode(const QString& name) {
@@ -277,12 +369,25 @@ double ExcelImportService::toDouble(const WorkbookRow& row, int column) {
     return std::isfinite(value) ? value : 0.0;
 }
 
-std::optional<QString> ExcelImportService::computeStock(const WorkbookRow& row) {
-    const double figure = toDouble(row, 1) + toDouble(row, 2) - toDouble(row, 3) - toDouble(row, 4);
-    if (!std::isfinite(figure))
-        return std::nullopt;
+ExcelImportService::StockReading ExcelImportService::readStock(const WorkbookRow& row) {
+    StockReading reading;
+    double figure = 0;
+    for (int column = 1; column <= 4; ++column) {
+        const std::optional<double> value = stockCell(row, column, &reading.problem);
+        if (!value) {
+            reading.column = column;
+            return reading;
+        }
+        figure += column <= 2 ? *value : -*value;
+    }
+    if (!std::isfinite(figure) || std::fabs(figure) > kLargestStock) {
+        reading.problem = text("le stock calculé est trop grand");
+        return reading;
+    }
+    reading.problem.clear();
     // + 0.0 turns a truncated -0.4 (-0) into 0.
-    return QString::number(std::trunc(figure) + 0.0, 'f', 0);
+    reading.stock = QString::number(std::trunc(figure) + 0.0, 'f', 0);
+    return reading;
 }
 
 bool ExcelImportService::isCatalogueExportSheet(const WorkbookSheet& sheet) {

@@ -5,8 +5,9 @@
 // Every sheet has the same layout: row 1 is a header and is skipped; on each
 // later row column A is the product name, B + C - D - E the stock, G the
 // purchase (and wholesale) price and H the sale price. A product is known by an
-// item code made from its name, so importing the same file again updates the
-// products the first run created instead of creating them twice.
+// item code made from its name, or else by its name compared as the product
+// forms compare names (blanks and case aside), so importing the same file again,
+// or a product already made in the form, updates it instead of creating it twice.
 
 #include "exchange/workbook_reader.h"
 
@@ -41,6 +42,7 @@ public:
     // only names it in messages) and creates or updates the shop's products,
     // one row after the other. Never throws: every failure ends up in `errors`;
     // the writes made before a failure that ends the import stay and are counted.
+    // A workbook without a named row below the headers ends with "Aucune ligne trouvée".
     // Only the owner may import. The product list is invalidated when anything
     // was written. The task keeps nothing of the service, so the service may go
     // before the task ends.
@@ -60,9 +62,18 @@ public:
     // The cell read as a number: blanks removed, a comma read as a point; a
     // formula text ("=...", "SUM...") and anything unreadable or not finite is 0.
     static double toDouble(const WorkbookRow& row, int column);
-    // B + C - D - E, truncated toward zero, as decimal text; none when the
-    // figure is not finite.
-    static std::optional<QString> computeStock(const WorkbookRow& row);
+    // The stock of a row, or the first cell that does not read as a count.
+    struct StockReading {
+        std::optional<QString> stock; // B + C - D - E, truncated toward zero, as decimal text
+        int column = -1;              // with no stock: the cell at fault (-1: the figure itself)
+        QString problem;              // with no stock: why, in French
+    };
+    // Each stock cell must be empty, a formula text (counts as 0) or a count: a
+    // number, or a text reading as one once blanks are dropped and a comma read as
+    // a point. Text that is no number, a negative count and a count too large to
+    // be kept exactly (1e309, 1.797E308) are refused, never read as 0.
+    static StockReading readStock(const WorkbookRow& row);
+    static std::optional<QString> computeStock(const WorkbookRow& row) { return readStock(row).stock; }
     // True for the sheet written by the catalogue export: its columns are not
     // the import's, and reading it as such would create a product per line number.
     static bool isCatalogueExportSheet(const WorkbookSheet& sheet);

@@ -1,5 +1,7 @@
 #include "exchange/workbook_reader.h"
 
+#include "core/util/numbers.h"
+
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +39,7 @@ QString WorkbookCell::toString() const {
     case Kind::Text:
         return text;
     case Kind::Number:
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+        return plainNumberText(number);
     }
     return {};
 }

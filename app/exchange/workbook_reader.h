@@ -19,7 +19,8 @@ struct WorkbookCell {
     static WorkbookCell fromNumber(double number);
 
     bool isEmpty() const { return kind == Kind::Empty; }
-    // The text, or the number in its shortest decimal form ("12", "250.5"), or "".
+    // The text, or the number in its shortest plain decimal form ("100000", "250.5", never
+    // an exponent), or "".
     QString toString() const;
     bool operator==(const WorkbookCell&) const = default;
 };

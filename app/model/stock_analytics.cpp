@@ -79,11 +79,13 @@ StockValuation StockValuation::of(const QList<ProductModel>& products) {
 
 void StockValuation::add(double stock, double purchasePrice, double salePrice) {
     ++references;
-    // A NaN stock is kept so that the figures show something is wrong.
-    if (stock > 0 || std::isnan(stock)) {
-        units += stock;
-        purchaseValue += stock * purchasePrice;
-        saleValue += stock * salePrice;
+    // A reading that is not finite counts as 0: one bad record must not blank every card.
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    stock = finite(stock);
+    if (stock > 0) {
+        units = finite(units + stock);
+        purchaseValue = finite(purchaseValue + finite(stock * finite(purchasePrice)));
+        saleValue = finite(saleValue + finite(stock * finite(salePrice)));
     }
 }
 

@@ -23,7 +23,8 @@ struct StockValuation {
     qint64 references = 0;
 
     static StockValuation of(const QList<ProductModel>& products);
-    // Counts one product from its stock and prices already read with toNum.
+    // Counts one product from its stock and prices already read with toNum; what
+    // is not finite, read or summed, counts as 0.
     void add(double stock, double purchasePrice, double salePrice);
 };
 

@@ -160,6 +160,17 @@ QString plainDecimalText(double value) {
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
+QString plainNumberText(double value) {
+    if (!std::isfinite(value) || value == 0)
+        return QStringLiteral("0");
+    // Fixed notation with the shortest round-trip digits: 1e+05 is written 100000.
+    std::array<char, 400> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return QStringLiteral("0");
+    return QString::fromLatin1(buf.data(), qsizetype(res.ptr - buf.data()));
+}
+
 qint64 readWholeNumber(QStringView text) {
     if (text.isEmpty())
         return 0;
@@ -176,7 +187,33 @@ qint64 readWholeNumber(QStringView text) {
 }
 
 std::optional<double> readDecimal(QStringView text) {
-    return parsePlainNotation(text.trimmed());
+    const std::optional<double> value = parsePlainNotation(text.trimmed());
+    if (value && !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> readTypedNumber(QStringView text) {
+    QString cleaned;
+    cleaned.reserve(text.size());
+    int commas = 0;
+    bool point = false;
+    for (const QChar c : text) {
+        // QChar::isSpace covers U+00A0 and U+202F, which French grouping uses.
+        if (c.isSpace())
+            continue;
+        if (c == u',') {
+            ++commas;
+            cleaned.append(u'.');
+            continue;
+        }
+        if (c == u'.')
+            point = true;
+        cleaned.append(c);
+    }
+    if (commas > 1 || (commas == 1 && point))
+        return std::nullopt;
+    return readDecimal(cleaned);
 }
 
 double readDecimalOrZero(QStringView text) {
@@ -228,7 +265,8 @@ double toNum(QStringView text) {
     QString cleaned = text.toString();
     cleaned.remove(u' ');
     cleaned.replace(u',', u'.');
-    return parseNumberText(cleaned).value_or(0.0);
+    const double value = parseNumberText(cleaned).value_or(0.0);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 double toNum(const QString& text) {
@@ -238,8 +276,10 @@ double toNum(const QString& text) {
 double toNum(const Json& value) {
     if (value.is_null())
         return 0.0;
-    if (value.is_number())
-        return value.get<double>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) ? number : 0.0;
+    }
     return toNum(QStringView(textualForm(value)));
 }
 

@@ -17,6 +17,11 @@ namespace tindrel {
 // 1e-6 the exponent form is used ("1e+21", "1.5e-7"); "NaN", "Infinity".
 QString plainDecimalText(double value);
 
+// A number as a person writes it: the digits of a whole number ("100000"),
+// else the shortest decimal text that reads back as the same number ("12.5"),
+// never an exponent, never "-0". Not finite: "0".
+QString plainNumberText(double value);
+
 // Whole-number reading: a text of one or more ASCII digits and nothing else
 // gives its value; anything else (sign, point, blank, empty, "null", a value
 // too large for 64 bits) gives 0.
@@ -24,9 +29,17 @@ qint64 readWholeNumber(QStringView text);
 
 // Decimal reading: plain decimal notation with an optional sign, fraction and
 // exponent, blanks around it allowed; a comma is no decimal point. None when
-// the text is not such a number (callers choose between 0 and a refusal).
+// the text is not such a number, or too large to be finite (callers choose
+// between 0 and a refusal).
 std::optional<double> readDecimal(QStringView text);
 double readDecimalOrZero(QStringView text);
+
+// What a person types for an amount or a quantity, French style: a comma or a
+// point as decimal separator ("12,5"), blanks, no-break and narrow no-break
+// spaces as group separators ("15 000"), an optional sign. None for anything
+// else (both a comma and a point, two commas, words) and for a value too large
+// to be finite.
+std::optional<double> readTypedNumber(QStringView text);
 
 // The number reading of stored records: as readDecimal, and also the words
 // "NaN" and "Infinity" (with an optional sign). None when the text holds no
@@ -39,7 +52,8 @@ std::optional<qint64> parseIntegerText(QStringView text);
 
 // The lenient reader of the screens: none is 0, a number is its value, any
 // other value is taken as text, its U+0020 blanks removed and its commas read
-// as points, then parsed as above; what does not parse is 0.
+// as points, then parsed as above; what does not parse is 0, and so is what
+// reads as not finite (NaN, Infinity, 1e999), so no figure built on it breaks.
 double toNum(const Json& value);
 double toNum(const Json* value);
 double toNum(QStringView text);

@@ -435,10 +435,12 @@ ProductModel AddProduct::productFromForm() const {
     const std::optional<qint64> context = m_kind == kMenu ? std::optional<qint64>(1) : std::nullopt;
     ProductModel p(f.name->text(), m_chosenCategory, f.size->text(), f.color->text(), f.weight->text(),
                    f.capacity->text(), f.type->text(), composeWarranty(f.warranty->text(), m_warrantyUnitChoice),
-                   m_chosenBrand.value_or(QString()), f.code->text(), f.quantity->text(), m_chosenUnit,
-                   f.salePrice->text(), f.purchasePrice->text(), QString(), f.wholesalePrice->text(),
-                   f.dealerPrice->text(), f.manufacturer->text(), pictureUrl(), f.serials->serials(), context,
-                   m_createAt.value_or(storedDateTextNow()), f.identifier->text());
+                   m_chosenBrand.value_or(QString()), f.code->text(), product::storedNumberText(f.quantity->text()),
+                   m_chosenUnit, product::storedNumberText(f.salePrice->text()),
+                   product::storedNumberText(f.purchasePrice->text()), QString(),
+                   product::storedNumberText(f.wholesalePrice->text()),
+                   product::storedNumberText(f.dealerPrice->text()), f.manufacturer->text(), pictureUrl(),
+                   f.serials->serials(), context, m_createAt.value_or(storedDateTextNow()), f.identifier->text());
     return p;
 }
 

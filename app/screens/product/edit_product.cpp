@@ -213,6 +213,13 @@ Json EditProduct::changedFields() const {
         target = now;
         changed.insert(key);
     };
+    // Amounts and quantities are stored in their plain form ("12,5" as "12.5").
+    auto takeNumber = [&changed](QString& target, const QString& now, const QString& before, const char* key) {
+        if (now == before)
+            return;
+        target = product::storedNumberText(now);
+        changed.insert(key);
+    };
     const ProductModel& s = m_stored;
     take(edited.productName, m_fields.name->text(), s.productName, "productName");
     take(edited.productCategory, m_pickedCategory.value_or(m_category->text()), s.productCategory, "productCategory");
@@ -226,12 +233,13 @@ Json EditProduct::changedFields() const {
         changed.insert("warranty");
     }
     take(edited.productCode, m_fields.code->text(), s.productCode, "productCode");
-    take(edited.productStock, m_fields.quantity->text(), s.productStock, "productStock");
-    take(edited.productSalePrice, m_fields.salePrice->text(), s.productSalePrice, "productSalePrice");
-    take(edited.productPurchasePrice, m_fields.purchasePrice->text(), s.productPurchasePrice, "productPurchasePrice");
-    take(edited.productDealerPrice, m_fields.dealerPrice->text(), s.productDealerPrice, "productDealerPrice");
-    take(edited.productWholeSalePrice, m_fields.wholesalePrice->text(), s.productWholeSalePrice,
-         "productWholeSalePrice");
+    takeNumber(edited.productStock, m_fields.quantity->text(), s.productStock, "productStock");
+    takeNumber(edited.productSalePrice, m_fields.salePrice->text(), s.productSalePrice, "productSalePrice");
+    takeNumber(edited.productPurchasePrice, m_fields.purchasePrice->text(), s.productPurchasePrice,
+               "productPurchasePrice");
+    takeNumber(edited.productDealerPrice, m_fields.dealerPrice->text(), s.productDealerPrice, "productDealerPrice");
+    takeNumber(edited.productWholeSalePrice, m_fields.wholesalePrice->text(), s.productWholeSalePrice,
+               "productWholeSalePrice");
     take(edited.productManufacturer, m_fields.manufacturer->text(), s.productManufacturer, "productManufacturer");
     take(edited.productPicture, pictureUrl(), s.productPicture, "productPicture");
     if (m_fields.identifier->text() != s.itemCode.value_or(QString())) {

@@ -115,6 +115,26 @@ ValidationResult checkOptionalNumber(const QString& text, const QString& notNumb
     return std::nullopt;
 }
 
+QString negativePriceText() {
+    return QStringLiteral("Le prix ne peut pas être négatif.");
+}
+
+ValidationResult checkRequiredPrice(const QString& text, const QString& missing, const QString& notNumber) {
+    if (const ValidationResult failed = checkRequiredNumber(text, missing, notNumber))
+        return failed;
+    if (isNegativeNumberText(text))
+        return negativePriceText();
+    return std::nullopt;
+}
+
+ValidationResult checkOptionalPrice(const QString& text, const QString& notNumber) {
+    if (const ValidationResult failed = checkOptionalNumber(text, notNumber))
+        return failed;
+    if (isNegativeNumberText(text))
+        return negativePriceText();
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- widgets
 
 shell::TextField* makeFormField(const QString& label, const QString& hint,
@@ -405,19 +425,19 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
                                    QStringLiteral("Entrez la quantité en nombre."));
     });
     f.salePrice = makeFormField(t.salePrice.label, t.salePrice.hint, [t](const QString& text) {
-        return checkRequiredNumber(text, t.salePriceMissing, t.salePriceNotNumber);
+        return checkRequiredPrice(text, t.salePriceMissing, t.salePriceNotNumber);
     });
     f.purchasePrice =
         makeFormField(t.purchasePrice.label, t.purchasePrice.hint, [t, rules](const QString& text) -> ValidationResult {
             if (rules.purchaseRequired && !rules.purchaseRequired())
                 return std::nullopt;
-            return checkRequiredNumber(text, t.purchasePriceMissing, t.purchasePriceNotNumber);
+            return checkRequiredPrice(text, t.purchasePriceMissing, t.purchasePriceNotNumber);
         });
     f.dealerPrice = makeFormField(t.dealerPrice.label, t.dealerPrice.hint, [t](const QString& text) {
-        return checkOptionalNumber(text, t.dealerPriceNotNumber);
+        return checkOptionalPrice(text, t.dealerPriceNotNumber);
     });
     f.wholesalePrice = makeFormField(t.wholesalePrice.label, t.wholesalePrice.hint, [t](const QString& text) {
-        return checkOptionalNumber(text, t.wholesalePriceNotNumber);
+        return checkOptionalPrice(text, t.wholesalePriceNotNumber);
     });
     f.manufacturer = plain(t.manufacturer);
     f.identifier = plain(t.identifier);

@@ -29,7 +29,17 @@ bool isMissingValue(const QString& text) {
 }
 
 bool isNumberText(const QString& text) {
-    return readDecimal(text).has_value();
+    return readTypedNumber(text).has_value();
+}
+
+bool isNegativeNumberText(const QString& text) {
+    const std::optional<double> value = readTypedNumber(text);
+    return value && *value < 0;
+}
+
+QString storedNumberText(const QString& typed) {
+    const std::optional<double> value = readTypedNumber(typed);
+    return value ? plainNumberText(*value) : typed;
 }
 
 QString comparableName(const QString& text) {

@@ -24,9 +24,14 @@ bool isMissingName(const QString& text);
 // A required non-name field (code, quantity, price): empty once blank-stripped.
 bool isMissingValue(const QString& text);
 
-// A decimal number with a point, blanks around it allowed; a comma, "NaN" and
-// "Infinity" are not numbers.
+// A number as typed: "12.5", "12,5", "15 000" (readTypedNumber); words, "NaN",
+// "Infinity" and values too large are not numbers.
 bool isNumberText(const QString& text);
+// A typed number below zero.
+bool isNegativeNumberText(const QString& text);
+// The stored form of a typed amount or quantity: "12,5" gives "12.5", "15 000"
+// gives "15000"; a text that is no number is kept as typed.
+QString storedNumberText(const QString& typed);
 
 // How a typed name is compared with the taken ones: blank-stripped, lower case.
 QString comparableName(const QString& text);

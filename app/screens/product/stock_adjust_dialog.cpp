@@ -54,7 +54,7 @@ StockAdjustContent::StockAdjustContent(ProductModel product, QWidget* parent)
     m_input->setMinimumHeight(40);
     m_input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:8px;padding:0 10px;}"
                                           "QLineEdit:focus{border:2px solid #16A34A;}"));
-    // Anything but digits and points is dropped as it is typed or pasted.
+    // Anything but digits, decimal separators and group blanks is dropped as it is typed or pasted.
     connect(m_input, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString kept = keepCountCharacters(text);
         if (kept == text)
@@ -93,7 +93,9 @@ QString StockAdjustContent::initialCount(const QString& storedStock) {
 QString StockAdjustContent::keepCountCharacters(const QString& text) {
     QString kept;
     for (const QChar c : text) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'))
+        // A comma is the French decimal separator: dropping it would turn 12,5 into 125.
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(',') ||
+            c.isSpace())
             kept.append(c);
     }
     return kept;
@@ -107,7 +109,7 @@ QCoro::Task<> StockAdjustContent::save() {
     auto validate = [self, key, counted] {
         if (!self)
             return false;
-        const std::optional<double> count = readDecimal(self->m_input->text());
+        const std::optional<double> count = readTypedNumber(self->m_input->text());
         if (!count || !std::isfinite(*count) || *count < 0 || key.isEmpty()) {
             AppOverlay::showError(QString::fromUtf8("Quantité invalide"));
             return false;

@@ -44,8 +44,9 @@ void openDashboardAlone(QWidget* from) {
         nav->replaceAll(QStringLiteral("/dashBoard"));
 }
 
+// Digits with the French group blanks and decimal comma; the reading refuses the rest.
 QValidator* digitsOnly(QObject* parent) {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ,.\\x{00A0}\\x{202F}]*")), parent);
 }
 
 ValidationResult notEmpty(const QString& text, const QString& message) {

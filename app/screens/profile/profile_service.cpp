@@ -4,7 +4,10 @@
 #include "core/session.h"
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
+#include "core/util/numbers.h"
 #include "repository/profile_writes.h"
+
+#include <cmath>
 
 namespace tindrel {
 
@@ -82,19 +85,18 @@ QString defaultUserPictureUrl() {
 }
 
 QString openingBalanceError() {
-    return QString::fromUtf8("Le solde d'ouverture ne doit contenir que des chiffres.");
+    return QString::fromUtf8("Le solde d'ouverture doit être un montant positif en francs entiers (ex. 15 000).");
 }
 
 std::optional<qint64> readOpeningBalance(const QString& text) {
-    if (text.isEmpty())
+    if (text.trimmed().isEmpty())
         return 0;
-    if (text.size() > 15) // beyond any shop's cash, and beyond exact doubles
+    // Typed as the owner writes amounts: "15 000", "15000,0".
+    const std::optional<double> value = readTypedNumber(text);
+    // Beyond any shop's cash, and beyond exact doubles; the balance is kept whole.
+    if (!value || *value < 0 || *value >= 1e15 || *value != std::trunc(*value))
         return std::nullopt;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    return text.toLongLong();
+    return qint64(*value);
 }
 
 QString profileSaveFailureText(const WriteResult& result) {

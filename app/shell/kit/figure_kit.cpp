@@ -129,6 +129,12 @@ void AnimatedNumber::runTo(double target) {
     m_animation->stop();
     if (from == target)
         return;
+    // Counting from or to a value that is not finite would stay not finite to the end.
+    if (!std::isfinite(from) || !std::isfinite(target)) {
+        m_shown = target;
+        update();
+        return;
+    }
     // Changing the bounds of a stopped animation re-emits its value; keep the
     // number shown where it was.
     const QSignalBlocker quiet(m_animation);

@@ -53,12 +53,18 @@ private slots:
         QTest::addColumn<QString>("pa");
         QTest::addColumn<QString>("total");
         addCellRow("whole figures", "12", "1000", "800", "9600", "12000");
-        addCellRow("empty purchase price counts 1", "4", "1000", "", "4", "4000");
-        addCellRow("purchase price null counts 1", "4", "1000", "null", "4", "4000");
-        addCellRow("decimal sale price counts 1", "4", "99.5", "10", "40", "4");
-        addCellRow("decimal stock counts 0", "3.5", "1000", "800", "0", "0");
-        addCellRow("signed stock counts 0", "-2", "1000", "800", "0", "0");
+        addCellRow("empty purchase price counts 0", "4", "1000", "", "0", "4000");
+        addCellRow("purchase price null counts 0", "4", "1000", "null", "0", "4000");
+        addCellRow("decimal sale price", "4", "99.5", "10", "40", "398");
+        addCellRow("decimal purchase price", "2", "10", "250.5", "501", "20");
+        addCellRow("grouped prices", "3", "1 500", "1\u202F000", "3000", "4500");
+        addCellRow("comma decimal", "2", "12,5", "1000", "2000", "25");
+        addCellRow("decimal stock", "3.5", "1000", "800", "2800", "3500");
+        addCellRow("halves round away from zero", "3", "0.5", "0.5", "2", "2");
+        addCellRow("unreadable stock counts 0", "abc", "1000", "800", "0", "0");
         addCellRow("empty stock counts 0", "", "1000", "800", "0", "0");
+        addCellRow("non-finite prices count 0", "2", "Infinity", "NaN", "0", "0");
+        addCellRow("too large counts 0", "2", "1e999", "1e400", "0", "0");
     }
     void cells() {
         QFETCH(QString, stock);
@@ -66,23 +72,26 @@ private slots:
         QFETCH(QString, purchase);
         QFETCH(QString, pa);
         QFETCH(QString, total);
-        const auto cells = productListCells(7, product(QStringLiteral("Savon"), stock, sale, purchase));
-        QVERIFY(cells.has_value());
+        const QStringList cells = productListCells(7, product(QStringLiteral("Savon"), stock, sale, purchase));
         const QStringList expected{
             QStringLiteral("7"), QString(), QStringLiteral("Savon"), QStringLiteral("Divers"), stock, sale, pa, total};
-        QCOMPARE(*cells, expected);
+        QCOMPARE(cells, expected);
     }
 
-    void decimalPurchasePriceFailsTheDocument() {
-        QVERIFY(!productListCells(1, product(QStringLiteral("Riz"), QStringLiteral("2"), QStringLiteral("10"),
-                                             QStringLiteral("12.5")))
-                     .has_value());
-        QList<ProductModel> list = numberedProducts(3);
-        list.append(product(QStringLiteral("Riz"), QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("12.5")));
+    // Prices the forms accept never stop the document; figures are never cut.
+    void oddPricesPrintWhole() {
+        QList<ProductModel> list = numberedProducts(2);
+        list.append(product(QStringLiteral("Riz parfumé de la vallée du fleuve, sac de cinquante kilos"),
+                            QStringLiteral("2"), QStringLiteral("15000"), QStringLiteral("250.5"),
+                            QStringLiteral("RIZ-50-KG-VALLEE"), QStringLiteral("Alimentation générale")));
+        list.append(
+            product(QStringLiteral("Huile"), QStringLiteral("12"), QStringLiteral("1 500 000"), QStringLiteral("abc")));
         const PdfResult result = productListPdf(list, shop());
-        QVERIFY(!result.ok());
-        QVERIFY(result.bytes.isEmpty());
-        QVERIFY(result.error.contains(QStringLiteral("Riz")));
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        const QString text = pdf_test::normalisedText(result.bytes);
+        // Each figure whole, on the product's line.
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b2 15000 501 30000\\b"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b12 1 500 000 0 18000000\\b"))), qPrintable(text));
     }
 
     void emptyListGivesNoPages() {

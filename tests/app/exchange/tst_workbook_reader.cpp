@@ -427,18 +427,32 @@ private slots:
         QCOMPARE(missing.error, QStringLiteral("Impossible d'ouvrir le fichier « absent.xls »."));
     }
 
-    void writesNumbersInTheirShortestForm_data() {
+    // Numbers with few significant digits are where an exponent form would show.
+    void numbersReadAsPlainDigits_data() {
         QTest::addColumn<double>("number");
         QTest::addColumn<QString>("text");
+        QTest::newRow("100000") << 100000.0 << QStringLiteral("100000");
+        QTest::newRow("1000000") << 1000000.0 << QStringLiteral("1000000");
+        QTest::newRow("15000000000") << 15e9 << QStringLiteral("15000000000");
+        QTest::newRow("1e21") << 1e21 << QStringLiteral("1000000000000000000000");
+        QTest::newRow("12.5") << 12.5 << QStringLiteral("12.5");
         QTest::newRow("whole") << 12.0 << QStringLiteral("12");
-        QTest::newRow("decimal") << 250.5 << QStringLiteral("250.5");
+        QTest::newRow("small") << 0.00001 << QStringLiteral("0.00001");
         QTest::newRow("negative") << -3.0 << QStringLiteral("-3");
     }
 
-    void writesNumbersInTheirShortestForm() {
+    void numbersReadAsPlainDigits() {
         QFETCH(double, number);
         QFETCH(QString, text);
-        QCOMPARE(WorkbookCell::fromNumber(number).toString(), text);
+        XlsxWorkbook book;
+        book.addSheet(QStringLiteral("Stock")).rows.append({XlsxCell::fromDecimal(number)});
+        const Workbook xlsx = readWorkbook(writeXlsx(book), QStringLiteral("a.xlsx"));
+        QVERIFY2(xlsx.ok(), qPrintable(xlsx.error));
+        QCOMPARE(xlsx.sheets.at(0).cell(0, 0).toString(), text);
+
+        const Workbook xls = readWorkbook(legacyXls(QStringLiteral("Feuil1"), {{number}}), QStringLiteral("a.xls"));
+        QVERIFY2(xls.ok(), qPrintable(xls.error));
+        QCOMPARE(xls.sheets.at(0).cell(0, 0).toString(), text);
     }
 };
 

@@ -42,6 +42,26 @@ private slots:
         QCOMPARE(tindrel::plainDecimalText(value), expected);
     }
 
+    void plainNumberText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("100000") << 100000.0 << "100000";
+        QTest::newRow("1000000") << 1000000.0 << "1000000";
+        QTest::newRow("12.5") << 12.5 << "12.5";
+        QTest::newRow("negative") << -2500.25 << "-2500.25";
+        QTest::newRow("0.1+0.2") << (0.1 + 0.2) << "0.30000000000000004";
+        QTest::newRow("1e21 still digits") << 1e21 << "1000000000000000000000";
+        QTest::newRow("1e-7 still digits") << 1e-7 << "0.0000001";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("nan") << kNaN << "0";
+        QTest::newRow("inf") << kInf << "0";
+    }
+    void plainNumberText() {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(tindrel::plainNumberText(value), expected);
+    }
+
     void plainDecimalTextReadsBack() {
         const double values[] = {
             0.1, 1.0 / 3.0, 123456789.123, 1e-5, 9007199254740993.0, 5e-324, 1.7976931348623157e308};
@@ -96,7 +116,8 @@ private slots:
         QTest::newRow("dangling exponent") << "5e" << false << 0.0;
         QTest::newRow("nan word") << "NaN" << false << 0.0;
         QTest::newRow("hex") << "0x10" << false << 0.0;
-        QTest::newRow("overflow") << "1e400" << true << kInf;
+        QTest::newRow("overflow is no number") << "1e400" << false << 0.0;
+        QTest::newRow("1e309 is no number") << "1e309" << false << 0.0;
         QTest::newRow("underflow") << "1e-400" << true << 0.0;
         QTest::newRow("long fraction underflow") << ("0." + QString(400, u'0') + "1") << true << 0.0;
     }
@@ -120,6 +141,38 @@ private slots:
         QVERIFY(!parseNumberText(u"Null"));
         QVERIFY(!parseNumberText(u"true"));
         QVERIFY(!parseNumberText(u"1,5"));
+    }
+
+    void readTypedNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("comma decimal") << "12,5" << true << 12.5;
+        QTest::newRow("point decimal") << "12.5" << true << 12.5;
+        QTest::newRow("blank groups") << "15 000" << true << 15000.0;
+        QTest::newRow("no-break space groups") << QString::fromUtf8("15\u00A0000") << true << 15000.0;
+        QTest::newRow("narrow no-break space groups")
+            << QString::fromUtf8("1\u202F500\u202F000,25") << true << 1500000.25;
+        QTest::newRow("blanks around") << "  7 " << true << 7.0;
+        QTest::newRow("negative") << "-3,5" << true << -3.5;
+        QTest::newRow("whole") << "250" << true << 250.0;
+        QTest::newRow("comma and point") << "1,500.50" << false << 0.0;
+        QTest::newRow("two commas") << "1,5,0" << false << 0.0;
+        QTest::newRow("word") << "abc" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("blanks only") << "   " << false << 0.0;
+        QTest::newRow("NaN") << "NaN" << false << 0.0;
+        QTest::newRow("Infinity") << "Infinity" << false << 0.0;
+        QTest::newRow("overflow") << "1e999" << false << 0.0;
+    }
+    void readTypedNumber() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, expected);
+        const std::optional<double> value = tindrel::readTypedNumber(text);
+        QCOMPARE(value.has_value(), reads);
+        if (reads)
+            QCOMPARE(*value, expected);
     }
 
     void parseIntegerText_data() {
@@ -158,7 +211,10 @@ private slots:
         QTest::newRow("exponent") << "1e3" << 1000.0;
         QTest::newRow("tab stays and is trimmed") << "\t12" << 12.0;
         QTest::newRow("no-break space stays") << QString::fromUtf8("1\u00A0500") << 0.0;
-        QTest::newRow("infinity") << "Infinity" << kInf;
+        QTest::newRow("infinity") << "Infinity" << 0.0;
+        QTest::newRow("minus infinity") << "-Infinity" << 0.0;
+        QTest::newRow("NaN") << "NaN" << 0.0;
+        QTest::newRow("overflow") << "1e999" << 0.0;
     }
     void toNumOfText() {
         QFETCH(QString, text);
@@ -175,7 +231,9 @@ private slots:
         QCOMPARE(toNum(std::optional<QString>()), 0.0);
         QCOMPARE(toNum(std::optional<double>()), 0.0);
         QCOMPARE(toNum(Json(true)), 0.0);
-        QVERIFY(std::isnan(toNum(QStringLiteral("NaN"))));
+        QCOMPARE(toNum(QStringLiteral("NaN")), 0.0);
+        QCOMPARE(toNum(Json(kInf)), 0.0);
+        QCOMPARE(toNum(Json(kNaN)), 0.0);
     }
 
     void roundsHalfAwayFromZero_data() {

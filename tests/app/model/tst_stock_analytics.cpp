@@ -104,12 +104,23 @@ private slots:
         QCOMPARE(v.saleValue, 1500.0 + 150.0);
     }
 
-    void valuationOfNaNStockIsNaN() {
-        const StockValuation v = StockValuation::of({product("a", "10", "100", "150"), product("b", "NaN", "1", "1")});
-        QCOMPARE(v.references, qint64(2));
-        QVERIFY(std::isnan(v.units));
-        QVERIFY(std::isnan(v.purchaseValue));
-        QVERIFY(std::isnan(v.saleValue));
+    // Non-finite readings count as 0, so the cards keep showing the sound products.
+    void valuationOfNonFiniteReadingsCountsThemAsZero() {
+        const StockValuation v = StockValuation::of(
+            {product("a", "10", "100", "150"), product("b", "NaN", "1", "1"), product("c", "Infinity", "1", "1"),
+             product("d", "1e999", "1", "1"), product("e", "2", "NaN", "-Infinity")});
+        QCOMPARE(v.references, qint64(5));
+        QCOMPARE(v.units, 12.0);
+        QCOMPARE(v.purchaseValue, 1000.0);
+        QCOMPARE(v.saleValue, 1500.0);
+
+        StockValuation direct;
+        direct.add(std::numeric_limits<double>::quiet_NaN(), 1, 1);
+        direct.add(3, std::numeric_limits<double>::infinity(), 2);
+        direct.add(1.0e308, 1.0e308, 1.0e308); // the product overflows
+        QCOMPARE(direct.units, 1.0e308 + 3);
+        QCOMPARE(direct.purchaseValue, 0.0);
+        QCOMPARE(direct.saleValue, 6.0);
     }
 
     void valuationOfNothing() {
@@ -337,7 +348,7 @@ private slots:
         const QList<ProductModel> products = {product("Banana", "0"), product("apple", "-2"),
                                               product("Cherry", "3"), product("date", "NaN"),
                                               product("Éclair", ""),  product("avocado", "null")};
-        QCOMPARE(names(outOfStock(products)), QStringList({"apple", "avocado", "Banana", "Éclair"}));
+        QCOMPARE(names(outOfStock(products)), QStringList({"apple", "avocado", "Banana", "date", "Éclair"}));
     }
 };
 

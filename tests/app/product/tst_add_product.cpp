@@ -117,8 +117,8 @@ private slots:
         page->fields().warrantyUnit->choose(QString::fromUtf8("Année"));
         page->fields().code->setText("CC33");
         page->fields().quantity->setText("24");
-        page->fields().salePrice->setText(" 12 ");
-        page->fields().purchasePrice->setText("9.5");
+        page->fields().salePrice->setText(QString::fromUtf8("15\u202F000"));
+        page->fields().purchasePrice->setText("9,5");
         page->fields().identifier->setText("ID-1");
         product::setDatePicker(
             [](QWidget*, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
@@ -142,7 +142,10 @@ private slots:
         QCOMPARE(p.value("warranty").toString(), QString::fromUtf8("2 Année"));
         QCOMPARE(p.value("brandName").toString(), QString("Awa"));
         QCOMPARE(p.value("productUnit").toString(), QString("Casier"));
-        QCOMPARE(p.value("productSalePrice").toString(), QString(" 12 ")); // stored as typed
+        // Typed the French way, stored in the plain form.
+        QCOMPARE(p.value("productSalePrice").toString(), QString("15000"));
+        QCOMPARE(p.value("productPurchasePrice").toString(), QString("9.5"));
+        QCOMPARE(p.value("productStock").toString(), QString("24"));
         QCOMPARE(p.value("productDiscount").toString(), QString(""));
         QVERIFY(p.value("productContext").isNull() || p.value("productContext").isUndefined()); // a null is not stored
         QCOMPARE(p.value("productPicture").toString(), pictureUrl);
@@ -232,7 +235,17 @@ private slots:
         const QString price = "Entrez le prix en nombre.";
         const QString quantity = QString::fromUtf8("Entrez la quantité en nombre.");
         const QString dealer = "Entrez le prix du marchant.";
-        QTest::newRow("comma") << "12,5" << price << quantity << dealer;
+        const QString negative = QString::fromUtf8("Le prix ne peut pas être négatif.");
+        QTest::newRow("comma") << "12,5"
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("blank groups") << "15 000"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("comma and point") << "1,500.5" << price << quantity << dealer;
+        QTest::newRow("negative") << "-5" << negative << "" << negative;
         QTest::newRow("NaN") << "NaN" << price << quantity << dealer;
         QTest::newRow("Infinity") << "Infinity" << price << quantity << dealer;
         QTest::newRow("-Infinity") << "-Infinity" << price << quantity << dealer;

@@ -127,7 +127,7 @@ private slots:
         QSignalSpy controller(productController(), &ProductControllerX::updated);
         // A sale moves the stock while the form is open.
         QCOMPARE(m_app.cloud().patch(dbUrl("Products/p1"), "{\"productStock\":\"7\"}").status, 200);
-        page->fields().salePrice->setText("550");
+        page->fields().salePrice->setText("1 550,5");
         page->fields().warrantyUnit->choose(QString::fromUtf8("Année"));
         QVERIFY(QTest::qWaitFor([&] { return page->categoryMenuEntries().size() == 2; }, 10000));
         page->pickCategory("Snacks");
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
         const QJsonObject p = m_app.cloud().get(dbUrl("Products/p1")).object();
         QCOMPARE(p.value("productStock").toString(), QString("7"));
-        QCOMPARE(p.value("productSalePrice").toString(), QString("550"));
+        QCOMPARE(p.value("productSalePrice").toString(), QString("1550.5")); // typed the French way
         QCOMPARE(p.value("warranty").toString(), QString::fromUtf8("12 Année"));
         QCOMPARE(p.value("productCategory").toString(), QString("Snacks"));
         QCOMPARE(p.value("serialNumber").toArray(), (QJsonArray{"S2"}));
@@ -210,10 +210,25 @@ private slots:
         QTest::newRow("not numbers") << "Coca Cola"
                                      << "CC1"
                                      << "NaN"
-                                     << "12,5"
+                                     << "12,5.0"
                                      << ""
                                      << "" << QString::fromUtf8("Entrez la quantité en nombre.")
                                      << "Entrez le prix de vente.";
+        QTest::newRow("French numbers") << "Coca Cola"
+                                        << "CC1"
+                                        << "12,5"
+                                        << "15 000"
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("negative price") << "Coca Cola"
+                                        << "CC1"
+                                        << "3"
+                                        << "-15"
+                                        << ""
+                                        << ""
+                                        << "" << QString::fromUtf8("Le prix ne peut pas être négatif.");
         QTest::newRow("Infinity") << "Coca Cola"
                                   << "CC1"
                                   << "Infinity"

@@ -107,10 +107,7 @@ private slots:
         QTest::newRow("no-break space grouping") << XlsxRow{t("a"), t("2\u00A0000")} << "2000";
         QTest::newRow("formula text") << XlsxRow{t("a"), t("=B3+C3"), n(4)} << "4";
         QTest::newRow("sum text") << XlsxRow{t("a"), t("sum(B1:B2)"), n(4)} << "4";
-        QTest::newRow("words") << XlsxRow{t("a"), t("beaucoup"), n(4)} << "4";
-        QTest::newRow("NaN") << XlsxRow{t("a"), t("NaN"), n(4)} << "4";
-        QTest::newRow("Infinity") << XlsxRow{t("a"), t("-Infinity"), n(4)} << "4";
-        QTest::newRow("too large") << XlsxRow{t("a"), t("1e999"), n(4)} << "4";
+        QTest::newRow("blank text") << XlsxRow{t("a"), t("  "), n(4)} << "4";
         QTest::newRow("name only") << XlsxRow{t("a")} << "0";
     }
 
@@ -120,6 +117,54 @@ private slots:
         const Workbook book = readWorkbook(oneSheet({row}), QStringLiteral("s.xlsx"));
         QVERIFY2(book.ok(), qPrintable(book.error));
         QCOMPARE(ExcelImportService::computeStock(book.sheets.at(0).rows.at(1)), std::optional<QString>(stock));
+    }
+
+    // A cell that does not read as a count is named, never taken as 0.
+    void stockCellsThatDoNotRead_data() {
+        QTest::addColumn<XlsxRow>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("problem");
+        const QString notNumber = QString::fromUtf8("n'est pas un nombre");
+        const QString tooLarge = QString::fromUtf8("trop grand");
+        const QString negative = QString::fromUtf8("négatif");
+        QTest::newRow("words") << XlsxRow{t("a"), t("beaucoup"), n(4)} << 1 << notNumber;
+        QTest::newRow("abc in D") << XlsxRow{t("a"), n(4), e(), t("abc")} << 3 << notNumber;
+        QTest::newRow("NaN") << XlsxRow{t("a"), n(4), t("NaN")} << 2 << notNumber;
+        QTest::newRow("Infinity") << XlsxRow{t("a"), t("-Infinity"), n(4)} << 1 << notNumber;
+        QTest::newRow("1e309") << XlsxRow{t("a"), t("1e309")} << 1 << tooLarge;
+        QTest::newRow("1.797E308") << XlsxRow{t("a"), t("1.797E308")} << 1 << tooLarge;
+        QTest::newRow("1.797E308 number") << XlsxRow{t("a"), n(4), n(1.797e308)} << 2 << tooLarge;
+        QTest::newRow("-5 text") << XlsxRow{t("a"), t("-5")} << 1 << negative;
+        QTest::newRow("-5 number in E") << XlsxRow{t("a"), n(9), e(), e(), n(-5)} << 4 << negative;
+    }
+
+    void stockCellsThatDoNotRead() {
+        QFETCH(XlsxRow, row);
+        QFETCH(int, column);
+        QFETCH(QString, problem);
+        const Workbook book = readWorkbook(oneSheet({row}), QStringLiteral("s.xlsx"));
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        const ExcelImportService::StockReading reading = ExcelImportService::readStock(book.sheets.at(0).rows.at(1));
+        QVERIFY(!reading.stock);
+        QCOMPARE(reading.column, column);
+        QVERIFY2(reading.problem.contains(problem), qPrintable(reading.problem));
+    }
+
+    void unreadableStocksEndTheirRowAsErrors() {
+        const ImportResult r = run(workbook({{"Stock",
+                                              {header(),
+                                               {t("Riz"), t("abc"), e(), e(), e(), e(), t("100"), t("120")},
+                                               {t("Sel"), n(3), e(), e(), e(), e(), t("50"), t("60")}}},
+                                             {"Depot", {header(), {t("Huile"), n(2), t("1e309")}}}}));
+        QCOMPARE(r.created, 1);
+        QCOMPARE(r.errors.size(), 2);
+        QVERIFY(r.hasErrors());
+        QCOMPARE(r.errors.at(0),
+                 QString::fromUtf8("Feuille « Stock », ligne 2 : colonne B : « abc » n'est pas un nombre ; "
+                                   "ligne ignorée."));
+        QVERIFY2(r.errors.at(1).startsWith(QString::fromUtf8("Feuille « Depot », ligne 2 : colonne C : ")),
+                 qPrintable(r.errors.at(1)));
+        QCOMPARE(onlyProduct().value("productName").toString(), QString("Sel"));
     }
 
     void stockBeyondDoublesIsRefused() {
@@ -158,11 +203,17 @@ private slots:
     }
 
     void numberCellsGiveTheirShortestText() {
-        const ImportResult r = run(oneSheet({{t("Huile"), n(3), e(), e(), e(), e(), n(1250.5), n(1500000)}}));
-        QCOMPARE(r.created, 1);
-        const QJsonObject p = onlyProduct();
-        QCOMPARE(p.value("productPurchasePrice"), QJsonValue("1250.5"));
-        QCOMPARE(p.value("productSalePrice"), QJsonValue("1500000"));
+        const ImportResult r = run(oneSheet({{n(100000), n(3), e(), e(), e(), e(), n(100000), n(1000000)},
+                                             {t("Huile"), n(3), e(), e(), e(), e(), n(1250.5), n(15000)}}));
+        QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.created, 2);
+        const QJsonObject named = byName(products(), "100000");
+        QCOMPARE(named.value("productName"), QJsonValue("100000"));
+        QCOMPARE(named.value("productPurchasePrice"), QJsonValue("100000"));
+        QCOMPARE(named.value("productSalePrice"), QJsonValue("1000000"));
+        const QJsonObject oil = byName(products(), "Huile");
+        QCOMPARE(oil.value("productPurchasePrice"), QJsonValue("1250.5"));
+        QCOMPARE(oil.value("productSalePrice"), QJsonValue("15000"));
     }
 
     void secondImportUpdates() {
@@ -214,21 +265,59 @@ private slots:
         QCOMPARE(p.value("productPurchasePrice"), QJsonValue(""));
     }
 
-    void headerOnlySheetsCountEmptySheetsDoNot() {
-        const ImportResult r = run(workbook({{"Un", {header()}}, {"Vide", {}}, {"Deux", {header()}}}));
-        QVERIFY(!r.hasErrors());
-        QCOMPARE(r.sheets, 2);
+    // Nothing to import is no success.
+    void workbooksWithoutRowsSayNoRowWasFound_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("sheets");
+        QTest::newRow("header only") << workbook({{"Un", {header()}}, {"Vide", {}}, {"Deux", {header()}}}) << 2;
+        QTest::newRow("empty sheet") << workbook({{"Feuil1", {}}}) << 0;
+        QTest::newRow("rows without names") << oneSheet({{e(), n(5)}, {t("  "), n(2)}}) << 1;
+    }
+
+    void workbooksWithoutRowsSayNoRowWasFound() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, sheets);
+        const ImportResult r = run(bytes);
+        QVERIFY(r.hasErrors());
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors.first().startsWith(QString::fromUtf8("Aucune ligne trouvée")), qPrintable(r.errors.first()));
+        QCOMPARE(r.sheets, sheets);
         QCOMPARE(r.created, 0);
         QCOMPARE(r.updated, 0);
         QVERIFY(products().isEmpty());
     }
 
-    void anotherItemCodeIsNotMatched() {
-        // Entered through the product form with its own code.
+    // A product made in the form keeps its own code; the import finds it by name.
+    void aProductMadeInTheFormIsFoundByName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("same name") << "Sac a main";
+        QTest::newRow("case and blanks differ") << "  SAC   a MAIN ";
+    }
+
+    void aProductMadeInTheFormIsFoundByName() {
+        QFETCH(QString, typed);
+        QCOMPARE(m_app.cloud()
+                     .post(productsUrl(), R"({"productName":"Sac a main","itemCode":"FORM-1","productCode":"FORM-1",)"
+                                          R"("productStock":"1","productSalePrice":"900"})")
+                     .status,
+                 200);
+        const ImportResult r =
+            run(oneSheet({{XlsxCell::fromText(typed), n(6), e(), e(), e(), e(), t("700"), t("950")}}));
+        QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.created, 0);
+        QCOMPARE(r.updated, 1);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productName").toString(), QString("Sac a main"));
+        QCOMPARE(p.value("itemCode"), QJsonValue("FORM-1"));
+        QCOMPARE(p.value("productStock"), QJsonValue("6"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue("950"));
+    }
+
+    void anotherNameIsCreated() {
         QCOMPARE(
             m_app.cloud().post(productsUrl(), R"({"productName":"abc","itemCode":"FORM-1","productStock":"1"})").status,
             200);
-        const ImportResult r = run(oneSheet({{t("abc"), n(2)}}));
+        const ImportResult r = run(oneSheet({{t("abcd"), n(2)}}));
         QCOMPARE(r.created, 1);
         QCOMPARE(products().size(), 2);
     }

@@ -53,7 +53,10 @@ private slots:
         QTest::addColumn<bool>("number");
         QTest::newRow("point") << "12.5" << true;
         QTest::newRow("blanks around") << " 12 " << true;
-        QTest::newRow("comma") << "12,5" << false;
+        QTest::newRow("comma") << "12,5" << true;
+        QTest::newRow("grouped") << "15 000" << true;
+        QTest::newRow("comma and point") << "1,500.5" << false;
+        QTest::newRow("too large") << "1e999" << false;
         QTest::newRow("NaN") << "NaN" << false;
         QTest::newRow("Infinity") << "Infinity" << false;
         QTest::newRow("-Infinity") << "-Infinity" << false;
@@ -64,6 +67,33 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, number);
         QCOMPARE(isNumberText(text), number);
+    }
+
+    void storedNumbers_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("negative");
+        QTest::newRow("comma") << "12,5"
+                               << "12.5" << false;
+        QTest::newRow("blank groups") << "15 000"
+                                      << "15000" << false;
+        QTest::newRow("no-break space groups") << QString::fromUtf8("15\u00A0000") << "15000" << false;
+        QTest::newRow("narrow no-break space groups") << QString::fromUtf8("1\u202F500,5") << "1500.5" << false;
+        QTest::newRow("point") << "250.50"
+                               << "250.5" << false;
+        QTest::newRow("negative") << "-3"
+                                  << "-3" << true;
+        QTest::newRow("word kept") << "douze"
+                                   << "douze" << false;
+        QTest::newRow("empty kept") << ""
+                                    << "" << false;
+    }
+    void storedNumbers() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, negative);
+        QCOMPARE(storedNumberText(typed), stored);
+        QCOMPARE(isNegativeNumberText(typed), negative);
     }
 
     void takenKeysAndSerials() {

@@ -50,8 +50,9 @@ private slots:
     void typedCharactersAreFiltered() {
         StockAdjustContent content(product("7"));
         content.countInput()->clear();
+        // The French decimal comma stays: 12,5 must never become 125.
         QTest::keyClicks(content.countInput(), "12,5a");
-        QCOMPARE(content.countInput()->text(), QString("125"));
+        QCOMPARE(content.countInput()->text(), QString("12,5"));
         content.countInput()->clear();
         QTest::keyClicks(content.countInput(), "3.7");
         QCOMPARE(content.countInput()->text(), QString("3.7"));
@@ -68,6 +69,11 @@ private slots:
                                           << "12";
         QTest::newRow("zero") << "0"
                               << "0";
+        QTest::newRow("decimal comma") << "12,5"
+                                       << "12.5";
+        QTest::newRow("grouped") << "1 500"
+                                 << "1500";
+        QTest::newRow("narrow no-break space grouped") << QString::fromUtf8("15\u202F000") << "15000";
     }
     void savesTheCount() {
         QFETCH(QString, typed);
@@ -95,6 +101,7 @@ private slots:
         QTest::newRow("empty") << "" << true;
         QTest::newRow("lone point") << "." << true;
         QTest::newRow("two points") << "1.2.3" << true;
+        QTest::newRow("comma and point") << "1,500.5" << true;
         QTest::newRow("infinite") << QString(400, '9') << true;
         QTest::newRow("no key") << "5" << false;
     }

@@ -76,7 +76,7 @@ private slots:
         original.companyName = "Kept";
         ProfileSetUp page(original, &m_window);
         page.companyEdit()->setText("Changed");
-        page.balanceEdit()->setText("1 000");
+        page.balanceEdit()->setText("12,5");
         awaitTask(page.save());
         QCOMPARE(profile().value("companyName").toString(), QString(" "));
     }

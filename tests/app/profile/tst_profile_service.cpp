@@ -27,7 +27,10 @@ private slots:
         QTest::addColumn<qint64>("value"); // -1: refused
         QTest::newRow("empty") << "" << qint64(0);
         QTest::newRow("digits") << "150000" << qint64(150000);
-        QTest::newRow("grouped with a blank") << "150 000" << qint64(-1);
+        QTest::newRow("grouped with a blank") << "150 000" << qint64(150000);
+        QTest::newRow("grouped with no-break spaces") << QString::fromUtf8("1\u202F500\u00A0000") << qint64(1500000);
+        QTest::newRow("whole with a comma") << "15 000,0" << qint64(15000);
+        QTest::newRow("blanks only") << "  " << qint64(0);
         QTest::newRow("decimal point") << "1.5" << qint64(-1);
         QTest::newRow("comma") << "1,5" << qint64(-1);
         QTest::newRow("sign") << "-5" << qint64(-1);
@@ -88,7 +91,7 @@ private slots:
         edits.companyName = "New name";
         edits.phoneNumber = "0102030405";
         edits.address = "Abidjan, Cocody";
-        edits.openingBalance = "2500";
+        edits.openingBalance = QString::fromUtf8("2\u202F500"); // typed as French grouping shows it
         edits.pictureUrl = "https://example.com/p.png";
         edits.businessCategory = "Bars";
         QVERIFY(awaitTask(saveProfileEdits(edits)).ok());
@@ -106,7 +109,7 @@ private slots:
         QVERIFY(awaitTask(saveNewShopProfile({"Bars", "Kept", "01", "10"}, m_owner.uid, m_owner.email)).ok());
         ProfileEdits edits;
         edits.companyName = "Changed";
-        edits.openingBalance = "1 000";
+        edits.openingBalance = "12,5";
         const WriteResult refused = awaitTask(saveProfileEdits(edits));
         QCOMPARE(refused.outcome, WriteResult::Outcome::BadInput);
         QCOMPARE(profileSaveFailureText(refused), openingBalanceError());

@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 using namespace tindrel::shell;
 
@@ -86,6 +88,19 @@ private slots:
         QVERIFY(n.shownValue() <= -499); // starts from the number shown
         waitUntilSettled(&n);
         QCOMPARE(n.text(), QString("100"));
+    }
+
+    // A figure that once was not finite follows the next sound value.
+    void animatedNumberRecoversFromANonFiniteValue() {
+        AnimatedNumber n(
+            0, [](double v) { return std::isfinite(v) ? QString::number(qRound(v)) : QStringLiteral("—"); }, QFont(),
+            Qt::black);
+        n.show();
+        n.setValue(std::numeric_limits<double>::quiet_NaN());
+        QCOMPARE(n.text(), QStringLiteral("—"));
+        n.setValue(1500);
+        waitUntilSettled(&n);
+        QCOMPARE(n.text(), QStringLiteral("1500"));
     }
 
     void fadeInUpProgress_data() {
