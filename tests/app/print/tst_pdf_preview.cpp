@@ -132,14 +132,13 @@ private slots:
         QCOMPARE(navigator.depth(), 1);
     }
 
-    void generatorFailureShowsTheErrorView() {
-        // A purchase price with decimals cannot be valued.
+    void decimalPricesStillGiveTheDocument() {
+        // One product priced with decimals no longer fails the whole list.
         ViewProductsPDF screen(products(3, "12.5"), shop());
         QVERIFY(waitSettled(screen.preview()));
-        QCOMPARE(screen.preview()->state(), PdfPreview::State::Failed);
-        QVERIFY(!screen.preview()->errorText().isEmpty());
-        QCOMPARE(screen.preview()->pageCount(), 0);
-        QVERIFY(!screen.preview()->printButton()->isEnabled());
+        QCOMPARE(screen.preview()->state(), PdfPreview::State::Ready);
+        QVERIFY(screen.preview()->errorText().isEmpty());
+        QVERIFY(screen.preview()->pageCount() > 0);
         QVERIFY(screen.closeButton()->isEnabled());
     }
 
