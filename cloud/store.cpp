@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -80,6 +81,10 @@ static Path splitStored(const std::string& path) {
 
 void Store::load() {
     root_ = Node();
+    {
+        std::lock_guard guard(indexMutex_);
+        indexes_.clear();
+    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT path, value FROM units", -1, &stmt, nullptr) != SQLITE_OK)
         fail(db_, "load");
@@ -261,11 +266,146 @@ void Store::apply(const std::vector<std::pair<Path, json>>& writes) {
         for (const auto& [path, value] : writes)
             set(path, value);
         exec("COMMIT");
+        for (const auto& write : writes)
+            refreshIndexes(write.first);
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         load(); // memory may hold part of the batch: take it back from disk
         throw;
     }
+}
+
+bool Store::IndexLess::operator()(const IndexEntry& a, const IndexEntry& b) const {
+    int c = compareValues(a.value, b.value);
+    if (c)
+        return c < 0;
+    return KeyLess()(a.key, b.key);
+}
+
+bool Store::IndexLess::operator()(const IndexEntry& a, const Bound& b) const {
+    return compareValues(a.value, *b.value) < 0;
+}
+
+bool Store::IndexLess::operator()(const Bound& a, const IndexEntry& b) const {
+    return compareValues(*a.value, b.value) < 0;
+}
+
+json Store::orderValue(const std::string& text, const Path& child) {
+    json v = json::parse(text);
+    const json* cur = &v;
+    for (const auto& seg : child) {
+        if (cur->is_object() && cur->contains(seg))
+            cur = &(*cur)[seg];
+        else if (cur->is_array()) {
+            int64_t idx;
+            if (integerKey(seg, &idx) && idx >= 0 && size_t(idx) < cur->size())
+                cur = &(*cur)[size_t(idx)];
+            else
+                return json();
+        } else
+            return json();
+    }
+    if (!cur->is_object() && !cur->is_array())
+        return *cur;
+    return json::object(); // objects order after every plain value, then by key
+}
+
+void Store::indexChild(Index& index, const Node* parent, const std::string& key, const Path& child) const {
+    auto old = index.valueOf.find(key);
+    if (old != index.valueOf.end()) {
+        index.ordered.erase(IndexEntry{old->second, key});
+        index.valueOf.erase(old);
+    }
+    if (!parent)
+        return;
+    auto it = parent->kids.find(key);
+    if (it == parent->kids.end())
+        return;
+    std::string text;
+    if (it->second->unit)
+        text = it->second->text;
+    else
+        writeNode(*it->second, text);
+    json value = orderValue(text, child);
+    index.valueOf.emplace(key, value);
+    index.ordered.insert(IndexEntry{std::move(value), key});
+}
+
+void Store::refreshIndexes(const Path& written) {
+    std::lock_guard guard(indexMutex_);
+    if (indexes_.empty())
+        return;
+    // A write below an indexed node changes one child: that child's entries are redone.
+    for (size_t d = 0; d < written.size(); ++d) {
+        Path node(written.begin(), written.begin() + long(d));
+        auto found = indexes_.find(node);
+        if (found == indexes_.end())
+            continue;
+        const Node* parent = nodeAt(node, node.size(), false);
+        if (parent && parent->unit) {
+            indexes_.erase(found);
+            continue;
+        }
+        for (auto& [name, index] : found->second)
+            indexChild(index, parent, written[d], index.child);
+    }
+    // A write at or above an indexed node may change any child: built again when next asked.
+    for (auto it = indexes_.lower_bound(written); it != indexes_.end() && isPrefix(written, it->first);)
+        it = indexes_.erase(it);
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>>
+Store::orderedChildren(const Path& path, const Path& child, const OrderedRange& range) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n)
+        return out;
+    if (n->unit)
+        return std::nullopt;
+    std::lock_guard guard(indexMutex_);
+    auto& byOrder = indexes_[path];
+    std::string name = joinPath(child);
+    auto found = byOrder.find(name);
+    if (found == byOrder.end()) {
+        Index index;
+        index.child = child;
+        for (const auto& [key, _] : n->kids)
+            indexChild(index, n, key, child);
+        found = byOrder.emplace(name, std::move(index)).first;
+    }
+    const auto& ordered = found->second.ordered;
+    auto lo = ordered.begin(), hi = ordered.end();
+    if (range.equalTo) {
+        lo = ordered.lower_bound(Bound{&*range.equalTo});
+        hi = ordered.upper_bound(Bound{&*range.equalTo});
+    }
+    if (range.startAt)
+        lo = ordered.lower_bound(Bound{&*range.startAt});
+    if (range.endAt)
+        hi = ordered.upper_bound(Bound{&*range.endAt});
+    if (range.startAt && range.endAt && compareValues(*range.startAt, *range.endAt) > 0)
+        return out;
+    std::vector<const std::string*> keys;
+    if (range.limitToLast) {
+        for (auto it = hi; it != lo && keys.size() < size_t(*range.limitToLast);)
+            keys.push_back(&(--it)->key);
+    } else {
+        for (auto it = lo; it != hi && (!range.limitToFirst || keys.size() < size_t(*range.limitToFirst)); ++it)
+            keys.push_back(&it->key);
+    }
+    std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return KeyLess()(*a, *b); });
+    out.reserve(keys.size());
+    for (const std::string* key : keys) {
+        const Node& kid = *n->kids.find(*key)->second;
+        std::string text;
+        if (kid.unit)
+            text = kid.text;
+        else
+            writeNode(kid, text);
+        out.emplace_back(*key, std::move(text));
+    }
+    return out;
 }
 
 void Store::putUnit(const Path& path, std::string text) {

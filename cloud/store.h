@@ -8,7 +8,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,12 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tcloud {
+
+// Bounds and limit of an ordered read (values compared as queries compare them).
+struct OrderedRange {
+    std::optional<json> startAt, endAt, equalTo;
+    std::optional<int64_t> limitToFirst, limitToLast;
+};
 
 // A write failed because the disk (or the database's size cap) is full.
 struct StoreFull : std::runtime_error {
@@ -41,6 +49,13 @@ public:
     json readJson(const Path& path) const; // normalised, null when absent
     // Direct children in key order with their canonical texts; empty for a leaf.
     std::vector<std::pair<std::string, std::string>> children(const Path& path) const;
+    // The children of path whose value at `child` (the whole child when empty) falls in
+    // the range, limited as asked, in key order with their texts. Answered from an ordered
+    // index of (value, key) kept per node and order, built at its first use and kept up to
+    // date by every write: no child is read or parsed beyond those answered. Nothing when
+    // the children are parts of one stored record; callers then sort them themselves.
+    std::optional<std::vector<std::pair<std::string, std::string>>> orderedChildren(const Path& path, const Path& child,
+                                                                                    const OrderedRange& range) const;
     // True when the value at path is an object (has children).
     bool hasChildren(const Path& path) const;
 
@@ -74,6 +89,30 @@ private:
     void prune(const Path& path);
     Node* nodeAt(const Path& path, size_t count, bool create);
 
+    struct IndexEntry {
+        json value;
+        std::string key;
+    };
+    struct Bound {
+        const json* value;
+    };
+    struct IndexLess {
+        using is_transparent = void;
+        bool operator()(const IndexEntry& a, const IndexEntry& b) const;
+        bool operator()(const IndexEntry& a, const Bound& b) const;
+        bool operator()(const Bound& a, const IndexEntry& b) const;
+    };
+    struct Index {
+        Path child;
+        std::set<IndexEntry, IndexLess> ordered;
+        std::map<std::string, json> valueOf; // key -> its entry's value, to find it again
+    };
+    // Indexes by node, then by order (the child path joined with '/').
+    using IndexMap = std::map<Path, std::map<std::string, Index>>;
+    static json orderValue(const std::string& text, const Path& child);
+    void indexChild(Index& index, const Node* parent, const std::string& key, const Path& child) const;
+    void refreshIndexes(const Path& written);
+
     void exec(const char* sql);
     void step(sqlite3_stmt* stmt);
 
@@ -84,6 +123,8 @@ private:
     sqlite3_stmt* deleteOne_ = nullptr;
     sqlite3_stmt* deleteRange_ = nullptr;
     std::vector<std::string> damaged_;
+    mutable std::mutex indexMutex_; // readers build indexes under the shared lock
+    mutable IndexMap indexes_;
 };
 
 } // namespace tcloud
