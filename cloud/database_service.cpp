@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
+#include <memory>
 #include <sstream>
 
 namespace tcloud {
@@ -138,6 +140,48 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
     sendJson(res, status, present(std::move(text), print));
 }
 
+// Answers from this size on are sent piece by piece from the store's own texts: no
+// request holds a copy of a big node, and the heap is given back after each.
+constexpr size_t kStreamFrom = size_t(1) << 20;
+
+void sendPieces(httplib::Response& res, std::shared_ptr<std::vector<Store::Piece>> pieces, size_t total) {
+    struct Cursor {
+        size_t piece = 0;
+        bool inText = false;
+        size_t at = 0;
+    };
+    auto cur = std::make_shared<Cursor>();
+    res.status = 200;
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content_provider(
+        total, "application/json; charset=utf-8",
+        [pieces, cur](size_t, size_t, httplib::DataSink& sink) {
+            size_t budget = size_t(1) << 20;
+            while (budget && cur->piece < pieces->size()) {
+                const Store::Piece& p = (*pieces)[cur->piece];
+                const std::string* s = cur->inText ? p.text.get() : &p.glue;
+                if (!s || cur->at >= s->size()) {
+                    cur->at = 0;
+                    if (cur->inText)
+                        ++cur->piece;
+                    cur->inText = !cur->inText;
+                    continue;
+                }
+                size_t n = std::min(budget, s->size() - cur->at);
+                if (!sink.write(s->data() + cur->at, n))
+                    return false;
+                cur->at += n;
+                budget -= n;
+            }
+            return true;
+        },
+        [pieces](bool) {
+            pieces->clear();
+            pieces->shrink_to_fit();
+            malloc_trim(0);
+        });
+}
+
 std::string effectiveMethod(const httplib::Request& req) {
     if (req.method == "POST") {
         std::string o = req.get_header_value("X-HTTP-Method-Override");
@@ -178,6 +222,19 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                                               (path.empty() ? std::string("/") : joinPath(path)) + "\", to the rules"};
             }
             std::string text;
+            if (!shallow && !q.active && !wantEtag && print != "pretty" && print != "silent") {
+                auto pieces = std::make_shared<std::vector<Store::Piece>>();
+                if (ctx.store.pieces(path, *pieces)) {
+                    size_t total = 0;
+                    for (const auto& p : *pieces)
+                        total += p.glue.size() + (p.text ? p.text->size() : 0);
+                    if (total >= kStreamFrom) {
+                        lock.unlock(); // the pieces keep the texts they send alive
+                        sendPieces(res, std::move(pieces), total);
+                        return;
+                    }
+                }
+            }
             if (shallow)
                 text = shallowText(ctx.store, path);
             else if (q.active)
@@ -303,7 +360,12 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
 } // namespace
 
 void addDatabaseRoutes(httplib::Server& server, Context& ctx) {
-    auto h = [&ctx](const httplib::Request& req, httplib::Response& res) { handle(ctx, req, res); };
+    auto h = [&ctx](const httplib::Request& req, httplib::Response& res) {
+        handle(ctx, req, res);
+        // A big write's parsed trees are gone by now: give their pages back.
+        if (bodySize(req) >= kStreamFrom || res.body.size() >= kStreamFrom)
+            malloc_trim(0);
+    };
     routeAll(server, kAnyPath, h);
 }
 

@@ -104,7 +104,7 @@ void Store::load() {
         }
         Node* n = nodeAt(p, p.size(), true);
         n->unit = true;
-        n->text = std::move(value);
+        n->text = std::make_shared<const std::string>(std::move(value));
     }
     sqlite3_finalize(stmt);
 }
@@ -136,9 +136,9 @@ const Store::Node* Store::walk(const Path& path, size_t& depth) const {
     return cur;
 }
 
-void Store::writeNode(const Node& node, std::string& out) const {
+template <class OnUnit> void Store::emit(const Node& node, std::string& out, OnUnit& onUnit) {
     if (node.unit) {
-        out += node.text;
+        onUnit(node);
         return;
     }
     bool allIndex = true;
@@ -162,7 +162,7 @@ void Store::writeNode(const Node& node, std::string& out) const {
                 out += next ? ",null" : "null";
             if (next)
                 out += ',';
-            writeNode(*child, out);
+            emit(*child, out, onUnit);
             next = n + 1;
         }
         out += ']';
@@ -176,14 +176,34 @@ void Store::writeNode(const Node& node, std::string& out) const {
         first = false;
         writeString(k, out);
         out += ':';
-        writeNode(*child, out);
+        emit(*child, out, onUnit);
     }
     out += '}';
 }
 
+void Store::writeNode(const Node& node, std::string& out) const {
+    auto onUnit = [&out](const Node& unit) { out += *unit.text; };
+    emit(node, out, onUnit);
+}
+
+bool Store::pieces(const Path& path, std::vector<Piece>& out) const {
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n || n->unit || n->kids.empty())
+        return false;
+    std::string glue;
+    auto onUnit = [&](const Node& unit) {
+        out.push_back({std::move(glue), unit.text});
+        glue.clear();
+    };
+    emit(*n, glue, onUnit);
+    out.push_back({std::move(glue), nullptr});
+    return true;
+}
+
 size_t Store::textSize(const Node& node) {
     if (node.unit)
-        return node.text.size();
+        return node.text->size();
     size_t n = 2;
     for (const auto& [k, child] : node.kids)
         n += k.size() + 4 + textSize(*child);
@@ -196,7 +216,7 @@ std::optional<std::string> Store::readText(const Path& path) const {
     if (!n)
         return std::nullopt;
     if (n->unit && depth < path.size()) {
-        json v = normalize(json::parse(n->text), 0);
+        json v = normalize(json::parse(*n->text), 0);
         const json* cur = &v;
         for (size_t i = depth; i < path.size(); ++i) {
             if (!cur->is_object())
@@ -323,7 +343,7 @@ void Store::indexChild(Index& index, const Node* parent, const std::string& key,
         return;
     std::string text;
     if (it->second->unit)
-        text = it->second->text;
+        text = *it->second->text;
     else
         writeNode(*it->second, text);
     json value = orderValue(text, child);
@@ -400,7 +420,7 @@ Store::orderedChildren(const Path& path, const Path& child, const OrderedRange& 
         const Node& kid = *n->kids.find(*key)->second;
         std::string text;
         if (kid.unit)
-            text = kid.text;
+            text = *kid.text;
         else
             writeNode(kid, text);
         out.emplace_back(*key, std::move(text));
@@ -416,7 +436,7 @@ void Store::putUnit(const Path& path, std::string text) {
     Node* n = nodeAt(path, path.size(), true);
     n->kids.clear();
     n->unit = true;
-    n->text = std::move(text);
+    n->text = std::make_shared<const std::string>(std::move(text));
 }
 
 void Store::eraseSubtree(const Path& path) {
@@ -446,7 +466,7 @@ void Store::dropUnitAncestors(const Path& path) {
             sqlite3_bind_text(deleteOne_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
             step(deleteOne_);
             cur->unit = false;
-            cur->text.clear();
+            cur->text.reset();
             return;
         }
         auto it = cur->kids.find(path[i]);

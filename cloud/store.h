@@ -56,6 +56,14 @@ public:
     // the children are parts of one stored record; callers then sort them themselves.
     std::optional<std::vector<std::pair<std::string, std::string>>> orderedChildren(const Path& path, const Path& child,
                                                                                     const OrderedRange& range) const;
+    // The text of an object at path as pieces: punctuation and keys, then a stored
+    // record's text shared with the store (kept alive by the piece when a write replaces
+    // it). Lets a big answer be sent after the lock is released, without a copy.
+    struct Piece {
+        std::string glue;
+        std::shared_ptr<const std::string> text; // null for the closing glue
+    };
+    bool pieces(const Path& path, std::vector<Piece>& out) const;
     // True when the value at path is an object (has children).
     bool hasChildren(const Path& path) const;
 
@@ -73,12 +81,13 @@ public:
 private:
     struct Node {
         std::map<std::string, std::unique_ptr<Node>, KeyLess> kids;
-        std::string text;
+        std::shared_ptr<const std::string> text; // shared with answers being sent
         bool unit = false;
     };
 
     void load();
     void writeNode(const Node& node, std::string& out) const;
+    template <class OnUnit> static void emit(const Node& node, std::string& out, OnUnit& onUnit);
     static size_t textSize(const Node& node);
     const Node* walk(const Path& path, size_t& depthReached) const;
     void set(const Path& path, const json& value);
