@@ -143,6 +143,7 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
 // Answers from this size on are sent piece by piece from the store's own texts: no
 // request holds a copy of a big node, and the heap is given back after each.
 constexpr size_t kStreamFrom = size_t(1) << 20;
+constexpr size_t kChunk = size_t(256) << 10;
 
 void sendPieces(httplib::Response& res, std::shared_ptr<std::vector<Store::Piece>> pieces, size_t total) {
     struct Cursor {
@@ -156,8 +157,10 @@ void sendPieces(httplib::Response& res, std::shared_ptr<std::vector<Store::Piece
     res.set_content_provider(
         total, "application/json; charset=utf-8",
         [pieces, cur](size_t, size_t, httplib::DataSink& sink) {
-            size_t budget = size_t(1) << 20;
-            while (budget && cur->piece < pieces->size()) {
+            // Records are small: gathered into one buffer per socket write.
+            std::string buf;
+            buf.reserve(kChunk);
+            while (buf.size() < kChunk && cur->piece < pieces->size()) {
                 const Store::Piece& p = (*pieces)[cur->piece];
                 const std::string* s = cur->inText ? p.text.get() : &p.glue;
                 if (!s || cur->at >= s->size()) {
@@ -167,13 +170,11 @@ void sendPieces(httplib::Response& res, std::shared_ptr<std::vector<Store::Piece
                     cur->inText = !cur->inText;
                     continue;
                 }
-                size_t n = std::min(budget, s->size() - cur->at);
-                if (!sink.write(s->data() + cur->at, n))
-                    return false;
+                size_t n = std::min(kChunk - buf.size(), s->size() - cur->at);
+                buf.append(*s, cur->at, n);
                 cur->at += n;
-                budget -= n;
             }
-            return true;
+            return buf.empty() || sink.write(buf.data(), buf.size());
         },
         [pieces](bool) {
             pieces->clear();
@@ -337,13 +338,19 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                 return;
             }
         }
-        ctx.store.apply(writes);
+        uint64_t ticket = ctx.store.stage(writes);
         if (method == "PUT")
             reply = ctx.store.readText(path).value_or("null");
         // An ETag is a digest of everything stored there: only for a caller who may read it all.
         if ((wantEtag || req.has_header("if-match")) && ctx.rules.canRead(ctx.store, path, ReadQuery{}, caller))
             res.set_header("ETag", etagOf(ctx.store.readText(path)));
         lock.unlock();
+        try {
+            ctx.store.commit(ticket); // on disk before the answer
+        } catch (...) {
+            res.headers.clear(); // no ETag of a value that was not kept
+            throw;
+        }
         answer(res, print, 200, std::move(reply));
     } catch (const BadRequest& e) {
         sendJson(res, e.status, databaseError(e.message));

@@ -280,19 +280,123 @@ bool Store::hasChildren(const Path& path) const {
     return readJson(path).is_object();
 }
 
-void Store::apply(const std::vector<std::pair<Path, json>>& writes) {
-    exec("BEGIN IMMEDIATE");
+uint64_t Store::stage(const std::vector<std::pair<Path, json>>& writes) {
+    std::lock_guard guard(pendingMutex_);
+    if (reloadNeeded_) {
+        // A failed commit left memory ahead of the disk: nothing else is open now.
+        load();
+        reloadNeeded_ = false;
+    }
     try {
         for (const auto& [path, value] : writes)
             set(path, value);
-        exec("COMMIT");
         for (const auto& write : writes)
             refreshIndexes(write.first);
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        load(); // memory may hold part of the batch: take it back from disk
+        // Memory may hold part of the batch: every write not yet on disk is refused.
+        failures_.push_back({durable_, lastTicket_, "write could not be prepared", false});
+        pending_.clear();
+        load();
         throw;
     }
+    return ++lastTicket_;
+}
+
+void Store::runOps(const std::vector<Op>& ops) {
+    for (const Op& op : ops) {
+        switch (op.kind) {
+        case Op::Upsert:
+            sqlite3_bind_text(upsert_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
+            sqlite3_bind_text(upsert_, 2, op.text->data(), int(op.text->size()), SQLITE_STATIC);
+            step(upsert_);
+            break;
+        case Op::DeleteOne:
+            sqlite3_bind_text(deleteOne_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
+            step(deleteOne_);
+            break;
+        case Op::DeleteRange: {
+            // '0' follows '/': the range holds exactly the descendants.
+            std::string lo = op.key + "/", hi = op.key + "0";
+            sqlite3_bind_text(deleteRange_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
+            sqlite3_bind_text(deleteRange_, 2, lo.data(), int(lo.size()), SQLITE_STATIC);
+            sqlite3_bind_text(deleteRange_, 3, hi.data(), int(hi.size()), SQLITE_STATIC);
+            step(deleteRange_);
+            break;
+        }
+        case Op::DeleteAll:
+            exec("DELETE FROM units");
+            break;
+        }
+    }
+}
+
+void Store::commit(uint64_t ticket, bool holdingLock) {
+    std::unique_lock guard(pendingMutex_);
+    for (;;) {
+        for (const auto& f : failures_) {
+            if (ticket > f.after && ticket <= f.upTo) {
+                Failure failure = f;
+                guard.unlock();
+                // Memory still shows the refused writes: take it back from disk before answering.
+                std::unique_lock<std::shared_mutex> exclusive(mutex_, std::defer_lock);
+                if (!holdingLock)
+                    exclusive.lock();
+                std::lock_guard again(pendingMutex_);
+                if (reloadNeeded_) {
+                    load();
+                    reloadNeeded_ = false;
+                }
+                if (failure.full)
+                    throw StoreFull(failure.message);
+                throw std::runtime_error(failure.message);
+            }
+        }
+        if (durable_ >= ticket)
+            return;
+        if (committing_) {
+            committed_.wait(guard);
+            continue;
+        }
+        // No commit under way: this writer commits every write staged so far, in one transaction.
+        committing_ = true;
+        std::vector<Op> ops;
+        ops.swap(pending_);
+        uint64_t upTo = lastTicket_;
+        guard.unlock();
+        std::optional<Failure> failed;
+        try {
+            exec("BEGIN IMMEDIATE");
+            try {
+                runOps(ops);
+                exec("COMMIT");
+            } catch (...) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        } catch (const StoreFull& e) {
+            failed = Failure{0, 0, e.what(), true};
+        } catch (const std::exception& e) {
+            failed = Failure{0, 0, e.what(), false};
+        }
+        ops.clear();
+        guard.lock();
+        committing_ = false;
+        if (failed) {
+            // Writes staged meanwhile were built on the refused ones: refused too.
+            failed->after = durable_;
+            failed->upTo = lastTicket_;
+            failures_.push_back(*failed);
+            pending_.clear();
+            reloadNeeded_ = true;
+        } else {
+            durable_ = upTo;
+        }
+        committed_.notify_all();
+    }
+}
+
+void Store::apply(const std::vector<std::pair<Path, json>>& writes) {
+    commit(stage(writes), true);
 }
 
 bool Store::IndexLess::operator()(const IndexEntry& a, const IndexEntry& b) const {
@@ -429,28 +533,21 @@ Store::orderedChildren(const Path& path, const Path& child, const OrderedRange& 
 }
 
 void Store::putUnit(const Path& path, std::string text) {
-    std::string key = joinPath(path);
-    sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(upsert_, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
-    step(upsert_);
     Node* n = nodeAt(path, path.size(), true);
     n->kids.clear();
     n->unit = true;
     n->text = std::make_shared<const std::string>(std::move(text));
+    pending_.push_back({Op::Upsert, joinPath(path), n->text});
 }
 
 void Store::eraseSubtree(const Path& path) {
     std::string key = joinPath(path);
     if (path.empty()) {
-        exec("DELETE FROM units");
+        pending_.push_back({Op::DeleteAll, key, nullptr});
         root_ = Node();
         return;
     }
-    std::string lo = key + "/", hi = key + "0"; // '0' follows '/': the range holds exactly the descendants
-    sqlite3_bind_text(deleteRange_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(deleteRange_, 2, lo.data(), int(lo.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(deleteRange_, 3, hi.data(), int(hi.size()), SQLITE_TRANSIENT);
-    step(deleteRange_);
+    pending_.push_back({Op::DeleteRange, key, nullptr});
     Node* parent = nodeAt(path, path.size() - 1, false);
     if (parent)
         parent->kids.erase(path.back());
@@ -462,9 +559,7 @@ void Store::dropUnitAncestors(const Path& path) {
     for (size_t i = 0; i < path.size() && i < kUnitDepth; ++i) {
         if (cur->unit) {
             Path prefix(path.begin(), path.begin() + long(i));
-            std::string key = joinPath(prefix);
-            sqlite3_bind_text(deleteOne_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-            step(deleteOne_);
+            pending_.push_back({Op::DeleteOne, joinPath(prefix), nullptr});
             cur->unit = false;
             cur->text.reset();
             return;

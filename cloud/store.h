@@ -6,6 +6,8 @@
 // record: a GET concatenates texts, a PATCH of one field rewrites one row.
 #include "json_tree.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,8 +69,14 @@ public:
     // True when the value at path is an object (has children).
     bool hasChildren(const Path& path) const;
 
-    // Writes every (path, normalised value) pair in one transaction; a null value
-    // removes. Nothing is visible or kept unless all succeed.
+    // Writes every (path, normalised value) pair; a null value removes. stage() changes
+    // memory at once (caller holds lock() exclusive) and returns a ticket; commit() then
+    // waits, without the lock, until the write is on disk: writes staged while another
+    // commit runs go to disk together, in one transaction. A refused commit throws (for
+    // every write it held) and memory is taken back from disk.
+    uint64_t stage(const std::vector<std::pair<Path, json>>& writes);
+    void commit(uint64_t ticket, bool holdingLock = false);
+    // Both at once, for callers that hold lock() exclusive throughout.
     void apply(const std::vector<std::pair<Path, json>>& writes);
 
     // Stored records that did not parse when loaded (their paths); they are left out
@@ -122,6 +130,18 @@ private:
     void indexChild(Index& index, const Node* parent, const std::string& key, const Path& child) const;
     void refreshIndexes(const Path& written);
 
+    struct Op {
+        enum Kind { Upsert, DeleteOne, DeleteRange, DeleteAll } kind;
+        std::string key;
+        std::shared_ptr<const std::string> text;
+    };
+    struct Failure {
+        uint64_t after = 0, upTo = 0; // tickets refused: after < t <= upTo
+        std::string message;
+        bool full = false;
+    };
+    void runOps(const std::vector<Op>& ops);
+
     void exec(const char* sql);
     void step(sqlite3_stmt* stmt);
 
@@ -132,6 +152,13 @@ private:
     sqlite3_stmt* deleteOne_ = nullptr;
     sqlite3_stmt* deleteRange_ = nullptr;
     std::vector<std::string> damaged_;
+    // Writes staged but not yet on disk, and the state of the group commit.
+    std::mutex pendingMutex_;
+    std::condition_variable committed_;
+    std::vector<Op> pending_;
+    uint64_t lastTicket_ = 0, durable_ = 0;
+    bool committing_ = false, reloadNeeded_ = false;
+    std::vector<Failure> failures_;
     mutable std::mutex indexMutex_; // readers build indexes under the shared lock
     mutable IndexMap indexes_;
 };
