@@ -338,7 +338,7 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
                 Failure failure = f;
                 guard.unlock();
                 // Memory still shows the refused writes: take it back from disk before answering.
-                std::unique_lock<std::shared_mutex> exclusive(mutex_, std::defer_lock);
+                std::unique_lock<WriterFirstMutex> exclusive(mutex_, std::defer_lock);
                 if (!holdingLock)
                     exclusive.lock();
                 std::lock_guard again(pendingMutex_);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <set>
 #include <shared_mutex>
 #include <stdexcept>
@@ -35,6 +36,29 @@ struct StoreFull : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A reader/writer lock where a waiting writer goes before readers that come after it:
+// a stream of queries never keeps a write (and its answer) waiting.
+class WriterFirstMutex {
+public:
+    WriterFirstMutex() {
+        pthread_rwlockattr_t attr;
+        pthread_rwlockattr_init(&attr);
+        pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+        pthread_rwlock_init(&lock_, &attr);
+        pthread_rwlockattr_destroy(&attr);
+    }
+    ~WriterFirstMutex() { pthread_rwlock_destroy(&lock_); }
+    WriterFirstMutex(const WriterFirstMutex&) = delete;
+    WriterFirstMutex& operator=(const WriterFirstMutex&) = delete;
+    void lock() { pthread_rwlock_wrlock(&lock_); }
+    void unlock() { pthread_rwlock_unlock(&lock_); }
+    void lock_shared() { pthread_rwlock_rdlock(&lock_); }
+    void unlock_shared() { pthread_rwlock_unlock(&lock_); }
+
+private:
+    pthread_rwlock_t lock_;
+};
+
 class Store {
 public:
     static constexpr size_t kUnitDepth = 3;
@@ -45,7 +69,7 @@ public:
     Store& operator=(const Store&) = delete;
 
     // Callers hold lock() shared for reads, exclusive for check-and-write sequences.
-    std::shared_mutex& lock() { return mutex_; }
+    WriterFirstMutex& lock() { return mutex_; }
 
     std::optional<std::string> readText(const Path& path) const;
     json readJson(const Path& path) const; // normalised, null when absent
@@ -145,7 +169,7 @@ private:
     void exec(const char* sql);
     void step(sqlite3_stmt* stmt);
 
-    mutable std::shared_mutex mutex_;
+    mutable WriterFirstMutex mutex_;
     Node root_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
