@@ -3,10 +3,13 @@
 #include "auth_token_shape.h"
 #include "context.h"
 #include "http_util.h"
+#include "query.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
+#include <memory>
 #include <sstream>
 
 namespace tcloud {
@@ -105,100 +108,6 @@ ReadQuery parseQuery(const httplib::Request& req, bool shallow) {
     return q;
 }
 
-Path splitChildPath(const std::string& text) {
-    Path out;
-    std::stringstream ss(text);
-    std::string seg;
-    while (std::getline(ss, seg, '/'))
-        if (!seg.empty())
-            out.push_back(seg);
-    return out;
-}
-
-std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
-    auto kids = store.children(path);
-    struct Item {
-        const std::string* key;
-        const std::string* text;
-        json sortValue;
-    };
-    std::vector<Item> items;
-    items.reserve(kids.size());
-    bool byKey = q.orderBy == "$key";
-    Path child = (byKey || q.orderBy == "$value" || q.orderBy == "$priority") ? Path() : splitChildPath(q.orderBy);
-    for (const auto& [k, text] : kids) {
-        Item it{&k, &text, json()};
-        if (!byKey && q.orderBy != "$priority") {
-            json v = json::parse(text);
-            const json* cur = &v;
-            for (const auto& seg : child) {
-                if (cur->is_object() && cur->contains(seg))
-                    cur = &(*cur)[seg];
-                else if (cur->is_array()) {
-                    int64_t idx;
-                    if (integerKey(seg, &idx) && idx >= 0 && size_t(idx) < cur->size())
-                        cur = &(*cur)[size_t(idx)];
-                    else {
-                        cur = nullptr;
-                        break;
-                    }
-                } else {
-                    cur = nullptr;
-                    break;
-                }
-            }
-            if (cur && !cur->is_object() && !cur->is_array())
-                it.sortValue = *cur;
-            else if (cur)
-                it.sortValue = json::object();
-        }
-        items.push_back(std::move(it));
-    }
-    auto compareItem = [&](const Item& a, const Item& b) {
-        if (!byKey) {
-            int c = compareValues(a.sortValue, b.sortValue);
-            if (c)
-                return c < 0;
-        }
-        return KeyLess()(*a.key, *b.key);
-    };
-    if (!byKey)
-        std::stable_sort(items.begin(), items.end(), compareItem);
-    auto keyCompare = [](const std::string& k, const json& bound) {
-        const std::string& b = bound.get_ref<const std::string&>();
-        return KeyLess()(k, b) ? -1 : (KeyLess()(b, k) ? 1 : 0);
-    };
-    auto cmp = [&](const Item& it, const json& bound) {
-        return byKey ? keyCompare(*it.key, bound) : compareValues(it.sortValue, bound);
-    };
-    std::vector<const Item*> picked;
-    for (const auto& it : items) {
-        if (q.equalTo && cmp(it, *q.equalTo) != 0)
-            continue;
-        if (q.startAt && cmp(it, *q.startAt) < 0)
-            continue;
-        if (q.endAt && cmp(it, *q.endAt) > 0)
-            continue;
-        picked.push_back(&it);
-    }
-    if (q.limitToFirst && picked.size() > size_t(*q.limitToFirst))
-        picked.resize(size_t(*q.limitToFirst));
-    if (q.limitToLast && picked.size() > size_t(*q.limitToLast))
-        picked.erase(picked.begin(), picked.end() - long(*q.limitToLast));
-    // The answer is an object: keys in database order, whatever the query order was.
-    std::sort(picked.begin(), picked.end(), [](const Item* a, const Item* b) { return KeyLess()(*a->key, *b->key); });
-    std::string out = "{";
-    for (size_t i = 0; i < picked.size(); ++i) {
-        if (i)
-            out += ',';
-        writeString(*picked[i]->key, out);
-        out += ':';
-        out += *picked[i]->text;
-    }
-    out += '}';
-    return out;
-}
-
 std::string shallowText(const Store& store, const Path& path, const ReadQuery& q) {
     auto text = store.readText(path);
     if (!text)
@@ -257,6 +166,49 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
     sendJson(res, status, present(std::move(text), print));
 }
 
+// Answers from this size on are sent piece by piece from the store's own texts: no
+// request holds a copy of a big node, and the heap is given back after each.
+constexpr size_t kStreamFrom = size_t(1) << 20;
+constexpr size_t kChunk = size_t(256) << 10;
+
+void sendPieces(httplib::Response& res, std::shared_ptr<std::vector<Store::Piece>> pieces, size_t total) {
+    struct Cursor {
+        size_t piece = 0;
+        bool inText = false;
+        size_t at = 0;
+    };
+    auto cur = std::make_shared<Cursor>();
+    res.status = 200;
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content_provider(
+        total, "application/json; charset=utf-8",
+        [pieces, cur](size_t, size_t, httplib::DataSink& sink) {
+            // Records are small: gathered into one buffer per socket write.
+            std::string buf;
+            buf.reserve(kChunk);
+            while (buf.size() < kChunk && cur->piece < pieces->size()) {
+                const Store::Piece& p = (*pieces)[cur->piece];
+                const std::string* s = cur->inText ? p.text.get() : &p.glue;
+                if (!s || cur->at >= s->size()) {
+                    cur->at = 0;
+                    if (cur->inText)
+                        ++cur->piece;
+                    cur->inText = !cur->inText;
+                    continue;
+                }
+                size_t n = std::min(kChunk - buf.size(), s->size() - cur->at);
+                buf.append(*s, cur->at, n);
+                cur->at += n;
+            }
+            return buf.empty() || sink.write(buf.data(), buf.size());
+        },
+        [pieces](bool) {
+            pieces->clear();
+            pieces->shrink_to_fit();
+            malloc_trim(0);
+        });
+}
+
 std::string effectiveMethod(const httplib::Request& req) {
     if (req.method == "POST") {
         std::string o = req.get_header_value("X-HTTP-Method-Override");
@@ -298,6 +250,19 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                                               (path.empty() ? std::string("/") : joinPath(path)) + "\", to the rules"};
             }
             std::string text;
+            if (!shallow && !q.active && !wantEtag && print != "pretty" && print != "silent") {
+                auto pieces = std::make_shared<std::vector<Store::Piece>>();
+                if (ctx.store.pieces(path, *pieces)) {
+                    size_t total = 0;
+                    for (const auto& p : *pieces)
+                        total += p.glue.size() + (p.text ? p.text->size() : 0);
+                    if (total >= kStreamFrom) {
+                        lock.unlock(); // the pieces keep the texts they send alive
+                        sendPieces(res, std::move(pieces), total);
+                        return;
+                    }
+                }
+            }
             if (shallow)
                 text = shallowText(ctx.store, path, q);
             else if (q.active)
@@ -418,13 +383,19 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                 return;
             }
         }
-        ctx.store.apply(writes);
+        uint64_t ticket = ctx.store.stage(writes);
         if (method == "PUT")
             reply = ctx.store.readText(path).value_or("null");
         // An ETag is a digest of everything stored there: only for a caller who may read it all.
         if ((wantEtag || req.has_header("if-match")) && ctx.rules.canRead(ctx.store, path, ReadQuery{}, caller))
             res.set_header("ETag", etagOf(ctx.store.readText(path)));
         lock.unlock();
+        try {
+            ctx.store.commit(ticket); // on disk before the answer
+        } catch (...) {
+            res.headers.clear(); // no ETag of a value that was not kept
+            throw;
+        }
         answer(res, print, 200, std::move(reply));
     } catch (const BadRequest& e) {
         sendJson(res, e.status, databaseError(e.message));
@@ -441,7 +412,12 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
 } // namespace
 
 void addDatabaseRoutes(httplib::Server& server, Context& ctx) {
-    auto h = [&ctx](const httplib::Request& req, httplib::Response& res) { handle(ctx, req, res); };
+    auto h = [&ctx](const httplib::Request& req, httplib::Response& res) {
+        handle(ctx, req, res);
+        // A big write's parsed trees are gone by now: give their pages back.
+        if (bodySize(req) >= kStreamFrom || res.body.size() >= kStreamFrom)
+            malloc_trim(0);
+    };
     routeAll(server, kAnyPath, h);
 }
 

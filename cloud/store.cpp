@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -80,6 +81,10 @@ static Path splitStored(const std::string& path) {
 
 void Store::load() {
     root_ = Node();
+    {
+        std::lock_guard guard(indexMutex_);
+        indexes_.clear();
+    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT path, value FROM units", -1, &stmt, nullptr) != SQLITE_OK)
         fail(db_, "load");
@@ -102,7 +107,7 @@ void Store::load() {
             value = canonical(normalize(json::parse(value), 0));
         Node* n = nodeAt(p, p.size(), true);
         n->unit = true;
-        n->text = std::move(value);
+        n->text = std::make_shared<const std::string>(std::move(value));
     }
     sqlite3_finalize(stmt);
 }
@@ -134,9 +139,9 @@ const Store::Node* Store::walk(const Path& path, size_t& depth) const {
     return cur;
 }
 
-void Store::writeNode(const Node& node, std::string& out) const {
+template <class OnUnit> void Store::emit(const Node& node, std::string& out, OnUnit& onUnit) {
     if (node.unit) {
-        out += node.text;
+        onUnit(node);
         return;
     }
     bool allIndex = true;
@@ -160,7 +165,7 @@ void Store::writeNode(const Node& node, std::string& out) const {
                 out += next ? ",null" : "null";
             if (next)
                 out += ',';
-            writeNode(*child, out);
+            emit(*child, out, onUnit);
             next = n + 1;
         }
         out += ']';
@@ -174,14 +179,34 @@ void Store::writeNode(const Node& node, std::string& out) const {
         first = false;
         writeString(k, out);
         out += ':';
-        writeNode(*child, out);
+        emit(*child, out, onUnit);
     }
     out += '}';
 }
 
+void Store::writeNode(const Node& node, std::string& out) const {
+    auto onUnit = [&out](const Node& unit) { out += *unit.text; };
+    emit(node, out, onUnit);
+}
+
+bool Store::pieces(const Path& path, std::vector<Piece>& out) const {
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n || n->unit || n->kids.empty())
+        return false;
+    std::string glue;
+    auto onUnit = [&](const Node& unit) {
+        out.push_back({std::move(glue), unit.text});
+        glue.clear();
+    };
+    emit(*n, glue, onUnit);
+    out.push_back({std::move(glue), nullptr});
+    return true;
+}
+
 size_t Store::textSize(const Node& node) {
     if (node.unit)
-        return node.text.size();
+        return node.text->size();
     size_t n = 2;
     for (const auto& [k, child] : node.kids)
         n += k.size() + 4 + textSize(*child);
@@ -194,7 +219,7 @@ std::optional<std::string> Store::readText(const Path& path) const {
     if (!n)
         return std::nullopt;
     if (n->unit && depth < path.size()) {
-        json v = normalize(json::parse(n->text), 0);
+        json v = normalize(json::parse(*n->text), 0);
         const json* cur = &v;
         for (size_t i = depth; i < path.size(); ++i) {
             if (!cur->is_object())
@@ -258,42 +283,274 @@ bool Store::hasChildren(const Path& path) const {
     return readJson(path).is_object();
 }
 
-void Store::apply(const std::vector<std::pair<Path, json>>& writes) {
-    exec("BEGIN IMMEDIATE");
+uint64_t Store::stage(const std::vector<std::pair<Path, json>>& writes) {
+    std::lock_guard guard(pendingMutex_);
+    if (reloadNeeded_) {
+        // A failed commit left memory ahead of the disk: nothing else is open now.
+        load();
+        reloadNeeded_ = false;
+    }
     try {
         for (const auto& [path, value] : writes)
             set(path, value);
-        exec("COMMIT");
+        for (const auto& write : writes)
+            refreshIndexes(write.first);
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        load(); // memory may hold part of the batch: take it back from disk
+        // Memory may hold part of the batch: every write not yet on disk is refused.
+        failures_.push_back({durable_, lastTicket_, "write could not be prepared", false});
+        pending_.clear();
+        load();
         throw;
+    }
+    return ++lastTicket_;
+}
+
+void Store::runOps(const std::vector<Op>& ops) {
+    for (const Op& op : ops) {
+        switch (op.kind) {
+        case Op::Upsert:
+            sqlite3_bind_text(upsert_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
+            sqlite3_bind_text(upsert_, 2, op.text->data(), int(op.text->size()), SQLITE_STATIC);
+            step(upsert_);
+            break;
+        case Op::DeleteOne:
+            sqlite3_bind_text(deleteOne_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
+            step(deleteOne_);
+            break;
+        case Op::DeleteRange: {
+            // '0' follows '/': the range holds exactly the descendants.
+            std::string lo = op.key + "/", hi = op.key + "0";
+            sqlite3_bind_text(deleteRange_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
+            sqlite3_bind_text(deleteRange_, 2, lo.data(), int(lo.size()), SQLITE_STATIC);
+            sqlite3_bind_text(deleteRange_, 3, hi.data(), int(hi.size()), SQLITE_STATIC);
+            step(deleteRange_);
+            break;
+        }
+        case Op::DeleteAll:
+            exec("DELETE FROM units");
+            break;
+        }
     }
 }
 
+void Store::commit(uint64_t ticket, bool holdingLock) {
+    std::unique_lock guard(pendingMutex_);
+    for (;;) {
+        for (const auto& f : failures_) {
+            if (ticket > f.after && ticket <= f.upTo) {
+                Failure failure = f;
+                guard.unlock();
+                // Memory still shows the refused writes: take it back from disk before answering.
+                std::unique_lock<WriterFirstMutex> exclusive(mutex_, std::defer_lock);
+                if (!holdingLock)
+                    exclusive.lock();
+                std::lock_guard again(pendingMutex_);
+                if (reloadNeeded_) {
+                    load();
+                    reloadNeeded_ = false;
+                }
+                if (failure.full)
+                    throw StoreFull(failure.message);
+                throw std::runtime_error(failure.message);
+            }
+        }
+        if (durable_ >= ticket)
+            return;
+        if (committing_) {
+            committed_.wait(guard);
+            continue;
+        }
+        // No commit under way: this writer commits every write staged so far, in one transaction.
+        committing_ = true;
+        std::vector<Op> ops;
+        ops.swap(pending_);
+        uint64_t upTo = lastTicket_;
+        guard.unlock();
+        std::optional<Failure> failed;
+        try {
+            exec("BEGIN IMMEDIATE");
+            try {
+                runOps(ops);
+                exec("COMMIT");
+            } catch (...) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        } catch (const StoreFull& e) {
+            failed = Failure{0, 0, e.what(), true};
+        } catch (const std::exception& e) {
+            failed = Failure{0, 0, e.what(), false};
+        }
+        ops.clear();
+        guard.lock();
+        committing_ = false;
+        if (failed) {
+            // Writes staged meanwhile were built on the refused ones: refused too.
+            failed->after = durable_;
+            failed->upTo = lastTicket_;
+            failures_.push_back(*failed);
+            pending_.clear();
+            reloadNeeded_ = true;
+        } else {
+            durable_ = upTo;
+        }
+        committed_.notify_all();
+    }
+}
+
+void Store::apply(const std::vector<std::pair<Path, json>>& writes) {
+    commit(stage(writes), true);
+}
+
+bool Store::IndexLess::operator()(const IndexEntry& a, const IndexEntry& b) const {
+    int c = compareValues(a.value, b.value);
+    if (c)
+        return c < 0;
+    return KeyLess()(a.key, b.key);
+}
+
+bool Store::IndexLess::operator()(const IndexEntry& a, const Bound& b) const {
+    return compareValues(a.value, *b.value) < 0;
+}
+
+bool Store::IndexLess::operator()(const Bound& a, const IndexEntry& b) const {
+    return compareValues(*a.value, b.value) < 0;
+}
+
+json Store::orderValue(const std::string& text, const Path& child) {
+    json v = json::parse(text);
+    const json* cur = &v;
+    for (const auto& seg : child) {
+        if (cur->is_object() && cur->contains(seg))
+            cur = &(*cur)[seg];
+        else if (cur->is_array()) {
+            int64_t idx;
+            if (integerKey(seg, &idx) && idx >= 0 && size_t(idx) < cur->size())
+                cur = &(*cur)[size_t(idx)];
+            else
+                return json();
+        } else
+            return json();
+    }
+    if (!cur->is_object() && !cur->is_array())
+        return *cur;
+    return json::object(); // objects order after every plain value, then by key
+}
+
+void Store::indexChild(Index& index, const Node* parent, const std::string& key, const Path& child) const {
+    auto old = index.valueOf.find(key);
+    if (old != index.valueOf.end()) {
+        index.ordered.erase(IndexEntry{old->second, key});
+        index.valueOf.erase(old);
+    }
+    if (!parent)
+        return;
+    auto it = parent->kids.find(key);
+    if (it == parent->kids.end())
+        return;
+    std::string text;
+    if (it->second->unit)
+        text = *it->second->text;
+    else
+        writeNode(*it->second, text);
+    json value = orderValue(text, child);
+    index.valueOf.emplace(key, value);
+    index.ordered.insert(IndexEntry{std::move(value), key});
+}
+
+void Store::refreshIndexes(const Path& written) {
+    std::lock_guard guard(indexMutex_);
+    if (indexes_.empty())
+        return;
+    // A write below an indexed node changes one child: that child's entries are redone.
+    for (size_t d = 0; d < written.size(); ++d) {
+        Path node(written.begin(), written.begin() + long(d));
+        auto found = indexes_.find(node);
+        if (found == indexes_.end())
+            continue;
+        const Node* parent = nodeAt(node, node.size(), false);
+        if (parent && parent->unit) {
+            indexes_.erase(found);
+            continue;
+        }
+        for (auto& [name, index] : found->second)
+            indexChild(index, parent, written[d], index.child);
+    }
+    // A write at or above an indexed node may change any child: built again when next asked.
+    for (auto it = indexes_.lower_bound(written); it != indexes_.end() && isPrefix(written, it->first);)
+        it = indexes_.erase(it);
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>>
+Store::orderedChildren(const Path& path, const Path& child, const OrderedRange& range) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n)
+        return out;
+    if (n->unit)
+        return std::nullopt;
+    std::lock_guard guard(indexMutex_);
+    auto& byOrder = indexes_[path];
+    std::string name = joinPath(child);
+    auto found = byOrder.find(name);
+    if (found == byOrder.end()) {
+        Index index;
+        index.child = child;
+        for (const auto& [key, _] : n->kids)
+            indexChild(index, n, key, child);
+        found = byOrder.emplace(name, std::move(index)).first;
+    }
+    const auto& ordered = found->second.ordered;
+    auto lo = ordered.begin(), hi = ordered.end();
+    if (range.equalTo) {
+        lo = ordered.lower_bound(Bound{&*range.equalTo});
+        hi = ordered.upper_bound(Bound{&*range.equalTo});
+    }
+    if (range.startAt)
+        lo = ordered.lower_bound(Bound{&*range.startAt});
+    if (range.endAt)
+        hi = ordered.upper_bound(Bound{&*range.endAt});
+    if (range.startAt && range.endAt && compareValues(*range.startAt, *range.endAt) > 0)
+        return out;
+    std::vector<const std::string*> keys;
+    if (range.limitToLast) {
+        for (auto it = hi; it != lo && keys.size() < size_t(*range.limitToLast);)
+            keys.push_back(&(--it)->key);
+    } else {
+        for (auto it = lo; it != hi && (!range.limitToFirst || keys.size() < size_t(*range.limitToFirst)); ++it)
+            keys.push_back(&it->key);
+    }
+    std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return KeyLess()(*a, *b); });
+    out.reserve(keys.size());
+    for (const std::string* key : keys) {
+        const Node& kid = *n->kids.find(*key)->second;
+        std::string text;
+        if (kid.unit)
+            text = *kid.text;
+        else
+            writeNode(kid, text);
+        out.emplace_back(*key, std::move(text));
+    }
+    return out;
+}
+
 void Store::putUnit(const Path& path, std::string text) {
-    std::string key = joinPath(path);
-    sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(upsert_, 2, text.data(), int(text.size()), SQLITE_TRANSIENT);
-    step(upsert_);
     Node* n = nodeAt(path, path.size(), true);
     n->kids.clear();
     n->unit = true;
-    n->text = std::move(text);
+    n->text = std::make_shared<const std::string>(std::move(text));
+    pending_.push_back({Op::Upsert, joinPath(path), n->text});
 }
 
 void Store::eraseSubtree(const Path& path) {
     std::string key = joinPath(path);
     if (path.empty()) {
-        exec("DELETE FROM units");
+        pending_.push_back({Op::DeleteAll, key, nullptr});
         root_ = Node();
         return;
     }
-    std::string lo = key + "/", hi = key + "0"; // '0' follows '/': the range holds exactly the descendants
-    sqlite3_bind_text(deleteRange_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(deleteRange_, 2, lo.data(), int(lo.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(deleteRange_, 3, hi.data(), int(hi.size()), SQLITE_TRANSIENT);
-    step(deleteRange_);
+    pending_.push_back({Op::DeleteRange, key, nullptr});
     Node* parent = nodeAt(path, path.size() - 1, false);
     if (parent)
         parent->kids.erase(path.back());
@@ -305,11 +562,9 @@ void Store::dropUnitAncestors(const Path& path) {
     for (size_t i = 0; i < path.size() && i < kUnitDepth; ++i) {
         if (cur->unit) {
             Path prefix(path.begin(), path.begin() + long(i));
-            std::string key = joinPath(prefix);
-            sqlite3_bind_text(deleteOne_, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
-            step(deleteOne_);
+            pending_.push_back({Op::DeleteOne, joinPath(prefix), nullptr});
             cur->unit = false;
-            cur->text.clear();
+            cur->text.reset();
             return;
         }
         auto it = cur->kids.find(path[i]);

@@ -1,0 +1,347 @@
+// bench_cloud_scale: a big shop on a private tindrel-cloud (loopback), side by side:
+//   - an indexed query (orderBy a child, equalTo, limitToLast) against a GET of the same node;
+//   - writes per second on one shop alone, then while another client repeats big queries and GETs;
+//   - server memory (peak and kept) for four concurrent GETs of a big node;
+//   - latency of 64 concurrent writers (p50, p99, max) and any request left unanswered.
+//
+//   bench_cloud_scale [--records 200000] [--seconds 3] [--server PATH]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+struct Server {
+    pid_t pid = -1;
+    std::string host, database, auth;
+    int port = 0;
+};
+
+Server startServer(const std::string& bin, const std::string& dataDir) {
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe");
+    Server s;
+    s.pid = fork();
+    if (s.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(bin.c_str(), bin.c_str(), "--data", dataDir.c_str(), "--db-port", "0", "--auth-port", "0",
+              "--storage-port", "0", "--account-port", "0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+        std::string l(line);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+            l.pop_back();
+        if (l == "ready")
+            break;
+        auto space = l.find(' ');
+        if (l.substr(0, space) == "database")
+            s.database = l.substr(space + 1);
+        else if (l.substr(0, space) == "auth")
+            s.auth = l.substr(space + 1);
+    }
+    fclose(f);
+    if (s.database.empty() || s.auth.empty())
+        throw std::runtime_error("tindrel-cloud did not start: " + bin);
+    return s;
+}
+
+void stopServer(Server& s) {
+    if (s.pid > 0) {
+        kill(s.pid, SIGTERM);
+        waitpid(s.pid, nullptr, 0);
+        s.pid = -1;
+    }
+}
+
+// Resident and peak resident memory of a process, in MB.
+double statusMb(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
+    return 0;
+}
+
+void resetPeak(pid_t pid) {
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+}
+
+std::string customer(int i) {
+    static const char* kTypes[] = {"Client", "Fournisseur", "Grossiste", "Revendeur"};
+    return json{{"name", "Client " + std::to_string(i)},
+                {"phone", "+22177" + std::to_string(1000000 + i)},
+                {"type", kTypes[i % 4]},
+                {"dueAmount", (i * 37) % 50000},
+                {"address", "Quartier " + std::to_string(i % 300) + ", Dakar"}}
+        .dump();
+}
+
+std::string sale(int i) {
+    json lines = json::array();
+    for (int l = 0; l < 3; ++l)
+        lines.push_back({{"productName", "Produit " + std::to_string((i + l) % 500)},
+                         {"productCode", "P" + std::to_string((i * 7 + l) % 10000)},
+                         {"quantity", 1 + (i + l) % 5},
+                         {"unitPrice", 500 + (i * 13 + l) % 20000},
+                         {"subTotal", (1 + (i + l) % 5) * (500 + (i * 13 + l) % 20000)}});
+    return json{{"invoiceNumber", "F" + std::to_string(100000 + i)},
+                {"customerName", "Client " + std::to_string(i % 2000)},
+                {"purchaseDate", "2026-12-" + std::to_string(1 + i % 28) + "T10:15:00.000"},
+                {"totalAmount", 15000 + i % 90000},
+                {"paymentType", i % 3 == 0 ? "Mobile Money" : "Espèces"},
+                {"productList", lines},
+                {"time", 1797400000000LL + i}}
+        .dump();
+}
+
+std::string bigNode(int records, std::string (*record)(int)) {
+    std::string text = "{";
+    char key[32];
+    for (int i = 0; i < records; ++i) {
+        snprintf(key, sizeof key, "%s\"-Nbench%013d\":", i ? "," : "", i);
+        text += key;
+        text += record(i);
+    }
+    text += '}';
+    return text;
+}
+
+struct Account {
+    std::string uid, token;
+};
+
+Account signUp(const Server& s, const std::string& email) {
+    httplib::Client auth(s.auth);
+    auto res = auth.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=bench",
+                         json{{"email", email}, {"password", "bench-secret"}, {"returnSecureToken", true}}.dump(),
+                         "application/json");
+    if (!res || res->status != 200)
+        throw std::runtime_error("sign-up failed");
+    json a = json::parse(res->body);
+    return {a["localId"], a["idToken"]};
+}
+
+std::unique_ptr<httplib::Client> client(const Server& s) {
+    auto c = std::make_unique<httplib::Client>(s.database);
+    c->set_read_timeout(600, 0);
+    c->set_write_timeout(600, 0);
+    c->set_connection_timeout(30, 0);
+    return c;
+}
+
+double timeGet(httplib::Client& c, const std::string& path, size_t* bytes = nullptr) {
+    auto t0 = Clock::now();
+    auto res = c.Get(path.c_str());
+    if (!res || res->status != 200)
+        throw std::runtime_error("GET failed: " + path.substr(0, 80));
+    if (bytes)
+        *bytes = res->body.size();
+    return seconds(t0);
+}
+
+// Writers on one shop for `secs` seconds; returns writes per second.
+double writeRate(const Server& s, const Account& shop, int writers, double secs) {
+    std::atomic<long> done{0};
+    std::vector<std::thread> threads;
+    auto until = Clock::now() + std::chrono::duration<double>(secs);
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            auto c = client(s);
+            const std::string path = "/" + shop.uid + "/Products/p" + std::to_string(w) + ".json?auth=" + shop.token;
+            for (long i = 0; Clock::now() < until; ++i) {
+                auto res = c->Patch(path.c_str(), "{\"stock\":" + std::to_string(i) + "}", "application/json");
+                if (res && res->status == 200)
+                    ++done;
+            }
+        });
+    auto t0 = Clock::now();
+    for (auto& t : threads)
+        t.join();
+    return double(done) / seconds(t0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int records = 200000;
+    double secs = 3;
+    std::string bin = TINDREL_CLOUD_BIN_DEFAULT;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--records")
+            records = std::atoi(argv[i + 1]);
+        else if (a == "--seconds")
+            secs = std::atof(argv[i + 1]);
+        else if (a == "--server")
+            bin = argv[i + 1];
+    }
+    std::string dir = std::filesystem::temp_directory_path() / ("bench-cloud-scale-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    Server server;
+    try {
+        server = startServer(bin, dir + "/data");
+        Account big = signUp(server, "big@tindrel.test"), other = signUp(server, "other@tindrel.test");
+        auto db = client(server);
+        const std::string customers = "/" + big.uid + "/Customers.json?auth=" + big.token;
+        const std::string sales = "/" + big.uid + "/Sales%20Transition.json?auth=" + big.token;
+        std::printf("tindrel-cloud scale benchmark: %d customers and %d sales in one shop\n", records, records);
+        {
+            std::string text = bigNode(records, customer);
+            auto t0 = Clock::now();
+            auto put = db->Put(customers.c_str(), text, "application/json");
+            if (!put || put->status != 200)
+                throw std::runtime_error("seeding customers failed");
+            std::printf("  customers node %.1f MB, seeded in %.2f s\n", text.size() / 1e6, seconds(t0));
+        }
+        size_t salesBytes = 0;
+        {
+            std::string text = bigNode(records, sale);
+            salesBytes = text.size();
+            auto t0 = Clock::now();
+            auto put = db->Put(sales.c_str(), text, "application/json");
+            if (!put || put->status != 200)
+                throw std::runtime_error("seeding sales failed");
+            std::printf("  sales node %.1f MB, seeded in %.2f s\n", text.size() / 1e6, seconds(t0));
+        }
+        for (int w = 0; w < 64; ++w)
+            db->Put(("/" + other.uid + "/Products/p" + std::to_string(w) + ".json?auth=" + other.token).c_str(),
+                    R"({"name":"Produit","stock":0,"price":1500})", "application/json");
+
+        // 1. Indexed query against a GET of the same node.
+        const std::string query =
+            "/" + big.uid +
+            "/Customers.json?orderBy=%22type%22&equalTo=%22Grossiste%22&limitToLast=50&auth=" + big.token;
+        double firstQuery = timeGet(*db, query);
+        std::vector<double> q;
+        for (int i = 0; i < 50; ++i)
+            q.push_back(timeGet(*db, query));
+        std::sort(q.begin(), q.end());
+        double get = 1e9;
+        size_t getBytes = 0;
+        for (int i = 0; i < 3; ++i)
+            get = std::min(get, timeGet(*db, customers, &getBytes));
+        std::printf("\n1. ordered query over %d children (orderBy type, equalTo, limitToLast=50):\n", records);
+        std::printf("  %-52s %10.2f ms\n", "GET of the whole node (best of 3)", get * 1e3);
+        std::printf("  %-52s %10.2f ms\n", "indexed query, median of 50", q[q.size() / 2] * 1e3);
+        std::printf("  %-52s %10.2f ms\n", "indexed query, first (builds the index)", firstQuery * 1e3);
+        std::printf("  query / GET: %.4f (goal under 0.01)\n", q[q.size() / 2] / get);
+
+        // 2. Writes on another shop, alone and beside big readers.
+        const int writers = 8;
+        double alone = writeRate(server, other, writers, secs);
+        std::atomic<bool> stop{false};
+        std::atomic<long> reads{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 2; ++r)
+            readers.emplace_back([&, r] {
+                auto c = client(server);
+                while (!stop) {
+                    timeGet(*c, r == 0 ? query : sales);
+                    ++reads;
+                }
+            });
+        double beside = writeRate(server, other, writers, secs);
+        stop = true;
+        for (auto& t : readers)
+            t.join();
+        std::printf("\n2. writes per second on another shop (%d writers, %.0f s each):\n", writers, secs);
+        std::printf("  %-52s %10.0f /s\n", "alone", alone);
+        std::printf("  %-52s %10.0f /s  (%ld big reads done)\n", "while queries and big GETs repeat", beside,
+                    long(reads));
+        std::printf("  beside / alone: %.2f (goal at least 0.80)\n", beside / alone);
+
+        // 3. Memory for four concurrent GETs of the sales node.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        double before = statusMb(server.pid, "VmRSS:");
+        resetPeak(server.pid);
+        std::vector<std::thread> getters;
+        for (int g = 0; g < 4; ++g)
+            getters.emplace_back([&] {
+                auto c = client(server);
+                timeGet(*c, sales);
+            });
+        for (auto& t : getters)
+            t.join();
+        double peak = statusMb(server.pid, "VmHWM:");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        double kept = statusMb(server.pid, "VmRSS:");
+        double dbFile = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir + "/data"))
+            if (e.is_regular_file())
+                dbFile += double(e.file_size());
+        std::printf("\n3. server memory, four concurrent GETs of the %.1f MB sales node:\n", salesBytes / 1e6);
+        std::printf("  %-52s %10.1f MB\n", "database files on disk", dbFile / 1e6);
+        std::printf("  %-52s %10.1f MB\n", "resident before", before);
+        std::printf("  %-52s %10.1f MB\n", "peak during the GETs", peak);
+        std::printf("  %-52s %10.1f MB\n", "resident one second after", kept);
+        std::printf("  kept / database files: %.2f (goal under 1.2)\n", kept * 1e6 / dbFile);
+
+        // 4. Latency under 64 concurrent writers.
+        std::vector<std::vector<double>> lat(64);
+        std::atomic<int> unanswered{0};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < 64; ++w)
+            threads.emplace_back([&, w] {
+                auto c = client(server);
+                const std::string path =
+                    "/" + other.uid + "/Products/p" + std::to_string(w) + ".json?auth=" + other.token;
+                for (int i = 0; i < 100; ++i) {
+                    auto t0 = Clock::now();
+                    auto res = c->Patch(path.c_str(), "{\"stock\":" + std::to_string(i) + "}", "application/json");
+                    if (!res || res->status != 200)
+                        ++unanswered;
+                    lat[size_t(w)].push_back(seconds(t0));
+                }
+            });
+        auto t0 = Clock::now();
+        for (auto& t : threads)
+            t.join();
+        double total = seconds(t0);
+        std::vector<double> all;
+        for (auto& l : lat)
+            all.insert(all.end(), l.begin(), l.end());
+        std::sort(all.begin(), all.end());
+        std::printf("\n4. 64 concurrent writers, 100 PATCHes each:\n");
+        std::printf("  %-52s %10.0f /s\n", "writes per second", double(all.size()) / total);
+        std::printf("  %-52s %10.2f ms\n", "p50 latency", all[all.size() / 2] * 1e3);
+        std::printf("  %-52s %10.2f ms\n", "p99 latency", all[all.size() * 99 / 100] * 1e3);
+        std::printf("  %-52s %10.2f ms\n", "max latency", all.back() * 1e3);
+        std::printf("  %-52s %10d\n", "requests without a 200 answer", int(unanswered));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_cloud_scale: %s\n", e.what());
+        stopServer(server);
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
+    stopServer(server);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

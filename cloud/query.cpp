@@ -1,0 +1,123 @@
+// Ordered reads of a node's children: the plain reading of every child, and the
+// same answer taken from the store's indexes.
+#include "query.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace tcloud {
+
+Path splitChildPath(const std::string& text) {
+    Path out;
+    std::stringstream ss(text);
+    std::string seg;
+    while (std::getline(ss, seg, '/'))
+        if (!seg.empty())
+            out.push_back(seg);
+    return out;
+}
+
+std::string scanQuery(const Store& store, const Path& path, const ReadQuery& q) {
+    auto kids = store.children(path);
+    struct Item {
+        const std::string* key;
+        const std::string* text;
+        json sortValue;
+    };
+    std::vector<Item> items;
+    items.reserve(kids.size());
+    bool byKey = q.orderBy == "$key";
+    Path child = (byKey || q.orderBy == "$value" || q.orderBy == "$priority") ? Path() : splitChildPath(q.orderBy);
+    for (const auto& [k, text] : kids) {
+        Item it{&k, &text, json()};
+        if (!byKey && q.orderBy != "$priority") {
+            json v = json::parse(text);
+            const json* cur = &v;
+            for (const auto& seg : child) {
+                if (cur->is_object() && cur->contains(seg))
+                    cur = &(*cur)[seg];
+                else if (cur->is_array()) {
+                    int64_t idx;
+                    if (integerKey(seg, &idx) && idx >= 0 && size_t(idx) < cur->size())
+                        cur = &(*cur)[size_t(idx)];
+                    else {
+                        cur = nullptr;
+                        break;
+                    }
+                } else {
+                    cur = nullptr;
+                    break;
+                }
+            }
+            if (cur && !cur->is_object() && !cur->is_array())
+                it.sortValue = *cur;
+            else if (cur)
+                it.sortValue = json::object();
+        }
+        items.push_back(std::move(it));
+    }
+    auto compareItem = [&](const Item& a, const Item& b) {
+        if (!byKey) {
+            int c = compareValues(a.sortValue, b.sortValue);
+            if (c)
+                return c < 0;
+        }
+        return KeyLess()(*a.key, *b.key);
+    };
+    if (!byKey)
+        std::stable_sort(items.begin(), items.end(), compareItem);
+    auto keyCompare = [](const std::string& k, const json& bound) {
+        const std::string& b = bound.get_ref<const std::string&>();
+        return KeyLess()(k, b) ? -1 : (KeyLess()(b, k) ? 1 : 0);
+    };
+    auto cmp = [&](const Item& it, const json& bound) {
+        return byKey ? keyCompare(*it.key, bound) : compareValues(it.sortValue, bound);
+    };
+    std::vector<const Item*> picked;
+    for (const auto& it : items) {
+        if (q.equalTo && cmp(it, *q.equalTo) != 0)
+            continue;
+        if (q.startAt && cmp(it, *q.startAt) < 0)
+            continue;
+        if (q.endAt && cmp(it, *q.endAt) > 0)
+            continue;
+        picked.push_back(&it);
+    }
+    if (q.limitToFirst && picked.size() > size_t(*q.limitToFirst))
+        picked.resize(size_t(*q.limitToFirst));
+    if (q.limitToLast && picked.size() > size_t(*q.limitToLast))
+        picked.erase(picked.begin(), picked.end() - long(*q.limitToLast));
+    // The answer is an object: keys in database order, whatever the query order was.
+    std::sort(picked.begin(), picked.end(), [](const Item* a, const Item* b) { return KeyLess()(*a->key, *b->key); });
+    std::string out = "{";
+    for (size_t i = 0; i < picked.size(); ++i) {
+        if (i)
+            out += ',';
+        writeString(*picked[i]->key, out);
+        out += ':';
+        out += *picked[i]->text;
+    }
+    out += '}';
+    return out;
+}
+
+std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
+    if (q.orderBy == "$key" || q.orderBy == "$priority")
+        return scanQuery(store, path, q);
+    OrderedRange range{q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast};
+    auto kids = store.orderedChildren(path, q.orderBy == "$value" ? Path() : splitChildPath(q.orderBy), range);
+    if (!kids)
+        return scanQuery(store, path, q);
+    std::string out = "{";
+    for (size_t i = 0; i < kids->size(); ++i) {
+        if (i)
+            out += ',';
+        writeString((*kids)[i].first, out);
+        out += ':';
+        out += (*kids)[i].second;
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace tcloud
