@@ -251,8 +251,18 @@ void AddProduct::showUnitChoices() {
 
 void AddProduct::onProducts(const AsyncValue<QList<ProductModel>>& value) {
     m_productsLoaded = value.hasData();
-    if (value.hasData())
+    if (value.hasData()) {
         m_loadedProducts = *value.value();
+        if (m_reloadTaken) {
+            // This page's own product may already be stored under its key: it is no duplicate of itself.
+            QList<ProductModel> others;
+            for (const ProductModel& p : m_loadedProducts)
+                if (p.keyId.value_or(QString()) != m_productKey)
+                    others.append(p);
+            m_takenNames = product::takenNames(others);
+            m_takenCodes = product::takenCodes(others);
+        }
+    }
     updateCategoriesButton();
 }
 
@@ -450,8 +460,16 @@ QCoro::Task<> AddProduct::save() {
     if (m_productKey.isEmpty())
         m_productKey = ExactWrites::newKey();
     // The key stays with the page: a press after an unclear outcome stores the same product.
-    std::function<QCoro::Task<WriteResult>()> write = [self] {
-        return CatalogueWrites::postProduct(self->productFromForm(), self->m_productKey);
+    std::function<QCoro::Task<WriteResult>()> write = [self]() -> QCoro::Task<WriteResult> {
+        QPointer<AddProduct> page = self;
+        QCoro::Task<WriteResult> create = CatalogueWrites::postProduct(page->productFromForm(), page->m_productKey);
+        const WriteResult result = co_await std::move(create);
+        if (result.outcome == WriteResult::Outcome::NoAnswer && page) {
+            // Another till may have added the same name or code meanwhile: check the next press on a fresh list.
+            page->m_reloadTaken = true;
+            productProvider().invalidate();
+        }
+        co_return result;
     };
     co_await runProductSave(this, saveButton(), validate, write);
 }

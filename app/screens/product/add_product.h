@@ -128,6 +128,9 @@ private:
     // Chosen at the first press and kept: a press after one that ended unclear
     // (time-out) finds that product stored instead of storing a second one.
     QString m_productKey;
+    // Set after a save whose outcome was unclear: from then on every product
+    // list read replaces the names and codes the checks refuse.
+    bool m_reloadTaken = false;
     std::shared_ptr<product::PopUpInputs> m_popUpInputs;
     bool m_generalAsked = false;
     bool m_generalDone = false;

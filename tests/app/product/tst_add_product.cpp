@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -423,6 +424,47 @@ private slots:
         // land here (refused: the product is there) rather than in the next test.
         QTest::qWait(1000);
         QCOMPARE(m_app.cloud().get(dbUrl("Products")).object().size(), 1);
+    }
+
+    void afterAnUnclearSaveTheChecksUseTheReloadedList() {
+        const auto timeout = CloudRequest::config().timeout;
+        CloudRequest::config().timeout = std::chrono::milliseconds(800);
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "Products"},
+                                                   {"action", "apply-then-drop"},
+                                                   {"times", 0}}) > 0);
+        AddProduct* page = open();
+        fillMinimal(page, "Schweppes");
+        awaitTask(page->save());
+        QVERIFY(m_app.cloud().clearFaults());
+        CloudRequest::config().timeout = timeout;
+        QTest::qWait(1000); // a re-sent PUT lands here, refused
+        // Another till adds a product of the same code before the second press.
+        const QJsonObject stored = m_app.cloud().get(dbUrl("Products")).object();
+        QJsonObject other;
+        for (const QJsonValue& v : stored)
+            if (v.toObject().value("productName").toString() == "Schweppes")
+                other = v.toObject();
+        QVERIFY(!other.isEmpty()); // stored, though unanswered
+        other["productName"] = "Tonic";
+        other["productCode"] = "SCH-1";
+        QCOMPARE(m_app.cloud()
+                     .put(dbUrl("Products/-Nother0000000000000"), QJsonDocument(other).toJson(QJsonDocument::Compact))
+                     .status,
+                 200);
+        page->fields().code->setText("SCH-1");
+        productProvider().invalidate();
+        QVERIFY(QTest::qWaitFor([&] { return productProvider().read().hasData(); }, 5000));
+        QTest::qWait(300);
+        awaitTask(page->save());
+        QCOMPARE(page->fields().code->errorText(), QString::fromUtf8("Le code produit existe déjà."));
+        QVERIFY(page->fields().name->errorText().isEmpty()); // its own stored record is no duplicate
+        QCOMPARE(m_nav->currentPage(), page);
+        int schweppes = 0;
+        for (const QJsonValue& v : m_app.cloud().get(dbUrl("Products")).object())
+            schweppes += v.toObject().value("productName").toString() == "Schweppes" ? 1 : 0;
+        QCOMPARE(schweppes, 1);
     }
 
     void popUpsHandTheirEntriesBack() {
