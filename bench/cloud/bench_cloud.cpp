@@ -2,6 +2,8 @@
 // against a private tindrel-cloud on loopback, each next to a local-file baseline.
 //
 //   bench_cloud [--records 100000] [--patches 1000] [--runs 3] [--server PATH]
+#include "bench_server.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,57 +24,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-struct Server {
-    pid_t pid = -1;
-    std::string database, auth;
-};
-
-Server startServer(const std::string& bin, const std::string& dataDir) {
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("pipe");
-    Server s;
-    s.pid = fork();
-    if (s.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(bin.c_str(), bin.c_str(), "--data", dataDir.c_str(), "--db-port", "0", "--auth-port", "0",
-              "--storage-port", "0", "--account-port", "0", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512];
-    while (fgets(line, sizeof line, f)) {
-        std::string l(line);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        if (l == "ready")
-            break;
-        auto space = l.find(' ');
-        if (l.substr(0, space) == "database")
-            s.database = l.substr(space + 1);
-        else if (l.substr(0, space) == "auth")
-            s.auth = l.substr(space + 1);
-    }
-    fclose(f);
-    if (s.database.empty() || s.auth.empty())
-        throw std::runtime_error("tindrel-cloud did not start: " + bin);
-    return s;
-}
-
-void stopServer(Server& s) {
-    if (s.pid > 0) {
-        kill(s.pid, SIGTERM);
-        waitpid(s.pid, nullptr, 0);
-        s.pid = -1;
-    }
-}
+using bench::seconds;
+using bench::Server;
+using bench::startServer;
+using bench::stopServer;
 
 json saleRecord(int i) {
     json lines = json::array();

@@ -5,6 +5,8 @@
 //   - latency of 64 concurrent writers (p50, p99, max) and any request left unanswered.
 //
 //   bench_cloud_scale [--records 200000] [--seconds 3] [--server PATH]
+#include "bench_server.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,58 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-struct Server {
-    pid_t pid = -1;
-    std::string host, database, auth;
-    int port = 0;
-};
-
-Server startServer(const std::string& bin, const std::string& dataDir) {
-    int out[2];
-    if (pipe(out) != 0)
-        throw std::runtime_error("pipe");
-    Server s;
-    s.pid = fork();
-    if (s.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(bin.c_str(), bin.c_str(), "--data", dataDir.c_str(), "--db-port", "0", "--auth-port", "0",
-              "--storage-port", "0", "--account-port", "0", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    FILE* f = fdopen(out[0], "r");
-    char line[512];
-    while (fgets(line, sizeof line, f)) {
-        std::string l(line);
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
-            l.pop_back();
-        if (l == "ready")
-            break;
-        auto space = l.find(' ');
-        if (l.substr(0, space) == "database")
-            s.database = l.substr(space + 1);
-        else if (l.substr(0, space) == "auth")
-            s.auth = l.substr(space + 1);
-    }
-    fclose(f);
-    if (s.database.empty() || s.auth.empty())
-        throw std::runtime_error("tindrel-cloud did not start: " + bin);
-    return s;
-}
-
-void stopServer(Server& s) {
-    if (s.pid > 0) {
-        kill(s.pid, SIGTERM);
-        waitpid(s.pid, nullptr, 0);
-        s.pid = -1;
-    }
-}
+using bench::seconds;
+using bench::Server;
+using bench::startServer;
+using bench::stopServer;
 
 // Resident and peak resident memory of a process, in MB.
 double statusMb(pid_t pid, const char* field) {
@@ -140,7 +94,7 @@ struct Account {
 
 Account signUp(const Server& s, const std::string& email) {
     httplib::Client auth(s.auth);
-    auto res = auth.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=bench",
+    auto res = auth.Post("/identitytoolkit.googleapis.com/v1/accounts:signUp?key=local",
                          json{{"email", email}, {"password", "bench-secret"}, {"returnSecureToken", true}}.dump(),
                          "application/json");
     if (!res || res->status != 200)
