@@ -17,6 +17,13 @@
 
 namespace tindrel {
 
+// What a document builder hands back.
+struct PdfResult {
+    QByteArray bytes; // empty for a document without pages
+    QString error;    // a French text when the document could not be built
+    bool ok() const { return error.isEmpty(); }
+};
+
 struct PdfPageFormat {
     QPageSize pageSize = QPageSize(QPageSize::A4);
     QMarginsF margins; // points

@@ -3,6 +3,7 @@
 // The product list with stock values: 15 products a page on US legal paper,
 // under the shop's name and the moment it was printed.
 
+#include "documents/pdf_layout.h"
 #include "model/product_models.h"
 #include "model/shop_models.h"
 
@@ -14,12 +15,6 @@
 #include <optional>
 
 namespace tindrel {
-
-struct PdfResult {
-    QByteArray bytes; // empty for a document without pages
-    QString error;    // a French text when the document could not be built
-    bool ok() const { return error.isEmpty(); }
-};
 
 inline constexpr int kProductListRowsPerPage = 15;
 
