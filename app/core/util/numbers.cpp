@@ -171,6 +171,19 @@ QString plainNumberText(double value) {
     return QString::fromLatin1(buf.data(), qsizetype(res.ptr - buf.data()));
 }
 
+QString oneDecimalText(double value) {
+    if (!std::isfinite(value))
+        return QStringLiteral("0.0");
+    double rounded = roundHalfAwayFromZero(value * 10) / 10;
+    if (rounded == 0)
+        rounded = 0; // no "-0.0"
+    std::array<char, 400> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), rounded, std::chars_format::fixed, 1);
+    if (res.ec != std::errc())
+        return QStringLiteral("0.0");
+    return QString::fromLatin1(buf.data(), qsizetype(res.ptr - buf.data()));
+}
+
 qint64 readWholeNumber(QStringView text) {
     if (text.isEmpty())
         return 0;

@@ -22,6 +22,11 @@ QString plainDecimalText(double value);
 // never an exponent, never "-0". Not finite: "0".
 QString plainNumberText(double value);
 
+// Exactly one decimal, halves away from zero, no grouping ("XOF 1500.0" on
+// the point of sale): 1234.56 -> "1234.6", 0.25 -> "0.3", -0.04 -> "0.0".
+// Not finite: "0.0".
+QString oneDecimalText(double value);
+
 // Whole-number reading: a text of one or more ASCII digits and nothing else
 // gives its value; anything else (sign, point, blank, empty, "null", a value
 // too large for 64 bits) gives 0.

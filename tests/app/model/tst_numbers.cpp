@@ -42,6 +42,24 @@ private slots:
         QCOMPARE(tindrel::plainDecimalText(value), expected);
     }
 
+    void oneDecimalText_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("whole") << 1500.0 << "1500.0";
+        QTest::newRow("rounds up") << 1234.56 << "1234.6";
+        QTest::newRow("half away from zero") << 0.25 << "0.3";
+        QTest::newRow("negative half") << -0.25 << "-0.3";
+        QTest::newRow("tiny negative is zero") << -0.04 << "0.0";
+        QTest::newRow("sum 0.1+0.2") << (0.1 + 0.2) << "0.3";
+        QTest::newRow("large") << 123456789012.35 << "123456789012.4";
+        QTest::newRow("nan") << kNaN << "0.0";
+    }
+    void oneDecimalText() {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(tindrel::oneDecimalText(value), expected);
+    }
+
     void plainNumberText_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("expected");
