@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QTextLayout>
 #include <cmath>
@@ -42,12 +43,15 @@ struct TableBlock {
     PdfTableStyle style;
 };
 struct BreakBlock {};
-using Block = std::variant<TextBlock, SpaceBlock, RuleBlock, ImageBlock, TableBlock, BreakBlock>;
+struct ItemBlock {
+    PdfItem item;
+};
+using Block = std::variant<TextBlock, SpaceBlock, RuleBlock, ImageBlock, TableBlock, BreakBlock, ItemBlock>;
 
 using PaintOp = std::function<void(QPainter&)>;
 
-QFont fontFor(const PdfTextStyle& style) {
-    QFont font(PdfDocument::fontFamily());
+QFont fontFor(const PdfTextStyle& style, const QString& family) {
+    QFont font(style.family.isEmpty() ? family : style.family);
     font.setPointSizeF(style.pointSize);
     font.setBold(style.bold);
     // Hinting would snap metrics to whole device units, which are points here.
@@ -58,11 +62,349 @@ QFont fontFor(const PdfTextStyle& style) {
     return font;
 }
 
-int textFlags(Qt::Alignment alignment) {
-    return int(alignment) | Qt::TextWordWrap;
+int textFlags(const PdfTextStyle& style, Qt::Alignment extra = {}) {
+    return int(style.alignment | extra) | (style.clip ? 0 : int(Qt::TextWordWrap));
+}
+
+// Paints `text` in `rect`, background first, inside the style's padding.
+void paintText(QPainter& painter, const QRectF& rect, const QString& text, const PdfTextStyle& style,
+               const QString& family, Qt::Alignment extra = {}) {
+    if (style.background.alpha() > 0)
+        painter.fillRect(rect, style.background);
+    painter.setFont(fontFor(style, family));
+    painter.setPen(style.color);
+    if (style.clip)
+        painter.setClipRect(rect, Qt::IntersectClip);
+    painter.drawText(rect.marginsRemoved(style.padding), textFlags(style, extra), text);
+}
+
+qreal textHeightFor(QPaintDevice* device, const QString& family, const QString& text, const PdfTextStyle& style,
+                    qreal width) {
+    const QFontMetricsF metrics(fontFor(style, family), device);
+    const qreal pads = style.padding.top() + style.padding.bottom();
+    if (style.clip)
+        return metrics.height() + pads;
+    const qreal inner = qMax<qreal>(1, width - style.padding.left() - style.padding.right());
+    const QRectF box = metrics.boundingRect(QRectF(0, 0, inner, 1e7), textFlags(style), text);
+    return qMax(box.height(), metrics.height()) + pads;
 }
 
 } // namespace
+
+// What a piece needs to measure itself: the device its fonts are measured on
+// and the document's family.
+struct PdfNodeContext {
+    QPaintDevice* device = nullptr;
+    QString family;
+};
+
+struct PdfNode {
+    virtual ~PdfNode() = default;
+    virtual qreal naturalWidth(const PdfNodeContext& c) const = 0;
+    virtual qreal height(const PdfNodeContext& c, qreal width) const = 0;
+    virtual void paint(QPainter& p, const PdfNodeContext& c, const QRectF& rect) const = 0;
+};
+
+namespace {
+
+struct TextNode final : PdfNode {
+    QString text;
+    PdfTextStyle style;
+    qreal naturalWidth(const PdfNodeContext& c) const override {
+        const QFontMetricsF metrics(fontFor(style, c.family), c.device);
+        qreal w = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            w = qMax(w, metrics.horizontalAdvance(line));
+        // A little slack so the text is not wrapped again in its own width.
+        return std::ceil(w) + 1 + style.padding.left() + style.padding.right();
+    }
+    qreal height(const PdfNodeContext& c, qreal width) const override {
+        return textHeightFor(c.device, c.family, text, style, width);
+    }
+    void paint(QPainter& p, const PdfNodeContext& c, const QRectF& rect) const override {
+        paintText(p, QRectF(rect.topLeft(), QSizeF(rect.width(), height(c, rect.width()))), text, style, c.family);
+    }
+};
+
+struct SpaceNode final : PdfNode {
+    QSizeF size;
+    qreal naturalWidth(const PdfNodeContext&) const override { return size.width(); }
+    qreal height(const PdfNodeContext&, qreal) const override { return size.height(); }
+    void paint(QPainter&, const PdfNodeContext&, const QRectF&) const override {}
+};
+
+struct BarNode final : PdfNode {
+    QColor color;
+    qreal barHeight = 0;
+    qreal width = 0;
+    qreal naturalWidth(const PdfNodeContext&) const override { return width; }
+    qreal height(const PdfNodeContext&, qreal) const override { return barHeight; }
+    void paint(QPainter& p, const PdfNodeContext&, const QRectF& rect) const override {
+        p.fillRect(QRectF(rect.left(), rect.top(), width > 0 ? width : rect.width(), barHeight), color);
+    }
+};
+
+struct ImageNode final : PdfNode {
+    QImage image;
+    QSizeF size;
+    bool circle = false;
+    qreal naturalWidth(const PdfNodeContext&) const override { return size.width(); }
+    qreal height(const PdfNodeContext&, qreal) const override { return size.height(); }
+    void paint(QPainter& p, const PdfNodeContext&, const QRectF& rect) const override {
+        const QRectF target(rect.topLeft(), size);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (circle) {
+            QPainterPath disc;
+            disc.addEllipse(target);
+            p.setClipPath(disc, Qt::IntersectClip);
+        }
+        p.drawImage(target, image);
+    }
+};
+
+struct BoxNode final : PdfNode {
+    PdfItem child;
+    PdfBoxStyle style;
+    qreal horizontal() const { return style.margin.left() + style.margin.right(); }
+    qreal padX() const { return style.padding.left() + style.padding.right(); }
+    qreal padY() const { return style.padding.top() + style.padding.bottom(); }
+    qreal naturalWidth(const PdfNodeContext& c) const override {
+        if (style.width > 0)
+            return style.width + horizontal();
+        return (child ? child->naturalWidth(c) : 0) + padX() + horizontal();
+    }
+    qreal boxWidth(qreal width) const { return style.width > 0 ? style.width : qMax<qreal>(0, width - horizontal()); }
+    qreal boxHeight(const PdfNodeContext& c, qreal width) const {
+        const qreal inner = qMax<qreal>(0, boxWidth(width) - padX());
+        return qMax(style.minHeight, (child ? child->height(c, inner) : 0) + padY());
+    }
+    qreal height(const PdfNodeContext& c, qreal width) const override {
+        return boxHeight(c, width) + style.margin.top() + style.margin.bottom();
+    }
+    void paint(QPainter& p, const PdfNodeContext& c, const QRectF& rect) const override {
+        const QRectF area(rect.left() + style.margin.left(), rect.top() + style.margin.top(), boxWidth(rect.width()),
+                          boxHeight(c, rect.width()));
+        if (style.background.alpha() > 0) {
+            if (style.radius > 0) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(style.background);
+                p.drawRoundedRect(area, style.radius, style.radius);
+            } else {
+                p.fillRect(area, style.background);
+            }
+        }
+        if (!child)
+            return;
+        const QRectF inner = area.marginsRemoved(style.padding);
+        p.save();
+        child->paint(p, c, QRectF(inner.left(), inner.top(), inner.width(), child->height(c, inner.width())));
+        p.restore();
+    }
+};
+
+struct RowNode final : PdfNode {
+    QList<PdfFlexItem> children;
+    qreal spacing = 0;
+    PdfJustify justify = PdfJustify::Start;
+    Qt::Alignment vertical = Qt::AlignTop;
+
+    qreal naturalWidth(const PdfNodeContext& c) const override {
+        qreal w = spacing * qMax<qsizetype>(0, children.size() - 1);
+        for (const PdfFlexItem& child : children)
+            w += child.item ? child.item->naturalWidth(c) : 0;
+        return w;
+    }
+    // The x offset and width of every child.
+    QList<std::pair<qreal, qreal>> place(const PdfNodeContext& c, qreal width) const {
+        QList<std::pair<qreal, qreal>> places(children.size());
+        qreal used = spacing * qMax<qsizetype>(0, children.size() - 1);
+        qreal totalFlex = 0;
+        for (int i = 0; i < children.size(); ++i) {
+            if (children[i].flex > 0) {
+                totalFlex += children[i].flex;
+                continue;
+            }
+            const qreal w = children[i].item ? children[i].item->naturalWidth(c) : 0;
+            places[i].second = qMin(w, qMax<qreal>(0, width - used));
+            used += places[i].second;
+        }
+        qreal free = qMax<qreal>(0, width - used);
+        if (totalFlex > 0) {
+            for (int i = 0; i < children.size(); ++i)
+                if (children[i].flex > 0)
+                    places[i].second = free * children[i].flex / totalFlex;
+            free = 0;
+        }
+        qreal x = 0;
+        qreal between = spacing;
+        switch (justify) {
+        case PdfJustify::Start:
+            break;
+        case PdfJustify::Center:
+            x = free / 2;
+            break;
+        case PdfJustify::End:
+            x = free;
+            break;
+        case PdfJustify::SpaceBetween:
+            if (children.size() > 1)
+                between += free / qreal(children.size() - 1);
+            else
+                x = 0;
+            break;
+        }
+        for (auto& place : places) {
+            place.first = x;
+            x += place.second + between;
+        }
+        return places;
+    }
+    qreal height(const PdfNodeContext& c, qreal width) const override {
+        const auto places = place(c, width);
+        qreal h = 0;
+        for (int i = 0; i < children.size(); ++i)
+            if (children[i].item)
+                h = qMax(h, children[i].item->height(c, places[i].second));
+        return h;
+    }
+    void paint(QPainter& p, const PdfNodeContext& c, const QRectF& rect) const override {
+        const auto places = place(c, rect.width());
+        const qreal rowHeight = height(c, rect.width());
+        for (int i = 0; i < children.size(); ++i) {
+            if (!children[i].item)
+                continue;
+            const qreal w = places[i].second;
+            const qreal h = children[i].item->height(c, w);
+            qreal top = rect.top();
+            if (vertical & Qt::AlignVCenter)
+                top += (rowHeight - h) / 2;
+            else if (vertical & Qt::AlignBottom)
+                top += rowHeight - h;
+            p.save();
+            children[i].item->paint(p, c, QRectF(rect.left() + places[i].first, top, w, h));
+            p.restore();
+        }
+    }
+};
+
+struct ColumnNode final : PdfNode {
+    QList<PdfItem> children;
+    qreal spacing = 0;
+    Qt::Alignment horizontal = Qt::AlignJustify;
+
+    qreal naturalWidth(const PdfNodeContext& c) const override {
+        qreal w = 0;
+        for (const PdfItem& child : children)
+            if (child)
+                w = qMax(w, child->naturalWidth(c));
+        return w;
+    }
+    qreal childWidth(const PdfNodeContext& c, const PdfItem& child, qreal width) const {
+        return (horizontal & Qt::AlignJustify) ? width : qMin(width, child->naturalWidth(c));
+    }
+    qreal height(const PdfNodeContext& c, qreal width) const override {
+        qreal h = 0;
+        int count = 0;
+        for (const PdfItem& child : children) {
+            if (!child)
+                continue;
+            h += child->height(c, childWidth(c, child, width));
+            ++count;
+        }
+        return h + spacing * qMax(0, count - 1);
+    }
+    void paint(QPainter& p, const PdfNodeContext& c, const QRectF& rect) const override {
+        qreal y = rect.top();
+        for (const PdfItem& child : children) {
+            if (!child)
+                continue;
+            const qreal w = childWidth(c, child, rect.width());
+            const qreal h = child->height(c, w);
+            qreal x = rect.left();
+            if (!(horizontal & Qt::AlignJustify)) {
+                if (horizontal & Qt::AlignHCenter)
+                    x += (rect.width() - w) / 2;
+                else if (horizontal & Qt::AlignRight)
+                    x += rect.width() - w;
+            }
+            p.save();
+            child->paint(p, c, QRectF(x, y, w, h));
+            p.restore();
+            y += h + spacing;
+        }
+    }
+};
+
+} // namespace
+
+namespace pdf {
+
+PdfItem text(const QString& text, const PdfTextStyle& style) {
+    auto node = std::make_shared<TextNode>();
+    node->text = text;
+    node->style = style;
+    return node;
+}
+
+PdfItem space(qreal width, qreal height) {
+    auto node = std::make_shared<SpaceNode>();
+    node->size = QSizeF(width, height);
+    return node;
+}
+
+PdfItem bar(const QColor& color, qreal height, qreal width) {
+    auto node = std::make_shared<BarNode>();
+    node->color = color;
+    node->barHeight = height;
+    node->width = width;
+    return node;
+}
+
+PdfItem circleImage(const QImage& image, qreal diameter) {
+    auto node = std::make_shared<ImageNode>();
+    node->size = QSizeF(diameter, diameter);
+    node->circle = true;
+    if (!image.isNull()) {
+        // Cover the disc, centred, at four pixels a point: sharp in print, small in the file.
+        const int side = qMax(1, int(std::ceil(diameter * 4)));
+        const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        node->image = scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
+    }
+    return node;
+}
+
+PdfItem image(const QImage& image, const QSizeF& size) {
+    auto node = std::make_shared<ImageNode>();
+    node->image = image;
+    node->size = size;
+    return node;
+}
+
+PdfItem box(PdfItem child, const PdfBoxStyle& style) {
+    auto node = std::make_shared<BoxNode>();
+    node->child = std::move(child);
+    node->style = style;
+    return node;
+}
+
+PdfItem row(const QList<PdfFlexItem>& children, qreal spacing, PdfJustify justify, Qt::Alignment vertical) {
+    auto node = std::make_shared<RowNode>();
+    node->children = children;
+    node->spacing = spacing;
+    node->justify = justify;
+    node->vertical = vertical;
+    return node;
+}
+
+PdfItem column(const QList<PdfItem>& children, qreal spacing, Qt::Alignment horizontal) {
+    auto node = std::make_shared<ColumnNode>();
+    node->children = children;
+    node->spacing = spacing;
+    node->horizontal = horizontal;
+    return node;
+}
+
+} // namespace pdf
 
 PdfPageFormat PdfPageFormat::a4() {
     const qreal twoCm = 72.0 * 2 / 2.54;
@@ -103,21 +445,22 @@ struct PdfDocument::Impl {
     qreal flowTop = 0;
     qreal y = 0;
 
+    QString family = PdfDocument::fontFamily();
+    PdfItem pageHeaderItem;
+    PdfItem pageFooterItem;
+    QMarginsF flowMargins;
+
+    PdfNodeContext context() const { return {writer, family}; }
+    QFont fontFor(const PdfTextStyle& style) const { return tindrel::fontFor(style, family); }
+
     qreal textHeight(const QString& text, const PdfTextStyle& style, qreal width) const {
-        const QFontMetricsF metrics(fontFor(style), writer);
-        const qreal inner = qMax<qreal>(1, width - style.padding.left() - style.padding.right());
-        const QRectF box = metrics.boundingRect(QRectF(0, 0, inner, 1e7), textFlags(style.alignment), text);
-        return qMax(box.height(), metrics.height()) + style.padding.top() + style.padding.bottom();
+        return textHeightFor(writer, family, text, style, width);
     }
 
-    // Paints `text` in `rect`, background first, inside the style's padding.
-    static void paintText(QPainter& painter, const QRectF& rect, const QString& text, const PdfTextStyle& style,
-                          Qt::Alignment extra = {}) {
-        if (style.background.alpha() > 0)
-            painter.fillRect(rect, style.background);
-        painter.setFont(fontFor(style));
-        painter.setPen(style.color);
-        painter.drawText(rect.marginsRemoved(style.padding), textFlags(style.alignment | extra), text);
+    // Paints an item at the top of `rect` on the current page.
+    void addItem(const PdfItem& item, const QRectF& rect) {
+        const PdfNodeContext c = context();
+        add([item, c, rect](QPainter& p) { item->paint(p, c, rect); });
     }
 
     void add(PaintOp op) { pages.last().append(std::move(op)); }
@@ -137,7 +480,17 @@ struct PdfDocument::Impl {
                 p.drawRect(frame);
             });
         }
-        flow = area;
+        if (pageHeaderItem) {
+            const qreal h = pageHeaderItem->height(context(), area.width());
+            addItem(pageHeaderItem, QRectF(area.left(), area.top(), area.width(), h));
+            area.setTop(area.top() + h);
+        }
+        if (pageFooterItem) {
+            const qreal h = pageFooterItem->height(context(), area.width());
+            addItem(pageFooterItem, QRectF(area.left(), area.bottom() - h, area.width(), h));
+            area.setBottom(area.bottom() - h);
+        }
+        flow = area.marginsRemoved(flowMargins);
         if (hasFooter) {
             const QFontMetricsF metrics(fontFor(footer.style), writer);
             flow.setBottom(flow.bottom() - metrics.height() - 6);
@@ -148,7 +501,8 @@ struct PdfDocument::Impl {
             const QRectF rect(flow.left(), y, flow.width(), h);
             const QString text = pageHeader;
             const PdfTextStyle style = pageHeaderStyle;
-            add([rect, text, style](QPainter& p) { paintText(p, rect, text, style); });
+            const QString f = family;
+            add([rect, text, style, f](QPainter& p) { paintText(p, rect, text, style, f); });
             y += h + pageHeaderGap;
         }
         flowTop = y;
@@ -209,7 +563,8 @@ struct PdfDocument::Impl {
 
     void placeText(const QString& text, const PdfTextStyle& style, qreal height) {
         const QRectF rect(flow.left(), y, flow.width(), height);
-        add([rect, text, style](QPainter& p) { paintText(p, rect, text, style); });
+        const QString f = family;
+        add([rect, text, style, f](QPainter& p) { paintText(p, rect, text, style, f); });
         y += height;
     }
 
@@ -309,11 +664,12 @@ struct PdfDocument::Impl {
             }
             const QRectF band(flow.left(), top, flow.width(), height);
             const QColor background = base.background;
-            add([boxes, cells, band, background, vertical](QPainter& p) {
+            const QString f = family;
+            add([boxes, cells, band, background, vertical, f](QPainter& p) {
                 if (background.alpha() > 0)
                     p.fillRect(band, background);
                 for (int i = 0; i < boxes.size(); ++i)
-                    paintText(p, boxes[i].first, cells.value(i), boxes[i].second, vertical);
+                    paintText(p, boxes[i].first, cells.value(i), boxes[i].second, f, vertical);
             });
         };
         auto header = [&] {
@@ -325,6 +681,7 @@ struct PdfDocument::Impl {
         ensure(headerHeight + s.gapAfterHeader + firstRow);
         header();
         int onPage = 0;
+        int index = 0;
         for (const QStringList& row : b.rows) {
             const qreal textH = rowHeight(row, s.cell);
             const qreal h = textH + s.rowRuleWidth;
@@ -335,7 +692,10 @@ struct PdfDocument::Impl {
                 if (s.repeatHeader)
                     header();
             }
-            paintRow(row, s.cell, y, textH, Qt::AlignTop);
+            PdfTextStyle rowStyle = s.cell;
+            if (index % 2 == 1 && s.stripe.alpha() > 0)
+                rowStyle.background = s.stripe;
+            paintRow(row, rowStyle, y, textH, s.cellVertical);
             if (s.rowRuleWidth > 0) {
                 const QRectF line(flow.left(), y + textH, flow.width(), s.rowRuleWidth);
                 const QColor color = s.rowRuleColor;
@@ -343,10 +703,20 @@ struct PdfDocument::Impl {
             }
             y += h;
             ++onPage;
+            ++index;
         }
     }
 
     void layout(const BreakBlock&) { startPage(); }
+
+    void layout(const ItemBlock& b) {
+        if (!b.item)
+            return;
+        const qreal h = b.item->height(context(), flow.width());
+        ensure(h);
+        addItem(b.item, QRectF(flow.left(), y, flow.width(), h));
+        y += h;
+    }
 
     void paintFooter(QPainter& painter, int page, int count) const {
         const QRectF paper(QPointF(0, 0), format.pageSize.size(QPageSize::Point));
@@ -355,7 +725,7 @@ struct PdfDocument::Impl {
             area.adjust(frameInset, frameInset, -frameInset, -frameInset);
         const QFontMetricsF metrics(fontFor(footer.style), writer);
         const QRectF rect(area.left(), area.bottom() - metrics.height(), area.width(), metrics.height());
-        paintText(painter, rect, footer.pattern.arg(page).arg(count), footer.style, Qt::AlignBottom);
+        paintText(painter, rect, footer.pattern.arg(page).arg(count), footer.style, family, Qt::AlignBottom);
     }
 
     bool render(QIODevice* device) {
@@ -418,6 +788,56 @@ QString PdfDocument::fontFamily() {
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
     return family;
+}
+
+QString PdfDocument::helveticaFamily() {
+    static const QString family = [] {
+        // Installed families first; then the font files themselves, in case
+        // the font configuration does not list them.
+        for (const QString& wanted : {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")}) {
+            if (QFontDatabase::hasFamily(wanted))
+                return wanted;
+        }
+        const QStringList files = {
+            QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"),
+            QStringLiteral("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"),
+        };
+        for (const QString& file : files) {
+            const int id = QFontDatabase::addApplicationFont(file);
+            if (id < 0)
+                continue;
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (families.isEmpty())
+                continue;
+            QString bold = file;
+            bold.replace(QStringLiteral("-Regular."), QStringLiteral("-Bold."));
+            QFontDatabase::addApplicationFont(bold);
+            return families.first();
+        }
+        return fontFamily();
+    }();
+    return family;
+}
+
+void PdfDocument::setFontFamily(const QString& family) {
+    d->family = family;
+}
+
+void PdfDocument::setPageHeader(PdfItem header) {
+    d->pageHeaderItem = std::move(header);
+}
+
+void PdfDocument::setPageFooter(PdfItem footer) {
+    d->pageFooterItem = std::move(footer);
+}
+
+void PdfDocument::setFlowMargins(const QMarginsF& margins) {
+    d->flowMargins = margins;
+}
+
+void PdfDocument::block(PdfItem item) {
+    d->blocks.append(ItemBlock{std::move(item)});
 }
 
 void PdfDocument::setTitle(const QString& title) {

@@ -41,6 +41,8 @@ struct PdfTextStyle {
     Qt::Alignment alignment = Qt::AlignLeft;
     QMarginsF padding; // around the text, inside the block
     QColor background = Qt::transparent;
+    QString family;    // empty: the document's family
+    bool clip = false; // one line, cut at the box's edges instead of wrapped
 };
 
 struct PdfTableColumn {
@@ -62,7 +64,9 @@ struct PdfTableStyle {
     QColor rowRuleColor = QColor(0x9E, 0x9E, 0x9E);
     qreal rowRuleWidth = 1; // 0: no line under each row
     bool repeatHeader = true;
-    int rowsPerPage = 0; // 0: as many as fit
+    int rowsPerPage = 0;             // 0: as many as fit
+    QColor stripe = Qt::transparent; // background of every second data row, from the second
+    Qt::Alignment cellVertical = Qt::AlignTop;
 };
 
 struct PdfFooter {
@@ -70,6 +74,49 @@ struct PdfFooter {
     QString pattern = QStringLiteral("Page %1 / %2");
     PdfTextStyle style{8, false, QColor(0x61, 0x61, 0x61), Qt::AlignHCenter};
 };
+
+// A composed piece of a page (text, bars, rows, columns, boxes): given a
+// width it knows its height, then paints itself in the rectangle it gets.
+// Built with the functions of namespace pdf below; shared and immutable.
+struct PdfNode;
+using PdfItem = std::shared_ptr<const PdfNode>;
+
+struct PdfFlexItem {
+    PdfItem item;
+    qreal flex = 0; // 0: as wide as its content; else a share of the row's free width
+};
+
+enum class PdfJustify { Start, Center, End, SpaceBetween };
+
+struct PdfBoxStyle {
+    QMarginsF padding; // inside the background
+    QMarginsF margin;  // outside it
+    QColor background = Qt::transparent;
+    qreal radius = 0;
+    qreal width = 0;     // 0: as wide as its content, or as given by the parent
+    qreal minHeight = 0; // of the background
+};
+
+namespace pdf {
+// A paragraph wrapped to the width it is given; as wide as its widest line.
+PdfItem text(const QString& text, const PdfTextStyle& style = {});
+// Empty room.
+PdfItem space(qreal width, qreal height);
+// A filled band `height` high: `width` wide, or filling what it is given when 0.
+PdfItem bar(const QColor& color, qreal height, qreal width = 0);
+// A picture drawn in a disc, scaled to cover it and centred.
+PdfItem circleImage(const QImage& image, qreal diameter);
+PdfItem image(const QImage& image, const QSizeF& size);
+PdfItem box(PdfItem child, const PdfBoxStyle& style);
+// Children side by side. Flexible ones share the free width; without any,
+// `justify` places the free width. Each child is placed vertically in the
+// row's height by `vertical`.
+PdfItem row(const QList<PdfFlexItem>& children, qreal spacing = 0, PdfJustify justify = PdfJustify::Start,
+            Qt::Alignment vertical = Qt::AlignTop);
+// Children one under the other, each as wide as its content and placed by
+// `horizontal`; Qt::AlignJustify stretches them to the column's width.
+PdfItem column(const QList<PdfItem>& children, qreal spacing = 0, Qt::Alignment horizontal = Qt::AlignJustify);
+} // namespace pdf
 
 class PdfDocument {
 public:
@@ -80,6 +127,12 @@ public:
 
     // The family documents are set in: Inter when the system has it, else DejaVu Sans.
     static QString fontFamily();
+    // A sans with the metrics of the standard PDF Helvetica (Liberation Sans or
+    // Nimbus Sans), embedded like any other font; fontFamily() when neither is
+    // installed.
+    static QString helveticaFamily();
+    // The family of every style that names none.
+    void setFontFamily(const QString& family);
 
     void setTitle(const QString& title);
     void setCreator(const QString& creator);
@@ -89,6 +142,11 @@ public:
     // A line drawn at the top of every page before the flow, e.g. the shop's name.
     void setPageHeader(const QString& text, const PdfTextStyle& style, qreal gapBelow = 0);
     void setFooter(const PdfFooter& footer);
+    // Pieces drawn at the top and at the bottom of every page, inside the
+    // margins; the flow runs between them, further inset by `flowMargins`.
+    void setPageHeader(PdfItem header);
+    void setPageFooter(PdfItem footer);
+    void setFlowMargins(const QMarginsF& margins);
 
     // Flow blocks, in order.
     void text(const QString& text, const PdfTextStyle& style = {}); // wrapped paragraph
@@ -97,6 +155,8 @@ public:
     void image(const QImage& image, const QSizeF& size, Qt::Alignment alignment = Qt::AlignLeft);
     void table(const QList<PdfTableColumn>& columns, const QList<QStringList>& rows, const PdfTableStyle& style = {});
     void pageBreak();
+    // A piece kept whole: it starts a new page when it does not fit below.
+    void block(PdfItem item);
 
     // Lays out and paints. A document without blocks gives no bytes (and no pages).
     QByteArray toPdf();
