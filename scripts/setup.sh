@@ -10,7 +10,7 @@ PACKAGES=(
     qcoro-qt6-dev nlohmann-json3-dev libmuparser-dev
     libxlsxwriter-dev libzip-dev libpugixml-dev libfreexl-dev
     librlottie-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
-    fonts-inter fonts-dejavu-core fonts-noto-color-emoji
+    fonts-inter fonts-dejavu-core fonts-noto-color-emoji fonts-urw-base35
     xvfb xauth poppler-utils cups printer-driver-cups-pdf
 )
 
