@@ -400,7 +400,8 @@ struct SummaryLine {
 PdfItem amountLine(const SummaryLine& line) {
     if (line.totalBox) {
         PdfBoxStyle box;
-        box.width = 150;
+        // 150 wide, wider when a large total would otherwise wrap.
+        box.minWidth = 150;
         box.padding = QMarginsF(10, 10, 10, 10);
         box.background = kAccent;
         return pdf::row({{pdf::box(pdf::text(QStringLiteral("Montant total: ") + line.value,

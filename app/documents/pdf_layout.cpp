@@ -171,7 +171,7 @@ struct BoxNode final : PdfNode {
     qreal naturalWidth(const PdfNodeContext& c) const override {
         if (style.width > 0)
             return style.width + horizontal();
-        return (child ? child->naturalWidth(c) : 0) + padX() + horizontal();
+        return qMax(style.minWidth, (child ? child->naturalWidth(c) : 0) + padX()) + horizontal();
     }
     qreal boxWidth(qreal width) const { return style.width > 0 ? style.width : qMax<qreal>(0, width - horizontal()); }
     qreal boxHeight(const PdfNodeContext& c, qreal width) const {

@@ -94,6 +94,7 @@ struct PdfBoxStyle {
     QColor background = Qt::transparent;
     qreal radius = 0;
     qreal width = 0;     // 0: as wide as its content, or as given by the parent
+    qreal minWidth = 0;  // with no width: the content's width, at least this
     qreal minHeight = 0; // of the background
 };
 

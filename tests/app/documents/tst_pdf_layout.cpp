@@ -134,6 +134,75 @@ private slots:
         QVERIFY2(fonts.contains(QStringLiteral(" yes ")), qPrintable(fonts));
         QVERIFY(pdf_test::normalisedText(pdf).contains(QStringLiteral("Café crème")));
     }
+
+    void piecesOnEveryPageAroundAFlowingTable() {
+        PdfDocument doc(PdfPageFormat{QPageSize(QPageSize::A4), QMarginsF()});
+        doc.setPageHeader(pdf::box(pdf::row({{pdf::text(QStringLiteral("EN-TÊTE"))}, {pdf::bar(Qt::blue, 20), 1}}),
+                                   PdfBoxStyle{QMarginsF(20, 20, 20, 20)}));
+        doc.setPageFooter(pdf::text(QStringLiteral("PIED DE PAGE"), {8}));
+        doc.setFlowMargins(QMarginsF(20, 0, 20, 20));
+        PdfTableStyle style;
+        style.stripe = QColor(0xF5, 0xF5, 0xF5);
+        style.rowRuleWidth = 0;
+        doc.table(columns(), numberedRows(100), style);
+        const QByteArray pdf = doc.toPdf();
+        QVERIFY(doc.pageCount() >= 2);
+        for (int p = 1; p <= doc.pageCount(); ++p) {
+            const QString page = pdf_test::normalisedPage(pdf, p);
+            QVERIFY2(page.contains(QStringLiteral("EN-TÊTE")), qPrintable(page));
+            QVERIFY2(page.contains(QStringLiteral("PIED DE PAGE")), qPrintable(page));
+            QVERIFY2(page.contains(QStringLiteral("Article Montant")), qPrintable(page));
+            // The flow stays between the pieces.
+            QVERIFY(page.indexOf(QStringLiteral("EN-TÊTE")) < page.indexOf(QStringLiteral("Article Montant")));
+            QVERIFY(page.indexOf(QStringLiteral("Ligne")) < page.indexOf(QStringLiteral("PIED DE PAGE")));
+        }
+        const QString all = pdf_test::normalisedText(pdf);
+        for (int i = 1; i <= 100; ++i)
+            QCOMPARE(all.count(QStringLiteral("Ligne%1 Valeur%2\n").arg(i).arg(i * 10)), 1);
+    }
+
+    void rowsAndColumns() {
+        PdfDocument doc;
+        doc.block(pdf::row({{pdf::text(QStringLiteral("Gauche"))}, {pdf::text(QStringLiteral("Droite"))}}, 0,
+                           PdfJustify::SpaceBetween));
+        doc.block(pdf::column({pdf::text(QStringLiteral("Haut")), pdf::text(QStringLiteral("Bas"))}, 4));
+        // A flexible cell wraps its text within its share; the fixed one keeps its width.
+        PdfBoxStyle fixed;
+        fixed.width = 100;
+        doc.block(pdf::row({{pdf::text(QStringLiteral("mot ").repeated(60)), 1},
+                            {pdf::box(pdf::text(QStringLiteral("Fixe")), fixed)}}));
+        const QByteArray pdf = doc.toPdf();
+        QCOMPARE(doc.pageCount(), 1);
+        const QString text = pdf_test::normalisedText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("Gauche Droite")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Haut\nBas")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("mot Fixe")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("mot")), 60);
+    }
+
+    void blockKeptWholeOnTheNextPage() {
+        PdfDocument doc(PdfPageFormat::a4());
+        doc.space(500);
+        PdfBoxStyle tall;
+        tall.minHeight = 300;
+        tall.background = Qt::lightGray;
+        doc.block(pdf::box(pdf::text(QStringLiteral("Bloc entier")), tall));
+        const QByteArray pdf = doc.toPdf();
+        QCOMPARE(doc.pageCount(), 2);
+        QVERIFY(pdf_test::normalisedPage(pdf, 2).contains(QStringLiteral("Bloc entier")));
+    }
+
+    void helveticaSubstituteIsEmbeddedAndPrintsAccents() {
+        PdfDocument doc;
+        doc.setFontFamily(PdfDocument::helveticaFamily());
+        doc.block(pdf::text(QStringLiteral("Montant réçu N° 12 — Reçu de: Éloïse"), {7, true}));
+        const QByteArray pdf = doc.toPdf();
+        pdf_test::PdfFile f(pdf);
+        const QString fonts = pdf_test::runTool(QStringLiteral("pdffonts"), {f.path()});
+        QVERIFY2(fonts.contains(PdfDocument::helveticaFamily().remove(QLatin1Char(' '))), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral(" yes ")), qPrintable(fonts));
+        QVERIFY(pdf_test::normalisedText(pdf).contains(QStringLiteral("Montant réçu N° 12 — Reçu de: Éloïse")));
+    }
 };
 
 QTEST_MAIN(TstPdfLayout)
