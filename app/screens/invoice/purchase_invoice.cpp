@@ -5,6 +5,7 @@
 #include "screens/invoice_preview/view_invoice_pdf.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/icons.h"
+#include "shell/theme/responsive.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -234,7 +235,7 @@ void PurchaseInvoicePage::printTicket() {
 
 void PurchaseInvoicePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_actions->setIconsOnly(width() < 750);
+    m_actions->setIconsOnly(shell::Responsive::isMobileDevice(this));
     m_actions->place();
 }
 

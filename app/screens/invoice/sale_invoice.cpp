@@ -7,6 +7,7 @@
 #include "screens/invoice_preview/view_invoice_pdf.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/icons.h"
+#include "shell/theme/responsive.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -244,7 +245,7 @@ void SaleInvoice::printTicket() {
 
 void SaleInvoice::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_actions->setIconsOnly(width() < 750);
+    m_actions->setIconsOnly(shell::Responsive::isMobileDevice(this));
     m_actions->place();
 }
 
