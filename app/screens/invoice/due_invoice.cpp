@@ -23,6 +23,7 @@ using namespace invoice;
 namespace {
 
 constexpr int kWideWidth = 700;
+constexpr int kNarrowestReceipt = 360;
 
 QStringList textsOf(const QList<SheetText*>& texts) {
     QStringList out;
@@ -226,7 +227,7 @@ DueInvoice::DueInvoice(DueTransactionModel due, PersonalInformationModel profile
     content->setObjectName(QStringLiteral("dueScrollContent"));
     content->setStyleSheet(QStringLiteral("#dueScrollContent { background: white; }"));
     auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 100);
+    contentColumn->setContentsMargins(24, 0, 24, 100);
     contentColumn->addWidget(buildWide(), 0, Qt::AlignHCenter | Qt::AlignTop);
     contentColumn->addStretch(1);
     m_gate = new ProfileGate(scrollBoth(content, QStringLiteral("white")));
@@ -267,6 +268,7 @@ QWidget* DueInvoice::buildWide() {
     auto* receipt = new QWidget;
     receipt->setObjectName(QStringLiteral("dueReceipt"));
     receipt->setFixedWidth(kWideWidth);
+    m_receipt = receipt;
     auto* column = new QVBoxLayout(receipt);
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(6);
@@ -325,6 +327,8 @@ void DueInvoice::applyLayout() {
         break;
     }
     m_stack->setCurrentWidget(m_layout == Layout::Tablet ? static_cast<QWidget*>(m_tablet) : m_wide);
+    // 700 wide, narrower only when the window is: its texts wrap rather than leave the screen.
+    m_receipt->setFixedWidth(qBound(kNarrowestReceipt, width() - 48, kWideWidth));
     m_actions->setVisible(m_layout != Layout::Tablet);
     m_actions->setIconsOnly(m_layout == Layout::Narrow);
     m_actions->place();

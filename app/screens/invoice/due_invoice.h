@@ -107,6 +107,7 @@ private:
     Layout m_layout = Layout::Wide;
     QStackedLayout* m_stack;
     QWidget* m_wide;
+    QWidget* m_receipt = nullptr;
     TabDueInvoice* m_tablet;
     invoice::ProfileGate* m_gate;
     invoice::FloatingActions* m_actions;
