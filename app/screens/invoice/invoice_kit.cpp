@@ -193,7 +193,9 @@ Band* tableHead(const QStringList& titles, const QList<int>& widths, QRgb color)
         auto* title = new QLabel(titles.at(i), band);
         title->setTextFormat(Qt::PlainText);
         title->setFont(shell::kitFont(14, 700));
-        title->setStyleSheet(QStringLiteral("color: white; padding: 0 8px;"));
+        title->setStyleSheet(QStringLiteral("color: white;"));
+        title->setIndent(0);
+        title->setContentsMargins(8, 0, 8, 0);
         title->setAlignment(Qt::AlignVCenter | (last ? Qt::AlignRight : Qt::AlignLeft));
         title->setFixedWidth(widths.value(i, 100));
         row->addWidget(title);
