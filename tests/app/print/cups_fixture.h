@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <csignal>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 class CupsFixture {
@@ -69,6 +71,8 @@ public:
         m_process.setProgram(cupsd);
         m_process.setArguments({"-f", "-c", m_dir.filePath("cupsd.conf"), "-s", m_dir.filePath("cups-files.conf")});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // Should the test die before it stops the server, the server goes with it.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted(10000)) {
             *why = QStringLiteral("cupsd did not start: %1").arg(m_process.errorString());
