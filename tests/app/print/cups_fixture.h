@@ -214,9 +214,18 @@ private:
     }
 
     bool run(const QString& program, const QStringList& args, QString* output = nullptr) const {
+        // The administration tools sit in sbin, which a root shell's PATH may lack.
+        QString path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty())
+            path = QStandardPaths::findExecutable(program, {"/usr/sbin", "/usr/bin", "/sbin", "/bin"});
+        if (path.isEmpty()) {
+            if (output)
+                *output = program + QStringLiteral(" is not installed (package cups-client)");
+            return false;
+        }
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
+        p.start(path, args);
         const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (output)
             *output = QString::fromLocal8Bit(p.readAll()).trimmed();
