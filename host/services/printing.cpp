@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
+#include <QCoreApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -25,9 +27,14 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <tindrel/channels/channel_names.h>
+
+#ifdef TINDREL_HAVE_CUPS
+#include <cups/cups.h>
+#endif
 
 namespace tindrel::host {
 
@@ -57,38 +64,158 @@ PrintDialogStandIn& dialogStandIn() {
     return s;
 }
 
-bool isUsable(const QPrinterInfo& info) {
-    return !info.isNull() && info.state() != QPrinter::Error;
-}
+// One installed printer as the print system describes it. `queue` is the name a
+// job is sent to.
+struct InstalledPrinter {
+    QString queue;
+    QString model;
+    QString location;
+    QString comment;
+    bool isDefault = false;
+    bool isAvailable = false;
+};
 
-QCborMap descriptor(const QPrinterInfo& info) {
-    const QString model = info.makeAndModel();
+QCborMap descriptor(const InstalledPrinter& p) {
     QCborMap map;
-    // The queue name is what identifies the printer when a job is sent to it.
-    map.insert(QStringLiteral("url"), info.printerName());
-    map.insert(QStringLiteral("name"), info.printerName());
-    map.insert(QStringLiteral("model"), model.isEmpty() ? QCborValue(nullptr) : QCborValue(model));
-    map.insert(QStringLiteral("location"), info.location());
-    map.insert(QStringLiteral("comment"), info.description());
-    map.insert(QStringLiteral("isDefault"), info.isDefault());
-    map.insert(QStringLiteral("isAvailable"), isUsable(info));
+    map.insert(QStringLiteral("url"), p.queue);
+    map.insert(QStringLiteral("name"), p.queue);
+    map.insert(QStringLiteral("model"), p.model.isEmpty() ? QCborValue(nullptr) : QCborValue(p.model));
+    map.insert(QStringLiteral("location"), p.location);
+    map.insert(QStringLiteral("comment"), p.comment);
+    map.insert(QStringLiteral("isDefault"), p.isDefault);
+    map.insert(QStringLiteral("isAvailable"), p.isAvailable);
     return map;
 }
 
-QString label(const QPrinterInfo& info) {
-    return info.description().trimmed().isEmpty() ? info.printerName() : info.description();
+QString label(const InstalledPrinter& p) {
+    return p.comment.trimmed().isEmpty() ? p.queue : p.comment;
 }
 
-// The printers the chooser offers: the usable ones, the default first.
-QList<QPrinterInfo> printersForChoice() {
-    QList<QPrinterInfo> out;
+#ifdef TINDREL_HAVE_CUPS
+
+// Asked of the print server directly: its printer-make-and-model is the model
+// name the drivers give, the same one the receipt-printer rule reads.
+QString option(const cups_dest_t& dest, const char* name) {
+    return QString::fromUtf8(cupsGetOption(name, dest.num_options, dest.options));
+}
+
+QList<InstalledPrinter> installedPrinters() {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    QList<InstalledPrinter> out;
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t& d = dests[i];
+        if (d.instance)
+            continue; // an instance is the same queue with saved options
+        InstalledPrinter p;
+        p.queue = QString::fromUtf8(d.name);
+        p.model = option(d, "printer-make-and-model");
+        p.location = option(d, "printer-location");
+        p.comment = option(d, "printer-info");
+        p.isDefault = d.is_default != 0;
+        // 5 is "stopped"; a queue that refuses jobs cannot take a ticket either.
+        p.isAvailable = option(d, "printer-state") != QLatin1String("5") &&
+                        option(d, "printer-is-accepting-jobs") != QLatin1String("false");
+        out.append(p);
+    }
+    cupsFreeDests(count, dests);
+    return out;
+}
+
+// Hands the PDF as it is to the queue as one job. Answers an empty text once the
+// server has the whole document, else a French text saying what went wrong.
+QString sendToQueue(const QString& queue, const QString& jobName, const QByteArray& pdf) {
+    const QByteArray name = queue.toUtf8();
+    const QByteArray title = jobName.toUtf8();
+    const auto refused = [&queue] {
+        // The server's own reason is in English (or the system's language): it goes to the log.
+        qWarning().noquote() << "print server refused the job for" << queue << ":" << cupsLastErrorString();
+        return QStringLiteral("L'imprimante n'a pas accepté le document.");
+    };
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+    if (job <= 0)
+        return refused();
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE) {
+        const QString failure = refused();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        return failure;
+    }
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (qsizetype at = 0; at < pdf.size(); at += kChunk) {
+        const size_t length = size_t(qMin(kChunk, pdf.size() - at));
+        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + at, length) != HTTP_STATUS_CONTINUE) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+            return QStringLiteral("Le document n'a pas pu être transmis à l'imprimante.");
+        }
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const QString failure = refused();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        return failure;
+    }
+    return {};
+}
+
+// The print server may be slow to answer (a network printer asleep): its calls
+// run aside and the answer comes back on the window's thread.
+template <typename Work, typename Done> void runAside(Work work, Done done) {
+    QThread* thread = QThread::create([work = std::move(work), done = std::move(done)]() mutable {
+        auto value = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done = std::move(done), value = std::move(value)]() mutable { done(std::move(value)); },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+#else
+
+QList<InstalledPrinter> installedPrinters() {
+    QList<InstalledPrinter> out;
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-        if (!isUsable(info))
+        InstalledPrinter p;
+        p.queue = info.printerName();
+        p.model = info.makeAndModel();
+        p.location = info.location();
+        p.comment = info.description();
+        p.isDefault = info.isDefault();
+        p.isAvailable = !info.isNull() && info.state() != QPrinter::Error;
+        out.append(p);
+    }
+    return out;
+}
+
+QString sendToQueue(const QString& queue, const QString& jobName, const QByteArray& pdf) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
+    if (info.isNull())
+        return QStringLiteral("Cette imprimante est introuvable.");
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    return printPdf(printer, pdf, true);
+}
+
+// Without a print server library the work uses Qt's printing, which belongs
+// to the window's thread.
+template <typename Work, typename Done> void runAside(Work work, Done done) {
+    done(work());
+}
+
+#endif
+
+// The printers the chooser offers: the usable ones, the default first.
+QList<InstalledPrinter> forChoice(const QList<InstalledPrinter>& all) {
+    QList<InstalledPrinter> out;
+    for (const InstalledPrinter& p : all) {
+        if (!p.isAvailable)
             continue;
-        if (info.isDefault())
-            out.prepend(info);
+        if (p.isDefault)
+            out.prepend(p);
         else
-            out.append(info);
+            out.append(p);
     }
     return out;
 }
@@ -104,7 +231,13 @@ int choosePrinter(QWidget* parent, const QStringList& labels) {
     list->addItems(labels);
     list->setCurrentRow(0);
     column->addWidget(list);
+    if (labels.isEmpty()) {
+        // Shown all the same, so that a ticket with nowhere to go does not vanish without a word.
+        column->insertWidget(
+            0, new QLabel(QStringLiteral("Aucune imprimante n'est installée sur cet ordinateur."), &dialog));
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(!labels.isEmpty());
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Choisir"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
     column->addWidget(buttons);
@@ -240,44 +373,68 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
     });
 
     service->on(QStringLiteral("listPrinters"), [](const MethodCall&, ResultSink result) {
-        QCborArray list;
-        for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-            list.append(descriptor(info));
-        result.success(list);
+        runAside(installedPrinters, [result](QList<InstalledPrinter> printers) {
+            QCborArray list;
+            for (const InstalledPrinter& p : printers)
+                list.append(descriptor(p));
+            result.success(list);
+        });
     });
 
     service->on(QStringLiteral("pickPrinter"), [window](const MethodCall&, ResultSink result) {
-        const QList<QPrinterInfo> printers = printersForChoice();
-        if (printers.isEmpty()) {
-            result.success(QCborValue(nullptr));
-            return;
-        }
-        QStringList labels;
-        for (const QPrinterInfo& info : printers)
-            labels << label(info);
-        const int chosen = choosePrinter(window, labels);
-        if (chosen < 0 || chosen >= printers.size()) {
-            result.success(QCborValue(nullptr));
-            return;
-        }
-        result.success(descriptor(printers.at(chosen)));
+        runAside(installedPrinters, [window, result](QList<InstalledPrinter> all) {
+            // With no printer the chooser opens empty: dismissing it is the only way on.
+            const QList<InstalledPrinter> printers = forChoice(all);
+            QStringList labels;
+            for (const InstalledPrinter& p : printers)
+                labels << label(p);
+            const int chosen = choosePrinter(window, labels);
+            if (chosen < 0 || chosen >= printers.size()) {
+                result.success(QCborValue(nullptr));
+                return;
+            }
+            result.success(descriptor(printers.at(chosen)));
+        });
     });
 
     service->on(QStringLiteral("directPrint"), [](const MethodCall& call, ResultSink result) {
         const QString queue = call.arg(QStringLiteral("printer")).toMap().value(QStringLiteral("url")).toString();
-        const QPrinterInfo info = queue.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(queue);
-        if (info.isNull()) {
+        if (queue.isEmpty()) {
             result.error(QStringLiteral("unknown-printer"), QStringLiteral("Cette imprimante est introuvable."));
             return;
         }
-        QPrinter printer(info, QPrinter::HighResolution);
-        printer.setDocName(jobNameOf(call));
-        const QString failure = printPdf(printer, call.arg(QStringLiteral("bytes")).toByteArray(), true);
-        if (!failure.isEmpty()) {
-            result.error(QStringLiteral("print-failed"), failure);
-            return;
+        // Read first: what cannot be printed is refused here, not lost in the printer's queue.
+        const QByteArray bytes = call.arg(QStringLiteral("bytes")).toByteArray();
+        {
+            const ReadPdf read(bytes);
+            if (!read.error.isEmpty()) {
+                result.error(QStringLiteral("print-failed"), read.error);
+                return;
+            }
         }
-        result.success(true);
+        const QString jobName = jobNameOf(call);
+        struct Outcome {
+            bool known = false;
+            QString failure;
+        };
+        runAside(
+            [queue, jobName, bytes] {
+                Outcome outcome;
+                for (const InstalledPrinter& p : installedPrinters())
+                    outcome.known = outcome.known || p.queue == queue;
+                if (outcome.known)
+                    outcome.failure = sendToQueue(queue, jobName, bytes);
+                return outcome;
+            },
+            [result](Outcome outcome) {
+                if (!outcome.known)
+                    result.error(QStringLiteral("unknown-printer"),
+                                 QStringLiteral("Cette imprimante est introuvable."));
+                else if (!outcome.failure.isEmpty())
+                    result.error(QStringLiteral("print-failed"), outcome.failure);
+                else
+                    result.success(true);
+            });
     });
 
     service->on(QStringLiteral("layoutPdf"), [window](const MethodCall& call, ResultSink result) {

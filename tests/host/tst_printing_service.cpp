@@ -115,7 +115,7 @@ private slots:
         const MethodResult r = call("pickPrinter");
         QVERIFY2(r.ok(), qPrintable(r.message));
         QVERIFY(r.value.isNull());
-        QVERIFY(shown <= 1); // not shown at all where there is no printer to choose
+        QCOMPARE(shown, 1); // shown even where there is no printer, empty then
     }
 
     void printDialogPrintsEveryPage() {

@@ -1,5 +1,6 @@
 #include "printing.h"
 
+#include "platform.h"
 #include "platform_services.h"
 
 #include <QCborArray>
@@ -15,6 +16,23 @@ QString text(const QCborMap& map, const char* key) {
 
 QCoro::Task<QCborValue> call(QString method, QCborMap arguments = {}) {
     return callPlatform(QString::fromLatin1(channels::names::kPrinting), method, arguments);
+}
+
+const QString kNotHanded = QStringLiteral("Le ticket n'a pas pu être envoyé à l'imprimante.");
+
+// The text for the user of a failed printing call: the service's own for the
+// failures it describes in French, a plain one for the rest (no service, no answer).
+QString userText(const PlatformError& e) {
+    const bool described = e.code() == QLatin1String("unknown-printer") || e.code() == QLatin1String("print-failed");
+    return described ? e.message() : kNotHanded;
+}
+
+QCoro::Task<QCborValue> printingCall(QString method, QCborMap arguments) {
+    try {
+        co_return co_await call(method, arguments);
+    } catch (const PlatformError& e) {
+        throw PlatformError(e.code(), userText(e));
+    }
 }
 
 } // namespace
@@ -76,14 +94,33 @@ QCoro::Task<> directPrint(PrinterDescriptor printer, QByteArray pdf, QString job
     args.insert(QString::fromLatin1("printer"), printer.toCbor());
     args.insert(QString::fromLatin1("bytes"), pdf);
     args.insert(QString::fromLatin1("name"), jobName);
-    co_await call(QString::fromLatin1("directPrint"), args);
+    co_await printingCall(QString::fromLatin1("directPrint"), args);
+}
+
+QCoro::Task<TicketOutcome> printTicket(std::optional<PrinterDescriptor> printer, QByteArray pdf) {
+    TicketOutcome outcome;
+    try {
+        if (!printer)
+            printer = co_await pickPrinter();
+        if (!printer) {
+            outcome.kind = TicketOutcome::Kind::NoPrinterChosen;
+            co_return outcome;
+        }
+        co_await directPrint(*printer, pdf);
+        outcome.kind = TicketOutcome::Kind::Handed;
+    } catch (const PlatformError& e) {
+        outcome.error = userText(e);
+    } catch (const std::exception&) {
+        outcome.error = kNotHanded;
+    }
+    co_return outcome;
 }
 
 QCoro::Task<bool> layoutPdf(QByteArray pdf, QString jobName) {
     QCborMap args;
     args.insert(QString::fromLatin1("bytes"), pdf);
     args.insert(QString::fromLatin1("name"), jobName);
-    const QCborValue v = co_await call(QString::fromLatin1("layoutPdf"), args);
+    const QCborValue v = co_await printingCall(QString::fromLatin1("layoutPdf"), args);
     co_return v.toBool();
 }
 
