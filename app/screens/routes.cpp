@@ -4,6 +4,7 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/invoice_preview/document_wiring.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
@@ -96,6 +97,7 @@ QList<RouteDef> appRouteTable() {
     pages.profileSetUp = [](const PersonalInformationModel& profile) -> QWidget* { return new ProfileSetUp(profile); };
     pages.excelImport = []() -> QWidget* { return new ExcelImportPage; };
     setRoutes(appRouteTable(), std::move(pages));
+    installInvoiceDocuments();
     return true;
 }();
 
