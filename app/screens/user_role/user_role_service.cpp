@@ -22,6 +22,19 @@ RoleChange failedWith(RoleChange::Failure failure, int status = 0) {
     return change;
 }
 
+RoleChange failedWith(RoleChange::Failure failure, const NewSubUser& pending) {
+    RoleChange change = failedWith(failure);
+    change.pending = pending;
+    return change;
+}
+
+// Whether a role of the shop other than the one being created names the account.
+QCoro::Task<bool> usedByAnotherRole(QString uid, NewSubUser pending) {
+    const QList<UserRoleModel> own = co_await userRoleRepo().getAllUserRole();
+    co_return std::any_of(own.begin(), own.end(),
+                          [&](const UserRoleModel& r) { return r.userUid == uid && r.keyId != pending.shopKey; });
+}
+
 // A database write's failure in the terms of a role change.
 RoleChange fromWrite(const WriteResult& result) {
     if (result.outcome == WriteResult::Outcome::NoAnswer)
@@ -29,11 +42,12 @@ RoleChange fromWrite(const WriteResult& result) {
     return failedWith(RoleChange::Failure::Refused, result.status);
 }
 
-RoleChange accountRefusal(const ApiResData& created) {
-    RoleChange refused =
-        failedWith(created.emailInUse ? RoleChange::Failure::EmailInUse : RoleChange::Failure::AccountRefused,
-                   created.result.status);
+RoleChange accountRefusal(const ApiResData& created, const NewSubUser& pending) {
+    const bool taken = created.emailInUse || created.errorCode == QLatin1String("auth/email-already-exists");
+    RoleChange refused = failedWith(taken ? RoleChange::Failure::EmailInUse : RoleChange::Failure::AccountRefused,
+                                    created.result.status);
     refused.code = created.errorCode;
+    refused.pending = pending;
     return refused;
 }
 
@@ -132,6 +146,9 @@ QString roleChangeText(const RoleChange& change) {
     case F::NotSignedIn:
         return QString::fromUtf8("Vous devez être connecté.");
     case F::NoAnswer:
+        if (change.pending.accountPending())
+            return QString::fromUtf8("Le serveur n'a pas répondu : l'utilisateur n'est peut-être pas entièrement créé. "
+                                     "Vérifiez votre connexion puis appuyez de nouveau sur « Créer ».");
         return kOfflineText;
     case F::EmailInUse:
         return QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte.");
@@ -151,40 +168,80 @@ QString roleChangeText(const RoleChange& change) {
     return QString::fromUtf8("Oups, erreur");
 }
 
-QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, QString shopKey) {
+void NewSubUser::chooseKeys() {
+    if (shopKey.isEmpty())
+        shopKey = ExactWrites::newKey();
+    if (sharedKey.isEmpty())
+        sharedKey = ExactWrites::newKey();
+}
+
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, NewSubUser pending) {
     const std::optional<AuthUser> owner = CloudAuth::instance().currentUser();
     if (!owner)
-        co_return failedWith(RoleChange::Failure::NotSignedIn);
+        co_return failedWith(RoleChange::Failure::NotSignedIn, pending);
     const QString address = email.trimmed().toLower();
-    const ApiResData created = co_await ApiService::createUser(address, password);
-    password.clear();
-    if (!created.data) {
-        if (created.result.outcome == WriteResult::Outcome::NoAnswer)
-            co_return failedWith(RoleChange::Failure::NoAnswer);
-        if (created.result.outcome == WriteResult::Outcome::BadInput)
-            co_return failedWith(RoleChange::Failure::NotSignedIn);
-        co_return accountRefusal(created);
+    pending.chooseKeys();
+    // The dialog keeps the address while an account may exist for it; any other is a new one.
+    if (pending.accountEmail != address) {
+        pending.accountEmail.clear();
+        pending.accountUid.clear();
     }
+    if (pending.accountUid.isEmpty()) {
+        const bool askedBefore = pending.accountPending(); // and got no answer
+        pending.accountEmail = address;
+        const ApiResData created = co_await ApiService::createUser(address, password);
+        if (created.data) {
+            pending.accountUid = created.data->userRecord.uid;
+        } else if (created.result.outcome == WriteResult::Outcome::NoAnswer) {
+            co_return failedWith(RoleChange::Failure::NoAnswer, pending);
+        } else if (created.result.outcome == WriteResult::Outcome::BadInput) {
+            if (!askedBefore)
+                pending.accountEmail.clear();
+            co_return failedWith(RoleChange::Failure::NotSignedIn, pending);
+        } else {
+            const bool taken = created.emailInUse || created.errorCode == QLatin1String("auth/email-already-exists");
+            std::optional<QString> ours;
+            if (taken) {
+                // An earlier attempt's account (a press that got no answer, or a request the
+                // network re-sent after applying it), or someone else's: only an account of
+                // this shop that the same password opens, and that no other role uses, is ours.
+                const ApiService::AccountOwner found = co_await ApiService::accountOf(address, password);
+                if (found.result.outcome == WriteResult::Outcome::NoAnswer)
+                    co_return failedWith(RoleChange::Failure::NoAnswer, pending);
+                if (found.result && found.shopKey == owner->uid && !(co_await usedByAnotherRole(found.uid, pending)))
+                    ours = found.uid;
+            }
+            if (!ours) {
+                pending.accountEmail.clear();
+                co_return accountRefusal(created, pending);
+            }
+            pending.accountUid = *ours;
+        }
+    }
+    password.clear();
 
     role.email = address;
     role.databaseId = owner->uid;
-    role.userUid = created.data->userRecord.uid;
+    role.userUid = pending.accountUid;
     role.keyId.reset();
 
-    // Both copies or none: a role that cannot be stored takes its account with it.
-    if (shopKey.isEmpty())
-        shopKey = ExactWrites::newKey();
-    const WriteResult own = co_await UserRoleWrites::createShopRole(shopKey, role);
-    if (own) {
-        const WriteResult shared = co_await UserRoleWrites::postSharedRole(role);
-        if (shared && !shared.key.isEmpty())
-            co_return RoleChange{};
+    // Both copies, each under its kept key, so that a press after an unclear answer stores no second one.
+    WriteResult written = co_await UserRoleWrites::createShopRole(pending.shopKey, role);
+    if (written)
+        written = co_await UserRoleWrites::createSharedRole(pending.sharedKey, role);
+    if (written)
+        co_return RoleChange{};
+    if (written.outcome == WriteResult::Outcome::NoAnswer)
+        co_return failedWith(RoleChange::Failure::NoAnswer, pending); // the next press finishes it
+    // Refused: both copies or none, and no account without its role.
+    co_await UserRoleWrites::deleteSharedRole(pending.sharedKey);
+    co_await UserRoleWrites::deleteShopRole(pending.shopKey);
+    // When the account cannot be deleted, the next press uses it rather than making another.
+    if (co_await ApiService::deleteUser(pending.accountUid)) {
+        pending.accountEmail.clear();
+        pending.accountUid.clear();
     }
-    // Unanswered may still mean stored: the known key removes the shop's copy either way.
-    co_await UserRoleWrites::deleteShopRole(shopKey);
-    // A failure here leaves what the owner can still delete from the list; reported below.
-    co_await ApiService::deleteUser(created.data->userRecord.uid);
-    co_return failedWith(RoleChange::Failure::RoleNotStored);
+    co_return failedWith(RoleChange::Failure::RoleNotStored, pending);
 }
 
 QCoro::Task<std::optional<QString>> findSharedRoleKey(UserRoleModel role) {
