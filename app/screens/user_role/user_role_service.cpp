@@ -164,6 +164,8 @@ QString roleChangeText(const RoleChange& change) {
         return QString::fromUtf8("Contactez le développeur pour cette suppression.");
     case F::RoleLeft:
         return QString::fromUtf8("Le compte est supprimé mais son rôle n'a pas pu être effacé.");
+    case F::AccountKept:
+        return QString::fromUtf8("Le serveur des comptes a refusé la suppression du compte (%1).").arg(change.status);
     }
     return QString::fromUtf8("Oups, erreur");
 }
@@ -278,10 +280,11 @@ QCoro::Task<RoleChange> deleteSubUser(QString sharedKey, UserRoleModel role) {
     if (!role.userUid || role.userUid->isEmpty() || !role.keyId)
         co_return failedWith(RoleChange::Failure::NoAccountId);
     const WriteResult account = co_await ApiService::deleteUser(*role.userUid);
-    if (!account) {
+    const bool alreadyGone = account.outcome == WriteResult::Outcome::Refused && account.status == 404;
+    if (!account && !alreadyGone) {
         if (account.outcome == WriteResult::Outcome::NoAnswer)
             co_return failedWith(RoleChange::Failure::NoAnswer);
-        co_return failedWith(RoleChange::Failure::AccountRefused, account.status);
+        co_return failedWith(RoleChange::Failure::AccountKept, account.status);
     }
     const WriteResult own = co_await UserRoleWrites::deleteShopRole(*role.keyId);
     const WriteResult shared = co_await UserRoleWrites::deleteSharedRole(sharedKey);

@@ -56,6 +56,7 @@ struct RoleChange {
         Refused,        // the database refused a role copy (status)
         NoAccountId,    // the role names no account: nothing was sent
         RoleLeft,       // the account is deleted but a role copy could not be
+        AccountKept,    // the account server refused to delete the account (status): nothing was deleted
     };
     Failure failure = Failure::None;
     int status = 0;
@@ -88,7 +89,8 @@ QCoro::Task<std::optional<QString>> findShopRoleKey(UserRoleModel role);
 QCoro::Task<RoleChange> updateSubUser(QString shopKey, QString sharedKey, UserRoleModel role);
 
 // Deletes the sign-in account, then both copies of the role. When the account
-// server refuses, nothing is deleted.
+// server refuses, nothing is deleted; an account it no longer knows (an earlier
+// press whose answer was lost) leaves the role copies to delete.
 QCoro::Task<RoleChange> deleteSubUser(QString sharedKey, UserRoleModel role);
 
 } // namespace tindrel

@@ -365,6 +365,49 @@ private slots:
         QCOMPARE(awaitTask(deleteSubUser(*sharedKey, unknown)).failure, RoleChange::Failure::NoAccountId);
     }
 
+    // The account is deleted but the answer is lost: a second press deletes the role copies.
+    void lostAnswerToTheAccountDeleteThenSecondPress() {
+        const QString email = uniqueEmail("depart");
+        QVERIFY(awaitTask(createSubUser(email, "motdepasse", salesOnly("Depart"))).ok());
+        UserRoleModel role;
+        role.email = email;
+        const auto sharedKey = awaitTask(findSharedRoleKey(role));
+        QVERIFY(sharedKey);
+        const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
+        role.keyId = own.begin().key();
+        role.userUid = own.begin().value().toObject().value("userUid").toString();
+
+        QVERIFY(m_app.cloud().addFault(QJsonObject{
+                    {"service", "accounts"}, {"match", "/delete-user"}, {"action", "apply-then-drop"}, {"times", 0}}) >
+                0);
+        QCOMPARE(awaitTask(deleteSubUser(*sharedKey, role)).failure, RoleChange::Failure::NoAnswer);
+        QVERIFY(m_app.cloud().clearFaults());
+        QVERIFY(!m_app.cloud().signIn(email, "motdepasse").valid());
+
+        QVERIFY(awaitTask(deleteSubUser(*sharedKey, role)).ok());
+        QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
+        QCOMPARE(sharedEntries(email).size(), 0);
+    }
+
+    void refusedAccountDeleteKeepsTheRole() {
+        const QString email = uniqueEmail("reste");
+        QVERIFY(awaitTask(createSubUser(email, "motdepasse", salesOnly("Reste"))).ok());
+        UserRoleModel role;
+        role.email = email;
+        const auto sharedKey = awaitTask(findSharedRoleKey(role));
+        QVERIFY(sharedKey);
+        const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
+        role.keyId = own.begin().key();
+        role.userUid = own.begin().value().toObject().value("userUid").toString();
+        QVERIFY(m_app.cloud().failNth("accounts", "/delete-user", 1, 403) > 0);
+        const RoleChange change = awaitTask(deleteSubUser(*sharedKey, role));
+        QCOMPARE(change.failure, RoleChange::Failure::AccountKept);
+        QCOMPARE(roleChangeText(change),
+                 QString::fromUtf8("Le serveur des comptes a refusé la suppression du compte (403)."));
+        QCOMPARE(node(m_owner.uid + "/User Role", m_owner.idToken).size(), 1);
+        QCOMPARE(sharedEntries(email).size(), 1);
+    }
+
 private:
     QJsonObject node(const QString& path, const QString& token) {
         return m_app.cloud().get(m_app.cloud().dbUrl(path, token)).object();
