@@ -28,11 +28,23 @@ RoleChange failedWith(RoleChange::Failure failure, const NewSubUser& pending) {
     return change;
 }
 
-// Whether a role of the shop other than the one being created names the account.
-QCoro::Task<bool> usedByAnotherRole(QString uid, NewSubUser pending) {
-    const QList<UserRoleModel> own = co_await userRoleRepo().getAllUserRole();
-    co_return std::any_of(own.begin(), own.end(),
-                          [&](const UserRoleModel& r) { return r.userUid == uid && r.keyId != pending.shopKey; });
+// The keys of the role copies the shop holds for an account.
+struct Copies {
+    std::optional<QString> shopKey;
+    std::optional<QString> sharedKey;
+};
+
+QCoro::Task<Copies> copiesOf(QString uid) {
+    Copies found;
+    for (const UserRoleModel& r : co_await userRoleRepo().getAllUserRole()) {
+        if (r.userUid == uid && r.keyId && !found.shopKey)
+            found.shopKey = r.keyId;
+    }
+    for (const UserRoleModel& r : co_await userRoleRepo().getAllUserRoleFromAdmin()) {
+        if (r.userUid == uid && r.keyId && !found.sharedKey)
+            found.sharedKey = r.keyId;
+    }
+    co_return found;
 }
 
 // A database write's failure in the terms of a role change.
@@ -206,12 +218,19 @@ QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleM
             if (taken) {
                 // An earlier attempt's account (a press that got no answer, or a request the
                 // network re-sent after applying it), or someone else's: only an account of
-                // this shop that the same password opens, and that no other role uses, is ours.
+                // this shop that the same password opens, and that is no whole sub-user yet, is
+                // ours to finish. Copies an earlier dialog left of it are finished, not doubled.
                 const ApiService::AccountOwner found = co_await ApiService::accountOf(address, password);
                 if (found.result.outcome == WriteResult::Outcome::NoAnswer)
                     co_return failedWith(RoleChange::Failure::NoAnswer, pending);
-                if (found.result && found.shopKey == owner->uid && !(co_await usedByAnotherRole(found.uid, pending)))
-                    ours = found.uid;
+                if (found.result && found.shopKey == owner->uid) {
+                    const Copies copies = co_await copiesOf(found.uid);
+                    if (!(copies.shopKey && copies.sharedKey)) {
+                        ours = found.uid;
+                        pending.shopKey = copies.shopKey.value_or(pending.shopKey);
+                        pending.sharedKey = copies.sharedKey.value_or(pending.sharedKey);
+                    }
+                }
             }
             if (!ours) {
                 pending.accountEmail.clear();

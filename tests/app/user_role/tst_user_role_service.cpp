@@ -224,17 +224,40 @@ private slots:
         QCOMPARE(node(m_owner.uid + "/User Role", m_owner.idToken).size(), 1);
     }
 
-    // An account of this shop that no role names (a create whose answer was lost, the
-    // dialog then closed) is taken up by a create with its address and password.
-    void accountWithoutRoleIsTakenUp() {
+    // An account of this shop left unfinished (a create whose answer was lost, the dialog then
+    // closed: no role, or only one copy) is finished by a create with its address and password.
+    void unfinishedSubUserIsTakenUp_data() {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("no copy") << "";
+        QTest::newRow("shop copy only") << "shop";
+        QTest::newRow("index copy only") << "index";
+    }
+
+    void unfinishedSubUserIsTakenUp() {
+        QFETCH(QString, left);
         const CloudFixture::Account orphan = m_app.cloud().createSubUser(m_owner, "motdepasse");
         QVERIFY(orphan.valid());
+        UserRoleModel old = salesOnly("Ancien");
+        old.email = orphan.email;
+        old.databaseId = m_owner.uid;
+        old.userUid = orphan.uid;
+        const QByteArray half = dumpJson(old.toJson());
+        if (left == "shop")
+            QCOMPARE(
+                m_app.cloud().put(m_app.cloud().dbUrl(m_owner.uid + "/User Role/half", m_owner.idToken), half).status,
+                200);
+        if (left == "index")
+            QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/half", half));
+
         const RoleChange change = awaitTask(createSubUser(orphan.email, "motdepasse", salesOnly("Repris")));
         QVERIFY2(change.ok(), qPrintable(roleChangeText(change)));
         const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
         QCOMPARE(own.size(), 1);
         QCOMPARE(own.begin().value().toObject().value("userUid").toString(), orphan.uid);
-        QCOMPARE(sharedEntries(orphan.email).size(), 1);
+        QCOMPARE(own.begin().value().toObject().value("userTitle").toString(), QString("Repris"));
+        const QList<QJsonObject> shared = sharedEntries(orphan.email);
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(shared.first().value("userTitle").toString(), QString("Repris"));
     }
 
     void failedRoleWriteRemovesTheAccount() {
