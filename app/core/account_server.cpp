@@ -193,5 +193,52 @@ QCoro::Task<WriteResult> deleteUser(QString uid) {
     co_return r.status == 200 ? WriteResult::written(r.status) : WriteResult::refused(r.status);
 }
 
+QCoro::Task<AccountOwner> accountOf(QString email, QString password) {
+    AccountOwner out;
+    const CloudOptions& options = cloudOptions();
+    QUrl url(options.authUrl + QStringLiteral("/v1/accounts:signInWithPassword"));
+    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(options.apiKey)),
+                 QUrl::StrictMode);
+    Json body = Json::object();
+    body["email"] = toStdString(email);
+    body["password"] = toStdString(password);
+    body["returnSecureToken"] = true;
+    password.clear();
+    HttpHeaders headers;
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json; charset=UTF-8")));
+    HttpResponse r;
+    try {
+        r = co_await CloudRequest::post(url, dumpJson(body), headers);
+    } catch (const RequestError&) {
+        out.result = WriteResult::noAnswer();
+        co_return out;
+    }
+    const std::optional<Json> json = parseJson(QByteArrayView(r.body));
+    if (r.status != 200 || !json || !json->is_object()) {
+        out.result = WriteResult::refused(r.status);
+        co_return out;
+    }
+    const Json* uid = findMember(*json, "localId");
+    const Json* token = findMember(*json, "idToken");
+    if (!uid || !uid->is_string() || !token || !token->is_string()) {
+        out.result = WriteResult::refused(r.status);
+        co_return out;
+    }
+    // The claims are the token's middle part; its signature matters to the
+    // services, not here, where it only names the shop of an account we made.
+    const QList<QByteArray> parts = QByteArray::fromStdString(token->get<std::string>()).split('.');
+    if (parts.size() == 3) {
+        const QByteArray claims =
+            QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        if (const std::optional<Json> c = parseJson(QByteArrayView(claims)); c && c->is_object()) {
+            if (const Json* shop = findMember(*c, "shopKey"); shop && shop->is_string())
+                out.shopKey = stringValue(*shop);
+        }
+    }
+    out.uid = stringValue(*uid);
+    out.result = WriteResult::written(r.status);
+    co_return out;
+}
+
 } // namespace ApiService
 } // namespace tindrel

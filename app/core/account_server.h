@@ -71,6 +71,18 @@ QCoro::Task<QString> getToken();
 QCoro::Task<ApiResData> createUser(QString email, QString password);
 QCoro::Task<WriteResult> deleteUser(QString uid);
 
+// The account an address and password open, and the shop it was made for.
+struct AccountOwner {
+    WriteResult result; // Written when the sign-in service accepted them
+    QString uid;
+    QString shopKey; // empty for an account made by signing up (a shop's owner)
+};
+// Asks the sign-in service, apart from the app's own session: the answer's
+// token is read for its claims and dropped, and the signed-in user stays.
+// The account server never says who holds an address it refuses, so this is
+// how a create whose answer was lost finds the account it made.
+QCoro::Task<AccountOwner> accountOf(QString email, QString password);
+
 } // namespace ApiService
 
 } // namespace tindrel

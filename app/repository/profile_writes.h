@@ -14,7 +14,11 @@ namespace tindrel::ProfileWrites {
 
 // Writes the given fields of the profile and leaves the others as stored.
 QCoro::Task<WriteResult> patchProfile(Json fields);
-// A new entry in "Admin Panel/Seller List".
-QCoro::Task<WriteResult> postSeller(SellerInfoModel seller);
+// A new entry in "Admin Panel/Seller List", stored under `key` (chosen before the
+// first press of a save and kept until it succeeds), once however many attempts
+// and presses it takes. Nobody may read the registry, and its rule refuses a
+// signed-in writer only a key already written: a refusal at our own key, while
+// the same token still reads the shop, is our earlier attempt found stored.
+QCoro::Task<WriteResult> putSeller(QString key, SellerInfoModel seller);
 
 } // namespace tindrel::ProfileWrites

@@ -14,10 +14,14 @@ namespace tindrel::UserRoleWrites {
 
 // A new copy of the whole role; the result's key is the entry the database made.
 QCoro::Task<WriteResult> postShopRole(UserRoleModel role);
-QCoro::Task<WriteResult> postSharedRole(UserRoleModel role);
 // A new shop copy under a key chosen before the first press (ExactWrites::newKey),
 // stored once however many presses and unanswered attempts it takes.
 QCoro::Task<WriteResult> createShopRole(QString key, UserRoleModel role);
+// The same for the index copy. The owner may not read an index entry itself, only
+// its own entries by query (databaseId = role.databaseId): after an unclear attempt,
+// or a refusal that an applied earlier attempt also causes, that query tells
+// whether the entry is stored before anything is written again.
+QCoro::Task<WriteResult> createSharedRole(QString key, UserRoleModel role);
 
 // The title, role name and permission flags of an existing copy, and only those.
 QCoro::Task<WriteResult> patchShopRole(QString key, UserRoleModel role);

@@ -41,7 +41,7 @@ QCoro::Task<WriteResult> run(Write write) {
         SellerInfoModel seller;
         seller.companyName = QStringLiteral("Chez Awa");
         seller.userId = session().userKey;
-        co_return co_await ProfileWrites::postSeller(seller);
+        co_return co_await ProfileWrites::putSeller(QStringLiteral("s1"), seller);
     }
     case Write::DeleteAccount:
         co_return co_await ApiService::deleteUser(QStringLiteral("someone"));
@@ -92,13 +92,18 @@ private slots:
             {"shared role patch", Write::PatchSharedRole, "database", "Admin Panel/User Role"},
             {"shop role delete", Write::DeleteShopRole, "database", "User Role"},
             {"profile patch", Write::PatchProfile, "database", "Personal Information"},
-            {"seller post", Write::PostSeller, "database", "Seller List"},
+            {"seller put", Write::PostSeller, "database", "Seller List"},
             {"account delete", Write::DeleteAccount, "accounts", "delete-user"},
         };
         for (const auto& w : writes) {
-            for (int status : {401, 403, 412, 500})
+            for (int status : {401, 403, 412, 500}) {
+                // The registry refuses a signed-in writer only a key already written, its own:
+                // a 401 there is told apart by a read with the same token (the profile tests).
+                if (w.write == Write::PostSeller && status == 401)
+                    continue;
                 QTest::addRow("%s, %d", w.name, status)
                     << w.write << w.service << w.match << "status" << status << O::Refused;
+            }
             QTest::addRow("%s, time-out", w.name) << w.write << w.service << w.match << "delay" << 0 << O::NoAnswer;
             QTest::addRow("%s, dropped", w.name) << w.write << w.service << w.match << "drop" << 0 << O::NoAnswer;
         }

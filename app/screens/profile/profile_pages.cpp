@@ -7,6 +7,7 @@
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
 #include "provider/providers.h"
+#include "repository/exact_writes.h"
 #include "repository/profile_repo.h"
 #include "screens/auth/auth_validation.h"
 #include "screens/auth/auth_widgets.h"
@@ -116,6 +117,9 @@ ProfileAdd::ProfileAdd(QWidget* parent)
 
 QCoro::Task<> ProfileAdd::save() {
     QPointer<ProfileAdd> self(this);
+    // A press after an unclear answer stores the same registry entry, never a second one.
+    if (m_sellerKey.isEmpty())
+        m_sellerKey = ExactWrites::newKey();
     auto validate = [self] {
         if (!self)
             return false;
@@ -131,11 +135,13 @@ QCoro::Task<> ProfileAdd::save() {
         if (!self)
             co_return shell::SaveOutcome::failed(QStringLiteral("Oups, erreur"));
         NewShopProfile profile{self->m_category->currentText(), self->m_company->text(), self->m_phone->text(),
-                               self->m_balance->text()};
+                               self->m_balance->text(), self->m_sellerKey};
         const std::optional<AuthUser> user = CloudAuth::instance().currentUser();
         const QString uid = user ? user->uid : session().userKey;
         const QString email = user ? user->email : QString();
         const WriteResult result = co_await saveNewShopProfile(profile, uid, email);
+        if (result && self)
+            self->m_sellerKey.clear(); // the next save is another entry
         co_return result ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(profileSaveFailureText(result));
     };
     auto close = [self] {
@@ -326,6 +332,9 @@ QCoro::Task<> ProfileSetUp::uploadFile() {
 
 QCoro::Task<> ProfileSetUp::save() {
     QPointer<ProfileSetUp> self(this);
+    // A press after an unclear answer stores the same registry entry, never a second one.
+    if (m_sellerKey.isEmpty())
+        m_sellerKey = ExactWrites::newKey();
     auto validate = [self] {
         if (!self)
             return false;
@@ -348,7 +357,10 @@ QCoro::Task<> ProfileSetUp::save() {
         edits.pictureUrl = self->m_pictureUrl;
         edits.businessCategory = self->m_profile.businessCategory;
         edits.language = self->m_profile.language;
+        edits.sellerKey = self->m_sellerKey;
         const WriteResult result = co_await saveProfileEdits(edits);
+        if (result && self)
+            self->m_sellerKey.clear(); // the next save is another entry
         co_return result ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(profileSaveFailureText(result));
     };
     auto close = [self] {

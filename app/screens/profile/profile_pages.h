@@ -40,6 +40,7 @@ private:
     shell::TextField* m_phone;
     shell::TextField* m_balance;
     QPushButton* m_continue;
+    QString m_sellerKey; // chosen at the first press, kept until the save succeeds
 };
 
 // The shop profile editor ("Mon profil"), for the owner.
@@ -78,6 +79,7 @@ private:
     QLineEdit* m_balance;
     QLabel* m_balanceError;
     QPushButton* m_continue;
+    QString m_sellerKey; // chosen at the first press, kept until the save succeeds
 };
 
 } // namespace tindrel

@@ -5,6 +5,7 @@
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
 #include "core/util/numbers.h"
+#include "repository/exact_writes.h"
 #include "repository/profile_writes.h"
 
 #include <cmath>
@@ -144,7 +145,8 @@ QCoro::Task<WriteResult> saveNewShopProfile(NewShopProfile profile, QString user
     seller.countryName = kCountry;
     seller.userId = userId;
     seller.email = email;
-    co_return co_await ProfileWrites::postSeller(seller);
+    const QString key = profile.sellerKey.isEmpty() ? ExactWrites::newKey() : profile.sellerKey;
+    co_return co_await ProfileWrites::putSeller(key, seller);
 }
 
 QCoro::Task<WriteResult> saveProfileEdits(ProfileEdits edits) {
@@ -172,7 +174,8 @@ QCoro::Task<WriteResult> saveProfileEdits(ProfileEdits edits) {
     seller.countryName = edits.address;
     seller.userId = session().userKey;
     seller.email = QString();
-    co_return co_await ProfileWrites::postSeller(seller);
+    const QString key = edits.sellerKey.isEmpty() ? ExactWrites::newKey() : edits.sellerKey;
+    co_return co_await ProfileWrites::putSeller(key, seller);
 }
 
 } // namespace tindrel

@@ -27,6 +27,7 @@ struct NewShopProfile {
     QString companyName;
     QString phoneNumber;
     QString openingBalance; // as typed
+    QString sellerKey;      // the registry entry's key, kept by the page across presses; chosen here when empty
 };
 
 // Writes the new shop's profile (counters at 1, both balances at the opening
@@ -42,6 +43,7 @@ struct ProfileEdits {
     QString pictureUrl;
     QString businessCategory;
     QString language;
+    QString sellerKey; // as NewShopProfile's
 };
 
 // Writes the fields the editor changes, and only those: the cash balance and

@@ -1,7 +1,6 @@
 #include "add_user_role.h"
 
 #include "provider/providers.h"
-#include "repository/exact_writes.h"
 #include "screens/user_role/role_form.h"
 #include "screens/user_role/user_role_service.h"
 #include "shell/dialogs/app_dialog.h"
@@ -56,10 +55,17 @@ bool AddUserRole::validate() {
            m_title->error().isEmpty();
 }
 
+void AddUserRole::keep(const NewSubUser& pending) {
+    m_pending = pending;
+    // An account may exist for this address and password: a later press must ask for the same.
+    const bool locked = m_pending.accountPending();
+    for (shell::LabelledField* f : {m_email, m_password, m_confirmation})
+        f->edit()->setReadOnly(locked);
+}
+
 QCoro::Task<> AddUserRole::create() {
     QPointer<AddUserRole> self(this);
-    if (m_shopRoleKey.isEmpty())
-        m_shopRoleKey = ExactWrites::newKey();
+    m_pending.chooseKeys();
     auto validate = [self] {
         if (!self)
             return false;
@@ -80,9 +86,12 @@ QCoro::Task<> AddUserRole::create() {
         role.purchaseArticleListPermission = false;
         role.userTitle = self->m_title->text();
         role.userRoleName = self->m_roleName->text();
-        const QString shopKey = self->m_shopRoleKey;
         const RoleChange change =
-            co_await createSubUser(self->m_email->text(), self->m_password->text(), role, shopKey);
+            co_await createSubUser(self->m_email->text(), self->m_password->text(), role, self->m_pending);
+        if (!self)
+            co_return shell::SaveOutcome::failed(roleChangeText(change));
+        if (!change)
+            self->keep(change.pending);
         co_return change ? shell::SaveOutcome::done() : shell::SaveOutcome::failed(roleChangeText(change));
     };
     auto close = [self] {

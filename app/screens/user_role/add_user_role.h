@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/user_role/user_role_service.h"
+
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -35,6 +37,7 @@ signals:
 
 private:
     bool validate();
+    void keep(const NewSubUser& pending);
 
     PermissionGrid* m_permissions;
     shell::LabelledField* m_email;
@@ -43,8 +46,9 @@ private:
     shell::LabelledField* m_title;
     shell::LabelledField* m_roleName;
     QPushButton* m_create;
-    // Chosen at the first press and kept: a press after an unclear answer rewrites the same entries.
-    QString m_shopRoleKey;
+    // What a press left for the next: the role keys chosen at the first press, and the
+    // account made or perhaps made, so a press after an unclear answer finishes the same sub-user.
+    NewSubUser m_pending;
 };
 
 } // namespace tindrel

@@ -22,6 +22,31 @@ RoleChange failedWith(RoleChange::Failure failure, int status = 0) {
     return change;
 }
 
+RoleChange failedWith(RoleChange::Failure failure, const NewSubUser& pending) {
+    RoleChange change = failedWith(failure);
+    change.pending = pending;
+    return change;
+}
+
+// The keys of the role copies the shop holds for an account.
+struct Copies {
+    std::optional<QString> shopKey;
+    std::optional<QString> sharedKey;
+};
+
+QCoro::Task<Copies> copiesOf(QString uid) {
+    Copies found;
+    for (const UserRoleModel& r : co_await userRoleRepo().getAllUserRole()) {
+        if (r.userUid == uid && r.keyId && !found.shopKey)
+            found.shopKey = r.keyId;
+    }
+    for (const UserRoleModel& r : co_await userRoleRepo().getAllUserRoleFromAdmin()) {
+        if (r.userUid == uid && r.keyId && !found.sharedKey)
+            found.sharedKey = r.keyId;
+    }
+    co_return found;
+}
+
 // A database write's failure in the terms of a role change.
 RoleChange fromWrite(const WriteResult& result) {
     if (result.outcome == WriteResult::Outcome::NoAnswer)
@@ -29,11 +54,12 @@ RoleChange fromWrite(const WriteResult& result) {
     return failedWith(RoleChange::Failure::Refused, result.status);
 }
 
-RoleChange accountRefusal(const ApiResData& created) {
-    RoleChange refused =
-        failedWith(created.emailInUse ? RoleChange::Failure::EmailInUse : RoleChange::Failure::AccountRefused,
-                   created.result.status);
+RoleChange accountRefusal(const ApiResData& created, const NewSubUser& pending) {
+    const bool taken = created.emailInUse || created.errorCode == QLatin1String("auth/email-already-exists");
+    RoleChange refused = failedWith(taken ? RoleChange::Failure::EmailInUse : RoleChange::Failure::AccountRefused,
+                                    created.result.status);
     refused.code = created.errorCode;
+    refused.pending = pending;
     return refused;
 }
 
@@ -132,6 +158,9 @@ QString roleChangeText(const RoleChange& change) {
     case F::NotSignedIn:
         return QString::fromUtf8("Vous devez être connecté.");
     case F::NoAnswer:
+        if (change.pending.accountPending())
+            return QString::fromUtf8("Le serveur n'a pas répondu : l'utilisateur n'est peut-être pas entièrement créé. "
+                                     "Vérifiez votre connexion puis appuyez de nouveau sur « Créer ».");
         return kOfflineText;
     case F::EmailInUse:
         return QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte.");
@@ -147,44 +176,93 @@ QString roleChangeText(const RoleChange& change) {
         return QString::fromUtf8("Contactez le développeur pour cette suppression.");
     case F::RoleLeft:
         return QString::fromUtf8("Le compte est supprimé mais son rôle n'a pas pu être effacé.");
+    case F::AccountKept:
+        return QString::fromUtf8("Le serveur des comptes a refusé la suppression du compte (%1).").arg(change.status);
     }
     return QString::fromUtf8("Oups, erreur");
 }
 
-QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, QString shopKey) {
+void NewSubUser::chooseKeys() {
+    if (shopKey.isEmpty())
+        shopKey = ExactWrites::newKey();
+    if (sharedKey.isEmpty())
+        sharedKey = ExactWrites::newKey();
+}
+
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, NewSubUser pending) {
     const std::optional<AuthUser> owner = CloudAuth::instance().currentUser();
     if (!owner)
-        co_return failedWith(RoleChange::Failure::NotSignedIn);
+        co_return failedWith(RoleChange::Failure::NotSignedIn, pending);
     const QString address = email.trimmed().toLower();
-    const ApiResData created = co_await ApiService::createUser(address, password);
-    password.clear();
-    if (!created.data) {
-        if (created.result.outcome == WriteResult::Outcome::NoAnswer)
-            co_return failedWith(RoleChange::Failure::NoAnswer);
-        if (created.result.outcome == WriteResult::Outcome::BadInput)
-            co_return failedWith(RoleChange::Failure::NotSignedIn);
-        co_return accountRefusal(created);
+    pending.chooseKeys();
+    // The dialog keeps the address while an account may exist for it; any other is a new one.
+    if (pending.accountEmail != address) {
+        pending.accountEmail.clear();
+        pending.accountUid.clear();
     }
+    if (pending.accountUid.isEmpty()) {
+        const bool askedBefore = pending.accountPending(); // and got no answer
+        pending.accountEmail = address;
+        const ApiResData created = co_await ApiService::createUser(address, password);
+        if (created.data) {
+            pending.accountUid = created.data->userRecord.uid;
+        } else if (created.result.outcome == WriteResult::Outcome::NoAnswer) {
+            co_return failedWith(RoleChange::Failure::NoAnswer, pending);
+        } else if (created.result.outcome == WriteResult::Outcome::BadInput) {
+            if (!askedBefore)
+                pending.accountEmail.clear();
+            co_return failedWith(RoleChange::Failure::NotSignedIn, pending);
+        } else {
+            const bool taken = created.emailInUse || created.errorCode == QLatin1String("auth/email-already-exists");
+            std::optional<QString> ours;
+            if (taken) {
+                // An earlier attempt's account (a press that got no answer, or a request the
+                // network re-sent after applying it), or someone else's: only an account of
+                // this shop that the same password opens, and that is no whole sub-user yet, is
+                // ours to finish. Copies an earlier dialog left of it are finished, not doubled.
+                const ApiService::AccountOwner found = co_await ApiService::accountOf(address, password);
+                if (found.result.outcome == WriteResult::Outcome::NoAnswer)
+                    co_return failedWith(RoleChange::Failure::NoAnswer, pending);
+                if (found.result && found.shopKey == owner->uid) {
+                    const Copies copies = co_await copiesOf(found.uid);
+                    if (!(copies.shopKey && copies.sharedKey)) {
+                        ours = found.uid;
+                        pending.shopKey = copies.shopKey.value_or(pending.shopKey);
+                        pending.sharedKey = copies.sharedKey.value_or(pending.sharedKey);
+                    }
+                }
+            }
+            if (!ours) {
+                pending.accountEmail.clear();
+                co_return accountRefusal(created, pending);
+            }
+            pending.accountUid = *ours;
+        }
+    }
+    password.clear();
 
     role.email = address;
     role.databaseId = owner->uid;
-    role.userUid = created.data->userRecord.uid;
+    role.userUid = pending.accountUid;
     role.keyId.reset();
 
-    // Both copies or none: a role that cannot be stored takes its account with it.
-    if (shopKey.isEmpty())
-        shopKey = ExactWrites::newKey();
-    const WriteResult own = co_await UserRoleWrites::createShopRole(shopKey, role);
-    if (own) {
-        const WriteResult shared = co_await UserRoleWrites::postSharedRole(role);
-        if (shared && !shared.key.isEmpty())
-            co_return RoleChange{};
+    // Both copies, each under its kept key, so that a press after an unclear answer stores no second one.
+    WriteResult written = co_await UserRoleWrites::createShopRole(pending.shopKey, role);
+    if (written)
+        written = co_await UserRoleWrites::createSharedRole(pending.sharedKey, role);
+    if (written)
+        co_return RoleChange{};
+    if (written.outcome == WriteResult::Outcome::NoAnswer)
+        co_return failedWith(RoleChange::Failure::NoAnswer, pending); // the next press finishes it
+    // Refused: both copies or none, and no account without its role.
+    co_await UserRoleWrites::deleteSharedRole(pending.sharedKey);
+    co_await UserRoleWrites::deleteShopRole(pending.shopKey);
+    // When the account cannot be deleted, the next press uses it rather than making another.
+    if (co_await ApiService::deleteUser(pending.accountUid)) {
+        pending.accountEmail.clear();
+        pending.accountUid.clear();
     }
-    // Unanswered may still mean stored: the known key removes the shop's copy either way.
-    co_await UserRoleWrites::deleteShopRole(shopKey);
-    // A failure here leaves what the owner can still delete from the list; reported below.
-    co_await ApiService::deleteUser(created.data->userRecord.uid);
-    co_return failedWith(RoleChange::Failure::RoleNotStored);
+    co_return failedWith(RoleChange::Failure::RoleNotStored, pending);
 }
 
 QCoro::Task<std::optional<QString>> findSharedRoleKey(UserRoleModel role) {
@@ -221,10 +299,11 @@ QCoro::Task<RoleChange> deleteSubUser(QString sharedKey, UserRoleModel role) {
     if (!role.userUid || role.userUid->isEmpty() || !role.keyId)
         co_return failedWith(RoleChange::Failure::NoAccountId);
     const WriteResult account = co_await ApiService::deleteUser(*role.userUid);
-    if (!account) {
+    const bool alreadyGone = account.outcome == WriteResult::Outcome::Refused && account.status == 404;
+    if (!account && !alreadyGone) {
         if (account.outcome == WriteResult::Outcome::NoAnswer)
             co_return failedWith(RoleChange::Failure::NoAnswer);
-        co_return failedWith(RoleChange::Failure::AccountRefused, account.status);
+        co_return failedWith(RoleChange::Failure::AccountKept, account.status);
     }
     const WriteResult own = co_await UserRoleWrites::deleteShopRole(*role.keyId);
     const WriteResult shared = co_await UserRoleWrites::deleteSharedRole(sharedKey);

@@ -26,6 +26,22 @@ QString checkRolePassword(const QString& password);
 QString checkRolePasswordConfirmation(const QString& password, const QString& confirmation);
 QString checkRoleTitle(const QString& title);
 
+// What the new sub-user dialog keeps from its first press until its save
+// succeeds, so a press after an unclear answer finishes the same sub-user:
+// the keys of both role copies, chosen before the first attempt, and the
+// account made (or perhaps made) for an address.
+struct NewSubUser {
+    QString shopKey;
+    QString sharedKey;
+    QString accountEmail; // set before the account is asked for; cleared when it surely was not made
+    QString accountUid;   // the account, once known
+
+    // The keys, chosen now when not yet chosen.
+    void chooseKeys();
+    // Whether the e-mail and password must stay as they are: an account may exist for them.
+    bool accountPending() const { return !accountEmail.isEmpty(); }
+};
+
 // How a role change ended. Nothing here shows a notice: the dialogs turn a
 // failure into its French text (roleChangeText).
 struct RoleChange {
@@ -40,10 +56,12 @@ struct RoleChange {
         Refused,        // the database refused a role copy (status)
         NoAccountId,    // the role names no account: nothing was sent
         RoleLeft,       // the account is deleted but a role copy could not be
+        AccountKept,    // the account server refused to delete the account (status): nothing was deleted
     };
     Failure failure = Failure::None;
     int status = 0;
-    QString code; // the account server's error code of an AccountRefused, when it gave one
+    QString code;       // the account server's error code of an AccountRefused, when it gave one
+    NewSubUser pending; // of a create: what the dialog keeps for its next press
 
     bool ok() const { return failure == Failure::None; }
     explicit operator bool() const { return ok(); }
@@ -52,12 +70,14 @@ struct RoleChange {
 // The fixed French text of a failed role change; empty for success.
 QString roleChangeText(const RoleChange& change);
 
-// Creates the sign-in account and both copies of the role. If a role copy
-// cannot be written the account is deleted again, so no account exists
-// without its role.
-// The shop's copy is stored under `shopKey` when given (chosen once by the dialog and
-// kept across its presses), so a press after an unclear answer stores no second copy.
-QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, QString shopKey = {});
+// Creates the sign-in account and both copies of the role, exactly once
+// however many presses it takes: `pending` is what the previous press left
+// (RoleChange::pending), empty at the first. A refused role copy takes the
+// account with it, so no account stays without its role; after an unclear
+// answer everything is kept for the next press, which finds what was stored:
+// the account by signing in with the same address and password (the account
+// server only says the address is taken), the role copies by their keys.
+QCoro::Task<RoleChange> createSubUser(QString email, QString password, UserRoleModel role, NewSubUser pending = {});
 
 // The role's entry in the shared index: matched on its e-mail and on the
 // shop key; none when not found.
@@ -69,7 +89,8 @@ QCoro::Task<std::optional<QString>> findShopRoleKey(UserRoleModel role);
 QCoro::Task<RoleChange> updateSubUser(QString shopKey, QString sharedKey, UserRoleModel role);
 
 // Deletes the sign-in account, then both copies of the role. When the account
-// server refuses, nothing is deleted.
+// server refuses, nothing is deleted; an account it no longer knows (an earlier
+// press whose answer was lost) leaves the role copies to delete.
 QCoro::Task<RoleChange> deleteSubUser(QString sharedKey, UserRoleModel role);
 
 } // namespace tindrel

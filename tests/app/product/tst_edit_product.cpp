@@ -148,6 +148,26 @@ private slots:
         QCOMPARE(controller.at(0).at(0).toStringList(), QStringList{"ProductController"});
     }
 
+    // Ctrl+S is the save button: two presses in a row send one change.
+    void ctrlSSavesOnce() {
+        EditProduct* page = open(product("p1"));
+        QVERIFY(m_app.cloud().clearLog());
+        page->fields().salePrice->setText("1 600");
+        QLineEdit* edit = page->fields().salePrice->lineEdit();
+        m_window.activateWindow(); // an earlier test's pop-up menu may have taken it
+        QVERIFY(QTest::qWaitForWindowActive(&m_window));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        QCOMPARE(m_app.cloud().get(dbUrl("Products/p1")).object().value("productSalePrice").toString(),
+                 QString("1600"));
+        int patches = 0;
+        for (const QJsonValue& r : m_app.cloud().requestLog())
+            patches += r.toObject().value("method").toString() == "PATCH";
+        QCOMPARE(patches, 1);
+    }
+
     void aDecimalWarrantyIsKept() {
         ProductModel stored = product("p1");
         QCOMPARE(m_app.cloud().patch(dbUrl("Products/p1"), "{\"warranty\":\"1.5 Mois\"}").status, 200);

@@ -64,6 +64,30 @@ private slots:
         m_app.cloud().clearFaults();
     }
 
+    // Escape closes each pop-up from its text field, adding nothing.
+    void escapeClosesThePopUp_data() {
+        QTest::addColumn<QString>("popUp");
+        QTest::newRow("unit") << "unit";
+        QTest::newRow("brand") << "brand";
+        QTest::newRow("category") << "category";
+    }
+
+    void escapeClosesThePopUp() {
+        QFETCH(QString, popUp);
+        auto inputs = std::make_shared<PopUpInputs>();
+        int calls = 0;
+        QCoro::Task<> task = open(popUp, {}, inputs, calls);
+        auto* content = PopUpContent::top(&m_window);
+        QVERIFY(content);
+        content->input()->setFocus();
+        QTest::keyClicks(content->input(), "Sachet");
+        QTest::keyClick(content->input(), Qt::Key_Escape);
+        awaitTask(std::move(task));
+        QVERIFY(QTest::qWaitFor([&] { return PopUpContent::top(&m_window) == nullptr; }, 3000));
+        QCOMPARE(calls, 0);
+        QVERIFY(writes().isEmpty());
+    }
+
     void refusedNames_data() {
         QTest::addColumn<QString>("popUp");
         QTest::addColumn<QStringList>("taken");

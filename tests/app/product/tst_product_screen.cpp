@@ -139,6 +139,33 @@ private slots:
         QCOMPARE(screen->chip(StockFilter::low)->text(), QString::fromUtf8("Stock bas ≤ 10 (2)"));
     }
 
+    // A stock or price that reads as not finite counts 0 on the cards; once it is mended and the
+    // list read again, the cards follow.
+    void nonFiniteReadingsCountZeroAndTheCardsFollowTheFix() {
+        seed({{"a", "Eau", "1e309", "Boissons", "", "Infinity", "NaN", 2},
+              {"b", "Jus", "5", "Boissons", "", "1000", "700", 1}});
+        auto screen = open();
+        QCOMPARE(screen->figureValues(), (QList<double>{2, 5, 3500, 5000, 1500}));
+        const auto cardTexts = [&screen] {
+            QStringList out;
+            for (AnimatedNumber* n : screen->findChildren<AnimatedNumber*>())
+                out << n->text();
+            return out;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return cardTexts().join('|') == cardTexts().join('|').remove("—"); }, 3000));
+
+        seed({{"a", "Eau", "10", "Boissons", "", "500", "300", 2}});
+        productProvider().invalidate();
+        QVERIFY(QTest::qWaitFor([&] { return screen->figureValues().value(1) == 15; }, 10000));
+        QCOMPARE(screen->figureValues(), (QList<double>{2, 15, 6500, 10000, 3500}));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList texts = cardTexts();
+                return texts.contains(MiniStat::figureText(10000, true)) && !texts.join('|').contains("—");
+            },
+            5000));
+    }
+
     void search_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");

@@ -2,6 +2,7 @@
 #include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "core/storage_upload.h"
+#include "repository/exact_writes.h"
 #include "screens/profile/profile_service.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace tindrel;
+using namespace std::chrono_literals;
 
 // The shop profile writes and the picture upload, against tindrel-cloud.
 class TestProfileService : public QObject {
@@ -18,6 +20,8 @@ private slots:
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         m_owner = m_app.signInNewOwner();
         QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
+        CloudRequest::config().timeout = 1500ms; // a late answer below comes after 3 s
+        CloudRequest::config().connectionRetryPause = 50ms;
     }
 
     void init() { QVERIFY(m_app.cloud().resetControl()); }
@@ -116,6 +120,65 @@ private slots:
         QCOMPARE(profile().value("companyName").toString(), QString("Kept"));
     }
 
+    // The registry entry is stored but its answer is lost or late: the press ends as written (the
+    // request helper's retry meets our own entry) or as no answer, and a second press with the
+    // page's kept key stores no second entry.
+    void lostRegistryAnswerStoresOneEntry_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("set-up, answer dropped") << "apply-then-drop" << false;
+        QTest::newRow("set-up, answer late") << "apply-then-delay" << false;
+        QTest::newRow("editor, answer dropped") << "apply-then-drop" << true;
+        QTest::newRow("editor, answer late") << "apply-then-delay" << true;
+    }
+
+    void lostRegistryAnswerStoresOneEntry() {
+        QFETCH(QString, action);
+        QFETCH(bool, editor);
+        const QString company = QString("Registre %1").arg(QTest::currentDataTag());
+        const QString key = ExactWrites::newKey();
+        const auto save = [&] {
+            if (!editor)
+                return awaitTask(saveNewShopProfile({"Bars", company, "01", "", key}, m_owner.uid, m_owner.email));
+            ProfileEdits edits;
+            edits.companyName = company;
+            edits.sellerKey = key;
+            return awaitTask(saveProfileEdits(edits));
+        };
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "Seller List"},
+                                                   {"action", action},
+                                                   {"delayMs", 3000},
+                                                   {"nth", 1},
+                                                   {"times", 1}}) > 0);
+        const WriteResult first = save();
+        QVERIFY(first.ok() || first.outcome == WriteResult::Outcome::NoAnswer);
+        QVERIFY(m_app.cloud().clearFaults());
+        QTest::qWait(action == "apply-then-delay" ? 3200 : 0);
+        QVERIFY(save().ok());
+        QCOMPARE(registryEntries(company), 1);
+    }
+
+    // A registry write refused while the token reads nothing either is a failure, not our own entry.
+    void registryRefusalWithARefusedTokenIsAFailure() {
+        for (const char* method : {"PUT", "GET"})
+            QVERIFY(
+                m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", method},
+                                                   {"match", method == QString("PUT") ? "Seller List" : "companyName"},
+                                                   {"action", "status"},
+                                                   {"status", 401},
+                                                   {"times", 0}}) > 0);
+        ProfileEdits edits;
+        edits.companyName = "Refus";
+        const WriteResult refused = awaitTask(saveProfileEdits(edits));
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(refused.outcome, WriteResult::Outcome::Refused);
+        QCOMPARE(refused.status, 401);
+        QCOMPARE(registryEntries("Refus"), 0);
+    }
+
     void refusedWriteIsAFailure() {
         QVERIFY(m_app.cloud().failNth("database", "Personal Information", 1, 500) > 0);
         const WriteResult refused = awaitTask(saveNewShopProfile({"Bars", "X", "01", ""}, m_owner.uid, m_owner.email));
@@ -161,6 +224,15 @@ private slots:
 private:
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_owner.uid + "/" + path, m_owner.idToken); }
     QJsonObject profile() { return m_app.cloud().get(url("Personal Information")).object(); }
+
+    int registryEntries(const QString& company) {
+        const QJsonObject registry =
+            QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/Seller List")).object();
+        int n = 0;
+        for (const auto& v : registry)
+            n += v.toObject().value("companyName").toString() == company;
+        return n;
+    }
 
     static QByteArray picture() {
         QImage image(8, 8, QImage::Format_RGB32);

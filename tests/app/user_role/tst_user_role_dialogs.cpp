@@ -155,6 +155,36 @@ private slots:
         QCOMPARE(trueFlags, 16);
     }
 
+    // The answer to the account's creation is lost: the dialog says to press again and keeps the
+    // address and password as they were sent; the second press makes one sub-user of them.
+    void secondPressAfterALostAnswerMakesOneSubUser() {
+        AddUserRole dialog(&m_window);
+        QSignalSpy created(&dialog, &AddUserRole::created);
+        dialog.permissions()->box("Ventes")->setChecked(true);
+        dialog.emailField()->edit()->setText("deux.fois@example.com");
+        dialog.passwordField()->edit()->setText("motdepasse");
+        dialog.confirmationField()->edit()->setText("motdepasse");
+        dialog.titleField()->edit()->setText("Awa");
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "accounts"},
+                                                   {"method", "POST"},
+                                                   {"match", "/create-user"},
+                                                   {"action", "apply-then-drop"},
+                                                   {"times", 0}}) > 0);
+        awaitTask(dialog.create());
+        QVERIFY(m_app.cloud().clearFaults());
+        QVERIFY(AppOverlay::instance(&m_window)->toastText().contains(QString::fromUtf8("de nouveau sur « Créer »")));
+        QCOMPARE(created.count(), 0);
+        QVERIFY(dialog.createButton()->isEnabled());
+        QVERIFY(dialog.emailField()->edit()->isReadOnly());
+        QVERIFY(dialog.passwordField()->edit()->isReadOnly());
+
+        awaitTask(dialog.create());
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(awaitTask(userRoleRepo().getAllUserRole()).size(), 1);
+        QCOMPARE(awaitTask(userRoleRepo().getAllUserRoleFromAdmin()).size(), 1);
+        QVERIFY(m_app.cloud().signIn("deux.fois@example.com", "motdepasse").valid());
+    }
+
     void detailsUpdateThenDelete() {
         {
             AddUserRole dialog(&m_window);

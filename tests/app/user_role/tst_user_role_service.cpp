@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "core/http/cloud_request.h"
 #include "core/notices.h"
 #include "core/session.h"
 #include "screens/user_role/user_role_service.h"
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace tindrel;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -28,6 +30,8 @@ class TestUserRoleService : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        CloudRequest::config().timeout = 1500ms; // a late answer below comes after 3 s
+        CloudRequest::config().connectionRetryPause = 50ms;
         setNoticeHandler([this](NoticeKind, const QString& text) { m_notices << text; });
     }
 
@@ -143,22 +147,122 @@ private slots:
         QVERIFY(m_app.cloud().signIn("vendeur.un@example.com", "motdepasse").valid());
     }
 
-    // The shop's copy is stored but its answer is lost: the create finds its own entry and stores no second one.
-    void lostAnswerStoresTheShopCopyOnce() {
-        QVERIFY(m_app.cloud().applyThenDrop("PUT", "/User Role/") > 0);
-        QVERIFY(awaitTask(createSubUser("perdu@example.com", "motdepasse", salesOnly("Perdu"))).ok());
+    // A step is stored but its answer is lost or late. Whatever the step, the press ends
+    // as "no answer" (or done, when the request helper's own retry found out), never as a
+    // refusal; the next press, given what the first left, ends the sub-user; one account,
+    // one shop copy and one index entry, naming that account.
+    void lostAnswerThenSecondPressStoresEachOnce_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("index copy, answer dropped") << "index"
+                                                    << "apply-then-drop";
+        QTest::newRow("index copy, answer late") << "index"
+                                                 << "apply-then-delay";
+        QTest::newRow("shop copy, answer dropped") << "shop"
+                                                   << "apply-then-drop";
+        QTest::newRow("shop copy, answer late") << "shop"
+                                                << "apply-then-delay";
+        QTest::newRow("account, answer dropped") << "account"
+                                                 << "apply-then-drop";
+        QTest::newRow("account, answer late") << "account"
+                                              << "apply-then-delay";
+    }
+
+    void lostAnswerThenSecondPressStoresEachOnce() {
+        QFETCH(QString, step);
+        QFETCH(QString, action);
+        QJsonObject fault{{"action", action}, {"delayMs", 3000}, {"times", 0}};
+        if (step == "account") {
+            fault.insert("service", "accounts");
+            fault.insert("method", "POST");
+            fault.insert("match", "/create-user");
+        } else {
+            fault.insert("service", "database");
+            fault.insert("method", "PUT");
+            fault.insert("match", step == "index" ? QString("Admin Panel/User Role/") : m_owner.uid + "/User Role/");
+        }
+        QVERIFY(m_app.cloud().addFault(fault) > 0);
+        const QString email = uniqueEmail("perdu");
+        const RoleChange first = awaitTask(createSubUser(email, "motdepasse", salesOnly("Perdu")));
+        QCOMPARE(first.failure, RoleChange::Failure::NoAnswer);
+        QVERIFY(first.pending.accountPending());
+        QVERIFY(roleChangeText(first).contains(QString::fromUtf8("appuyez de nouveau sur « Créer »")));
         QVERIFY(m_app.cloud().clearFaults());
+        QTest::qWait(step == "account" || action == "apply-then-delay" ? 3200 : 0); // late answers all in
+
+        const RoleChange second = awaitTask(createSubUser(email, "motdepasse", salesOnly("Perdu"), first.pending));
+        QVERIFY2(second.ok(), qPrintable(roleChangeText(second)));
+
+        const CloudFixture::Account account = m_app.cloud().signIn(email, "motdepasse");
+        QVERIFY(account.valid());
+        const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own.begin().value().toObject().value("userUid").toString(), account.uid);
+        const QList<QJsonObject> shared = sharedEntries(email);
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(shared.first().value("userUid").toString(), account.uid);
+        QCOMPARE(shared.first().value("userTitle").toString(), QString("Perdu"));
+    }
+
+    // The form changed between the presses: the entry of the first is replaced, not doubled.
+    void secondPressAfterAnEditReplacesTheIndexEntry() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "Admin Panel/User Role/"},
+                                                   {"action", "apply-then-drop"},
+                                                   {"times", 0}}) > 0);
+        const RoleChange first = awaitTask(createSubUser("edite@example.com", "motdepasse", salesOnly("Awa")));
+        QCOMPARE(first.failure, RoleChange::Failure::NoAnswer);
+        QVERIFY(m_app.cloud().clearFaults());
+        UserRoleModel edited = salesOnly("Awa K.");
+        edited.stockPermission = true;
+        QVERIFY(awaitTask(createSubUser("edite@example.com", "motdepasse", edited, first.pending)).ok());
+        const QList<QJsonObject> shared = sharedEntries("edite@example.com");
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(shared.first().value("userTitle").toString(), QString("Awa K."));
+        QCOMPARE(shared.first().value("stockPermission").toBool(), true);
         QCOMPARE(node(m_owner.uid + "/User Role", m_owner.idToken).size(), 1);
-        const QJsonObject shared = QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/User Role")).object();
-        int copies = 0;
-        for (auto it = shared.begin(); it != shared.end(); ++it)
-            copies += it.value().toObject().value("email").toString() == "perdu@example.com";
-        QCOMPARE(copies, 1);
+    }
+
+    // An account of this shop left unfinished (a create whose answer was lost, the dialog then
+    // closed: no role, or only one copy) is finished by a create with its address and password.
+    void unfinishedSubUserIsTakenUp_data() {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("no copy") << "";
+        QTest::newRow("shop copy only") << "shop";
+        QTest::newRow("index copy only") << "index";
+    }
+
+    void unfinishedSubUserIsTakenUp() {
+        QFETCH(QString, left);
+        const CloudFixture::Account orphan = m_app.cloud().createSubUser(m_owner, "motdepasse");
+        QVERIFY(orphan.valid());
+        UserRoleModel old = salesOnly("Ancien");
+        old.email = orphan.email;
+        old.databaseId = m_owner.uid;
+        old.userUid = orphan.uid;
+        const QByteArray half = dumpJson(old.toJson());
+        if (left == "shop")
+            QCOMPARE(
+                m_app.cloud().put(m_app.cloud().dbUrl(m_owner.uid + "/User Role/half", m_owner.idToken), half).status,
+                200);
+        if (left == "index")
+            QVERIFY(m_app.cloud().adminPut("Admin Panel/User Role/half", half));
+
+        const RoleChange change = awaitTask(createSubUser(orphan.email, "motdepasse", salesOnly("Repris")));
+        QVERIFY2(change.ok(), qPrintable(roleChangeText(change)));
+        const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own.begin().value().toObject().value("userUid").toString(), orphan.uid);
+        QCOMPARE(own.begin().value().toObject().value("userTitle").toString(), QString("Repris"));
+        const QList<QJsonObject> shared = sharedEntries(orphan.email);
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(shared.first().value("userTitle").toString(), QString("Repris"));
     }
 
     void failedRoleWriteRemovesTheAccount() {
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
-                                                   {"method", "POST"},
+                                                   {"method", "PUT"},
                                                    {"match", "Admin Panel"},
                                                    {"action", "status"},
                                                    {"status", 500}}) > 0);
@@ -169,14 +273,42 @@ private slots:
         QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
     }
 
+    // An address whose account is not an unfinished one of this shop is refused, nothing written.
+    void emailInUseIsRefusedWithItsText_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("an owner's, other password") << "owner"
+                                                    << "secret123";
+        QTest::newRow("an owner's, same password") << "owner"
+                                                   << "motdepasse";
+        QTest::newRow("another shop's sub-user, same password") << "other shop"
+                                                                << "motdepasse";
+        QTest::newRow("this shop's sub-user with its role, same password") << "this shop"
+                                                                           << "motdepasse";
+    }
+
     void emailInUseIsRefusedWithItsText() {
-        m_app.cloud().signUp("busy@example.com", "secret123");
+        QFETCH(QString, holder);
+        QFETCH(QString, password);
+        QString email = uniqueEmail("busy");
+        int rolesBefore = 0;
+        if (holder == "owner") {
+            QVERIFY(m_app.cloud().signUp(email, password).valid());
+        } else if (holder == "other shop") {
+            const CloudFixture::Account other = m_app.cloud().createAccount();
+            email = m_app.cloud().createSubUser(other, password).email;
+        } else {
+            QVERIFY(awaitTask(createSubUser(email, password, salesOnly("Awa"))).ok());
+            rolesBefore = 1;
+        }
         m_notices.clear();
-        const RoleChange change = awaitTask(createSubUser("busy@example.com", "motdepasse", salesOnly("X")));
+        const RoleChange change = awaitTask(createSubUser(email, "motdepasse", salesOnly("X")));
         QCOMPARE(change.failure, RoleChange::Failure::EmailInUse);
         QCOMPARE(roleChangeText(change), QString::fromUtf8("L'adresse e-mail est déjà utilisée par un autre compte."));
-        QVERIFY(m_notices.isEmpty()); // the screen shows it, never the write
-        QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
+        QVERIFY(!change.pending.accountPending()); // the fields are free again
+        QVERIFY(m_notices.isEmpty());              // the screen shows it, never the write
+        QCOMPARE(node(m_owner.uid + "/User Role", m_owner.idToken).size(), rolesBefore);
+        QCOMPARE(sharedEntries(email).size(), rolesBefore);
     }
 
     // A refusal of the account server reaches the dialog as a French text, whatever its cause.
@@ -256,14 +388,71 @@ private slots:
         QCOMPARE(awaitTask(deleteSubUser(*sharedKey, unknown)).failure, RoleChange::Failure::NoAccountId);
     }
 
+    // The account is deleted but the answer is lost: a second press deletes the role copies.
+    void lostAnswerToTheAccountDeleteThenSecondPress() {
+        const QString email = uniqueEmail("depart");
+        QVERIFY(awaitTask(createSubUser(email, "motdepasse", salesOnly("Depart"))).ok());
+        UserRoleModel role;
+        role.email = email;
+        const auto sharedKey = awaitTask(findSharedRoleKey(role));
+        QVERIFY(sharedKey);
+        const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
+        role.keyId = own.begin().key();
+        role.userUid = own.begin().value().toObject().value("userUid").toString();
+
+        QVERIFY(m_app.cloud().addFault(QJsonObject{
+                    {"service", "accounts"}, {"match", "/delete-user"}, {"action", "apply-then-drop"}, {"times", 0}}) >
+                0);
+        QCOMPARE(awaitTask(deleteSubUser(*sharedKey, role)).failure, RoleChange::Failure::NoAnswer);
+        QVERIFY(m_app.cloud().clearFaults());
+        QVERIFY(!m_app.cloud().signIn(email, "motdepasse").valid());
+
+        QVERIFY(awaitTask(deleteSubUser(*sharedKey, role)).ok());
+        QVERIFY(node(m_owner.uid + "/User Role", m_owner.idToken).isEmpty());
+        QCOMPARE(sharedEntries(email).size(), 0);
+    }
+
+    void refusedAccountDeleteKeepsTheRole() {
+        const QString email = uniqueEmail("reste");
+        QVERIFY(awaitTask(createSubUser(email, "motdepasse", salesOnly("Reste"))).ok());
+        UserRoleModel role;
+        role.email = email;
+        const auto sharedKey = awaitTask(findSharedRoleKey(role));
+        QVERIFY(sharedKey);
+        const QJsonObject own = node(m_owner.uid + "/User Role", m_owner.idToken);
+        role.keyId = own.begin().key();
+        role.userUid = own.begin().value().toObject().value("userUid").toString();
+        QVERIFY(m_app.cloud().failNth("accounts", "/delete-user", 1, 403) > 0);
+        const RoleChange change = awaitTask(deleteSubUser(*sharedKey, role));
+        QCOMPARE(change.failure, RoleChange::Failure::AccountKept);
+        QCOMPARE(roleChangeText(change),
+                 QString::fromUtf8("Le serveur des comptes a refusé la suppression du compte (403)."));
+        QCOMPARE(node(m_owner.uid + "/User Role", m_owner.idToken).size(), 1);
+        QCOMPARE(sharedEntries(email).size(), 1);
+    }
+
 private:
     QJsonObject node(const QString& path, const QString& token) {
         return m_app.cloud().get(m_app.cloud().dbUrl(path, token)).object();
     }
 
+    QString uniqueEmail(const QString& name) { return QString("%1.%2@example.com").arg(name).arg(++m_emails); }
+
+    // The index entries for an address, read past the access rules.
+    QList<QJsonObject> sharedEntries(const QString& email) {
+        const QJsonObject all = QJsonDocument::fromJson(m_app.cloud().adminGet("Admin Panel/User Role")).object();
+        QList<QJsonObject> out;
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            if (it.value().toObject().value("email").toString() == email)
+                out.append(it.value().toObject());
+        }
+        return out;
+    }
+
     AppHarness m_app;
     CloudFixture::Account m_owner;
     QStringList m_notices;
+    int m_emails = 0;
 };
 
 QTEST_MAIN(TestUserRoleService)
