@@ -4,6 +4,7 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/finance/entry_form.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
@@ -67,8 +68,10 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/customerList"), A::Gated, placeholder(QStringLiteral("CustomerList"), NavIndex::kCustomers)},
         {QStringLiteral("/expenses"), A::Gated, placeholder(QStringLiteral("ExpensesList"), NavIndex::kExpenses)},
         {QStringLiteral("/Income"), A::Gated, placeholder(QStringLiteral("IncomeList"), NavIndex::kIncome)},
-        {QStringLiteral("/expenseslist/newexpense"), A::Gated, placeholder(QStringLiteral("NewExpense"))},
-        {QStringLiteral("/IncomeList/NewIncome"), A::Gated, placeholder(QStringLiteral("NewIncome"))},
+        {QStringLiteral("/expenseslist/newexpense"), A::Gated,
+         [](const QVariant&) -> QWidget* { return new FinanceEntryForm(FinanceSide::Expense); }},
+        {QStringLiteral("/IncomeList/NewIncome"), A::Gated,
+         [](const QVariant&) -> QWidget* { return new FinanceEntryForm(FinanceSide::Income); }},
         {QStringLiteral("/user_role"), A::Gated, [](const QVariant&) -> QWidget* { return new UserRoleScreen; }},
         {QStringLiteral("/reports"), A::Gated,
          [](const QVariant& argument) -> QWidget* {
