@@ -5,6 +5,7 @@
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
 #include "screens/finance/entry_form.h"
+#include "screens/finance/finance_register.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
@@ -66,8 +67,10 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/purchaseArticleList"), A::Gated, placeholder(QStringLiteral("PurchaseArticleList"))},
         {QStringLiteral("/supplier"), A::Gated, placeholder(QStringLiteral("SupplierList"), NavIndex::kSuppliers)},
         {QStringLiteral("/customerList"), A::Gated, placeholder(QStringLiteral("CustomerList"), NavIndex::kCustomers)},
-        {QStringLiteral("/expenses"), A::Gated, placeholder(QStringLiteral("ExpensesList"), NavIndex::kExpenses)},
-        {QStringLiteral("/Income"), A::Gated, placeholder(QStringLiteral("IncomeList"), NavIndex::kIncome)},
+        {QStringLiteral("/expenses"), A::Gated,
+         [](const QVariant&) -> QWidget* { return new FinanceEntriesScreen(FinanceSide::Expense); }},
+        {QStringLiteral("/Income"), A::Gated,
+         [](const QVariant&) -> QWidget* { return new FinanceEntriesScreen(FinanceSide::Income); }},
         {QStringLiteral("/expenseslist/newexpense"), A::Gated,
          [](const QVariant&) -> QWidget* { return new FinanceEntryForm(FinanceSide::Expense); }},
         {QStringLiteral("/IncomeList/NewIncome"), A::Gated,
