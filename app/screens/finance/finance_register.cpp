@@ -333,8 +333,14 @@ void FinanceEntriesScreen::buildBody() {
     column->addWidget(new FadeInUp(header, 0));
     column->addWidget(new FadeInUp(m_periodSelector, 60));
     column->addWidget(new FadeInUp(tiles, 120));
-    lowerRow->addWidget(new FadeInUp(tableCard, 180), 3);
-    lowerRow->addWidget(new FadeInUp(breakdownCard, 240), 0, Qt::AlignTop);
+    // The table takes what the breakdown leaves: its columns give way rather than push the breakdown off screen.
+    auto* tableFade = new FadeInUp(tableCard, 180);
+    tableFade->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tableFade->setMinimumWidth(460);
+    lowerRow->addWidget(tableFade, 3);
+    auto* breakdownFade = new FadeInUp(breakdownCard, 240);
+    breakdownFade->setFixedWidth(kBreakdownWidth);
+    lowerRow->addWidget(breakdownFade, 0, Qt::AlignTop);
     column->addWidget(lower, 1);
 }
 
@@ -396,20 +402,28 @@ void FinanceEntriesScreen::update() {
 }
 
 void FinanceEntriesScreen::rebuildTiles() {
+    // The figures count on from what they show; the tiles are made again only when the main category changes.
+    if (m_stats.size() == 4 && m_mainLabelShown == m_figures.mainLabel) {
+        m_stats.at(0)->figure()->setValue(m_figures.total);
+        m_stats.at(1)->figure()->setValue(m_figures.count);
+        m_stats.at(2)->figure()->setValue(m_figures.dailyAverage);
+        m_stats.at(3)->figure()->setValue(m_figures.mainSum);
+        return;
+    }
     while (QLayoutItem* item = m_tiles->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     const SideTexts& t = textsOf(m_side);
     const bool income = m_side == FinanceSide::Income;
-    m_tiles->addWidget(
-        new MiniStat(t.totalLabel, m_figures.total, income ? KitIcon::Savings : KitIcon::Wallet, t.color, true), 1);
-    m_tiles->addWidget(
-        new MiniStat(QString::fromUtf8("Opérations"), m_figures.count, KitIcon::ReceiptLong, 0xFF2563EB, false), 1);
-    m_tiles->addWidget(
+    m_stats = {
+        new MiniStat(t.totalLabel, m_figures.total, income ? KitIcon::Savings : KitIcon::Wallet, t.color, true),
+        new MiniStat(QString::fromUtf8("Opérations"), m_figures.count, KitIcon::ReceiptLong, 0xFF2563EB, false),
         new MiniStat(QStringLiteral("Moyenne par jour"), m_figures.dailyAverage, KitIcon::DateRange, 0xFF7C3AED, true),
-        1);
-    m_tiles->addWidget(new MiniStat(m_figures.mainLabel, m_figures.mainSum, KitIcon::PieChart, 0xFFF59E0B, true), 1);
+        new MiniStat(m_figures.mainLabel, m_figures.mainSum, KitIcon::PieChart, 0xFFF59E0B, true)};
+    for (MiniStat* stat : m_stats)
+        m_tiles->addWidget(stat, 1);
+    m_mainLabelShown = m_figures.mainLabel;
 }
 
 void FinanceEntriesScreen::rebuildBreakdown() {
@@ -487,8 +501,9 @@ QCoro::Task<> FinanceEntriesScreen::remove(int visibleRow) {
     const FinanceRecord record = recordAt(visibleRow);
     const FinanceEntry entry = m_entries.at(m_visible.at(visibleRow));
     const FinanceSide side = m_side;
-    const QString message = QStringLiteral("« ") + entry.label + QStringLiteral(" » (") + formatMoney(entry.amount) +
-                            QString::fromUtf8(") sera définitivement supprimé.");
+    // No-break spaces inside the quotes, as French typography sets them.
+    const QString message = QStringLiteral("«\u00A0") + entry.label + QStringLiteral("\u00A0» (") +
+                            formatMoney(entry.amount) + QString::fromUtf8(") sera définitivement supprimé.");
     // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
     ConfirmAction onConfirm = [record, side](DialogPage* page) -> QCoro::Task<> {
         QPointer<DialogPage> dialog(page);

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tindrel {
 
 namespace shell {
+class MiniStat;
 class ModernTable;
 class StatusPill;
 class TopBar;
@@ -92,6 +93,8 @@ private:
     shell::StatusPill* m_count = nullptr;
     shell::PeriodSelector* m_periodSelector = nullptr;
     QHBoxLayout* m_tiles = nullptr;
+    QList<shell::MiniStat*> m_stats;
+    QString m_mainLabelShown;
     QStackedWidget* m_tableStack = nullptr;
     shell::ModernTable* m_table = nullptr;
     QWidget* m_emptyTable = nullptr;
