@@ -9,7 +9,9 @@
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_register.h"
 #include "shell/dialogs/app_dialog.h"
+#include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
+#include "shell/frame/route_table.h"
 #include "shell/kit/form_fields.h"
 #include "shell/overlay/app_overlay.h"
 
@@ -85,8 +87,11 @@ struct Shot {
     QWidget window;
     shell::Navigator* nav;
 
-    Shot(QSize size) {
-        nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; });
+    // `section`: the sidebar entry the user came from, as its click would have set it.
+    Shot(QSize size, const QString& section = QString::fromUtf8("Dépenses")) {
+        shell::setSelectedNavTitle(section);
+        nav = new shell::Navigator(
+            [](const QString& route, const QVariant& argument) { return shell::buildRoutePage(route, argument); });
         nav->setAnimated(false);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -119,8 +124,9 @@ int main(int argc, char** argv) {
         const QString tag = QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height());
         {
             Shot shot(size);
-            auto* screen = new FinanceEntriesScreen(FinanceSide::Expense);
-            shot.nav->pushPage(screen);
+            shot.nav->pushNamed(QStringLiteral("/expenses"));
+            QTest::qWait(300); // the sign-in gate builds the screen
+            auto* screen = shot.nav->currentPage()->findChild<FinanceEntriesScreen*>();
             shot.save(out + "/expenses" + tag);
             screen->tapBreakdown(QStringLiteral("Transport"));
             shot.save(out + "/expenses_filtered" + tag, 1200);
@@ -134,14 +140,16 @@ int main(int argc, char** argv) {
             shot.save(out + "/expense_delete" + tag, 800);
         }
         {
-            Shot shot(size);
-            shot.nav->pushPage(new FinanceEntriesScreen(FinanceSide::Income));
+            Shot shot(size, QStringLiteral("Revenu"));
+            shot.nav->pushNamed(QStringLiteral("/Income"));
             shot.save(out + "/income" + tag);
         }
         {
             Shot shot(size);
-            auto* form = new FinanceEntryForm(FinanceSide::Expense);
-            shot.nav->pushPage(form);
+            shot.nav->pushNamed(QStringLiteral("/expenses"));
+            shot.nav->pushNamed(QStringLiteral("/expenseslist/newexpense"));
+            QTest::qWait(300);
+            auto* form = shot.nav->currentPage()->findChild<FinanceEntryForm*>();
             shot.save(out + "/new_expense" + tag);
             form->nameField()->setText("   ");
             form->amountField()->setText("12,5,0");
@@ -149,12 +157,14 @@ int main(int argc, char** argv) {
             shot.save(out + "/new_expense_refused" + tag, 500);
         }
         {
-            Shot shot(size);
-            shot.nav->pushPage(new FinanceEntryForm(FinanceSide::Income));
+            Shot shot(size, QStringLiteral("Revenu"));
+            shot.nav->pushNamed(QStringLiteral("/Income"));
+            shot.nav->pushNamed(QStringLiteral("/IncomeList/NewIncome"));
             shot.save(out + "/new_income" + tag);
         }
         {
             Shot shot(size);
+            shot.nav->pushNamed(QStringLiteral("/expenses"));
             auto* list = new CategoryListPage(FinanceSide::Expense);
             shot.nav->pushPage(list);
             shot.save(out + "/expense_categories" + tag);
