@@ -159,14 +159,24 @@ bool categoryUnused(const QStringList& entryCategories, const QString& name) {
     return !entryCategories.contains(name, Qt::CaseSensitive);
 }
 
+namespace {
+
+FinanceEntry prepared(FinanceEntry e) {
+    e.amount = toNum(e.amountText);
+    e.searchable = {e.label.toLower(), e.category.toLower(), e.note.toLower(), e.referenceNo.toLower()};
+    return e;
+}
+
+} // namespace
+
 FinanceEntry financeEntry(const ExpenseModel& expense) {
-    return {expense.expenseDate, expense.category,    expense.expanseFor, expense.paymentType,
-            expense.note,        expense.referenceNo, expense.amount,     toNum(expense.amount)};
+    return prepared({expense.expenseDate, expense.category, expense.expanseFor, expense.paymentType, expense.note,
+                     expense.referenceNo, expense.amount});
 }
 
 FinanceEntry financeEntry(const IncomeModel& income) {
-    return {income.incomeDate, income.category,    income.incomeFor, income.paymentType,
-            income.note,       income.referenceNo, income.amount,    toNum(income.amount)};
+    return prepared({income.incomeDate, income.category, income.incomeFor, income.paymentType, income.note,
+                     income.referenceNo, income.amount});
 }
 
 QString categoryKey(const FinanceEntry& entry) {
@@ -188,11 +198,8 @@ bool entryPasses(const FinanceEntry& entry, const EntryFilter& filter) {
         return false;
     if (filter.search.isEmpty())
         return true;
-    for (const QString* field : {&entry.label, &entry.category, &entry.note, &entry.referenceNo}) {
-        if (field->toLower().contains(filter.search))
-            return true;
-    }
-    return false;
+    return std::any_of(entry.searchable.begin(), entry.searchable.end(),
+                       [&](const QString& field) { return field.contains(filter.search); });
 }
 
 QList<int> visibleEntries(const QList<FinanceEntry>& entries, const QList<int>& inPeriod, const EntryFilter& filter) {

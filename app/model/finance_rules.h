@@ -66,6 +66,8 @@ struct FinanceEntry {
     QString referenceNo;
     QString amountText;
     double amount = 0; // an amount that does not read is 0
+    // Label, category, note and reference lower-cased once, when the row is made: a keystroke only compares.
+    QStringList searchable;
 };
 FinanceEntry financeEntry(const ExpenseModel& expense);
 FinanceEntry financeEntry(const IncomeModel& income);

@@ -8,14 +8,14 @@ namespace {
 
 FinanceEntry entry(const QString& date, const QString& category, double amount, const QString& label = "x",
                    const QString& note = {}, const QString& reference = {}) {
-    FinanceEntry e;
-    e.date = date;
+    ExpenseModel e;
+    e.expenseDate = date;
     e.category = category;
-    e.amount = amount;
-    e.label = label;
+    e.amount = QString::number(amount);
+    e.expanseFor = label;
     e.note = note;
     e.referenceNo = reference;
-    return e;
+    return financeEntry(e);
 }
 
 QDateTime at(const QString& text) {
