@@ -105,4 +105,19 @@ private:
     QToolButton* m_close = nullptr;
 };
 
+// The two new-entry route screens.
+class NewExpense : public FinanceEntryForm {
+    Q_OBJECT
+public:
+    explicit NewExpense(QWidget* parent = nullptr)
+        : FinanceEntryForm(FinanceSide::Expense, parent) {}
+};
+
+class NewIncome : public FinanceEntryForm {
+    Q_OBJECT
+public:
+    explicit NewIncome(QWidget* parent = nullptr)
+        : FinanceEntryForm(FinanceSide::Income, parent) {}
+};
+
 } // namespace tindrel

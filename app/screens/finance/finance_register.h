@@ -101,4 +101,19 @@ private:
     QVBoxLayout* m_breakdownRows = nullptr;
 };
 
+// The two route screens: the register in each mode.
+class ExpensesList : public FinanceEntriesScreen {
+    Q_OBJECT
+public:
+    explicit ExpensesList(QWidget* parent = nullptr)
+        : FinanceEntriesScreen(FinanceSide::Expense, parent) {}
+};
+
+class IncomeList : public FinanceEntriesScreen {
+    Q_OBJECT
+public:
+    explicit IncomeList(QWidget* parent = nullptr)
+        : FinanceEntriesScreen(FinanceSide::Income, parent) {}
+};
+
 } // namespace tindrel
