@@ -67,8 +67,9 @@ ValidationResult checkEntryAmount(const QString& text) {
     if (isNullText(text) || text.trimmed().isEmpty())
         return QStringLiteral("Veuillez entrer le montant");
     const std::optional<double> amount = readTypedNumber(text);
-    // Zero or less would move the cash balance the wrong way (an expense raising it).
-    if (!amount || !std::isfinite(*amount) || *amount <= 0)
+    // Zero or less would move the cash balance the wrong way (an expense raising it); past a
+    // thousand billion the figure is a slip of the keyboard, and no longer kept digit for digit.
+    if (!amount || !std::isfinite(*amount) || *amount <= 0 || *amount > kMaxEntryAmount)
         return QStringLiteral("Entrez un montant valide");
     return std::nullopt;
 }

@@ -30,7 +30,8 @@ DailyTransactionModel journalEntryFor(const IncomeModel& income);
 // Field checks of the entry forms; none when accepted.
 ValidationResult checkEntryName(const QString& text);
 // Empty or "null": "Veuillez entrer le montant"; not a number as typed
-// (French or plain), not finite, zero or below: "Entrez un montant valide".
+// (French or plain), not finite, zero or below, or above kMaxEntryAmount: "Entrez un montant valide".
+inline constexpr double kMaxEntryAmount = 1e12;
 ValidationResult checkEntryAmount(const QString& text);
 // The stored form of an accepted amount: plain digits, a point for decimals
 // ("12,5" gives "12.5", "15 000" gives "15000").

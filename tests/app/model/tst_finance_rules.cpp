@@ -112,6 +112,11 @@ private slots:
         QTest::newRow("nan") << "nan" << invalid << "";
         QTest::newRow("inf") << "inf" << invalid << "";
         QTest::newRow("too large") << "1e400" << invalid << "";
+        QTest::newRow("largest") << "1 000 000 000 000"
+                                 << ""
+                                 << "1000000000000";
+        QTest::newRow("past the largest") << "1 000 000 000 001" << invalid << "";
+        QTest::newRow("twenty digits") << "99999999999999999999" << invalid << "";
         QTest::newRow("words") << "douze" << invalid << "";
         QTest::newRow("emoji") << QString::fromUtf8("💰") << invalid << "";
         QTest::newRow("comma and point") << "1.000,5" << invalid << "";
