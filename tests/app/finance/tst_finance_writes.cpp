@@ -129,6 +129,30 @@ private slots:
         QCOMPARE(shopBalance(), 1000);
     }
 
+    // The balance write refused: the entry is stored and its movement kept,
+    // then written once when the database takes it again.
+    void refusedJournalStepIsKeptAndWrittenOnce() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "Personal Information"},
+                                                   {"times", 0},
+                                                   {"action", "status"},
+                                                   {"status", 503}}) > 0);
+        QVERIFY(awaitTask(FinanceWrites::createExpense(ExactWrites::newKey(), expense("Gardien", "200"))).ok());
+        waitIdle();
+        QCOMPARE(node("Expense").size(), 1);
+        QCOMPARE(CashJournal::instance().pendingCount(), 1);
+        QVERIFY(journal().isEmpty());
+        QCOMPARE(shopBalance(), 1000);
+
+        QVERIFY(m_app.cloud().clearFaults());
+        CashJournal::instance().retryPending();
+        waitIdle();
+        QCOMPARE(CashJournal::instance().pendingCount(), 0);
+        QCOMPARE(journal().size(), 1);
+        QCOMPARE(shopBalance(), 800);
+    }
+
     // Every answer lost: the first press ends unclear and moves nothing; the
     // second press with the kept key finds the record and moves the balance once.
     void lostAnswersThenSecondPressStoreOnce() {
