@@ -4,6 +4,8 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/finance/entry_form.h"
+#include "screens/finance/finance_register.h"
 #include "screens/invoice_preview/document_wiring.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
@@ -66,10 +68,11 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/purchaseArticleList"), A::Gated, placeholder(QStringLiteral("PurchaseArticleList"))},
         {QStringLiteral("/supplier"), A::Gated, placeholder(QStringLiteral("SupplierList"), NavIndex::kSuppliers)},
         {QStringLiteral("/customerList"), A::Gated, placeholder(QStringLiteral("CustomerList"), NavIndex::kCustomers)},
-        {QStringLiteral("/expenses"), A::Gated, placeholder(QStringLiteral("ExpensesList"), NavIndex::kExpenses)},
-        {QStringLiteral("/Income"), A::Gated, placeholder(QStringLiteral("IncomeList"), NavIndex::kIncome)},
-        {QStringLiteral("/expenseslist/newexpense"), A::Gated, placeholder(QStringLiteral("NewExpense"))},
-        {QStringLiteral("/IncomeList/NewIncome"), A::Gated, placeholder(QStringLiteral("NewIncome"))},
+        {QStringLiteral("/expenses"), A::Gated, [](const QVariant&) -> QWidget* { return new ExpensesList; }},
+        {QStringLiteral("/Income"), A::Gated, [](const QVariant&) -> QWidget* { return new IncomeList; }},
+        {QStringLiteral("/expenseslist/newexpense"), A::Gated,
+         [](const QVariant&) -> QWidget* { return new NewExpense; }},
+        {QStringLiteral("/IncomeList/NewIncome"), A::Gated, [](const QVariant&) -> QWidget* { return new NewIncome; }},
         {QStringLiteral("/user_role"), A::Gated, [](const QVariant&) -> QWidget* { return new UserRoleScreen; }},
         {QStringLiteral("/reports"), A::Gated,
          [](const QVariant& argument) -> QWidget* {

@@ -1,0 +1,197 @@
+#include "repository/finance_writes.h"
+
+#include "core/cash_journal.h"
+#include "core/http/cloud_request.h"
+#include "core/http/db_paths.h"
+#include "model/record_reading.h"
+#include "repository/database_write.h"
+#include "repository/exact_writes.h"
+#include "repository/node_reader.h"
+
+#include <functional>
+
+namespace tindrel::FinanceWrites {
+
+namespace {
+
+using Base = DatabaseWrite::Base;
+
+// What a walk of a whole node gave: every entry with its key, in node order.
+struct NodeRead {
+    bool ok = false;
+    WriteResult failure;
+    QList<QPair<QString, Json>> entries;
+};
+
+QCoro::Task<NodeRead> readWholeNode(QString node) {
+    NodeRead read;
+    QUrl url;
+    try {
+        url = DbPath::shop({node});
+    } catch (const InvalidPathError&) {
+        read.failure = WriteResult::badInput();
+        co_return read;
+    }
+    HttpResponse answer;
+    try {
+        answer = co_await CloudRequest::get(url);
+    } catch (const RequestError&) {
+        read.failure = WriteResult::noAnswer();
+        co_return read;
+    }
+    if (answer.status != 200) {
+        read.failure = WriteResult::refused(answer.status);
+        co_return read;
+    }
+    try {
+        repository::WalkCount count;
+        repository::walkEntries(
+            node, QByteArrayView(answer.body), false,
+            [&](const std::string& key, Json&& value) {
+                if (!value.is_object())
+                    return false;
+                read.entries.append({fromStdString(key), std::move(value)});
+                return true;
+            },
+            count);
+    } catch (const std::exception&) {
+        // A node cut short or unreadable: nothing in it can be trusted to be the last match.
+        read.failure = WriteResult::refused(answer.status);
+        co_return read;
+    }
+    read.ok = true;
+    co_return read;
+}
+
+using Matcher = std::function<bool(const Json& entry)>;
+
+QCoro::Task<Lookup> findLast(QString node, Matcher matches) {
+    const NodeRead read = co_await readWholeNode(node);
+    Lookup lookup;
+    if (!read.ok) {
+        lookup.failure = read.failure;
+        co_return lookup;
+    }
+    lookup.outcome = Lookup::Outcome::NotFound;
+    for (const auto& [key, value] : read.entries) {
+        if (matches(value)) {
+            lookup.outcome = Lookup::Outcome::Found;
+            lookup.key = key; // a later match replaces an earlier one
+        }
+    }
+    co_return lookup;
+}
+
+Matcher entryMatcher(const char* labelKey, const char* dateKey, QString label, QString amount, QString date,
+                     QString paymentType) {
+    return [=](const Json& e) {
+        return fields::textual(e, labelKey) == label && fields::textual(e, "amount") == amount &&
+               fields::textual(e, dateKey) == date && fields::textual(e, "paymentType") == paymentType;
+    };
+}
+
+Matcher expenseMatcher(const ExpenseModel& r) {
+    return entryMatcher("expanseFor", "expenseDate", r.expanseFor, r.amount, r.expenseDate, r.paymentType);
+}
+Matcher incomeMatcher(const IncomeModel& r) {
+    return entryMatcher("incomeFor", "incomeDate", r.incomeFor, r.amount, r.incomeDate, r.paymentType);
+}
+
+QCoro::Task<ContentChange> deleteFound(QString node, Matcher matches) {
+    const Lookup lookup = co_await findLast(node, std::move(matches));
+    ContentChange change;
+    if (lookup.outcome == Lookup::Outcome::Failed) {
+        change.result = lookup.failure;
+        co_return change;
+    }
+    if (lookup.outcome == Lookup::Outcome::NotFound) {
+        change.outcome = ContentChange::Outcome::NotFound;
+        co_return change;
+    }
+    const QStringList path{node, lookup.key};
+    change.result = co_await DatabaseWrite::remove(Base::Shop, path);
+    change.outcome = change.result.ok() ? ContentChange::Outcome::Written : ContentChange::Outcome::Failed;
+    co_return change;
+}
+
+Json categoryRecord(FinanceSide side, const QString& name, const QString& description) {
+    if (side == FinanceSide::Expense)
+        return ExpenseCategoryModel{name, description}.toJson();
+    return IncomeCategoryModel{name, description}.toJson();
+}
+
+} // namespace
+
+QCoro::Task<WriteResult> createExpense(QString key, ExpenseModel expense) {
+    const QStringList node{entriesNode(FinanceSide::Expense)};
+    const WriteResult stored = co_await ExactWrites::create(node, key, expense.toJson());
+    if (stored.ok())
+        postDailyTransaction(journalEntryFor(expense));
+    co_return stored;
+}
+
+QCoro::Task<WriteResult> createIncome(QString key, IncomeModel income) {
+    const QStringList node{entriesNode(FinanceSide::Income)};
+    const WriteResult stored = co_await ExactWrites::create(node, key, income.toJson());
+    if (stored.ok())
+        postDailyTransaction(journalEntryFor(income));
+    co_return stored;
+}
+
+QCoro::Task<Lookup> findExpense(ExpenseModel record) {
+    return findLast(entriesNode(FinanceSide::Expense), expenseMatcher(record));
+}
+
+QCoro::Task<Lookup> findIncome(IncomeModel record) {
+    return findLast(entriesNode(FinanceSide::Income), incomeMatcher(record));
+}
+
+QCoro::Task<WriteResult> patchExpense(QString key, ExpenseModel record) {
+    return DatabaseWrite::patch(Base::Shop, {entriesNode(FinanceSide::Expense), key}, record.toJson());
+}
+
+QCoro::Task<WriteResult> patchIncome(QString key, IncomeModel record) {
+    return DatabaseWrite::patch(Base::Shop, {entriesNode(FinanceSide::Income), key}, record.toJson());
+}
+
+QCoro::Task<ContentChange> deleteExpense(ExpenseModel record) {
+    return deleteFound(entriesNode(FinanceSide::Expense), expenseMatcher(record));
+}
+
+QCoro::Task<ContentChange> deleteIncome(IncomeModel record) {
+    return deleteFound(entriesNode(FinanceSide::Income), incomeMatcher(record));
+}
+
+QCoro::Task<WriteResult> createCategory(FinanceSide side, QString key, QString name, QString description) {
+    return ExactWrites::create({categoriesNode(side)}, key, categoryRecord(side, name, description));
+}
+
+QCoro::Task<Lookup> findCategory(FinanceSide side, QString name) {
+    return findLast(categoriesNode(side), [name](const Json& e) { return fields::textual(e, "categoryName") == name; });
+}
+
+QCoro::Task<WriteResult> patchCategory(FinanceSide side, QString key, QString name, QString description) {
+    return DatabaseWrite::patch(Base::Shop, {categoriesNode(side), key}, categoryRecord(side, name, description));
+}
+
+QCoro::Task<ContentChange> deleteCategory(FinanceSide side, QString name) {
+    // The entries are read now, not taken from a list loaded earlier: an entry
+    // filed meanwhile still keeps its category.
+    const NodeRead entries = co_await readWholeNode(entriesNode(side));
+    ContentChange change;
+    if (!entries.ok) {
+        change.result = entries.failure;
+        co_return change;
+    }
+    QStringList used;
+    for (const auto& entry : entries.entries)
+        used << fields::textual(entry.second, "category");
+    if (!categoryUnused(used, name)) {
+        change.outcome = ContentChange::Outcome::InUse;
+        co_return change;
+    }
+    Matcher byName = [name](const Json& e) { return fields::textual(e, "categoryName") == name; };
+    co_return co_await deleteFound(categoriesNode(side), std::move(byName));
+}
+
+} // namespace tindrel::FinanceWrites

@@ -1,0 +1,83 @@
+#pragma once
+
+// What the expense and income screens share: the texts and colours of each
+// side, the white card they sit on, the page that scrolls sideways below 1080
+// wide, and the day picker of the entry forms.
+
+#include "model/finance_rules.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QScrollArea;
+
+namespace tindrel::finance {
+
+struct SideTexts {
+    QRgb color;
+    int navIndex;
+    QString pageTitle;
+    QString totalLabel;
+    QString amountPrefix;
+    QString newButton;
+    QString newRoute;
+    QString emptyTable;
+    QString deleteTitle;
+    // Entry forms.
+    QString formHeading;
+    QString formSubheading;
+    QString dateLabel;
+    QString nameLabel;
+    QString noteHint;
+    // Category pages.
+    QString categoryHeading;
+    QString categoryNameHeader;
+    QString pageSizeSuffix;
+    QString emptyCategories;
+    QString confirmDelete;
+    QString refusedDelete;
+    QString deletingText;
+    QString deletedText;
+    QString categoryFormTitle;
+    QString editedText;
+    // Details.
+    QString detailsTitle;
+    QString categoryRowLabel;
+};
+const SideTexts& textsOf(FinanceSide side);
+
+// The categories every entry form offers before the shop's own.
+QStringList builtInCategories(FinanceSide side);
+// "Espèce (Cash)", "Virement bancaire", "Carte de crédit ou de débit", "Paiment Mobile", "Chèque".
+QStringList paymentTypes();
+
+// Reloads the side's entries (and the cash journal after a new entry).
+void invalidateEntries(FinanceSide side, bool journalToo);
+void invalidateCategories(FinanceSide side);
+
+inline const QString kNotFoundText = QString::fromUtf8("Élément introuvable, actualisez la liste.");
+inline const QString kSaveFailedText = QString::fromUtf8("L'enregistrement a échoué. Réessayez.");
+inline const QString kDeleteFailedText = QString::fromUtf8("La suppression a échoué. Réessayez.");
+
+// A white panel with rounded corners, a thin border and a soft shadow.
+class Card : public QFrame {
+    Q_OBJECT
+public:
+    explicit Card(QWidget* parent = nullptr);
+};
+
+// The content column of a full page: `inner` in a scroll area that scrolls
+// sideways once the window leaves it less than 840 wide, and down when needed.
+QScrollArea* pageScroll(QWidget* inner);
+
+// The day picker (a calendar dialog); tests replace it.
+using DayPicker = std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QString title, QDate initial)>;
+void setDayPicker(DayPicker picker);
+QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, QString title, QDate initial);
+
+} // namespace tindrel::finance
