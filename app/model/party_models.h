@@ -10,6 +10,8 @@
 
 namespace tindrel {
 
+class Members;
+
 // A party; every field is text. Found again by its phone number, so it keeps
 // no database key. Reading never fails on field contents.
 struct CustomerModel {
@@ -26,6 +28,7 @@ struct CustomerModel {
     bool isSupplier() const { return type == u"Fournisseur"; }
 
     static CustomerModel fromJson(const Json& json);
+    static CustomerModel read(const Members& members);
     Json toJson() const;
 };
 
@@ -46,6 +49,7 @@ struct DueTransactionModel {
     std::optional<QString> keyId;
 
     static DueTransactionModel fromJson(const Json& json);
+    static DueTransactionModel read(const Members& members);
     Json toJson() const;
 };
 
