@@ -6,6 +6,8 @@
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/util/json.h"
+#include "model/fast_record_reading.h"
+#include "repository/load_progress.h"
 
 #include <QList>
 #include <QLoggingCategory>
@@ -18,6 +20,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace tindrel {
 
@@ -138,10 +142,161 @@ QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::ex
     return records;
 }
 
+// Records the fast reader takes straight from the bytes.
+template <typename Record>
+concept FastReadable = requires(const Members& members) {
+    { Record::read(members) } -> std::same_as<Record>;
+};
+
+// Entries per page of a paged read: a few megabytes of sales at most.
+inline constexpr int kPageSize = 2000;
+
+// True when `a` comes before `b` in the database's key order: keys that read
+// as 32-bit integers first, by value, then the others by their bytes.
+bool keyBefore(std::string_view a, std::string_view b);
+
+// Where a paged read stands.
+struct PageCursor {
+    std::optional<std::string> startAt; // the last key of the page before, asked for again
+    std::optional<std::string> last;    // the greatest key seen in this page
+    int entries = 0;                    // entries in this page, the one asked for again included
+
+    // Counts the entry; false for the entry already read on the page before.
+    bool see(std::string_view key) {
+        ++entries;
+        if (!last || keyBefore(*last, key))
+            last = std::string(key);
+        return !(startAt && key == *startAt);
+    }
+};
+
+// Reads one page (or a whole node) into `records`; on a failure `failure` is
+// set and the records read before it are kept. Big nodes go through the fast
+// reader; a body it cannot read to its end is read again by the tolerant one,
+// which decides what such a body yields.
+template <typename Record>
+void readPage(const NodeSpec& spec, QByteArray body, bool errorAnswer, bool nullIsFailure,
+              const std::function<bool(const Record&)>& keep, QList<Record>& records, std::exception_ptr& failure,
+              PageCursor& cursor) {
+    WalkCount count;
+    const qsizetype before = records.size();
+    const PageCursor start = cursor;
+    const auto take = [&](Record&& record, std::string_view key) {
+        if (spec.keepKey)
+            setKey(record, std::string(key));
+        if (!keep || keep(record))
+            records.append(std::move(record));
+    };
+    try {
+        if (errorAnswer)
+            throw NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node);
+        bool done = false;
+        if constexpr (FastReadable<Record>) {
+            if (bodyShape(QByteArrayView(body)) == BodyShape::Object) {
+                FastNodeWalker walker;
+                done = walker.walk(body, [&](std::string_view key, const FieldTable* entry) {
+                    if (!cursor.see(key))
+                        return;
+                    if (!entry) {
+                        ++count.skipped;
+                        return;
+                    }
+                    try {
+                        take(Record::read(*entry), key);
+                        ++count.read;
+                    } catch (const std::exception&) {
+                        ++count.skipped; // one bad entry does not hide the ones after it
+                    }
+                });
+                if (!done) {
+                    records.remove(before, records.size() - before);
+                    count = WalkCount();
+                    cursor = start;
+                }
+            }
+        }
+        if (!done) {
+            const auto visit = [&](const std::string& key, Json&& value) {
+                if (!cursor.see(key))
+                    return true;
+                if (!value.is_object())
+                    return false;
+                try {
+                    take(Record::fromJson(value), key);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            };
+            walkEntries(spec.node, QByteArrayView(body), nullIsFailure, visit, count);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (count.skipped > 0)
+        logSkipped(spec, count.skipped);
+}
+
+// Reads a big node in pages ordered by key, so that the memory held is the
+// records plus one page. An entry written or removed between pages leaves
+// every other entry read exactly once.
+template <typename Record>
+QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(const Record&)> keep, int pageSize) {
+    LoadProgress& progress = LoadProgress::instance();
+    QList<Record> records;
+    std::exception_ptr failure;
+    std::optional<std::string> startAt;
+    for (bool first = true;; first = false) {
+        NodeSpec page = spec;
+        const int limit = startAt ? pageSize + 1 : pageSize;
+        page.query = {{QStringLiteral("orderBy"), QStringLiteral("\"$key\"")},
+                      {QStringLiteral("limitToFirst"), QString::number(limit)}};
+        if (startAt)
+            page.query.append({QStringLiteral("startAt"), QString::fromUtf8(dumpJson(Json(*startAt)))});
+        HttpResponse response;
+        try {
+            const QUrl url = page.url();
+            response = co_await CloudRequest::get(url);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            break;
+        if (first && !spec.statusLogTag.isEmpty())
+            logStatus(spec, response.status);
+        if (spec.status == NodeSpec::Status::Require200 && response.status != 200) {
+            if (first) {
+                emit progress.finished(spec.node);
+                co_return QList<Record>();
+            }
+            failure = std::make_exception_ptr(NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node));
+            break;
+        }
+        PageCursor cursor;
+        cursor.startAt = startAt;
+        const bool errorAnswer = isErrorAnswer(response);
+        readPage<Record>(spec, std::move(response.body), errorAnswer, first && spec.nullIsFailure, keep, records,
+                         failure, cursor);
+        emit progress.recordsRead(spec.node, records.size());
+        if (failure || cursor.entries < limit || !cursor.last || cursor.last == startAt)
+            break;
+        startAt = cursor.last;
+    }
+    emit progress.finished(spec.node);
+    if (failure)
+        co_return endFailedRead<Record>(spec, std::move(records), failure);
+    co_return records;
+}
+
 // GETs the node of `spec` and reads it into records of `Record`; `keep`, when
 // given, chooses which records go into the list.
 template <typename Record>
 QCoro::Task<QList<Record>> readNode(NodeSpec spec, std::function<bool(const Record&)> keep = {}) {
+    if constexpr (FastReadable<Record>) {
+        // Big nodes: every list of sales, purchases, products, parties and journal entries.
+        if (spec.query.isEmpty())
+            co_return co_await readNodeInPages<Record>(std::move(spec), std::move(keep), kPageSize);
+    }
     std::exception_ptr failure;
     HttpResponse response;
     try {
