@@ -3,7 +3,10 @@
 // and the bare JSON parse of the same bytes. Prints time and peak memory; the
 // ratio to the bare parse is what counts.
 //
-//   bench_providers [--sales N] [--products N] [--runs N]
+// The sales node is measured at each size in turn (25 000, 50 000, 100 000 and
+// 200 000 by default), so the growth is printed in the same run.
+//
+//   bench_providers [--sales N[,N...]] [--products N] [--runs N]
 
 #include "app_harness.h"
 #include "bench_data.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <simdjson.h>
 #include <vector>
 
 using namespace tindrel;
@@ -48,10 +52,11 @@ void resetPeak() {
 struct Sample {
     double ms = 0;
     double peakMb = 0;
+    double retainedMb = 0; // still held once the work has returned (its result kept)
     qint64 count = 0;
 };
 
-Sample measureOnce(const std::function<qint64()>& work) {
+Sample measureOnce(const std::function<qint64()>& work, const std::function<void()>& release) {
     malloc_trim(0);
     resetPeak();
     const long base = statusKb("VmRSS:");
@@ -61,22 +66,54 @@ Sample measureOnce(const std::function<qint64()>& work) {
     s.count = work();
     s.ms = timer.nsecsElapsed() / 1e6;
     s.peakMb = (statusKb("VmHWM:") - base) / 1024.0;
+    malloc_trim(0);
+    s.retainedMb = (statusKb("VmRSS:") - base) / 1024.0;
+    if (release)
+        release();
     return s;
 }
 
 // The median run by time.
-Sample measure(int runs, const std::function<qint64()>& work) {
+Sample measure(int runs, const std::function<qint64()>& work, const std::function<void()>& release = {}) {
     std::vector<Sample> samples;
     for (int i = 0; i < runs; ++i)
-        samples.push_back(measureOnce(work));
+        samples.push_back(measureOnce(work, release));
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
     return samples[samples.size() / 2];
 }
 
-void print(const char* what, const Sample& s, const Sample& baseline) {
-    std::printf("  %-34s %9.1f ms %9.1f MB  x%5.2f time  x%5.2f memory  (%lld)\n", what, s.ms, s.peakMb,
-                baseline.ms > 0 ? s.ms / baseline.ms : 0.0, baseline.peakMb > 0 ? s.peakMb / baseline.peakMb : 0.0,
-                static_cast<long long>(s.count));
+void print(const char* what, const Sample& s, const Sample& baseline, double jsonMb) {
+    std::printf("  %-36s %9.1f ms  x%5.2f time | peak %8.1f MB = x%4.2f JSON | held %8.1f MB = x%4.2f JSON  (%lld)\n",
+                what, s.ms, baseline.ms > 0 ? s.ms / baseline.ms : 0.0, s.peakMb, jsonMb > 0 ? s.peakMb / jsonMb : 0.0,
+                s.retainedMb, jsonMb > 0 ? s.retainedMb / jsonMb : 0.0, static_cast<long long>(s.count));
+}
+
+// Every value of the answer visited by simdjson's On-Demand parser, strings unescaped.
+qint64 simdjsonVisit(simdjson::ondemand::value value) {
+    switch (value.type().value_unsafe()) {
+    case simdjson::ondemand::json_type::object: {
+        qint64 n = 0;
+        for (auto field : value.get_object()) {
+            (void)field.unescaped_key().value_unsafe();
+            n += simdjsonVisit(field.value().value_unsafe());
+        }
+        return n + 1;
+    }
+    case simdjson::ondemand::json_type::array: {
+        qint64 n = 0;
+        for (auto item : value.get_array())
+            n += simdjsonVisit(item.value_unsafe());
+        return n + 1;
+    }
+    case simdjson::ondemand::json_type::string:
+        (void)value.get_string().value_unsafe();
+        return 1;
+    case simdjson::ondemand::json_type::number:
+        (void)value.get_double().value_unsafe();
+        return 1;
+    default:
+        return 1;
+    }
 }
 
 template <typename P> void benchNode(const QString& node, P& provider, int runs) {
@@ -89,25 +126,42 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
         const nlohmann::json value = nlohmann::json::parse(r.body.begin(), r.body.end());
         return qint64(value.size());
     });
-    const Sample walk = measure(runs, [&] {
+    const Sample simd = measure(runs, [&] {
         const HttpResponse r = awaitTask(CloudRequest::get(url));
+        simdjson::ondemand::parser parser;
+        const simdjson::padded_string padded(r.body.constData(), size_t(r.body.size()));
+        auto document = parser.iterate(padded);
         qint64 n = 0;
-        forEachMember(QByteArrayView(r.body), [&](const std::string&, Json&&) { ++n; });
+        for (auto field : document.get_object())
+            n += simdjsonVisit(field.value().value_unsafe()) > 0 ? 1 : 0;
         return n;
     });
-    const Sample records = measure(runs, [&] { return qint64(awaitTask(provider.refresh()).size()); });
+    using Records = std::decay_t<decltype(awaitTask(provider.refresh()))>;
+    Records held;
+    const Sample records = measure(
+        runs,
+        [&] {
+            held = awaitTask(provider.refresh());
+            return qint64(held.size());
+        },
+        [&] {
+            held = Records();
+            awaitTask(provider.refresh()); // nothing else keeps the records
+        });
 
-    std::printf("%s: %.1f MB of JSON\n", qPrintable(node), get.count / 1048576.0);
-    print("GET only", get, parse);
-    print("GET + parse (nlohmann::json)", parse, parse);
-    print("GET + entry walk (ordered_json)", walk, parse);
-    print("provider -> records", records, parse);
+    const double jsonMb = get.count / 1048576.0;
+    std::printf("%s: %.1f MB of JSON; ratios of time against GET + simdjson\n", qPrintable(node), jsonMb);
+    print("GET only", get, simd, jsonMb);
+    print("GET + parse (simdjson On-Demand)", simd, simd, jsonMb);
+    print("GET + parse (nlohmann::json)", parse, simd, jsonMb);
+    print("provider -> records", records, simd, jsonMb);
+    std::printf("  records against GET + nlohmann: %.2fx faster\n", records.ms > 0 ? parse.ms / records.ms : 0.0);
 }
 
-void seed(CloudFixture& cloud, const CloudFixture::Account& account, const QString& node, int total,
+void seed(CloudFixture& cloud, const CloudFixture::Account& account, const QString& node, int from, int total,
           QByteArray (*batch)(int, int)) {
     const int step = 20000;
-    for (int first = 0; first < total; first += step) {
+    for (int first = from; first < total; first += step) {
         const QUrl url = cloud.dbUrl(account.uid + QLatin1Char('/') + node, account.idToken);
         const auto reply = cloud.request("PATCH", url, batch(first, std::min(step, total - first)), {}, 600000);
         if (reply.status != 200)
@@ -129,7 +183,13 @@ int main(int argc, char** argv) {
         qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_BIN_DEFAULT);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int sales = argValue(args, QStringLiteral("--sales"), 200000);
+    QList<int> sizes;
+    const qsizetype salesArg = args.indexOf(QStringLiteral("--sales"));
+    for (const QString& size :
+         (salesArg >= 0 && salesArg + 1 < args.size() ? args.at(salesArg + 1)
+                                                      : QStringLiteral("25000,50000,100000,200000"))
+             .split(QLatin1Char(',')))
+        sizes.append(size.toInt());
     const int products = argValue(args, QStringLiteral("--products"), 20000);
     const int runs = std::max(1, argValue(args, QStringLiteral("--runs"), 3));
     QLoggingCategory::setFilterRules(QStringLiteral("tindrel.repository.info=false"));
@@ -143,14 +203,15 @@ int main(int argc, char** argv) {
     session().userKey = account.uid;
     CloudRequest::config().timeout = 600s;
 
-    QElapsedTimer seeding;
-    seeding.start();
-    seed(harness.cloud(), account, QStringLiteral("Sales Transition"), sales, bench::salesBatch);
-    seed(harness.cloud(), account, QStringLiteral("Products"), products, bench::productsBatch);
-    std::printf("seeded %d sales and %d products in %.1f s; median of %d runs, ratios against GET + parse\n", sales,
-                products, seeding.elapsed() / 1000.0, runs);
-
-    benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs);
+    seed(harness.cloud(), account, QStringLiteral("Products"), 0, products, bench::productsBatch);
+    std::printf("median of %d runs\n", runs);
     benchNode(QStringLiteral("Products"), productProvider(), runs);
+    int seeded = 0;
+    for (const int sales : sizes) {
+        seed(harness.cloud(), account, QStringLiteral("Sales Transition"), seeded, sales, bench::salesBatch);
+        seeded = std::max(seeded, sales);
+        std::printf("\n%d sales\n", sales);
+        benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs);
+    }
     return 0;
 }
