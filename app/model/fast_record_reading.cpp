@@ -6,6 +6,21 @@ namespace tindrel {
 
 namespace od = simdjson::ondemand;
 
+QString TextCache::text(std::string_view utf8) {
+    // Long texts rarely repeat; a full cache stops learning, so unique values
+    // (invoice numbers, dates) cannot make it grow without end.
+    constexpr size_t kLongest = 40;
+    constexpr size_t kMostTexts = 8192;
+    if (utf8.size() > kLongest)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (const auto found = m_texts.find(utf8); found != m_texts.end())
+        return found->second;
+    QString made = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (m_texts.size() < kMostTexts)
+        m_texts.emplace(std::string(utf8), made);
+    return made;
+}
+
 MemberView FieldTable::member(std::string_view key) const {
     // The last of repeated keys wins, as when nlohmann reads the entry.
     for (auto it = m_members.rbegin(); it != m_members.rend(); ++it) {

@@ -8,13 +8,31 @@
 #include "model/record_reading.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace tindrel {
+
+// Texts that repeat from record to record (types, payment kinds, sellers,
+// "null", units) are made once and shared by every record that holds them:
+// a big node then holds a fraction of the strings it would otherwise.
+class TextCache {
+public:
+    QString text(std::string_view utf8);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
 
 // The members of one entry, pointing into the parser's buffers: valid until
 // the walk moves to the next entry.
@@ -22,12 +40,17 @@ class FieldTable final : public Members {
 public:
     MemberView member(std::string_view key) const override;
     void clear() { m_members.clear(); }
-    void add(std::string_view key, const MemberView& value) { m_members.emplace_back(key, value); }
+    void add(std::string_view key, MemberView value) {
+        value.texts = &m_texts;
+        m_members.emplace_back(key, value);
+    }
 
 private:
     std::vector<std::pair<std::string_view, MemberView>> m_members;
+    TextCache m_texts;
 };
 
+// Keep one walker for the pages of one read: it keeps its buffers and shared texts.
 class FastNodeWalker {
 public:
     FastNodeWalker();

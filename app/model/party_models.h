@@ -54,3 +54,7 @@ struct DueTransactionModel {
 };
 
 } // namespace tindrel
+
+// Big lists of these grow by moving their bytes, not by copying each record.
+Q_DECLARE_TYPEINFO(tindrel::CustomerModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tindrel::DueTransactionModel, Q_RELOCATABLE_TYPE);

@@ -119,3 +119,6 @@ struct UnitModel {
 };
 
 } // namespace tindrel
+
+// Big lists of these grow by moving their bytes, not by copying each record.
+Q_DECLARE_TYPEINFO(tindrel::ProductModel, Q_RELOCATABLE_TYPE);

@@ -2,6 +2,7 @@
 
 #include "core/util/clock.h"
 #include "core/util/numbers.h"
+#include "model/fast_record_reading.h"
 
 #include <QStringList>
 #include <limits>
@@ -15,6 +16,12 @@ RecordReadError::RecordReadError(const std::string& key)
 bool MemberView::isInteger() const {
     return kind == Kind::Integer ||
            (kind == Kind::Unsigned && unsignedInteger <= std::uint64_t(std::numeric_limits<std::int64_t>::max()));
+}
+
+QString MemberView::string() const {
+    if (texts)
+        return texts->text(text);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 Json MemberView::toJson() const {
@@ -38,6 +45,8 @@ Json MemberView::toJson() const {
     }
     if (json)
         return *json;
+    if (text == "[]")
+        return Json::array(); // the usual empty serial list, without a parser
     // A member table keeps the JSON text of its arrays and objects; the parser
     // that read it has checked its syntax already.
     auto parsed = parseJson(QByteArrayView(text.data(), qsizetype(text.size())));

@@ -34,6 +34,8 @@ template <typename Record> std::optional<Record> tryReadRecord(const Json& value
     }
 }
 
+class TextCache;
+
 // One member of a record as the field readers see it, whichever parser read
 // the record: the readers below decide on this alone, so a record read from an
 // nlohmann value and one read from a member table give the same result.
@@ -48,10 +50,12 @@ struct MemberView {
     std::string_view text;
     // An array or object read from an nlohmann value: the value itself.
     const Json* json = nullptr;
+    // Shares the text of values that repeat from record to record (member tables only).
+    TextCache* texts = nullptr;
 
     bool present() const { return kind != Kind::Missing && kind != Kind::Null; }
     bool isInteger() const;
-    QString string() const { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+    QString string() const;
     // The value as nlohmann holds it (null when missing).
     Json toJson() const;
     // As textualForm(): "null" when missing or null.

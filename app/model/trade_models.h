@@ -136,3 +136,8 @@ struct PurchaseArticleTransactionModel {
 };
 
 } // namespace tindrel
+
+// Big lists of these grow by moving their bytes, not by copying each record.
+Q_DECLARE_TYPEINFO(tindrel::SaleTransactionModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tindrel::PurchaseTransactionModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tindrel::PurchaseArticleTransactionModel, Q_RELOCATABLE_TYPE);

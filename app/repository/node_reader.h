@@ -93,39 +93,6 @@ template <typename Record> void setKey(Record& record, const std::string& key) {
         record.keyId = fromStdString(key);
 }
 
-// Reads the answer's entries into records; on a failure `failure` is set and
-// the records read before it are kept.
-template <typename Record>
-QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
-                          const std::function<bool(const Record&)>& keep, std::exception_ptr& failure) {
-    QList<Record> records;
-    WalkCount count;
-    try {
-        if (isErrorAnswer(response))
-            throw NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node);
-        const auto visit = [&](const std::string& key, Json&& value) {
-            if (!value.is_object())
-                return false;
-            try {
-                Record record = Record::fromJson(value);
-                if (spec.keepKey)
-                    setKey(record, key);
-                if (!keep || keep(record))
-                    records.append(std::move(record));
-                return true;
-            } catch (const std::exception&) {
-                return false; // one bad entry does not hide the ones after it
-            }
-        };
-        walkEntries(spec.node, QByteArrayView(response.body), spec.nullIsFailure, visit, count);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (count.skipped > 0)
-        logSkipped(spec, count.skipped);
-    return records;
-}
-
 // Applies the node's failure rule to a read that failed with `records` read so far.
 template <typename Record>
 QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::exception_ptr failure) {
@@ -164,8 +131,10 @@ struct PageCursor {
     // Counts the entry; false for the entry already read on the page before.
     bool see(std::string_view key) {
         ++entries;
-        if (!last || keyBefore(*last, key))
-            last = std::string(key);
+        if (!last)
+            last.emplace(key);
+        else if (keyBefore(*last, key))
+            last->assign(key); // keeps its buffer: keys mostly grow page by page
         return !(startAt && key == *startAt);
     }
 };
@@ -177,7 +146,7 @@ struct PageCursor {
 template <typename Record>
 void readPage(const NodeSpec& spec, QByteArray body, bool errorAnswer, bool nullIsFailure,
               const std::function<bool(const Record&)>& keep, QList<Record>& records, std::exception_ptr& failure,
-              PageCursor& cursor) {
+              PageCursor& cursor, FastNodeWalker* walker = nullptr) {
     WalkCount count;
     const qsizetype before = records.size();
     const PageCursor start = cursor;
@@ -193,8 +162,10 @@ void readPage(const NodeSpec& spec, QByteArray body, bool errorAnswer, bool null
         bool done = false;
         if constexpr (FastReadable<Record>) {
             if (bodyShape(QByteArrayView(body)) == BodyShape::Object) {
-                FastNodeWalker walker;
-                done = walker.walk(body, [&](std::string_view key, const FieldTable* entry) {
+                std::optional<FastNodeWalker> ownWalker;
+                if (!walker)
+                    walker = &ownWalker.emplace();
+                done = walker->walk(body, [&](std::string_view key, const FieldTable* entry) {
                     if (!cursor.see(key))
                         return;
                     if (!entry) {
@@ -237,6 +208,17 @@ void readPage(const NodeSpec& spec, QByteArray body, bool errorAnswer, bool null
         logSkipped(spec, count.skipped);
 }
 
+// Reads the answer's entries into records; on a failure `failure` is set and
+// the records read before it are kept.
+template <typename Record>
+QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
+                          const std::function<bool(const Record&)>& keep, std::exception_ptr& failure) {
+    QList<Record> records;
+    PageCursor cursor;
+    readPage<Record>(spec, response.body, isErrorAnswer(response), spec.nullIsFailure, keep, records, failure, cursor);
+    return records;
+}
+
 // Reads a big node in pages ordered by key, so that the memory held is the
 // records plus one page. An entry written or removed between pages leaves
 // every other entry read exactly once.
@@ -246,6 +228,7 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
     QList<Record> records;
     std::exception_ptr failure;
     std::optional<std::string> startAt;
+    std::unique_ptr<FastNodeWalker> walker = std::make_unique<FastNodeWalker>();
     for (bool first = true;; first = false) {
         NodeSpec page = spec;
         const int limit = startAt ? pageSize + 1 : pageSize;
@@ -276,12 +259,13 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
         cursor.startAt = startAt;
         const bool errorAnswer = isErrorAnswer(response);
         readPage<Record>(spec, std::move(response.body), errorAnswer, first && spec.nullIsFailure, keep, records,
-                         failure, cursor);
+                         failure, cursor, walker.get());
         emit progress.recordsRead(spec.node, records.size());
         if (failure || cursor.entries < limit || !cursor.last || cursor.last == startAt)
             break;
         startAt = cursor.last;
     }
+    walker.reset(); // its buffers are as big as a page
     emit progress.finished(spec.node);
     if (failure)
         co_return endFailedRead<Record>(spec, std::move(records), failure);
@@ -311,7 +295,10 @@ QCoro::Task<QList<Record>> readNode(NodeSpec spec, std::function<bool(const Reco
         logStatus(spec, response.status);
     if (spec.status == NodeSpec::Status::Require200 && response.status != 200)
         co_return QList<Record>();
-    QList<Record> records = readEntries<Record>(spec, response, keep, failure);
+    QList<Record> records;
+    PageCursor cursor;
+    const bool errorAnswer = isErrorAnswer(response);
+    readPage<Record>(spec, std::move(response.body), errorAnswer, spec.nullIsFailure, keep, records, failure, cursor);
     if (failure)
         co_return endFailedRead<Record>(spec, std::move(records), failure);
     co_return records;

@@ -3,13 +3,10 @@
 // and the bare JSON parse of the same bytes. Prints time and peak memory; the
 // ratio to the bare parse is what counts.
 //
-// The sales node is measured at each size in turn (25 000, 50 000, 100 000 and
-// 200 000 by default), so the growth is printed in the same run.
-//
-//   bench_providers [--sales N[,N...]] [--products N] [--runs N]
+//   bench_providers [--sales N] [--products N] [--runs N]
 
 #include "app_harness.h"
-#include "bench_data.h"
+#include "big_shop.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/session.h"
@@ -24,7 +21,6 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
-#include <simdjson.h>
 #include <vector>
 
 using namespace tindrel;
@@ -52,11 +48,10 @@ void resetPeak() {
 struct Sample {
     double ms = 0;
     double peakMb = 0;
-    double retainedMb = 0; // still held once the work has returned (its result kept)
     qint64 count = 0;
 };
 
-Sample measureOnce(const std::function<qint64()>& work, const std::function<void()>& release) {
+Sample measureOnce(const std::function<qint64()>& work) {
     malloc_trim(0);
     resetPeak();
     const long base = statusKb("VmRSS:");
@@ -66,54 +61,22 @@ Sample measureOnce(const std::function<qint64()>& work, const std::function<void
     s.count = work();
     s.ms = timer.nsecsElapsed() / 1e6;
     s.peakMb = (statusKb("VmHWM:") - base) / 1024.0;
-    malloc_trim(0);
-    s.retainedMb = (statusKb("VmRSS:") - base) / 1024.0;
-    if (release)
-        release();
     return s;
 }
 
 // The median run by time.
-Sample measure(int runs, const std::function<qint64()>& work, const std::function<void()>& release = {}) {
+Sample measure(int runs, const std::function<qint64()>& work) {
     std::vector<Sample> samples;
     for (int i = 0; i < runs; ++i)
-        samples.push_back(measureOnce(work, release));
+        samples.push_back(measureOnce(work));
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
     return samples[samples.size() / 2];
 }
 
-void print(const char* what, const Sample& s, const Sample& baseline, double jsonMb) {
-    std::printf("  %-36s %9.1f ms  x%5.2f time | peak %8.1f MB = x%4.2f JSON | held %8.1f MB = x%4.2f JSON  (%lld)\n",
-                what, s.ms, baseline.ms > 0 ? s.ms / baseline.ms : 0.0, s.peakMb, jsonMb > 0 ? s.peakMb / jsonMb : 0.0,
-                s.retainedMb, jsonMb > 0 ? s.retainedMb / jsonMb : 0.0, static_cast<long long>(s.count));
-}
-
-// Every value of the answer visited by simdjson's On-Demand parser, strings unescaped.
-qint64 simdjsonVisit(simdjson::ondemand::value value) {
-    switch (value.type().value_unsafe()) {
-    case simdjson::ondemand::json_type::object: {
-        qint64 n = 0;
-        for (auto field : value.get_object()) {
-            (void)field.unescaped_key().value_unsafe();
-            n += simdjsonVisit(field.value().value_unsafe());
-        }
-        return n + 1;
-    }
-    case simdjson::ondemand::json_type::array: {
-        qint64 n = 0;
-        for (auto item : value.get_array())
-            n += simdjsonVisit(item.value_unsafe());
-        return n + 1;
-    }
-    case simdjson::ondemand::json_type::string:
-        (void)value.get_string().value_unsafe();
-        return 1;
-    case simdjson::ondemand::json_type::number:
-        (void)value.get_double().value_unsafe();
-        return 1;
-    default:
-        return 1;
-    }
+void print(const char* what, const Sample& s, const Sample& baseline) {
+    std::printf("  %-34s %9.1f ms %9.1f MB  x%5.2f time  x%5.2f memory  (%lld)\n", what, s.ms, s.peakMb,
+                baseline.ms > 0 ? s.ms / baseline.ms : 0.0, baseline.peakMb > 0 ? s.peakMb / baseline.peakMb : 0.0,
+                static_cast<long long>(s.count));
 }
 
 template <typename P> void benchNode(const QString& node, P& provider, int runs) {
@@ -126,47 +89,24 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
         const nlohmann::json value = nlohmann::json::parse(r.body.begin(), r.body.end());
         return qint64(value.size());
     });
-    const Sample simd = measure(runs, [&] {
+    const Sample walk = measure(runs, [&] {
         const HttpResponse r = awaitTask(CloudRequest::get(url));
-        simdjson::ondemand::parser parser;
-        const simdjson::padded_string padded(r.body.constData(), size_t(r.body.size()));
-        auto document = parser.iterate(padded);
         qint64 n = 0;
-        for (auto field : document.get_object())
-            n += simdjsonVisit(field.value().value_unsafe()) > 0 ? 1 : 0;
+        forEachMember(QByteArrayView(r.body), [&](const std::string&, Json&&) { ++n; });
         return n;
     });
-    using Records = std::decay_t<decltype(awaitTask(provider.refresh()))>;
-    Records held;
-    const Sample records = measure(
-        runs,
-        [&] {
-            held = awaitTask(provider.refresh());
-            return qint64(held.size());
-        },
-        [&] {
-            held = Records();
-            awaitTask(provider.refresh()); // nothing else keeps the records
-        });
+    const Sample records = measure(runs, [&] { return qint64(awaitTask(provider.refresh()).size()); });
 
-    const double jsonMb = get.count / 1048576.0;
-    std::printf("%s: %.1f MB of JSON; ratios of time against GET + simdjson\n", qPrintable(node), jsonMb);
-    print("GET only", get, simd, jsonMb);
-    print("GET + parse (simdjson On-Demand)", simd, simd, jsonMb);
-    print("GET + parse (nlohmann::json)", parse, simd, jsonMb);
-    print("provider -> records", records, simd, jsonMb);
-    std::printf("  records against GET + nlohmann: %.2fx faster\n", records.ms > 0 ? parse.ms / records.ms : 0.0);
+    std::printf("%s: %.1f MB of JSON\n", qPrintable(node), get.count / 1048576.0);
+    print("GET only", get, parse);
+    print("GET + parse (nlohmann::json)", parse, parse);
+    print("GET + entry walk (ordered_json)", walk, parse);
+    print("provider -> records", records, parse);
 }
 
-void seed(CloudFixture& cloud, const CloudFixture::Account& account, const QString& node, int from, int total,
-          QByteArray (*batch)(int, int)) {
-    const int step = 20000;
-    for (int first = from; first < total; first += step) {
-        const QUrl url = cloud.dbUrl(account.uid + QLatin1Char('/') + node, account.idToken);
-        const auto reply = cloud.request("PATCH", url, batch(first, std::min(step, total - first)), {}, 600000);
-        if (reply.status != 200)
-            qFatal("seeding %s failed with status %d", qPrintable(node), reply.status);
-    }
+void seed(CloudFixture& cloud, const CloudFixture::Account& account, int total, bench::big_shop::Batch batch) {
+    if (!bench::big_shop::seed(cloud, account.uid, account.idToken, batch, 0, total))
+        qFatal("seeding %s failed", qPrintable(bench::big_shop::nodeOf(batch)));
 }
 
 int argValue(const QStringList& args, const QString& name, int fallback) {
@@ -183,13 +123,7 @@ int main(int argc, char** argv) {
         qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_BIN_DEFAULT);
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QList<int> sizes;
-    const qsizetype salesArg = args.indexOf(QStringLiteral("--sales"));
-    for (const QString& size :
-         (salesArg >= 0 && salesArg + 1 < args.size() ? args.at(salesArg + 1)
-                                                      : QStringLiteral("25000,50000,100000,200000"))
-             .split(QLatin1Char(',')))
-        sizes.append(size.toInt());
+    const int sales = argValue(args, QStringLiteral("--sales"), 200000);
     const int products = argValue(args, QStringLiteral("--products"), 20000);
     const int runs = std::max(1, argValue(args, QStringLiteral("--runs"), 3));
     QLoggingCategory::setFilterRules(QStringLiteral("tindrel.repository.info=false"));
@@ -203,15 +137,14 @@ int main(int argc, char** argv) {
     session().userKey = account.uid;
     CloudRequest::config().timeout = 600s;
 
-    seed(harness.cloud(), account, QStringLiteral("Products"), 0, products, bench::productsBatch);
-    std::printf("median of %d runs\n", runs);
+    QElapsedTimer seeding;
+    seeding.start();
+    seed(harness.cloud(), account, sales, bench::big_shop::sales);
+    seed(harness.cloud(), account, products, bench::big_shop::products);
+    std::printf("seeded %d sales and %d products in %.1f s; median of %d runs, ratios against GET + parse\n", sales,
+                products, seeding.elapsed() / 1000.0, runs);
+
+    benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs);
     benchNode(QStringLiteral("Products"), productProvider(), runs);
-    int seeded = 0;
-    for (const int sales : sizes) {
-        seed(harness.cloud(), account, QStringLiteral("Sales Transition"), seeded, sales, bench::salesBatch);
-        seeded = std::max(seeded, sales);
-        std::printf("\n%d sales\n", sales);
-        benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs);
-    }
     return 0;
 }
