@@ -133,11 +133,38 @@ bool readMember(od::value value, MemberView& view, const char* limit) {
 
 } // namespace
 
-bool FastNodeWalker::walk(QByteArray& body, const Visitor& visit) {
+namespace {
+
+// The body with the parser's padding after it (reserve() leaves it unshared).
+const char* padded(QByteArray& body) {
     const qsizetype size = body.size();
     if (body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
         body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    const char* data = body.constData(); // reserve() leaves the buffer unshared
+    return body.constData();
+}
+
+} // namespace
+
+bool FastNodeWalker::keys(QByteArray& body, const std::function<void(std::string_view key)>& visit) {
+    const char* data = padded(body);
+    od::document document;
+    if (m_parser->parser.iterate(data, size_t(body.size()), size_t(body.capacity())).get(document))
+        return false;
+    od::object top;
+    if (document.get_object().get(top))
+        return false;
+    for (auto field : top) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return false;
+        visit(key);
+    }
+    return true;
+}
+
+bool FastNodeWalker::walk(QByteArray& body, const Visitor& visit) {
+    const qsizetype size = body.size();
+    const char* data = padded(body);
     od::document document;
     if (m_parser->parser.iterate(data, size_t(size), size_t(body.capacity())).get(document))
         return false;

@@ -67,6 +67,8 @@ public:
     // which decides what such a body yields. Entries visited before a false
     // answer must be dropped. The body may grow by the parser's padding.
     bool walk(QByteArray& body, const Visitor& visit);
+    // Only the entries' keys, their values skipped: far quicker than walk().
+    bool keys(QByteArray& body, const std::function<void(std::string_view key)>& visit);
 
 private:
     struct Parser;

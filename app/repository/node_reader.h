@@ -229,17 +229,29 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
     std::exception_ptr failure;
     std::optional<std::string> startAt;
     std::unique_ptr<FastNodeWalker> walker = std::make_unique<FastNodeWalker>();
-    for (bool first = true;; first = false) {
+    // The next page, asked for before this one is read so that its transfer
+    // overlaps the reading; dropped unanswered when the read ends first.
+    std::optional<QCoro::Task<HttpResponse>> next;
+    const auto pageUrl = [&spec](const std::optional<std::string>& from, int limit) {
         NodeSpec page = spec;
-        const int limit = startAt ? pageSize + 1 : pageSize;
         page.query = {{QStringLiteral("orderBy"), QStringLiteral("\"$key\"")},
                       {QStringLiteral("limitToFirst"), QString::number(limit)}};
-        if (startAt)
-            page.query.append({QStringLiteral("startAt"), QString::fromUtf8(dumpJson(Json(*startAt)))});
+        if (from)
+            page.query.append({QStringLiteral("startAt"), QString::fromUtf8(dumpJson(Json(*from)))});
+        return page.url();
+    };
+    for (bool first = true;; first = false) {
+        const int limit = startAt ? pageSize + 1 : pageSize;
         HttpResponse response;
         try {
-            const QUrl url = page.url();
-            response = co_await CloudRequest::get(url);
+            if (next) {
+                QCoro::Task<HttpResponse> asked = std::move(*next);
+                next.reset();
+                response = co_await asked;
+            } else {
+                const QUrl url = pageUrl(startAt, limit);
+                response = co_await CloudRequest::get(url);
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -255,16 +267,33 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
             failure = std::make_exception_ptr(NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node));
             break;
         }
+        const bool errorAnswer = isErrorAnswer(response);
+        std::optional<std::string> nextStart;
+        if (!errorAnswer && bodyShape(QByteArrayView(response.body)) == BodyShape::Object) {
+            PageCursor look;
+            look.startAt = startAt;
+            if (walker->keys(response.body, [&look](std::string_view key) { look.see(key); }) &&
+                look.entries >= limit && look.last && look.last != startAt) {
+                nextStart = look.last;
+                try {
+                    next.emplace(CloudRequest::get(pageUrl(nextStart, pageSize + 1)));
+                } catch (...) {
+                    nextStart.reset(); // asked for again below, where its failure counts
+                }
+            }
+        }
         PageCursor cursor;
         cursor.startAt = startAt;
-        const bool errorAnswer = isErrorAnswer(response);
         readPage<Record>(spec, std::move(response.body), errorAnswer, first && spec.nullIsFailure, keep, records,
                          failure, cursor, walker.get());
         emit progress.recordsRead(spec.node, records.size());
         if (failure || cursor.entries < limit || !cursor.last || cursor.last == startAt)
             break;
         startAt = cursor.last;
+        if (next && nextStart != startAt)
+            next.reset(); // not the page that follows: ask again
     }
+    next.reset();
     walker.reset(); // its buffers are as big as a page
     emit progress.finished(spec.node);
     if (failure)
