@@ -18,6 +18,25 @@ Path splitChildPath(const std::string& text) {
 }
 
 std::string scanQuery(const Store& store, const Path& path, const ReadQuery& q) {
+    // A key range asked for with plain bounds: read only the children it holds.
+    if (q.orderBy == "$key" && !q.equalTo && !q.limitToLast && (!q.startAt || q.startAt->is_string()) &&
+        (!q.endAt || q.endAt->is_string())) {
+        const auto bound = [](const std::optional<json>& b) {
+            return b ? std::optional<std::string>(b->get<std::string>()) : std::nullopt;
+        };
+        if (auto range = store.keyRange(path, bound(q.startAt), bound(q.endAt), q.limitToFirst)) {
+            std::string out = "{";
+            for (size_t i = 0; i < range->size(); ++i) {
+                if (i)
+                    out += ',';
+                writeString((*range)[i].first, out);
+                out += ':';
+                out += (*range)[i].second;
+            }
+            out += '}';
+            return out;
+        }
+    }
     auto kids = store.children(path);
     struct Item {
         const std::string* key;

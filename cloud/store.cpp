@@ -273,6 +273,27 @@ std::vector<std::pair<std::string, std::string>> Store::children(const Path& pat
     return out;
 }
 
+std::optional<std::vector<std::pair<std::string, std::string>>>
+Store::keyRange(const Path& path, const std::optional<std::string>& startAt, const std::optional<std::string>& endAt,
+                std::optional<int64_t> limit) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t depth;
+    const Node* n = walk(path, depth);
+    if (!n)
+        return out;
+    if (n->unit)
+        return std::nullopt;
+    auto it = startAt ? n->kids.lower_bound(*startAt) : n->kids.begin();
+    for (; it != n->kids.end() && (!limit || int64_t(out.size()) < *limit); ++it) {
+        if (endAt && KeyLess()(*endAt, it->first))
+            break;
+        std::string text;
+        writeNode(*it->second, text);
+        out.emplace_back(it->first, std::move(text));
+    }
+    return out;
+}
+
 bool Store::hasChildren(const Path& path) const {
     size_t depth;
     const Node* n = walk(path, depth);

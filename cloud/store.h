@@ -75,6 +75,12 @@ public:
     json readJson(const Path& path) const; // normalised, null when absent
     // Direct children in key order with their canonical texts; empty for a leaf.
     std::vector<std::pair<std::string, std::string>> children(const Path& path) const;
+    // The children whose keys fall in [startAt, endAt], the first `limit` of them, in key
+    // order: a page of a big node costs its own size. None for a node stored as one unit.
+    std::optional<std::vector<std::pair<std::string, std::string>>> keyRange(const Path& path,
+                                                                             const std::optional<std::string>& startAt,
+                                                                             const std::optional<std::string>& endAt,
+                                                                             std::optional<int64_t> limit) const;
     // The children of path whose value at `child` (the whole child when empty) falls in
     // the range, limited as asked, in key order with their texts. Answered from an ordered
     // index of (value, key) kept per node and order, built at its first use and kept up to

@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git clang-format
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev qt6-svg-dev qt6-pdf-dev libqt6opengl6-dev
     qt6-translations-l10n
-    qcoro-qt6-dev nlohmann-json3-dev libmuparser-dev
+    qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libmuparser-dev
     libxlsxwriter-dev libzip-dev libpugixml-dev libfreexl-dev
     librlottie-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
     fonts-inter fonts-dejavu-core fonts-noto-color-emoji fonts-urw-base35

@@ -6,13 +6,15 @@ namespace tindrel {
 
 namespace {
 
-template <typename Record> std::optional<Record> readEmbedded(const Json& object, const char* key) {
-    const Json* value = findMember(object, key);
-    if (!value || value->is_null())
+template <typename Record> std::optional<Record> readEmbedded(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (!value.present())
         return std::nullopt;
-    if (!value->is_object())
+    if (value.kind != MemberView::Kind::Object)
         throw RecordReadError(key);
-    return Record::fromJson(*value);
+    if (value.json)
+        return Record::fromJson(*value.json);
+    return Record::fromJson(value.toJson());
 }
 
 template <typename Record> Json writeEmbedded(const std::optional<Record>& record) {
@@ -22,7 +24,10 @@ template <typename Record> Json writeEmbedded(const std::optional<Record>& recor
 } // namespace
 
 DailyTransactionModel DailyTransactionModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    return read(JsonMembers(fields::object(json)));
+}
+
+DailyTransactionModel DailyTransactionModel::read(const Members& o) {
     DailyTransactionModel d;
     d.name = fields::textual(o, "name");
     d.date = fields::textual(o, "date");

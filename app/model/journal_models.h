@@ -13,6 +13,8 @@
 
 namespace tindrel {
 
+class Members;
+
 struct DailyTransactionModel {
     QString name; // party or entry name
     QString date; // local date-time text
@@ -30,6 +32,7 @@ struct DailyTransactionModel {
     std::optional<ExpenseModel> expenseModel;
 
     static DailyTransactionModel fromJson(const Json& json);
+    static DailyTransactionModel read(const Members& members);
     Json toJson() const;
 };
 

@@ -5,7 +5,10 @@
 namespace tindrel {
 
 CustomerModel CustomerModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    return read(JsonMembers(fields::object(json)));
+}
+
+CustomerModel CustomerModel::read(const Members& o) {
     CustomerModel c;
     c.customerName = fields::textualOr(o, "customerName", QString());
     c.phoneNumber = fields::textualOr(o, "phoneNumber", QString());
@@ -36,7 +39,10 @@ Json CustomerModel::toJson() const {
 }
 
 DueTransactionModel DueTransactionModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    return read(JsonMembers(fields::object(json)));
+}
+
+DueTransactionModel DueTransactionModel::read(const Members& o) {
     DueTransactionModel d;
     d.customerName = fields::requiredText(o, "customerName");
     d.customerPhone = fields::textual(o, "customerPhone");

@@ -10,6 +10,8 @@
 
 namespace tindrel {
 
+class Members;
+
 // A party; every field is text. Found again by its phone number, so it keeps
 // no database key. Reading never fails on field contents.
 struct CustomerModel {
@@ -26,6 +28,7 @@ struct CustomerModel {
     bool isSupplier() const { return type == u"Fournisseur"; }
 
     static CustomerModel fromJson(const Json& json);
+    static CustomerModel read(const Members& members);
     Json toJson() const;
 };
 
@@ -46,7 +49,12 @@ struct DueTransactionModel {
     std::optional<QString> keyId;
 
     static DueTransactionModel fromJson(const Json& json);
+    static DueTransactionModel read(const Members& members);
     Json toJson() const;
 };
 
 } // namespace tindrel
+
+// Big lists of these grow by moving their bytes, not by copying each record.
+Q_DECLARE_TYPEINFO(tindrel::CustomerModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tindrel::DueTransactionModel, Q_RELOCATABLE_TYPE);

@@ -7,14 +7,15 @@ namespace tindrel {
 
 namespace {
 
-QStringList readSerialNumbers(const Json& object) {
+QStringList readSerialNumbers(const Members& object) {
     QStringList serials;
-    const Json* value = findMember(object, "serialNumber");
-    if (!value || value->is_null())
+    const MemberView member = object.member("serialNumber");
+    if (!member.present())
         return serials;
-    if (!value->is_array())
+    if (member.kind != MemberView::Kind::Array)
         throw RecordReadError("serialNumber");
-    for (const Json& item : *value) {
+    const Json list = member.toJson();
+    for (const Json& item : list) {
         if (!item.is_string())
             throw RecordReadError("serialNumber");
         serials.append(stringValue(item));
@@ -23,14 +24,14 @@ QStringList readSerialNumbers(const Json& object) {
 }
 
 // Products written by older screens may carry "time" as text.
-qint64 readProductTime(const Json& object) {
-    const Json* value = findMember(object, "time");
-    if (!value || value->is_null())
+qint64 readProductTime(const Members& object) {
+    const MemberView value = object.member("time");
+    if (!value.present())
         return 0;
-    if (isInteger(*value))
-        return value->get<qint64>();
-    if (value->is_string()) {
-        if (const auto parsed = parseIntegerText(stringValue(*value)))
+    if (value.isInteger())
+        return value.kind == MemberView::Kind::Integer ? qint64(value.integer) : qint64(value.unsignedInteger);
+    if (value.kind == MemberView::Kind::String) {
+        if (const auto parsed = parseIntegerText(value.string()))
             return *parsed;
         throw RecordReadError("time");
     }
@@ -38,7 +39,7 @@ qint64 readProductTime(const Json& object) {
 }
 
 // The fields products and articles share, from the category to the serial numbers.
-template <typename Item> void readStockItemFields(const Json& o, Item& p) {
+template <typename Item> void readStockItemFields(const Members& o, Item& p) {
     p.productCategory = fields::textual(o, "productCategory");
     p.size = fields::textual(o, "size");
     p.color = fields::textual(o, "color");
@@ -94,7 +95,10 @@ ProductModel::ProductModel(QString productName, QString productCategory, QString
     , createAt(std::move(createAt)) {}
 
 ProductModel ProductModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    return read(JsonMembers(fields::object(json)));
+}
+
+ProductModel ProductModel::read(const Members& o) {
     ProductModel p;
     p.time = readProductTime(o);
     p.itemCode = fields::optionalText(o, "itemCode");
@@ -162,7 +166,7 @@ ArticleModel::ArticleModel(QString productName, QString productCategory, QString
     , serialNumber(std::move(serialNumber)) {}
 
 ArticleModel ArticleModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    const JsonMembers o(fields::object(json));
     ArticleModel a;
     fields::integerOrAbsent(o, "time");
     a.productName = fields::requiredText(o, "productName");

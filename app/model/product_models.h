@@ -12,6 +12,8 @@
 
 namespace tindrel {
 
+class Members;
+
 struct ProductModel {
     QString productName;
     QString productCategory; // "null" when the product has none
@@ -49,6 +51,7 @@ struct ProductModel {
                  std::optional<QString> itemCode = std::nullopt);
 
     static ProductModel fromJson(const Json& json);
+    static ProductModel read(const Members& members);
     Json toJson() const;
 };
 
@@ -116,3 +119,6 @@ struct UnitModel {
 };
 
 } // namespace tindrel
+
+// Big lists of these grow by moving their bytes, not by copying each record.
+Q_DECLARE_TYPEINFO(tindrel::ProductModel, Q_RELOCATABLE_TYPE);

@@ -2,8 +2,10 @@
 
 #include "core/util/clock.h"
 #include "core/util/numbers.h"
+#include "model/fast_record_reading.h"
 
 #include <QStringList>
+#include <limits>
 
 namespace tindrel {
 
@@ -11,21 +13,132 @@ RecordReadError::RecordReadError(const std::string& key)
     : std::runtime_error(key.empty() ? std::string("entry is not a record") : "unreadable record field: " + key)
     , m_key(key) {}
 
+bool MemberView::isInteger() const {
+    return kind == Kind::Integer ||
+           (kind == Kind::Unsigned && unsignedInteger <= std::uint64_t(std::numeric_limits<std::int64_t>::max()));
+}
+
+QString MemberView::string() const {
+    if (texts)
+        return texts->text(text);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+Json MemberView::toJson() const {
+    switch (kind) {
+    case Kind::Missing:
+    case Kind::Null:
+        return nullptr;
+    case Kind::Bool:
+        return flag;
+    case Kind::Integer:
+        return integer;
+    case Kind::Unsigned:
+        return unsignedInteger;
+    case Kind::Double:
+        return number;
+    case Kind::String:
+        return std::string(text);
+    case Kind::Array:
+    case Kind::Object:
+        break;
+    }
+    if (json)
+        return *json;
+    if (text == "[]")
+        return Json::array(); // the usual empty serial list, without a parser
+    // A member table keeps the JSON text of its arrays and objects; the parser
+    // that read it has checked its syntax already.
+    auto parsed = parseJson(QByteArrayView(text.data(), qsizetype(text.size())));
+    return parsed ? std::move(*parsed) : Json(nullptr);
+}
+
+QString MemberView::textualForm() const {
+    switch (kind) {
+    case Kind::Missing:
+    case Kind::Null:
+        return QStringLiteral("null");
+    case Kind::String:
+        return string();
+    case Kind::Array:
+    case Kind::Object:
+        if (json)
+            return tindrel::textualForm(*json);
+        break;
+    default:
+        break;
+    }
+    return tindrel::textualForm(toJson());
+}
+
+MemberView MemberView::of(const Json* value) {
+    MemberView view;
+    if (!value)
+        return view;
+    switch (value->type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+    case Json::value_t::binary:
+        view.kind = Kind::Null;
+        break;
+    case Json::value_t::boolean:
+        view.kind = Kind::Bool;
+        view.flag = value->get<bool>();
+        break;
+    case Json::value_t::number_integer:
+        view.kind = Kind::Integer;
+        view.integer = value->get<std::int64_t>();
+        break;
+    case Json::value_t::number_unsigned:
+        view.kind = Kind::Unsigned;
+        view.unsignedInteger = value->get<std::uint64_t>();
+        break;
+    case Json::value_t::number_float:
+        view.kind = Kind::Double;
+        view.number = value->get<double>();
+        break;
+    case Json::value_t::string: {
+        view.kind = Kind::String;
+        const std::string& text = value->get_ref<const std::string&>();
+        view.text = std::string_view(text);
+        break;
+    }
+    case Json::value_t::array:
+        view.kind = Kind::Array;
+        view.json = value;
+        break;
+    case Json::value_t::object:
+        view.kind = Kind::Object;
+        view.json = value;
+        break;
+    }
+    return view;
+}
+
 namespace fields {
 
 namespace {
 
-const Json* present(const Json& object, const char* key) {
-    const Json* value = findMember(object, key);
-    return (value && !value->is_null()) ? value : nullptr;
+using Kind = MemberView::Kind;
+
+qint64 integerValue(const MemberView& value) {
+    return value.kind == Kind::Integer ? qint64(value.integer) : qint64(value.unsignedInteger);
 }
 
-double parseAmount(const Json& value, const char* key) {
-    if (value.is_number())
-        return value.get<double>();
-    if (value.is_string()) {
-        if (const auto number = parseNumberText(stringValue(value)))
+double parseAmount(const MemberView& value, const char* key) {
+    switch (value.kind) {
+    case Kind::Integer:
+        return double(value.integer);
+    case Kind::Unsigned:
+        return double(value.unsignedInteger);
+    case Kind::Double:
+        return value.number;
+    case Kind::String:
+        if (const auto number = parseNumberText(value.string()))
             return *number;
+        break;
+    default:
+        break;
     }
     throw RecordReadError(key);
 }
@@ -38,111 +151,158 @@ const Json& object(const Json& value) {
     return value;
 }
 
-QString requiredText(const Json& object, const char* key) {
-    const Json* value = findMember(object, key);
-    if (!value || !value->is_string())
+QString requiredText(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (value.kind != Kind::String)
         throw RecordReadError(key);
-    return stringValue(*value);
+    return value.string();
 }
 
-QString textOr(const Json& object, const char* key, const QString& fallback) {
-    const Json* value = present(object, key);
-    if (!value)
+QString textOr(const Members& object, const char* key, const QString& fallback) {
+    const MemberView value = object.member(key);
+    if (!value.present())
         return fallback;
-    if (!value->is_string())
+    if (value.kind != Kind::String)
         throw RecordReadError(key);
-    return stringValue(*value);
+    return value.string();
 }
 
-std::optional<QString> optionalText(const Json& object, const char* key) {
-    const Json* value = present(object, key);
-    if (!value)
+std::optional<QString> optionalText(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (!value.present())
         return std::nullopt;
-    if (!value->is_string())
+    if (value.kind != Kind::String)
         throw RecordReadError(key);
-    return stringValue(*value);
+    return value.string();
 }
 
-QString textual(const Json& object, const char* key) {
-    return textualForm(findMember(object, key));
+QString textual(const Members& object, const char* key) {
+    return object.member(key).textualForm();
 }
 
-QString textualOr(const Json& object, const char* key, const QString& fallback) {
-    const Json* value = present(object, key);
-    return value ? textualForm(*value) : fallback;
+QString textualOr(const Members& object, const char* key, const QString& fallback) {
+    const MemberView value = object.member(key);
+    return value.present() ? value.textualForm() : fallback;
 }
 
-bool requiredFlag(const Json& object, const char* key) {
-    const Json* value = findMember(object, key);
-    if (!value || !value->is_boolean())
+bool requiredFlag(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (value.kind != Kind::Bool)
         throw RecordReadError(key);
-    return value->get<bool>();
+    return value.flag;
 }
 
-bool flagOr(const Json& object, const char* key, bool fallback) {
+bool flagOr(const Members& object, const char* key, bool fallback) {
     return optionalFlag(object, key).value_or(fallback);
 }
 
-std::optional<bool> optionalFlag(const Json& object, const char* key) {
-    const Json* value = present(object, key);
-    if (!value)
+std::optional<bool> optionalFlag(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (!value.present())
         return std::nullopt;
-    if (!value->is_boolean())
+    if (value.kind != Kind::Bool)
         throw RecordReadError(key);
-    return value->get<bool>();
+    return value.flag;
 }
 
-std::optional<qint64> optionalInteger(const Json& object, const char* key) {
-    const Json* value = present(object, key);
-    if (!value)
+std::optional<qint64> optionalInteger(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (!value.present())
         return std::nullopt;
-    if (!isInteger(*value))
+    if (!value.isInteger())
         throw RecordReadError(key);
-    return value->get<qint64>();
+    return integerValue(value);
 }
 
-qint64 integerOr(const Json& object, const char* key, qint64 fallback) {
+qint64 integerOr(const Members& object, const char* key, qint64 fallback) {
     return optionalInteger(object, key).value_or(fallback);
 }
 
-qint64 requiredInteger(const Json& object, const char* key) {
-    const Json* value = findMember(object, key);
-    if (!value || !isInteger(*value))
+qint64 requiredInteger(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (!value.isInteger())
         throw RecordReadError(key);
-    return value->get<qint64>();
+    return integerValue(value);
 }
 
-void integerOrAbsent(const Json& object, const char* key) {
+void integerOrAbsent(const Members& object, const char* key) {
     (void)optionalInteger(object, key);
 }
 
-double lenientAmount(const Json& object, const char* key) {
-    const Json* value = present(object, key);
-    if (!value)
+double lenientAmount(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (!value.present())
         return 0.0;
-    if (value->is_string()) {
-        const QString text = stringValue(*value);
-        if (text == u"null" || text == u"Null")
-            return 0.0;
-    }
-    return parseAmount(*value, key);
+    if (value.kind == Kind::String && (value.text == "null" || value.text == "Null"))
+        return 0.0;
+    return parseAmount(value, key);
 }
 
-double plainAmount(const Json& object, const char* key) {
-    const Json* value = present(object, key);
-    return value ? parseAmount(*value, key) : 0.0;
+double plainAmount(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    return value.present() ? parseAmount(value, key) : 0.0;
 }
 
-double strictAmount(const Json& object, const char* key) {
-    const Json* value = findMember(object, key);
-    if (!value)
+double strictAmount(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    if (value.kind == Kind::Missing)
         throw RecordReadError(key);
-    return parseAmount(*value, key);
+    return parseAmount(value, key);
 }
 
+std::optional<Json> anyValue(const Members& object, const char* key) {
+    const MemberView value = object.member(key);
+    return value.present() ? std::optional<Json>(value.toJson()) : std::nullopt;
+}
+
+// nlohmann values go through the same readers.
+QString requiredText(const Json& object, const char* key) {
+    return requiredText(JsonMembers(object), key);
+}
+QString textOr(const Json& object, const char* key, const QString& fallback) {
+    return textOr(JsonMembers(object), key, fallback);
+}
+std::optional<QString> optionalText(const Json& object, const char* key) {
+    return optionalText(JsonMembers(object), key);
+}
+QString textual(const Json& object, const char* key) {
+    return textual(JsonMembers(object), key);
+}
+QString textualOr(const Json& object, const char* key, const QString& fallback) {
+    return textualOr(JsonMembers(object), key, fallback);
+}
+bool requiredFlag(const Json& object, const char* key) {
+    return requiredFlag(JsonMembers(object), key);
+}
+bool flagOr(const Json& object, const char* key, bool fallback) {
+    return flagOr(JsonMembers(object), key, fallback);
+}
+std::optional<bool> optionalFlag(const Json& object, const char* key) {
+    return optionalFlag(JsonMembers(object), key);
+}
+std::optional<qint64> optionalInteger(const Json& object, const char* key) {
+    return optionalInteger(JsonMembers(object), key);
+}
+qint64 integerOr(const Json& object, const char* key, qint64 fallback) {
+    return integerOr(JsonMembers(object), key, fallback);
+}
+qint64 requiredInteger(const Json& object, const char* key) {
+    return requiredInteger(JsonMembers(object), key);
+}
+void integerOrAbsent(const Json& object, const char* key) {
+    integerOrAbsent(JsonMembers(object), key);
+}
+double lenientAmount(const Json& object, const char* key) {
+    return lenientAmount(JsonMembers(object), key);
+}
+double plainAmount(const Json& object, const char* key) {
+    return plainAmount(JsonMembers(object), key);
+}
+double strictAmount(const Json& object, const char* key) {
+    return strictAmount(JsonMembers(object), key);
+}
 std::optional<Json> anyValue(const Json& object, const char* key) {
-    const Json* value = present(object, key);
-    return value ? std::optional<Json>(*value) : std::nullopt;
+    return anyValue(JsonMembers(object), key);
 }
 
 } // namespace fields

@@ -8,9 +8,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tindrel {
 
@@ -31,6 +33,53 @@ template <typename Record> std::optional<Record> tryReadRecord(const Json& value
         return std::nullopt;
     }
 }
+
+class TextCache;
+
+// One member of a record as the field readers see it, whichever parser read
+// the record: the readers below decide on this alone, so a record read from an
+// nlohmann value and one read from a member table give the same result.
+struct MemberView {
+    enum class Kind : std::uint8_t { Missing, Null, Bool, Integer, Unsigned, Double, String, Array, Object };
+    Kind kind = Kind::Missing;
+    bool flag = false;
+    std::int64_t integer = 0;
+    std::uint64_t unsignedInteger = 0;
+    double number = 0;
+    // A string's text; for an array or object read from a member table, its JSON text.
+    std::string_view text;
+    // An array or object read from an nlohmann value: the value itself.
+    const Json* json = nullptr;
+    // Shares the text of values that repeat from record to record (member tables only).
+    TextCache* texts = nullptr;
+
+    bool present() const { return kind != Kind::Missing && kind != Kind::Null; }
+    bool isInteger() const;
+    QString string() const;
+    // The value as nlohmann holds it (null when missing).
+    Json toJson() const;
+    // As textualForm(): "null" when missing or null.
+    QString textualForm() const;
+
+    static MemberView of(const Json* value);
+};
+
+// The members of one record, looked up by key.
+class Members {
+public:
+    virtual ~Members() = default;
+    virtual MemberView member(std::string_view key) const = 0;
+};
+
+class JsonMembers final : public Members {
+public:
+    explicit JsonMembers(const Json& object)
+        : m_object(object) {}
+    MemberView member(std::string_view key) const override { return MemberView::of(findMember(m_object, key)); }
+
+private:
+    const Json& m_object;
+};
 
 namespace fields {
 
@@ -70,6 +119,24 @@ double strictAmount(const Json& object, const char* key);
 
 // Any JSON value, none when missing or null.
 std::optional<Json> anyValue(const Json& object, const char* key);
+
+// The same readers over a record's members, whichever parser read them.
+QString requiredText(const Members& object, const char* key);
+QString textOr(const Members& object, const char* key, const QString& fallback);
+std::optional<QString> optionalText(const Members& object, const char* key);
+QString textual(const Members& object, const char* key);
+QString textualOr(const Members& object, const char* key, const QString& fallback);
+bool requiredFlag(const Members& object, const char* key);
+bool flagOr(const Members& object, const char* key, bool fallback);
+std::optional<bool> optionalFlag(const Members& object, const char* key);
+std::optional<qint64> optionalInteger(const Members& object, const char* key);
+qint64 integerOr(const Members& object, const char* key, qint64 fallback);
+qint64 requiredInteger(const Members& object, const char* key);
+void integerOrAbsent(const Members& object, const char* key);
+double lenientAmount(const Members& object, const char* key);
+double plainAmount(const Members& object, const char* key);
+double strictAmount(const Members& object, const char* key);
+std::optional<Json> anyValue(const Members& object, const char* key);
 
 } // namespace fields
 

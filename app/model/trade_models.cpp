@@ -6,11 +6,10 @@ namespace tindrel {
 
 namespace {
 
-template <typename Line> std::optional<QList<Line>> readLineObjects(const Json& object) {
-    const Json* value = findMember(object, "productList");
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_array())
+// The stored array of line objects of a purchase.
+template <typename Line> QList<Line> readLineObjects(QByteArrayView text) {
+    const auto value = parseJson(text);
+    if (!value || !value->is_array())
         throw RecordReadError("productList");
     QList<Line> lines;
     lines.reserve(qsizetype(value->size()));
@@ -22,7 +21,27 @@ template <typename Line> std::optional<QList<Line>> readLineObjects(const Json& 
     return lines;
 }
 
-template <typename Line> Json writeLineObjects(const std::optional<QList<Line>>& lines) {
+// Keeps the stored lines as text; only their being a list is checked now.
+template <typename Line> LazyLines<Line> readLazyLines(const Members& o, typename LazyLines<Line>::Reader reader) {
+    const MemberView list = o.member("productList");
+    if (!list.present())
+        return std::nullopt;
+    if (list.kind != MemberView::Kind::Array)
+        throw RecordReadError("productList");
+    QByteArray text = list.json ? dumpJson(*list.json) : QByteArray(list.text.data(), qsizetype(list.text.size()));
+    return LazyLines<Line>::fromText(std::move(text), reader);
+}
+
+// Lines that could not be read are written back as they were stored.
+template <typename Line> std::optional<Json> unreadableLines(const LazyLines<Line>& lines) {
+    if (!lines.unreadable())
+        return std::nullopt;
+    return parseJson(QByteArrayView(lines.unreadableText()));
+}
+
+template <typename Line> Json writeLineObjects(const LazyLines<Line>& lines) {
+    if (auto stored = unreadableLines(lines))
+        return std::move(*stored);
     if (!lines)
         return nullptr;
     Json array = Json::array();
@@ -107,8 +126,26 @@ QString AddToCartModel::toJson() const {
 
 // ---- SaleTransactionModel
 
+QList<AddToCartModel> AddToCartModel::readList(QByteArrayView arrayText) {
+    const auto list = parseJson(arrayText);
+    if (!list || !list->is_array())
+        throw RecordReadError("productList");
+    QList<AddToCartModel> lines;
+    lines.reserve(qsizetype(list->size()));
+    for (const Json& item : *list) {
+        if (!item.is_string())
+            throw RecordReadError("productList");
+        const std::string& text = item.get_ref<const std::string&>();
+        lines.append(AddToCartModel::fromUtf8(QByteArrayView(text.data(), qsizetype(text.size()))));
+    }
+    return lines;
+}
+
 SaleTransactionModel SaleTransactionModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    return read(JsonMembers(fields::object(json)));
+}
+
+SaleTransactionModel SaleTransactionModel::read(const Members& o) {
     SaleTransactionModel s;
     fields::integerOrAbsent(o, "time");
     s.customerName = fields::textOr(o, "customerName", QString());
@@ -131,20 +168,7 @@ SaleTransactionModel SaleTransactionModel::fromJson(const Json& json) {
     s.isCanceled = fields::flagOr(o, "canceled", false);
     s.sellerName = fields::optionalText(o, "sellerName");
 
-    const Json* list = findMember(o, "productList");
-    if (list && !list->is_null()) {
-        if (!list->is_array())
-            throw RecordReadError("productList");
-        QList<AddToCartModel> lines;
-        lines.reserve(qsizetype(list->size()));
-        for (const Json& item : *list) {
-            if (!item.is_string())
-                throw RecordReadError("productList");
-            const std::string& text = item.get_ref<const std::string&>();
-            lines.append(AddToCartModel::fromUtf8(QByteArrayView(text.data(), qsizetype(text.size()))));
-        }
-        s.productList = std::move(lines);
-    }
+    s.productList = readLazyLines<AddToCartModel>(o, &AddToCartModel::readList);
     return s;
 }
 
@@ -169,7 +193,9 @@ Json SaleTransactionModel::toJson() const {
     j["pending"] = write::orNull(pending);
     j["canceled"] = write::orNull(isCanceled);
     j["paymentType"] = write::orNull(paymentType);
-    if (productList) {
+    if (auto stored = unreadableLines(productList)) {
+        j["productList"] = std::move(*stored);
+    } else if (productList) {
         Json lines = Json::array();
         for (const AddToCartModel& line : *productList)
             lines.push_back(toStdString(line.toJson()));
@@ -194,7 +220,10 @@ PurchaseTransactionModel::PurchaseTransactionModel(
     , discountAmount(discountAmount) {}
 
 PurchaseTransactionModel PurchaseTransactionModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    return read(JsonMembers(fields::object(json)));
+}
+
+PurchaseTransactionModel PurchaseTransactionModel::read(const Members& o) {
     PurchaseTransactionModel p;
     fields::integerOrAbsent(o, "time");
     p.customerName = fields::requiredText(o, "customerName");
@@ -211,7 +240,7 @@ PurchaseTransactionModel PurchaseTransactionModel::fromJson(const Json& json) {
     p.sellerName = fields::optionalText(o, "sellerName");
     p.isPaid = fields::optionalFlag(o, "isPaid");
     p.isCanceled = fields::flagOr(o, "canceled", false);
-    p.productList = readLineObjects<ProductModel>(o);
+    p.productList = readLazyLines<ProductModel>(o, &readLineObjects<ProductModel>);
     return p;
 }
 
@@ -249,7 +278,10 @@ PurchaseArticleTransactionModel::PurchaseArticleTransactionModel(
     , discountAmount(discountAmount) {}
 
 PurchaseArticleTransactionModel PurchaseArticleTransactionModel::fromJson(const Json& json) {
-    const Json& o = fields::object(json);
+    return read(JsonMembers(fields::object(json)));
+}
+
+PurchaseArticleTransactionModel PurchaseArticleTransactionModel::read(const Members& o) {
     PurchaseArticleTransactionModel p;
     fields::integerOrAbsent(o, "time");
     p.customerName = fields::requiredText(o, "customerName");
@@ -265,7 +297,7 @@ PurchaseArticleTransactionModel PurchaseArticleTransactionModel::fromJson(const 
     p.amountReceipt = fields::plainAmount(o, "amountReceipt");
     p.sellerName = fields::textual(o, "sellerName");
     p.isPaid = fields::optionalFlag(o, "isPaid");
-    p.productList = readLineObjects<ArticleModel>(o);
+    p.productList = readLazyLines<ArticleModel>(o, &readLineObjects<ArticleModel>);
     return p;
 }
 

@@ -5,6 +5,7 @@
 // ("Purchase Article Transition"). Amounts are stored as JSON numbers.
 
 #include "core/util/json.h"
+#include "model/lazy_lines.h"
 #include "model/product_models.h"
 
 #include <QList>
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace tindrel {
+
+class Members;
 
 // One cart line. Stored only inside sales and proformas, each line as its own
 // JSON text with snake_case keys. Values the system only carries keep their
@@ -41,6 +44,8 @@ struct AddToCartModel {
     // From the stored JSON text of one line.
     static AddToCartModel fromJson(const QString& text);
     static AddToCartModel fromUtf8(QByteArrayView text);
+    // A sale's stored "productList": an array of line texts.
+    static QList<AddToCartModel> readList(QByteArrayView arrayText);
     Json toMap() const;
     // The JSON text stored for the line.
     QString toJson() const;
@@ -65,11 +70,12 @@ struct SaleTransactionModel {
     std::optional<bool> pending;
     std::optional<bool> isCanceled; // stored as "canceled"
     std::optional<QString> paymentType;
-    std::optional<QList<AddToCartModel>> productList;
+    LazyLines<AddToCartModel> productList; // read on first use
     std::optional<QString> sellerName;
     std::optional<QString> keyId;
 
     static SaleTransactionModel fromJson(const Json& json);
+    static SaleTransactionModel read(const Members& members);
     Json toJson() const;
 };
 
@@ -87,7 +93,7 @@ struct PurchaseTransactionModel {
     std::optional<bool> isPaid;
     std::optional<bool> isCanceled; // stored as "canceled"
     std::optional<QString> paymentType;
-    std::optional<QList<ProductModel>> productList; // productStock holds the quantity bought
+    LazyLines<ProductModel> productList; // productStock holds the quantity bought; read on first use
     std::optional<QString> sellerName;
     std::optional<QString> keyId;
 
@@ -98,6 +104,7 @@ struct PurchaseTransactionModel {
                              std::optional<QString> invoiceNumber, std::optional<QString> purchaseDate);
 
     static PurchaseTransactionModel fromJson(const Json& json);
+    static PurchaseTransactionModel read(const Members& members);
     Json toJson() const;
 };
 
@@ -114,7 +121,7 @@ struct PurchaseArticleTransactionModel {
     std::optional<double> discountAmount;
     std::optional<bool> isPaid;
     std::optional<QString> paymentType;
-    std::optional<QList<ArticleModel>> productList;
+    LazyLines<ArticleModel> productList; // read on first use
     std::optional<QString> sellerName;
     std::optional<QString> keyId;
 
@@ -124,7 +131,13 @@ struct PurchaseArticleTransactionModel {
                                     std::optional<QString> invoiceNumber, std::optional<QString> purchaseDate);
 
     static PurchaseArticleTransactionModel fromJson(const Json& json);
+    static PurchaseArticleTransactionModel read(const Members& members);
     Json toJson() const;
 };
 
 } // namespace tindrel
+
+// Big lists of these grow by moving their bytes, not by copying each record.
+Q_DECLARE_TYPEINFO(tindrel::SaleTransactionModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tindrel::PurchaseTransactionModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tindrel::PurchaseArticleTransactionModel, Q_RELOCATABLE_TYPE);

@@ -2,6 +2,8 @@
 
 #include "core/session.h"
 
+#include <limits>
+
 Q_LOGGING_CATEGORY(tindrel::lcRepository, "tindrel.repository")
 
 namespace tindrel {
@@ -122,6 +124,40 @@ void walkEntries(const QString& node, QByteArrayView body, bool nullIsFailure,
     });
     if (!complete)
         throw NodeReadError(NodeReadError::Kind::Truncated, node);
+}
+
+namespace {
+
+// A key the database orders as a number: a 32-bit integer written plainly.
+std::optional<qint64> integerKey(std::string_view key) {
+    if (key.empty() || key.size() > 11)
+        return std::nullopt;
+    size_t i = key[0] == '-' ? 1 : 0;
+    if (i == key.size() || (key[i] == '0' && key.size() > i + 1) || (i == 1 && key == "-0"))
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < key.size(); ++i) {
+        if (key[i] < '0' || key[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (key[i] - '0');
+    }
+    if (key[0] == '-')
+        value = -value;
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool keyBefore(std::string_view a, std::string_view b) {
+    const auto x = integerKey(a);
+    const auto y = integerKey(b);
+    if (x && y)
+        return *x < *y;
+    if (x || y)
+        return bool(x);
+    return a < b;
 }
 
 void logCaughtFailure(const NodeSpec& spec, std::exception_ptr failure) {

@@ -6,6 +6,8 @@
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/util/json.h"
+#include "model/fast_record_reading.h"
+#include "repository/load_progress.h"
 
 #include <QList>
 #include <QLoggingCategory>
@@ -18,6 +20,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace tindrel {
 
@@ -89,39 +93,6 @@ template <typename Record> void setKey(Record& record, const std::string& key) {
         record.keyId = fromStdString(key);
 }
 
-// Reads the answer's entries into records; on a failure `failure` is set and
-// the records read before it are kept.
-template <typename Record>
-QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
-                          const std::function<bool(const Record&)>& keep, std::exception_ptr& failure) {
-    QList<Record> records;
-    WalkCount count;
-    try {
-        if (isErrorAnswer(response))
-            throw NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node);
-        const auto visit = [&](const std::string& key, Json&& value) {
-            if (!value.is_object())
-                return false;
-            try {
-                Record record = Record::fromJson(value);
-                if (spec.keepKey)
-                    setKey(record, key);
-                if (!keep || keep(record))
-                    records.append(std::move(record));
-                return true;
-            } catch (const std::exception&) {
-                return false; // one bad entry does not hide the ones after it
-            }
-        };
-        walkEntries(spec.node, QByteArrayView(response.body), spec.nullIsFailure, visit, count);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (count.skipped > 0)
-        logSkipped(spec, count.skipped);
-    return records;
-}
-
 // Applies the node's failure rule to a read that failed with `records` read so far.
 template <typename Record>
 QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::exception_ptr failure) {
@@ -138,10 +109,207 @@ QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::ex
     return records;
 }
 
+// Records the fast reader takes straight from the bytes.
+template <typename Record>
+concept FastReadable = requires(const Members& members) {
+    { Record::read(members) } -> std::same_as<Record>;
+};
+
+// Entries per page of a paged read: a few megabytes of sales at most.
+inline constexpr int kPageSize = 2000;
+
+// True when `a` comes before `b` in the database's key order: keys that read
+// as 32-bit integers first, by value, then the others by their bytes.
+bool keyBefore(std::string_view a, std::string_view b);
+
+// Where a paged read stands.
+struct PageCursor {
+    std::optional<std::string> startAt; // the last key of the page before, asked for again
+    std::optional<std::string> last;    // the greatest key seen in this page
+    int entries = 0;                    // entries in this page, the one asked for again included
+
+    // Counts the entry; false for the entry already read on the page before.
+    bool see(std::string_view key) {
+        ++entries;
+        if (!last)
+            last.emplace(key);
+        else if (keyBefore(*last, key))
+            last->assign(key); // keeps its buffer: keys mostly grow page by page
+        return !(startAt && key == *startAt);
+    }
+};
+
+// Reads one page (or a whole node) into `records`; on a failure `failure` is
+// set and the records read before it are kept. Big nodes go through the fast
+// reader; a body it cannot read to its end is read again by the tolerant one,
+// which decides what such a body yields.
+template <typename Record>
+void readPage(const NodeSpec& spec, QByteArray body, bool errorAnswer, bool nullIsFailure,
+              const std::function<bool(const Record&)>& keep, QList<Record>& records, std::exception_ptr& failure,
+              PageCursor& cursor, FastNodeWalker* walker = nullptr) {
+    WalkCount count;
+    const qsizetype before = records.size();
+    const PageCursor start = cursor;
+    const auto take = [&](Record&& record, std::string_view key) {
+        if (spec.keepKey)
+            setKey(record, std::string(key));
+        if (!keep || keep(record))
+            records.append(std::move(record));
+    };
+    try {
+        if (errorAnswer)
+            throw NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node);
+        bool done = false;
+        if constexpr (FastReadable<Record>) {
+            if (bodyShape(QByteArrayView(body)) == BodyShape::Object) {
+                std::optional<FastNodeWalker> ownWalker;
+                if (!walker)
+                    walker = &ownWalker.emplace();
+                done = walker->walk(body, [&](std::string_view key, const FieldTable* entry) {
+                    if (!cursor.see(key))
+                        return;
+                    if (!entry) {
+                        ++count.skipped;
+                        return;
+                    }
+                    try {
+                        take(Record::read(*entry), key);
+                        ++count.read;
+                    } catch (const std::exception&) {
+                        ++count.skipped; // one bad entry does not hide the ones after it
+                    }
+                });
+                if (!done) {
+                    records.remove(before, records.size() - before);
+                    count = WalkCount();
+                    cursor = start;
+                }
+            }
+        }
+        if (!done) {
+            const auto visit = [&](const std::string& key, Json&& value) {
+                if (!cursor.see(key))
+                    return true;
+                if (!value.is_object())
+                    return false;
+                try {
+                    take(Record::fromJson(value), key);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            };
+            walkEntries(spec.node, QByteArrayView(body), nullIsFailure, visit, count);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (count.skipped > 0)
+        logSkipped(spec, count.skipped);
+}
+
+// Reads the answer's entries into records; on a failure `failure` is set and
+// the records read before it are kept.
+template <typename Record>
+QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
+                          const std::function<bool(const Record&)>& keep, std::exception_ptr& failure) {
+    QList<Record> records;
+    PageCursor cursor;
+    readPage<Record>(spec, response.body, isErrorAnswer(response), spec.nullIsFailure, keep, records, failure, cursor);
+    return records;
+}
+
+// Reads a big node in pages ordered by key, so that the memory held is the
+// records plus one page. An entry written or removed between pages leaves
+// every other entry read exactly once.
+template <typename Record>
+QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(const Record&)> keep, int pageSize) {
+    LoadProgress& progress = LoadProgress::instance();
+    QList<Record> records;
+    std::exception_ptr failure;
+    std::optional<std::string> startAt;
+    std::unique_ptr<FastNodeWalker> walker = std::make_unique<FastNodeWalker>();
+    // The next page, asked for before this one is read so that its transfer
+    // overlaps the reading; dropped unanswered when the read ends first.
+    std::optional<QCoro::Task<HttpResponse>> next;
+    const auto pageUrl = [&spec](const std::optional<std::string>& from, int limit) {
+        NodeSpec page = spec;
+        page.query = {{QStringLiteral("orderBy"), QStringLiteral("\"$key\"")},
+                      {QStringLiteral("limitToFirst"), QString::number(limit)}};
+        if (from)
+            page.query.append({QStringLiteral("startAt"), QString::fromUtf8(dumpJson(Json(*from)))});
+        return page.url();
+    };
+    for (bool first = true;; first = false) {
+        const int limit = startAt ? pageSize + 1 : pageSize;
+        HttpResponse response;
+        try {
+            if (next) {
+                QCoro::Task<HttpResponse> asked = std::move(*next);
+                next.reset();
+                response = co_await asked;
+            } else {
+                const QUrl url = pageUrl(startAt, limit);
+                response = co_await CloudRequest::get(url);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            break;
+        if (first && !spec.statusLogTag.isEmpty())
+            logStatus(spec, response.status);
+        if (spec.status == NodeSpec::Status::Require200 && response.status != 200) {
+            if (first) {
+                emit progress.finished(spec.node);
+                co_return QList<Record>();
+            }
+            failure = std::make_exception_ptr(NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node));
+            break;
+        }
+        const bool errorAnswer = isErrorAnswer(response);
+        std::optional<std::string> nextStart;
+        if (!errorAnswer && bodyShape(QByteArrayView(response.body)) == BodyShape::Object) {
+            PageCursor look;
+            look.startAt = startAt;
+            if (walker->keys(response.body, [&look](std::string_view key) { look.see(key); }) &&
+                look.entries >= limit && look.last && look.last != startAt) {
+                nextStart = look.last;
+                try {
+                    next.emplace(CloudRequest::get(pageUrl(nextStart, pageSize + 1)));
+                } catch (...) {
+                    nextStart.reset(); // asked for again below, where its failure counts
+                }
+            }
+        }
+        PageCursor cursor;
+        cursor.startAt = startAt;
+        readPage<Record>(spec, std::move(response.body), errorAnswer, first && spec.nullIsFailure, keep, records,
+                         failure, cursor, walker.get());
+        emit progress.recordsRead(spec.node, records.size());
+        if (failure || cursor.entries < limit || !cursor.last || cursor.last == startAt)
+            break;
+        startAt = cursor.last;
+        if (next && nextStart != startAt)
+            next.reset(); // not the page that follows: ask again
+    }
+    next.reset();
+    walker.reset(); // its buffers are as big as a page
+    emit progress.finished(spec.node);
+    if (failure)
+        co_return endFailedRead<Record>(spec, std::move(records), failure);
+    co_return records;
+}
+
 // GETs the node of `spec` and reads it into records of `Record`; `keep`, when
 // given, chooses which records go into the list.
 template <typename Record>
 QCoro::Task<QList<Record>> readNode(NodeSpec spec, std::function<bool(const Record&)> keep = {}) {
+    if constexpr (FastReadable<Record>) {
+        // Big nodes: every list of sales, purchases, products, parties and journal entries.
+        if (spec.query.isEmpty())
+            co_return co_await readNodeInPages<Record>(std::move(spec), std::move(keep), kPageSize);
+    }
     std::exception_ptr failure;
     HttpResponse response;
     try {
@@ -156,7 +324,10 @@ QCoro::Task<QList<Record>> readNode(NodeSpec spec, std::function<bool(const Reco
         logStatus(spec, response.status);
     if (spec.status == NodeSpec::Status::Require200 && response.status != 200)
         co_return QList<Record>();
-    QList<Record> records = readEntries<Record>(spec, response, keep, failure);
+    QList<Record> records;
+    PageCursor cursor;
+    const bool errorAnswer = isErrorAnswer(response);
+    readPage<Record>(spec, std::move(response.body), errorAnswer, spec.nullIsFailure, keep, records, failure, cursor);
     if (failure)
         co_return endFailedRead<Record>(spec, std::move(records), failure);
     co_return records;

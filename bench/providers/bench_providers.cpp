@@ -6,7 +6,7 @@
 //   bench_providers [--sales N] [--products N] [--runs N]
 
 #include "app_harness.h"
-#include "bench_data.h"
+#include "big_shop.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/session.h"
@@ -104,15 +104,9 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
     print("provider -> records", records, parse);
 }
 
-void seed(CloudFixture& cloud, const CloudFixture::Account& account, const QString& node, int total,
-          QByteArray (*batch)(int, int)) {
-    const int step = 20000;
-    for (int first = 0; first < total; first += step) {
-        const QUrl url = cloud.dbUrl(account.uid + QLatin1Char('/') + node, account.idToken);
-        const auto reply = cloud.request("PATCH", url, batch(first, std::min(step, total - first)), {}, 600000);
-        if (reply.status != 200)
-            qFatal("seeding %s failed with status %d", qPrintable(node), reply.status);
-    }
+void seed(CloudFixture& cloud, const CloudFixture::Account& account, int total, bench::big_shop::Batch batch) {
+    if (!bench::big_shop::seed(cloud, account.uid, account.idToken, batch, 0, total))
+        qFatal("seeding %s failed", qPrintable(bench::big_shop::nodeOf(batch)));
 }
 
 int argValue(const QStringList& args, const QString& name, int fallback) {
@@ -145,8 +139,8 @@ int main(int argc, char** argv) {
 
     QElapsedTimer seeding;
     seeding.start();
-    seed(harness.cloud(), account, QStringLiteral("Sales Transition"), sales, bench::salesBatch);
-    seed(harness.cloud(), account, QStringLiteral("Products"), products, bench::productsBatch);
+    seed(harness.cloud(), account, sales, bench::big_shop::sales);
+    seed(harness.cloud(), account, products, bench::big_shop::products);
     std::printf("seeded %d sales and %d products in %.1f s; median of %d runs, ratios against GET + parse\n", sales,
                 products, seeding.elapsed() / 1000.0, runs);
 

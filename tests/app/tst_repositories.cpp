@@ -7,6 +7,8 @@
 #include "core/session.h"
 #include "provider/providers.h"
 #include "repository/customer_repo.h"
+#include "repository/load_progress.h"
+#include "repository/node_reader.h"
 #include "repository/profile_repo.h"
 #include "repository/user_role_repo.h"
 
@@ -310,6 +312,72 @@ private slots:
         QCOMPARE(products.first().keyId, std::optional<QString>("p100000"));
         QCOMPARE(products.at(12345).keyId, std::optional<QString>("p112346"));
         QCOMPARE(products.last().keyId, std::optional<QString>("p119999"));
+        QVERIFY(m_app.cloud().put(shopUrl("Products"), "null").status == 200);
+    }
+
+    // A big node is read in pages by key; the node changes after the first
+    // page, as when a second till writes meanwhile. Every entry still there is
+    // read exactly once, and progress counts the records read.
+    void pagedLoadSurvivesChangesBetweenPages_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected");
+        const int stored = 2 * repository::kPageSize + 500;
+        QTest::newRow("nothing") << "nothing" << stored;
+        QTest::newRow("added before the cursor") << "added before" << stored;
+        QTest::newRow("added after the cursor") << "added after" << stored + 1;
+        QTest::newRow("cursor entry deleted") << "cursor deleted" << stored;
+        QTest::newRow("entry ahead deleted") << "ahead deleted" << stored - 1;
+    }
+    void pagedLoadSurvivesChangesBetweenPages() {
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        const int stored = 2 * repository::kPageSize + 500;
+        // Keys the query must quote: a space and a double quote in each.
+        const auto keyOf = [](int i) { return QStringLiteral("p%1 \"q\"").arg(100000 + i); };
+        const QByteArray good = productEntry("P");
+        QByteArray whole = "{";
+        for (int i = 0; i < stored; ++i)
+            whole += dumpJson(Json(keyOf(i).toStdString())) + ":" + good + (i + 1 < stored ? "," : "}");
+        QCOMPARE(m_app.cloud().put(shopUrl("Products"), whole).status, 200);
+
+        QList<qint64> counts;
+        int finished = 0;
+        bool changed = false;
+        auto& progress = repository::LoadProgress::instance();
+        const auto onRead = QObject::connect(
+            &progress, &repository::LoadProgress::recordsRead, this, [&](const QString& node, qint64 count) {
+                QCOMPARE(node, QStringLiteral("Products"));
+                counts.append(count);
+                if (changed)
+                    return;
+                changed = true;
+                const auto entryUrl = [&](const QString& key) { return shopUrl("Products/" + key); };
+                if (change == "added before")
+                    m_app.cloud().put(entryUrl("a0"), good);
+                else if (change == "added after")
+                    m_app.cloud().put(entryUrl("p2"), good);
+                else if (change == "cursor deleted")
+                    m_app.cloud().del(entryUrl(keyOf(repository::kPageSize - 1)));
+                else if (change == "ahead deleted")
+                    m_app.cloud().del(entryUrl(keyOf(stored - 3)));
+            });
+        const auto onEnd =
+            QObject::connect(&progress, &repository::LoadProgress::finished, this, [&](const QString&) { ++finished; });
+        const QList<ProductModel> products = awaitTask(productProvider().refresh());
+        QObject::disconnect(onRead);
+        QObject::disconnect(onEnd);
+
+        QSet<QString> keys;
+        for (const ProductModel& p : products)
+            keys.insert(p.keyId.value_or(QString()));
+        QCOMPARE(keys.size(), products.size()); // none twice
+        QCOMPARE(products.size(), expected);
+        QVERIFY(keys.contains(keyOf(0)) && keys.contains(keyOf(stored - 1)));
+        QCOMPARE(keys.contains(QStringLiteral("p2")), change == "added after");
+        QCOMPARE(finished, 1);
+        QVERIFY(counts.size() >= 3);
+        QVERIFY(std::is_sorted(counts.begin(), counts.end()));
+        QCOMPARE(counts.last(), qint64(expected));
         QVERIFY(m_app.cloud().put(shopUrl("Products"), "null").status == 200);
     }
 

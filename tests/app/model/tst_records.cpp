@@ -1,4 +1,5 @@
 #include "core/util/clock.h"
+#include "model/fast_record_reading.h"
 #include "model/finance_models.h"
 #include "model/journal_models.h"
 #include "model/party_models.h"
@@ -68,6 +69,43 @@ const std::map<QString, RoundTrip>& roundTrips() {
         {"PersonalInformationModel", roundTripOf<PersonalInformationModel>()},
         {"UserRoleModel", roundTripOf<UserRoleModel>()},
         {"AddToCartModel", [](const Json& stored) { return AddToCartModel::fromMap(stored).toMap(); }},
+    };
+    return table;
+}
+
+// The same entry read by simdjson from its bytes, as a big node is read:
+// none when the record refuses it, the record written back otherwise.
+using FastRoundTrip = std::function<std::optional<Json>(const QByteArray&)>;
+template <typename Record> FastRoundTrip fastRoundTripOf() {
+    return [](const QByteArray& stored) {
+        QByteArray node = "{\"k\":" + stored + "}";
+        std::optional<Json> written;
+        bool visited = false;
+        FastNodeWalker walker;
+        const bool read = walker.walk(node, [&](std::string_view, const FieldTable* entry) {
+            visited = true;
+            if (!entry)
+                return;
+            try {
+                written = Record::read(*entry).toJson();
+            } catch (const RecordReadError&) {
+            }
+        });
+        if (!read || !visited)
+            throw std::runtime_error("the fast reader left the entry to the tolerant one");
+        return written;
+    };
+}
+
+const std::map<QString, FastRoundTrip>& fastRoundTrips() {
+    static const std::map<QString, FastRoundTrip> table = {
+        {"ProductModel", fastRoundTripOf<ProductModel>()},
+        {"SaleTransactionModel", fastRoundTripOf<SaleTransactionModel>()},
+        {"PurchaseTransactionModel", fastRoundTripOf<PurchaseTransactionModel>()},
+        {"PurchaseArticleTransactionModel", fastRoundTripOf<PurchaseArticleTransactionModel>()},
+        {"CustomerModel", fastRoundTripOf<CustomerModel>()},
+        {"DueTransactionModel", fastRoundTripOf<DueTransactionModel>()},
+        {"DailyTransactionModel", fastRoundTripOf<DailyTransactionModel>()},
     };
     return table;
 }
@@ -276,6 +314,171 @@ private slots:
         const Json written = roundTrips().at(record)(entry);
         QCOMPARE(keysOf(written), keysOf(expected));
         QCOMPARE(QString::fromStdString(written.dump()), QString::fromStdString(expected.dump()));
+        // Read from the bytes by the fast reader, the entry gives the same record.
+        if (const auto fast = fastRoundTrips().find(record); fast != fastRoundTrips().end()) {
+            const std::optional<Json> fastWritten = fast->second(quoted(stored).toUtf8());
+            QVERIFY(fastWritten);
+            QCOMPARE(QString::fromStdString(fastWritten->dump()), QString::fromStdString(expected.dump()));
+        }
+    }
+
+    // Entries whose numbers, texts and keys the two parsers might see
+    // differently: both paths give the same record, or both refuse it.
+    void bothPathsAgree_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QByteArray>("stored"); // as stored: " quotes, escapes kept
+        const QByteArray sale = "\"totalAmount\":%1,\"customerName\":%2,\"totalQuantity\":%3";
+        const auto saleRow = [&](const char* name, const char* amount, const char* customer, const char* quantity) {
+            QTest::newRow(name) << "SaleTransactionModel"
+                                << QByteArray("{" + QString::fromUtf8(sale).arg(amount, customer, quantity).toUtf8() +
+                                              "}");
+        };
+        saleRow("minus zero", "-0", "\"A\"", "-0");
+        saleRow("exponent", "1E2", "\"A\"", "2");
+        saleRow("decimal exponent", "-1.25e-3", "\"A\"", "2");
+        saleRow("unsigned beyond signed", "18446744073709551615", "\"A\"", "1");
+        saleRow("quantity beyond signed", "1", "\"A\"", "9223372036854775808");
+        saleRow("integer beyond 64 bits", "123456789012345678901234567890", "\"A\"", "1");
+        saleRow("negative beyond 64 bits", "-123456789012345678901234567890", "\"A\"", "1");
+        saleRow("amount as text", "\"1 500,5\"", "\"A\"", "1");
+        saleRow("amount word null", "\"Null\"", "\"A\"", "1");
+        saleRow("escaped name", "1", "\"A\\u00e9\\\"\\\\ \\ud83d\\ude00 }]\"", "1");
+        saleRow("quantity as text", "1", "\"A\"", "\"2\"");
+        saleRow("name as number", "1", "7", "1");
+        QTest::newRow("escaped key") << "SaleTransactionModel" << QByteArray("{\"\\u0074otalAmount\":5}");
+        QTest::newRow("repeated key") << "SaleTransactionModel"
+                                      << QByteArray("{\"totalAmount\":5,\"customerName\":\"A\",\"totalAmount\":7}");
+        QTest::newRow("lines as text") << "SaleTransactionModel"
+                                       << QByteArray("{\"productList\":[\"{\\\"quantity\\\":1,\\\"item_cart_"
+                                                     "index\\\":0,\\\"product_name\\\":\\\"x]}\\\"}\"]}");
+        QTest::newRow("product text time") << "ProductModel" << QByteArray("{\"productName\":\"P\",\"time\":\"17\"}");
+        QTest::newRow("product serials") << "ProductModel"
+                                         << QByteArray("{\"productName\":\"P\",\"serialNumber\":[\"a\",\"b]\"]}");
+        QTest::newRow("product serial number")
+            << "ProductModel" << QByteArray("{\"productName\":\"P\",\"serialNumber\":[1]}");
+        QTest::newRow("customer kinds") << "CustomerModel"
+                                        << QByteArray("{\"customerName\":{\"a\":[1,{\"b\":\"}\"}]},\"phoneNumber\":"
+                                                      "[1.50,true,null],\"due\":2.0,\"type\":false}");
+        QTest::newRow("journal embedded sale")
+            << "DailyTransactionModel"
+            << QByteArray("{\"total\":1,\"paymentIn\":1,\"paymentOut\":0,\"remainingBalance\":1,"
+                          "\"saleTransactionModel\":{\"customerName\":\"} \\\" {\",\"totalAmount\":1,"
+                          "\"productList\":[]},\"name\":\"after\"}");
+        QTest::newRow("journal embedded text") << "DailyTransactionModel"
+                                               << QByteArray("{\"total\":1,\"paymentIn\":1,\"paymentOut\":0,"
+                                                             "\"remainingBalance\":1,\"incomeModel\":\"x\"}");
+        QTest::newRow("due text amounts")
+            << "DueTransactionModel"
+            << QByteArray("{\"customerName\":\"A\",\"totalDue\":\"10\",\"dueAmountAfterPay\":0,\"payDueAmount\":"
+                          "\"10.5\",\"isPaid\":null}");
+        QTest::newRow("purchase lines") << "PurchaseTransactionModel"
+                                        << QByteArray("{\"customerName\":\"S\",\"totalAmount\":1,\"discountAmount\":0,"
+                                                      "\"returnAmount\":0,\"dueAmount\":0,\"productList\":[{"
+                                                      "\"productName\":\"P\",\"productStock\":\"3\"}]}");
+    }
+    void bothPathsAgree() {
+        QFETCH(QString, record);
+        QFETCH(QByteArray, stored);
+        std::optional<Json> tolerant;
+        try {
+            tolerant = roundTrips().at(record)(Json::parse(stored.toStdString()));
+        } catch (const RecordReadError&) {
+        }
+        const std::optional<Json> fast = fastRoundTrips().at(record)(stored);
+        QCOMPARE(bool(fast), bool(tolerant));
+        if (fast)
+            QCOMPARE(QString::fromStdString(fast->dump()), QString::fromStdString(tolerant->dump()));
+    }
+
+    // Every fixture sale: its lines read on first use equal the lines read
+    // one by one from the stored texts, on both paths.
+    void linesOnDemandEqualEagerLines_data() {
+        QTest::addColumn<QString>("stored");
+        const QString line2 = QString::fromStdString(
+            Json(parse("{'uuid':'u-2','product_id':7,'product_name':'Savon \\u00e9','quantity':3,'item_cart_"
+                       "index':1,'sub_total':'250','serialNumber':[],'product_details':{'a':[1,'}']}}")
+                     .dump())
+                .dump());
+        QTest::newRow("one line") << saleJson();
+        QTest::newRow("two lines") << QString(saleJson())
+                                          .replace(QStringLiteral("'productList':["),
+                                                   QStringLiteral("'productList':[") + line2 + QStringLiteral(","));
+        QTest::newRow("no lines") << "{'customerName':'A','productList':[]}";
+        QTest::newRow("lines null") << "{'customerName':'A','productList':null}";
+        QTest::newRow("lines missing") << "{'customerName':'A'}";
+    }
+    void linesOnDemandEqualEagerLines() {
+        QFETCH(QString, stored);
+        const Json entry = parse(stored);
+        std::optional<QStringList> eager;
+        if (const Json* list = findMember(entry, "productList"); list && list->is_array()) {
+            eager.emplace();
+            for (const Json& text : *list)
+                eager->append(
+                    dumped(AddToCartModel::fromUtf8(QByteArray::fromStdString(text.get<std::string>())).toMap()));
+        }
+        const auto linesOf = [](const SaleTransactionModel& sale) {
+            std::optional<QStringList> lines;
+            if (sale.productList) {
+                lines.emplace();
+                for (const AddToCartModel& line : *sale.productList)
+                    lines->append(dumped(line.toMap()));
+            }
+            return lines;
+        };
+        const SaleTransactionModel tolerant = SaleTransactionModel::fromJson(entry);
+        QVERIFY(tolerant.productList.isRead() == !eager);
+        const SaleTransactionModel copy = tolerant; // copies share the lines, read once
+        QCOMPARE(linesOf(tolerant), eager);
+        QVERIFY(copy.productList.isRead());
+        QCOMPARE(linesOf(copy), eager);
+
+        QByteArray node = "{\"k\":" + quoted(stored).toUtf8() + "}";
+        std::optional<SaleTransactionModel> fast;
+        FastNodeWalker walker;
+        QVERIFY(
+            walker.walk(node, [&](std::string_view, const FieldTable* e) { fast = SaleTransactionModel::read(*e); }));
+        QVERIFY(fast);
+        QCOMPARE(linesOf(*fast), eager);
+    }
+
+    // Stored lines are read on first use: a list that cannot be read leaves
+    // the record readable on both paths, shows no lines, and is written back
+    // as it was stored.
+    void unreadableLinesKeepTheRecord_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("sale line not text") << "SaleTransactionModel"
+                                            << "{'productList':[{'quantity':1}]}";
+        QTest::newRow("sale line not json") << "SaleTransactionModel"
+                                            << "{'productList':['{oops']}";
+        QTest::newRow("sale line json array") << "SaleTransactionModel"
+                                              << "{'productList':['[1]']}";
+        QTest::newRow("sale line without quantity") << "SaleTransactionModel"
+                                                    << "{'productList':['{\\'item_cart_index\\':-1}']}";
+        QTest::newRow("purchase bad line")
+            << "PurchaseTransactionModel"
+            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0,"
+               "'productList':[{'productStock':'1'}]}";
+        QTest::newRow("article purchase line text")
+            << "PurchaseArticleTransactionModel"
+            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0,"
+               "'productList':['A']}";
+    }
+    void unreadableLinesKeepTheRecord() {
+        QFETCH(QString, record);
+        QFETCH(QString, entry);
+        const Json stored = parse(entry);
+        const Json written = roundTrips().at(record)(stored);
+        QCOMPARE(dumped(written["productList"]), dumped(stored["productList"]));
+        const std::optional<Json> fast = fastRoundTrips().at(record)(quoted(entry).toUtf8());
+        QVERIFY(fast);
+        QCOMPARE(dumped((*fast)["productList"]), dumped(stored["productList"]));
+        if (record == u"SaleTransactionModel") {
+            const SaleTransactionModel s = SaleTransactionModel::fromJson(stored);
+            QVERIFY(!s.productList);
+            QVERIFY(s.productList.unreadable());
+        }
     }
 
     void keyCounts_data() {
@@ -755,14 +958,6 @@ private slots:
                                                << "{'totalQuantity':2.5}";
         QTest::newRow("sale numeric customer") << "SaleTransactionModel"
                                                << "{'customerName':5}";
-        QTest::newRow("sale line not text") << "SaleTransactionModel"
-                                            << "{'productList':[{'quantity':1}]}";
-        QTest::newRow("sale line not json") << "SaleTransactionModel"
-                                            << "{'productList':['{oops']}";
-        QTest::newRow("sale line json array") << "SaleTransactionModel"
-                                              << "{'productList':['[1]']}";
-        QTest::newRow("sale line without quantity") << "SaleTransactionModel"
-                                                    << "{'productList':['{\\'item_cart_index\\':-1}']}";
         QTest::newRow("sale list not array") << "SaleTransactionModel"
                                              << "{'productList':'x'}";
         QTest::newRow("line decimal quantity") << "AddToCartModel"
@@ -780,14 +975,6 @@ private slots:
         QTest::newRow("purchase without supplier")
             << "PurchaseTransactionModel"
             << "{'totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0}";
-        QTest::newRow("purchase bad line")
-            << "PurchaseTransactionModel"
-            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0,"
-               "'productList':[{'productStock':'1'}]}";
-        QTest::newRow("article purchase line text")
-            << "PurchaseArticleTransactionModel"
-            << "{'customerName':'S','totalAmount':1,'discountAmount':0,'returnAmount':0,'dueAmount':0,"
-               "'productList':['A']}";
         QTest::newRow("due without payDueAmount") << "DueTransactionModel"
                                                   << "{'customerName':'A','totalDue':1,'dueAmountAfterPay':0}";
         QTest::newRow("due word amount")
@@ -836,6 +1023,8 @@ private slots:
             QVERIFY(!QString::fromUtf8(error.what()).contains(u"hier"));
         }
         QVERIFY(refused);
+        if (const auto fast = fastRoundTrips().find(record); fast != fastRoundTrips().end())
+            QVERIFY(!fast->second(quoted(entry).toUtf8()));
     }
 
     void partyNeverFailsOnFields() {

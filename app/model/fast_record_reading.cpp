@@ -1,0 +1,210 @@
+#include "model/fast_record_reading.h"
+
+#include <simdjson.h>
+
+namespace tindrel {
+
+namespace od = simdjson::ondemand;
+
+QString TextCache::text(std::string_view utf8) {
+    // Long texts rarely repeat; a full cache stops learning, so unique values
+    // (invoice numbers, dates) cannot make it grow without end.
+    constexpr size_t kLongest = 40;
+    constexpr size_t kMostTexts = 8192;
+    if (utf8.size() > kLongest)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (const auto found = m_texts.find(utf8); found != m_texts.end())
+        return found->second;
+    QString made = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (m_texts.size() < kMostTexts)
+        m_texts.emplace(std::string(utf8), made);
+    return made;
+}
+
+MemberView FieldTable::member(std::string_view key) const {
+    // The last of repeated keys wins, as when nlohmann reads the entry.
+    for (auto it = m_members.rbegin(); it != m_members.rend(); ++it) {
+        if (it->first == key)
+            return it->second;
+    }
+    return MemberView();
+}
+
+struct FastNodeWalker::Parser {
+    od::parser parser;
+    FieldTable table;
+};
+
+FastNodeWalker::FastNodeWalker()
+    : m_parser(std::make_unique<Parser>()) {}
+
+FastNodeWalker::~FastNodeWalker() = default;
+
+namespace {
+
+using Kind = MemberView::Kind;
+
+// False when the value cannot be read; the whole body then goes to the tolerant reader.
+// The JSON text of the object starting at `start` (which the parser has
+// checked), or empty when it does not end before `limit`.
+std::string_view objectText(const char* start, const char* limit) {
+    int depth = 0;
+    bool inString = false;
+    for (const char* p = start; p < limit; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return std::string_view(start, size_t(p + 1 - start));
+        }
+    }
+    return {};
+}
+
+bool readMember(od::value value, MemberView& view, const char* limit) {
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    switch (type) {
+    case od::json_type::string:
+        view.kind = Kind::String;
+        return !value.get_string().get(view.text);
+    case od::json_type::boolean:
+        view.kind = Kind::Bool;
+        return !value.get_bool().get(view.flag);
+    case od::json_type::null: {
+        view.kind = Kind::Null;
+        bool isNull = false;
+        return !value.is_null().get(isNull) && isNull;
+    }
+    case od::json_type::array: {
+        view.kind = Kind::Array;
+        od::array array;
+        return !value.get_array().get(array) && !array.raw_json().get(view.text);
+    }
+    case od::json_type::object: {
+        // Objects inside entries are rare (journal entries carry their record):
+        // their text is found by matching the braces; the parser skips them.
+        view.kind = Kind::Object;
+        const std::string_view start = value.raw_json_token();
+        view.text = objectText(start.data(), limit);
+        return !view.text.empty();
+    }
+    case od::json_type::number:
+        break;
+    }
+    od::number number;
+    if (value.get_number().get(number)) {
+        // Integers beyond 64 bits: nlohmann keeps them as decimals.
+        view.kind = Kind::Double;
+        return !value.get_double().get(view.number);
+    }
+    switch (number.get_number_type()) {
+    case od::number_type::signed_integer:
+        view.kind = Kind::Integer;
+        view.integer = number.get_int64();
+        if (view.integer >= 0) {
+            // nlohmann keeps non-negative integers unsigned; the readers treat both alike.
+            view.kind = Kind::Unsigned;
+            view.unsignedInteger = std::uint64_t(view.integer);
+        }
+        return true;
+    case od::number_type::unsigned_integer:
+        view.kind = Kind::Unsigned;
+        view.unsignedInteger = number.get_uint64();
+        return true;
+    case od::number_type::floating_point_number:
+        view.kind = Kind::Double;
+        view.number = number.get_double();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// The body with the parser's padding after it (reserve() leaves it unshared).
+const char* padded(QByteArray& body) {
+    const qsizetype size = body.size();
+    if (body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
+        body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    return body.constData();
+}
+
+} // namespace
+
+bool FastNodeWalker::keys(QByteArray& body, const std::function<void(std::string_view key)>& visit) {
+    const char* data = padded(body);
+    od::document document;
+    if (m_parser->parser.iterate(data, size_t(body.size()), size_t(body.capacity())).get(document))
+        return false;
+    od::object top;
+    if (document.get_object().get(top))
+        return false;
+    for (auto field : top) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return false;
+        visit(key);
+    }
+    return true;
+}
+
+bool FastNodeWalker::walk(QByteArray& body, const Visitor& visit) {
+    const qsizetype size = body.size();
+    const char* data = padded(body);
+    od::document document;
+    if (m_parser->parser.iterate(data, size_t(size), size_t(body.capacity())).get(document))
+        return false;
+    od::object top;
+    if (document.get_object().get(top))
+        return false;
+    FieldTable& table = m_parser->table;
+    for (auto field : top) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return false;
+        od::value value;
+        if (field.value().get(value))
+            return false;
+        od::json_type type;
+        if (value.type().get(type))
+            return false;
+        if (type != od::json_type::object) {
+            visit(key, nullptr);
+            continue;
+        }
+        od::object entry;
+        if (value.get_object().get(entry))
+            return false;
+        table.clear();
+        for (auto member : entry) {
+            std::string_view name;
+            if (member.unescaped_key().get(name))
+                return false;
+            od::value memberValue;
+            if (member.value().get(memberValue))
+                return false;
+            MemberView view;
+            if (!readMember(memberValue, view, data + size))
+                return false;
+            table.add(name, view);
+        }
+        visit(key, &table);
+    }
+    return true;
+}
+
+} // namespace tindrel

@@ -1,0 +1,78 @@
+#pragma once
+
+// Reads a big node's entries with simdjson's On-Demand parser straight into
+// record types: each entry's members go into a FieldTable, and the record's
+// own reader (the one that also reads nlohmann values) takes them from there,
+// so both paths keep exactly the same rules.
+
+#include "model/record_reading.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tindrel {
+
+// Texts that repeat from record to record (types, payment kinds, sellers,
+// "null", units) are made once and shared by every record that holds them:
+// a big node then holds a fraction of the strings it would otherwise.
+class TextCache {
+public:
+    QString text(std::string_view utf8);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+// The members of one entry, pointing into the parser's buffers: valid until
+// the walk moves to the next entry.
+class FieldTable final : public Members {
+public:
+    MemberView member(std::string_view key) const override;
+    void clear() { m_members.clear(); }
+    void add(std::string_view key, MemberView value) {
+        value.texts = &m_texts;
+        m_members.emplace_back(key, value);
+    }
+
+private:
+    std::vector<std::pair<std::string_view, MemberView>> m_members;
+    TextCache m_texts;
+};
+
+// Keep one walker for the pages of one read: it keeps its buffers and shared texts.
+class FastNodeWalker {
+public:
+    FastNodeWalker();
+    ~FastNodeWalker();
+    FastNodeWalker(const FastNodeWalker&) = delete;
+    FastNodeWalker& operator=(const FastNodeWalker&) = delete;
+
+    // An entry: its key, and its members (nullptr when the entry is not an object).
+    using Visitor = std::function<void(std::string_view key, const FieldTable* entry)>;
+
+    // Walks the entries of the JSON object in `body` in written order. False
+    // when simdjson cannot read the body to its end (not JSON, cut short, a
+    // number out of range): the caller then reads it with the tolerant reader,
+    // which decides what such a body yields. Entries visited before a false
+    // answer must be dropped. The body may grow by the parser's padding.
+    bool walk(QByteArray& body, const Visitor& visit);
+    // Only the entries' keys, their values skipped: far quicker than walk().
+    bool keys(QByteArray& body, const std::function<void(std::string_view key)>& visit);
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> m_parser;
+};
+
+} // namespace tindrel
