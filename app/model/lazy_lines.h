@@ -18,6 +18,7 @@ namespace tindrel {
 template <typename Line> class LazyLines {
 public:
     using List = QList<Line>;
+    using value_type = List; // as std::optional names it, for code written against an optional list
     // Reads the stored text of a whole "productList" array; throws when it cannot.
     using Reader = List (*)(QByteArrayView text);
 
@@ -49,6 +50,10 @@ public:
         if (!has_value())
             throw std::bad_optional_access();
         return *read();
+    }
+    List value_or(List fallback) const {
+        const List* lines = read();
+        return lines ? *lines : std::move(fallback);
     }
     // Changing the lines leaves the stored text behind.
     List& operator*() { return *own(); }

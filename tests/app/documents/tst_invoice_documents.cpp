@@ -200,7 +200,7 @@ private slots:
 
     void saleTicketWithoutLines() {
         SaleTransactionModel s = sale({});
-        s.productList.reset();
+        s.productList = std::nullopt;
         s.discountAmount.reset();
         const PdfResult r = saleTicket(s, shop());
         QVERIFY2(r.ok(), qPrintable(r.error));
