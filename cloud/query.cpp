@@ -17,8 +17,8 @@ Path splitChildPath(const std::string& text) {
     return out;
 }
 
-std::string scanQuery(const Store& store, const Path& path, const ReadQuery& q) {
-    auto kids = store.children(path);
+std::string scanQuery(const Tree& tree, const Path& path, const ReadQuery& q) {
+    auto kids = tree.children(path);
     struct Item {
         const std::string* key;
         const std::string* text;
@@ -101,13 +101,21 @@ std::string scanQuery(const Store& store, const Path& path, const ReadQuery& q) 
     return out;
 }
 
-std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
-    if (q.orderBy == "$key" || q.orderBy == "$priority")
-        return scanQuery(store, path, q);
+Path orderChild(const ReadQuery& q) {
+    return q.orderBy == "$value" ? Path() : splitChildPath(q.orderBy);
+}
+
+bool usesIndex(const ReadQuery& q) {
+    return q.active && q.orderBy != "$key" && q.orderBy != "$priority";
+}
+
+std::string runQuery(const Store::IndexedRead& read, const Path& path, const ReadQuery& q) {
+    if (!usesIndex(q))
+        return scanQuery(read.tree(), path, q);
     OrderedRange range{q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast};
-    auto kids = store.orderedChildren(path, q.orderBy == "$value" ? Path() : splitChildPath(q.orderBy), range);
+    auto kids = read.orderedChildren(path, orderChild(q), range);
     if (!kids)
-        return scanQuery(store, path, q);
+        return scanQuery(read.tree(), path, q);
     std::string out = "{";
     for (size_t i = 0; i < kids->size(); ++i) {
         if (i)
@@ -118,6 +126,13 @@ std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
     }
     out += '}';
     return out;
+}
+
+std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
+    if (usesIndex(q))
+        store.prepareIndex(path, orderChild(q));
+    Store::IndexedRead read(store);
+    return runQuery(read, path, q);
 }
 
 } // namespace tcloud
