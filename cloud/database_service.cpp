@@ -166,45 +166,25 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
     sendJson(res, status, present(std::move(text), print));
 }
 
-// Answers from this size on are sent piece by piece from the store's own texts: no
-// request holds a copy of a big node, and the heap is given back after each.
+// Answers from this size on are written a part at a time from the version read: no
+// request holds a copy of a big node.
 constexpr size_t kStreamFrom = size_t(1) << 20;
 constexpr size_t kChunk = size_t(256) << 10;
 
-void sendPieces(httplib::Response& res, std::shared_ptr<std::vector<Tree::Piece>> pieces, size_t total) {
-    struct Cursor {
-        size_t piece = 0;
-        bool inText = false;
-        size_t at = 0;
-    };
-    auto cur = std::make_shared<Cursor>();
+void sendStream(httplib::Response& res, std::shared_ptr<Tree::Stream> stream, size_t total) {
     res.status = 200;
     res.set_header("Cache-Control", "no-cache");
+    auto buf = std::make_shared<std::string>();
     res.set_content_provider(
         total, "application/json; charset=utf-8",
-        [pieces, cur](size_t, size_t, httplib::DataSink& sink) {
+        [stream, buf](size_t, size_t, httplib::DataSink& sink) {
             // Records are small: gathered into one buffer per socket write.
-            std::string buf;
-            buf.reserve(kChunk);
-            while (buf.size() < kChunk && cur->piece < pieces->size()) {
-                const Tree::Piece& p = (*pieces)[cur->piece];
-                std::string_view s = cur->inText ? p.text() : std::string_view(p.glue);
-                if (cur->at >= s.size()) {
-                    cur->at = 0;
-                    if (cur->inText)
-                        ++cur->piece;
-                    cur->inText = !cur->inText;
-                    continue;
-                }
-                size_t n = std::min(kChunk - buf.size(), s.size() - cur->at);
-                buf.append(s.substr(cur->at, n));
-                cur->at += n;
-            }
-            return buf.empty() || sink.write(buf.data(), buf.size());
+            buf->clear();
+            stream->fill(*buf, kChunk);
+            return buf->empty() || sink.write(buf->data(), buf->size());
         },
-        [pieces](bool) {
-            pieces->clear();
-            pieces->shrink_to_fit();
+        [stream, buf](bool) {
+            // Gives the pages freed while it was sent back to the system.
             malloc_trim(0);
         });
 }
@@ -252,13 +232,11 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             }
             std::string text;
             if (!shallow && !q.active && !wantEtag && print != "pretty" && print != "silent") {
-                auto pieces = std::make_shared<std::vector<Tree::Piece>>();
-                if (tree.pieces(path, *pieces)) {
-                    size_t total = 0;
-                    for (const auto& p : *pieces)
-                        total += p.glue.size() + p.text().size();
+                auto stream = std::make_shared<Tree::Stream>(tree, path);
+                if (stream->valid()) {
+                    size_t total = stream->size();
                     if (total >= kStreamFrom) {
-                        sendPieces(res, std::move(pieces), total); // the pieces keep their version's records alive
+                        sendStream(res, std::move(stream), total); // the stream keeps its version alive
                         return;
                     }
                 }

@@ -315,10 +315,6 @@ NodeRef buildLoaded(std::vector<std::pair<Path, NodeRef>>& rows, size_t lo, size
 // ---------------------------------------------------------------------------------------
 // Reading one version.
 
-std::string_view Tree::Piece::text() const {
-    return unit ? unit->text() : std::string_view();
-}
-
 std::optional<std::string> Tree::readText(const Path& path) const {
     size_t depth;
     const Node* n = walk(root(), path, depth);
@@ -380,18 +376,100 @@ bool Tree::hasChildren(const Path& path) const {
     return readJson(path).is_object();
 }
 
-bool Tree::pieces(const Path& path, std::vector<Piece>& out) const {
+Tree::Stream::Stream(const Tree& tree, const Path& path) {
     size_t depth;
-    const Node* n = walk(root(), path, depth);
-    if (!n || n->unit())
+    const Node* n = walk(tree.root(), path, depth);
+    if (n && !n->unit())
+        node_ = share(n);
+}
+
+// Opens a node: a record is written whole, an object gets its opening mark and a frame.
+void Tree::Stream::enter(const Node* node, std::string* out, size_t& counted) {
+    if (node->unit()) {
+        if (out)
+            text_ = node->text();
+        else
+            counted += node->textSize;
+        return;
+    }
+    Frame f{node};
+    f.array = readsAsArray(*node);
+    if (out)
+        *out += f.array ? '[' : '{';
+    ++counted;
+    stack_.push_back(f);
+}
+
+// Writes the glue before the next child and opens it, or closes the innermost object.
+bool Tree::Stream::step(std::string* out, size_t& counted) {
+    if (!started_) {
+        started_ = true;
+        enter(node_.get(), out, counted);
+        return true;
+    }
+    if (stack_.empty())
         return false;
-    std::string glue;
-    auto onUnit = [&](const Node& unit) {
-        out.push_back({std::move(glue), share(&unit)});
-        glue.clear();
-    };
-    emit(*n, glue, onUnit);
-    out.push_back({std::move(glue), NodeRef()});
+    Frame& f = stack_.back();
+    const auto& chunks = f.node->kids->chunks;
+    if (f.chunk == chunks.size()) {
+        if (out)
+            *out += f.array ? ']' : '}';
+        ++counted;
+        stack_.pop_back();
+        return true;
+    }
+    const Node* kid = chunks[f.chunk]->items[f.item].get();
+    if (++f.item == chunks[f.chunk]->items.size())
+        f.item = 0, ++f.chunk;
+    std::string& glue = glue_;
+    glue.clear();
+    if (f.array) {
+        int64_t n;
+        integerKey(kid->key(), &n);
+        for (; f.next < n; ++f.next)
+            glue += f.next ? ",null" : "null";
+        if (f.next)
+            glue += ',';
+        f.next = n + 1;
+    } else {
+        if (!f.first)
+            glue += ',';
+        f.first = false;
+        writeString(kid->key(), glue);
+        glue += ':';
+    }
+    counted += glue.size();
+    if (out)
+        *out += glue;
+    enter(kid, out, counted); // may add a frame: f is not used after this
+    return true;
+}
+
+size_t Tree::Stream::size() const {
+    if (!node_)
+        return 0;
+    Stream dry(*this);
+    dry.stack_.clear();
+    dry.started_ = false;
+    dry.text_ = {};
+    size_t counted = 0;
+    while (dry.step(nullptr, counted)) {
+    }
+    return counted;
+}
+
+bool Tree::Stream::fill(std::string& out, size_t most) {
+    size_t counted = 0;
+    while (out.size() < most) {
+        if (!text_.empty()) {
+            size_t n = std::min(most - out.size(), text_.size());
+            out.append(text_.substr(0, n));
+            text_.remove_prefix(n);
+            continue;
+        }
+        if (!node_ || !step(&out, counted))
+            return false;
+    }
     return true;
 }
 

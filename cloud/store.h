@@ -116,14 +116,36 @@ public:
     std::vector<std::pair<std::string, std::string>> children(const Path& path) const;
     // True when the value at path is an object (has children).
     bool hasChildren(const Path& path) const;
-    // The text of an object at path as pieces: punctuation and keys, then a stored
-    // record (kept alive by the piece). Lets a big answer be sent without a copy.
-    struct Piece {
-        std::string glue;
-        NodeRef unit; // null for the closing glue
-        std::string_view text() const;
+    // The text of an object at path, written a part at a time from this version (which
+    // the stream keeps alive): a big answer is sent without a copy of it, whatever
+    // writers do meanwhile.
+    class Stream {
+    public:
+        Stream(const Tree& tree, const Path& path);
+        // False when there is no object at path (callers then answer it whole).
+        bool valid() const { return bool(node_); }
+        // The length of the whole text, in bytes.
+        size_t size() const;
+        // Appends the next part of the text to out until it holds about `most` bytes;
+        // false once the text is all written.
+        bool fill(std::string& out, size_t most);
+
+    private:
+        struct Frame {
+            const Node* node;
+            size_t chunk = 0, item = 0;
+            int64_t next = 0; // arrays: the next index written
+            bool array = false, first = true;
+        };
+        void enter(const Node* node, std::string* out, size_t& counted);
+        bool step(std::string* out, size_t& counted);
+
+        NodeRef node_;
+        std::vector<Frame> stack_;
+        std::string_view text_; // what is left of the record being written
+        std::string glue_;
+        bool started_ = false;
     };
-    bool pieces(const Path& path, std::vector<Piece>& out) const;
 
     const Node* root() const { return root_.get(); }
     const NodeRef& rootRef() const { return root_; }

@@ -17,11 +17,10 @@ json value(const char* text) {
     return normalize(json::parse(text), 0);
 }
 
-std::string joined(const std::vector<Tree::Piece>& pieces) {
+// The whole text of a stream, written in small parts.
+std::string drained(Tree::Stream& stream) {
     std::string out;
-    for (const auto& p : pieces) {
-        out += p.glue;
-        out += p.text();
+    while (stream.fill(out, out.size() + 100)) {
     }
     return out;
 }
@@ -111,14 +110,15 @@ private slots:
     // that changed, removed and added records in it; holding it keeps no writer waiting.
     void readerKeepsItsVersion() {
         const Tree old = store_->snapshot();
-        std::vector<Tree::Piece> pieces;
-        QVERIFY(old.pieces({"shop", "Customers"}, pieces));
+        Tree::Stream stream(old, {"shop", "Customers"});
+        QVERIFY(stream.valid());
         const std::string text = old.readText({"shop", "Customers"}).value();
         store_->apply({{{"shop", "Customers", "c1", "due"}, json(-1)},
                        {{"shop", "Customers", "c2"}, json()},
                        {{"shop", "Customers", "c20x"}, value(R"({"type":"home"})")}});
         store_->apply({{{"shop", "Customers"}, json()}});
-        QCOMPARE(joined(pieces), text);
+        QCOMPARE(stream.size(), text.size());
+        QCOMPARE(drained(stream), text);
         QCOMPARE(old.readText({"shop", "Customers"}).value(), text);
         QVERIFY(!store_->snapshot().readText({"shop", "Customers"}));
     }
