@@ -244,13 +244,11 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             if (shallow) {
                 text = shallowText(tree, path, q);
             } else if (usesIndex(q)) {
-                ctx.store.prepareIndex(path, orderChild(q));
-                // The index follows the version on disk: the query reads that version, checked again.
-                Store::IndexedRead read(ctx.store);
-                if (!ctx.rules.canRead(read.tree(), path, q, caller))
+                // The index follows the latest version on disk: the answer is of that version,
+                // checked again.
+                text = runQuery(ctx.store, path, q, &tree);
+                if (!ctx.rules.canRead(tree, path, q, caller))
                     throw BadRequest{401, "Permission denied"};
-                text = runQuery(read, path, q);
-                tree = read.tree();
             } else if (q.active) {
                 text = scanQuery(tree, path, q);
             } else {

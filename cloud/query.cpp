@@ -109,13 +109,20 @@ bool usesIndex(const ReadQuery& q) {
     return q.active && q.orderBy != "$key" && q.orderBy != "$priority";
 }
 
-std::string runQuery(const Store::IndexedRead& read, const Path& path, const ReadQuery& q) {
-    if (!usesIndex(q))
-        return scanQuery(read.tree(), path, q);
-    OrderedRange range{q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast};
-    auto kids = read.orderedChildren(path, orderChild(q), range);
+std::string runQuery(const Store& store, const Path& path, const ReadQuery& q, Tree* read) {
+    Tree scanned;
+    Tree& tree = read ? *read : scanned;
+    if (!usesIndex(q)) {
+        tree = store.snapshot();
+        return scanQuery(tree, path, q);
+    }
+    Path child = orderChild(q);
+    store.prepareIndex(path, child);
+    Store::IndexedRead indexed(store, path, child, {q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast});
+    tree = indexed.tree();
+    auto kids = indexed.children();
     if (!kids)
-        return scanQuery(read.tree(), path, q);
+        return scanQuery(tree, path, q);
     std::string out = "{";
     for (size_t i = 0; i < kids->size(); ++i) {
         if (i)
@@ -126,13 +133,6 @@ std::string runQuery(const Store::IndexedRead& read, const Path& path, const Rea
     }
     out += '}';
     return out;
-}
-
-std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
-    if (usesIndex(q))
-        store.prepareIndex(path, orderChild(q));
-    Store::IndexedRead read(store);
-    return runQuery(read, path, q);
 }
 
 } // namespace tcloud

@@ -13,11 +13,9 @@ Path splitChildPath(const std::string& text);
 // The answer read from every child, sorted here: the reference for any order.
 std::string scanQuery(const Tree& tree, const Path& path, const ReadQuery& query);
 
-// The same answer, from the store's ordered index where the children are records of
-// their own (from the read's version; the index was prepared before the read began).
-std::string runQuery(const Store::IndexedRead& read, const Path& path, const ReadQuery& query);
-// Both steps, from the version on disk.
-std::string runQuery(const Store& store, const Path& path, const ReadQuery& query);
+// The same answer from the version on disk, from the store's ordered index where the
+// children are records of their own. `read` is set to the version answered.
+std::string runQuery(const Store& store, const Path& path, const ReadQuery& query, Tree* read = nullptr);
 
 // The order a query's index is kept by: a child path, or the whole child for $value.
 Path orderChild(const ReadQuery& query);

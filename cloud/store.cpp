@@ -949,27 +949,29 @@ void Store::prepareIndex(const Path& path, const Path& child) const {
         indexes_[path].emplace(name, std::move(index));
 }
 
-Store::IndexedRead::IndexedRead(const Store& store)
-    : store_(store)
-    , lock_(store.indexLock_)
-    , tree_(store.snapshot()) {}
-
-std::optional<std::vector<std::pair<std::string, std::string>>>
-Store::IndexedRead::orderedChildren(const Path& path, const Path& child, const OrderedRange& range) const {
-    std::vector<std::pair<std::string, std::string>> out;
+Store::IndexedRead::IndexedRead(const Store& store, const Path& path, const Path& child, const OrderedRange& range) {
+    std::shared_lock lock(store.indexLock_);
+    tree_ = store.snapshot();
     size_t depth;
     const Node* n = walk(tree_.root(), path, depth);
+    picked_.emplace();
     if (!n)
-        return out;
-    if (n->unit())
-        return std::nullopt;
-    auto byPath = store_.indexes_.find(path);
-    if (byPath == store_.indexes_.end())
-        return std::nullopt;
-    auto found = byPath->second.find(joinPath(child));
-    if (found == byPath->second.end() || found->second.node.get() != n)
-        return std::nullopt;
-    const auto& ordered = found->second.ordered;
+        return;
+    if (n->unit()) {
+        picked_.reset();
+        return;
+    }
+    const Index* index = nullptr;
+    if (auto byPath = store.indexes_.find(path); byPath != store.indexes_.end()) {
+        auto found = byPath->second.find(joinPath(child));
+        if (found != byPath->second.end() && found->second.node.get() == n)
+            index = &found->second;
+    }
+    if (!index) {
+        picked_.reset();
+        return;
+    }
+    const auto& ordered = index->ordered;
     auto lo = ordered.begin(), hi = ordered.end();
     if (range.equalTo) {
         lo = ordered.lower_bound(Bound{&*range.equalTo});
@@ -980,18 +982,28 @@ Store::IndexedRead::orderedChildren(const Path& path, const Path& child, const O
     if (range.endAt)
         hi = ordered.upper_bound(Bound{&*range.endAt});
     if (range.startAt && range.endAt && compareValues(*range.startAt, *range.endAt) > 0)
-        return out;
-    std::vector<const Node*> picked;
+        return;
+    auto& picked = *picked_;
     if (range.limitToLast) {
         for (auto it = hi; it != lo && picked.size() < size_t(*range.limitToLast);)
-            picked.push_back((--it)->child.get());
+            picked.push_back((--it)->child);
     } else {
         for (auto it = lo; it != hi && (!range.limitToFirst || picked.size() < size_t(*range.limitToFirst)); ++it)
-            picked.push_back(it->child.get());
+            picked.push_back(it->child);
     }
-    std::sort(picked.begin(), picked.end(), [](const Node* a, const Node* b) { return keyLess(a->key(), b->key()); });
-    out.reserve(picked.size());
-    for (const Node* kid : picked)
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> Store::IndexedRead::children() const {
+    if (!picked_)
+        return std::nullopt;
+    std::vector<const Node*> kids;
+    kids.reserve(picked_->size());
+    for (const auto& kid : *picked_)
+        kids.push_back(kid.get());
+    std::sort(kids.begin(), kids.end(), [](const Node* a, const Node* b) { return keyLess(a->key(), b->key()); });
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(kids.size());
+    for (const Node* kid : kids)
         out.emplace_back(std::string(kid->key()), textOf(*kid));
     return out;
 }

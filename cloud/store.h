@@ -182,24 +182,24 @@ public:
     bool hasChildren(const Path& path) const { return working_.hasChildren(path); }
 
     // Ordered reads from the indexes kept per node and order, of (value, key): they follow
-    // the version on disk. Hold an IndexedRead while reading: its snapshot and the indexes
-    // are then the same version (writers publish a version only between such reads, which
-    // are kept short).
+    // the version on disk. The children are picked under a lock writers take only to
+    // publish a version, so the index and the version read agree; their texts are written
+    // after it is released.
     class IndexedRead {
     public:
-        explicit IndexedRead(const Store& store);
-        const Tree& tree() const { return tree_; }
         // The children of path whose value at `child` (the whole child when empty) falls in
-        // the range, limited as asked, in key order with their texts. Nothing when no index
-        // is kept for them (the children are parts of one stored record, or the index is not
+        // the range, limited as asked.
+        IndexedRead(const Store& store, const Path& path, const Path& child, const OrderedRange& range);
+        // The version read.
+        const Tree& tree() const { return tree_; }
+        // The children picked, in key order with their texts. Nothing when no index is kept
+        // for them (the children are parts of one stored record, or the index is not
         // built): callers then sort them themselves.
-        std::optional<std::vector<std::pair<std::string, std::string>>>
-        orderedChildren(const Path& path, const Path& child, const OrderedRange& range) const;
+        std::optional<std::vector<std::pair<std::string, std::string>>> children() const;
 
     private:
-        const Store& store_;
-        std::shared_lock<WriterFirstMutex> lock_;
         Tree tree_;
+        std::optional<std::vector<NodeRef>> picked_;
     };
     // Builds the index of path's children by `child` when missing, outside any lock the
     // writers wait for (a big list takes a while).
