@@ -1,6 +1,7 @@
 // bench_cloud_scale: a big shop on a private tindrel-cloud (loopback), side by side:
 //   - an indexed query (orderBy a child, equalTo, limitToLast) against a GET of the same node;
-//   - writes per second on one shop alone, then while another client repeats big queries and GETs;
+//   - writes per second on one shop alone, then while another client repeats big queries and GETs,
+//     and beside as many threads that only use CPU (what the CPU they take costs, locks apart);
 //   - server memory (peak and kept) for four concurrent GETs of a big node;
 //   - latency of 64 concurrent writers (p50, p99, max) and any request left unanswered.
 //
@@ -231,6 +232,24 @@ int main(int argc, char** argv) {
         std::printf("  %-52s %10.0f /s  (%ld big reads done)\n", "while queries and big GETs repeat", beside,
                     long(reads));
         std::printf("  beside / alone: %.2f (goal at least 0.80)\n", beside / alone);
+        {
+            // The same number of busy threads asking nothing of the server: what taking CPU
+            // away from the writers costs on this machine, locks apart.
+            std::atomic<bool> halt{false};
+            std::vector<std::thread> burners;
+            for (int b = 0; b < 4; ++b)
+                burners.emplace_back([&] {
+                    volatile unsigned long x = 0;
+                    while (!halt)
+                        x = x + 1;
+                });
+            double busy = writeRate(server, other, writers, secs);
+            halt = true;
+            for (auto& t : burners)
+                t.join();
+            std::printf("  %-52s %10.0f /s  (%.2f of alone)\n", "beside four threads that only use CPU", busy,
+                        busy / alone);
+        }
 
         // 3. Memory for four concurrent GETs of the sales node.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
