@@ -108,13 +108,13 @@ ReadQuery parseQuery(const httplib::Request& req, bool shallow) {
     return q;
 }
 
-std::string shallowText(const Tree& store, const Path& path, const ReadQuery& q) {
-    auto text = store.readText(path);
+std::string shallowText(const Tree& tree, const Path& path, const ReadQuery& q) {
+    auto text = tree.readText(path);
     if (!text)
         return "null";
-    if (!store.hasChildren(path))
+    if (!tree.hasChildren(path))
         return *text;
-    auto kids = store.children(path);
+    auto kids = tree.children(path);
     if (q.active) {
         // Children come in key order: bounds and limits pick a run of them.
         auto cmp = [](const std::string& k, const json& bound) {
