@@ -279,6 +279,10 @@ int main(int argc, char** argv) {
         std::printf("  %-52s %10.1f MB\n", "peak during the GETs", peak);
         std::printf("  %-52s %10.1f MB\n", "resident one second after", kept);
         std::printf("  kept / database files: %.2f (goal under 1.2)\n", kept * 1e6 / dbFile);
+        // The write-ahead log holds pages also in the database itself: the stricter figure.
+        const double mainFile = double(std::filesystem::file_size(dir + "/data/database.sqlite"));
+        std::printf("  kept / the database file alone (%.1f MB, no log): %.2f\n", mainFile / 1e6,
+                    kept * 1e6 / mainFile);
 
         // 4. Latency under 64 concurrent writers.
         std::vector<std::vector<double>> lat(64);
