@@ -63,8 +63,7 @@ struct Context {
     std::string issueToken(const UserRecord& u, int64_t authTime) {
         std::string roleKey;
         if (!u.shopKey.empty()) {
-            std::shared_lock lock(store.lock());
-            for (const auto& [key, text] : store.children({u.shopKey, "User Role"})) {
+            for (const auto& [key, text] : store.snapshot().children({u.shopKey, "User Role"})) {
                 json role = json::parse(text, nullptr, false);
                 if (role.is_object() && role.contains("userUid") && role["userUid"] == u.uid) {
                     roleKey = key;

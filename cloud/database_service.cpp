@@ -108,13 +108,13 @@ ReadQuery parseQuery(const httplib::Request& req, bool shallow) {
     return q;
 }
 
-std::string shallowText(const Store& store, const Path& path, const ReadQuery& q) {
-    auto text = store.readText(path);
+std::string shallowText(const Tree& tree, const Path& path, const ReadQuery& q) {
+    auto text = tree.readText(path);
     if (!text)
         return "null";
-    if (!store.hasChildren(path))
+    if (!tree.hasChildren(path))
         return *text;
-    auto kids = store.children(path);
+    auto kids = tree.children(path);
     if (q.active) {
         // Children come in key order: bounds and limits pick a run of them.
         auto cmp = [](const std::string& k, const json& bound) {
@@ -166,45 +166,25 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
     sendJson(res, status, present(std::move(text), print));
 }
 
-// Answers from this size on are sent piece by piece from the store's own texts: no
-// request holds a copy of a big node, and the heap is given back after each.
+// Answers from this size on are written a part at a time from the version read: no
+// request holds a copy of a big node.
 constexpr size_t kStreamFrom = size_t(1) << 20;
 constexpr size_t kChunk = size_t(256) << 10;
 
-void sendPieces(httplib::Response& res, std::shared_ptr<std::vector<Store::Piece>> pieces, size_t total) {
-    struct Cursor {
-        size_t piece = 0;
-        bool inText = false;
-        size_t at = 0;
-    };
-    auto cur = std::make_shared<Cursor>();
+void sendStream(httplib::Response& res, std::shared_ptr<Tree::Stream> stream, size_t total) {
     res.status = 200;
     res.set_header("Cache-Control", "no-cache");
+    auto buf = std::make_shared<std::string>();
     res.set_content_provider(
         total, "application/json; charset=utf-8",
-        [pieces, cur](size_t, size_t, httplib::DataSink& sink) {
+        [stream, buf](size_t, size_t, httplib::DataSink& sink) {
             // Records are small: gathered into one buffer per socket write.
-            std::string buf;
-            buf.reserve(kChunk);
-            while (buf.size() < kChunk && cur->piece < pieces->size()) {
-                const Store::Piece& p = (*pieces)[cur->piece];
-                const std::string* s = cur->inText ? p.text.get() : &p.glue;
-                if (!s || cur->at >= s->size()) {
-                    cur->at = 0;
-                    if (cur->inText)
-                        ++cur->piece;
-                    cur->inText = !cur->inText;
-                    continue;
-                }
-                size_t n = std::min(kChunk - buf.size(), s->size() - cur->at);
-                buf.append(*s, cur->at, n);
-                cur->at += n;
-            }
-            return buf.empty() || sink.write(buf.data(), buf.size());
+            buf->clear();
+            stream->fill(*buf, kChunk);
+            return buf->empty() || sink.write(buf->data(), buf->size());
         },
-        [pieces](bool) {
-            pieces->clear();
-            pieces->shrink_to_fit();
+        [stream, buf](bool) {
+            // Gives the pages freed while it was sent back to the system.
             malloc_trim(0);
         });
 }
@@ -239,9 +219,10 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             if (shallow && req.has_param("orderBy"))
                 throw BadRequest{400, "Mixing 'shallow' and querying parameters is not supported"};
             ReadQuery q = parseQuery(req, shallow);
-            std::shared_lock lock(ctx.store.lock());
+            // Readers take the version on disk and hold no lock a writer waits for.
+            Tree tree = ctx.store.snapshot();
             // A shallow read is granted as a read of the whole node, its paging aside.
-            if (!ctx.rules.canRead(ctx.store, path, shallow ? ReadQuery{} : q, caller))
+            if (!ctx.rules.canRead(tree, path, shallow ? ReadQuery{} : q, caller))
                 throw BadRequest{401, "Permission denied"};
             if (!shallow && q.active && q.orderBy != "$key") {
                 std::string index = q.orderBy == "$value" ? ".value" : q.orderBy;
@@ -251,26 +232,30 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             }
             std::string text;
             if (!shallow && !q.active && !wantEtag && print != "pretty" && print != "silent") {
-                auto pieces = std::make_shared<std::vector<Store::Piece>>();
-                if (ctx.store.pieces(path, *pieces)) {
-                    size_t total = 0;
-                    for (const auto& p : *pieces)
-                        total += p.glue.size() + (p.text ? p.text->size() : 0);
+                auto stream = std::make_shared<Tree::Stream>(tree, path);
+                if (stream->valid()) {
+                    size_t total = stream->size();
                     if (total >= kStreamFrom) {
-                        lock.unlock(); // the pieces keep the texts they send alive
-                        sendPieces(res, std::move(pieces), total);
+                        sendStream(res, std::move(stream), total); // the stream keeps its version alive
                         return;
                     }
                 }
             }
-            if (shallow)
-                text = shallowText(ctx.store, path, q);
-            else if (q.active)
-                text = runQuery(ctx.store, path, q);
-            else
-                text = ctx.store.readText(path).value_or("null");
+            if (shallow) {
+                text = shallowText(tree, path, q);
+            } else if (usesIndex(q)) {
+                // The index follows the latest version on disk: the answer is of that version,
+                // checked again.
+                text = runQuery(ctx.store, path, q, &tree);
+                if (!ctx.rules.canRead(tree, path, q, caller))
+                    throw BadRequest{401, "Permission denied"};
+            } else if (q.active) {
+                text = scanQuery(tree, path, q);
+            } else {
+                text = tree.readText(path).value_or("null");
+            }
             if (wantEtag)
-                res.set_header("ETag", etagOf(ctx.store.readText(path)));
+                res.set_header("ETag", etagOf(tree.readText(path)));
             answer(res, print, 200, std::move(text));
             return;
         }
@@ -350,6 +335,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         // Increments read the value they add to under the write lock: two at once both count.
         for (auto& [p, v] : writes)
             v = resolveIncrements(std::move(v), p, [&](const Path& at) { return ctx.store.readJson(at); });
+        const Tree& working = ctx.store.working();
         if (method == "PATCH") {
             // The answer echoes what was written, keys in database order.
             std::vector<size_t> byKey(patchKeys.size());
@@ -368,7 +354,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             reply += '}';
         }
         for (const auto& [p, v] : writes)
-            if (!ctx.rules.canWrite(ctx.store, p, v, caller))
+            if (!ctx.rules.canWrite(working, p, v, caller))
                 throw BadRequest{401, "Permission denied"};
         if (req.has_header("if-match")) {
             auto current = ctx.store.readText(path);
@@ -376,8 +362,12 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("if-match") != etag) {
                 // The current value goes only to a caller who may read all of it; anyone else
                 // is answered as a refused read there, ETag included.
-                if (!ctx.rules.canRead(ctx.store, path, ReadQuery{}, caller))
+                if (!ctx.rules.canRead(working, path, ReadQuery{}, caller))
                     throw BadRequest{401, "Permission denied"};
+                // The value answered may be a write not yet on disk: answered once it is.
+                uint64_t shown = ctx.store.lastStaged();
+                lock.unlock();
+                ctx.store.commit(shown);
                 res.set_header("ETag", etag);
                 sendJson(res, 412, present(current.value_or("null"), print));
                 return;
@@ -387,7 +377,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
         if (method == "PUT")
             reply = ctx.store.readText(path).value_or("null");
         // An ETag is a digest of everything stored there: only for a caller who may read it all.
-        if ((wantEtag || req.has_header("if-match")) && ctx.rules.canRead(ctx.store, path, ReadQuery{}, caller))
+        if ((wantEtag || req.has_header("if-match")) && ctx.rules.canRead(working, path, ReadQuery{}, caller))
             res.set_header("ETag", etagOf(ctx.store.readText(path)));
         lock.unlock();
         try {

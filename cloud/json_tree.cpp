@@ -37,7 +37,7 @@ bool integerKey(std::string_view key, int64_t* value) {
     return true;
 }
 
-bool KeyLess::operator()(const std::string& a, const std::string& b) const {
+bool KeyLess::operator()(std::string_view a, std::string_view b) const {
     int64_t ia, ib;
     bool na = integerKey(a, &ia), nb = integerKey(b, &ib);
     if (na && nb)
@@ -270,7 +270,7 @@ bool mayHoldUnkeptNumber(std::string_view text) {
     return false;
 }
 
-void writeString(const std::string& s, std::string& out) {
+void writeString(std::string_view s, std::string& out) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
     for (unsigned char c : s) {

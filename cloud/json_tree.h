@@ -21,7 +21,7 @@ bool integerKey(std::string_view key, int64_t* value = nullptr);
 // Compares two UTF-8 strings by their UTF-16 code units: -1, 0 or 1.
 int compareUtf16(std::string_view a, std::string_view b);
 struct KeyLess {
-    bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(std::string_view a, std::string_view b) const;
 };
 
 // Well-formed UTF-8: no stray or missing continuation bytes, overlong forms or surrogates.
@@ -65,7 +65,7 @@ bool mayHoldUnkeptNumber(std::string_view text);
 void writeCanonical(const json& normalized, std::string& out);
 std::string canonical(const json& normalized);
 // Appends s as a JSON string literal.
-void writeString(const std::string& s, std::string& out);
+void writeString(std::string_view s, std::string& out);
 
 // First key in a parsed body that the database refuses (depth-first, in document
 // order as far as the parser keeps it). allowSlashAtTop accepts multi-location keys.

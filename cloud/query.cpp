@@ -17,14 +17,14 @@ Path splitChildPath(const std::string& text) {
     return out;
 }
 
-std::string scanQuery(const Store& store, const Path& path, const ReadQuery& q) {
+std::string scanQuery(const Tree& tree, const Path& path, const ReadQuery& q) {
     // A key range asked for with plain bounds: read only the children it holds.
     if (q.orderBy == "$key" && !q.equalTo && !q.limitToLast && (!q.startAt || q.startAt->is_string()) &&
         (!q.endAt || q.endAt->is_string())) {
         const auto bound = [](const std::optional<json>& b) {
             return b ? std::optional<std::string>(b->get<std::string>()) : std::nullopt;
         };
-        if (auto range = store.keyRange(path, bound(q.startAt), bound(q.endAt), q.limitToFirst)) {
+        if (auto range = tree.keyRange(path, bound(q.startAt), bound(q.endAt), q.limitToFirst)) {
             std::string out = "{";
             for (size_t i = 0; i < range->size(); ++i) {
                 if (i)
@@ -37,7 +37,7 @@ std::string scanQuery(const Store& store, const Path& path, const ReadQuery& q) 
             return out;
         }
     }
-    auto kids = store.children(path);
+    auto kids = tree.children(path);
     struct Item {
         const std::string* key;
         const std::string* text;
@@ -120,13 +120,28 @@ std::string scanQuery(const Store& store, const Path& path, const ReadQuery& q) 
     return out;
 }
 
-std::string runQuery(const Store& store, const Path& path, const ReadQuery& q) {
-    if (q.orderBy == "$key" || q.orderBy == "$priority")
-        return scanQuery(store, path, q);
-    OrderedRange range{q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast};
-    auto kids = store.orderedChildren(path, q.orderBy == "$value" ? Path() : splitChildPath(q.orderBy), range);
+Path orderChild(const ReadQuery& q) {
+    return q.orderBy == "$value" ? Path() : splitChildPath(q.orderBy);
+}
+
+bool usesIndex(const ReadQuery& q) {
+    return q.active && q.orderBy != "$key" && q.orderBy != "$priority";
+}
+
+std::string runQuery(const Store& store, const Path& path, const ReadQuery& q, Tree* read) {
+    Tree scanned;
+    Tree& tree = read ? *read : scanned;
+    if (!usesIndex(q)) {
+        tree = store.snapshot();
+        return scanQuery(tree, path, q);
+    }
+    Path child = orderChild(q);
+    store.prepareIndex(path, child);
+    Store::IndexedRead indexed(store, path, child, {q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast});
+    tree = indexed.tree();
+    auto kids = indexed.children();
     if (!kids)
-        return scanQuery(store, path, q);
+        return scanQuery(tree, path, q);
     std::string out = "{";
     for (size_t i = 0; i < kids->size(); ++i) {
         if (i)

@@ -11,10 +11,15 @@ namespace tcloud {
 Path splitChildPath(const std::string& text);
 
 // The answer read from every child, sorted here: the reference for any order.
-std::string scanQuery(const Store& store, const Path& path, const ReadQuery& query);
+std::string scanQuery(const Tree& tree, const Path& path, const ReadQuery& query);
 
-// The same answer, from the store's ordered index where the children are records of
-// their own (callers hold the store lock, shared at least).
-std::string runQuery(const Store& store, const Path& path, const ReadQuery& query);
+// The same answer from the version on disk, from the store's ordered index where the
+// children are records of their own. `read` is set to the version answered.
+std::string runQuery(const Store& store, const Path& path, const ReadQuery& query, Tree* read = nullptr);
+
+// The order a query's index is kept by: a child path, or the whole child for $value.
+Path orderChild(const ReadQuery& query);
+// True when the query is answered from an index rather than by reading every child.
+bool usesIndex(const ReadQuery& query);
 
 } // namespace tcloud

@@ -34,7 +34,7 @@ void collectIndexes(const json& node, Path& at, std::vector<std::pair<Path, std:
 }
 
 // The value a single write leaves at `entry`, given that it writes `value` at `path` below it.
-json valueAfter(const Store& store, const Path& entry, const Path& path, const json& value) {
+json valueAfter(const Tree& store, const Path& entry, const Path& path, const json& value) {
     if (path.size() <= entry.size())
         return value;
     json v = store.readJson(entry);
@@ -125,7 +125,7 @@ bool Rules::indexed(const Path& path, const std::string& child) const {
     return false;
 }
 
-std::optional<json> Rules::roleOf(const Store& store, const std::string& shopKey, const Caller& caller) {
+std::optional<json> Rules::roleOf(const Tree& store, const std::string& shopKey, const Caller& caller) {
     if (caller.uid.empty() || caller.shopKey.empty() || caller.shopKey != shopKey)
         return std::nullopt;
     for (const auto& [key, text] : store.children({shopKey, kRoleIndex})) {
@@ -149,7 +149,7 @@ bool Rules::roleEntryBound(const json& entry, const std::string& shop) const {
     return made && !made->empty() && *made == shop;
 }
 
-bool Rules::roleEntriesBound(const Store& store, const Path& path, const json& value, const std::string& shop) const {
+bool Rules::roleEntriesBound(const Tree& store, const Path& path, const json& value, const std::string& shop) const {
     // path is below the shop (or the shared index); only the role entries it touches are checked.
     auto allBound = [&](const json& list) {
         if (!list.is_object())
@@ -169,7 +169,7 @@ bool Rules::roleEntriesBound(const Store& store, const Path& path, const json& v
     return roleEntryBound(valueAfter(store, entry, path, value), shop);
 }
 
-bool Rules::sellerMayWrite(const Store& store, const Path& path, const json& value, const json& role) const {
+bool Rules::sellerMayWrite(const Tree& store, const Path& path, const json& value, const json& role) const {
     for (const auto& g : grants_) {
         if (!matches(g.pattern, path, 1))
             continue;
@@ -188,7 +188,7 @@ bool Rules::sellerMayWrite(const Store& store, const Path& path, const json& val
     return false;
 }
 
-bool Rules::canRead(const Store& store, const Path& path, const ReadQuery& query, const Caller& caller) const {
+bool Rules::canRead(const Tree& store, const Path& path, const ReadQuery& query, const Caller& caller) const {
     if (path.empty())
         return false;
     const std::string& top = path[0];
@@ -211,7 +211,7 @@ bool Rules::canRead(const Store& store, const Path& path, const ReadQuery& query
     return caller.uid == top || roleOf(store, top, caller).has_value();
 }
 
-bool Rules::canWrite(const Store& store, const Path& path, const json& value, const Caller& caller) const {
+bool Rules::canWrite(const Tree& store, const Path& path, const json& value, const Caller& caller) const {
     if (path.empty() || !caller.signedIn)
         return false;
     const std::string& top = path[0];

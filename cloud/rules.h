@@ -32,14 +32,14 @@ public:
 
     explicit Rules(AccountShop accountShop); // parses the embedded rules file
 
-    // Callers hold the store lock.
-    bool canRead(const Store& store, const Path& path, const ReadQuery& query, const Caller& caller) const;
-    bool canWrite(const Store& store, const Path& path, const json& value, const Caller& caller) const;
+    // Reads are checked against the version read, writes against the working version.
+    bool canRead(const Tree& store, const Path& path, const ReadQuery& query, const Caller& caller) const;
+    bool canWrite(const Tree& store, const Path& path, const json& value, const Caller& caller) const;
     // Whether a query may order the children of path by this child (".value" for $value).
     bool indexed(const Path& path, const std::string& child) const;
     // The caller's role entry in the shop's "User Role" list. Honoured only for an account
     // that the shop's owner created for this shop (the "shopKey" claim).
-    static std::optional<json> roleOf(const Store& store, const std::string& shopKey, const Caller& caller);
+    static std::optional<json> roleOf(const Tree& store, const std::string& shopKey, const Caller& caller);
 
 private:
     struct Index {
@@ -55,8 +55,8 @@ private:
         Mode mode = Write;
         std::vector<std::string> flags;
     };
-    bool sellerMayWrite(const Store& store, const Path& path, const json& value, const json& role) const;
-    bool roleEntriesBound(const Store& store, const Path& path, const json& value, const std::string& shop) const;
+    bool sellerMayWrite(const Tree& store, const Path& path, const json& value, const json& role) const;
+    bool roleEntriesBound(const Tree& store, const Path& path, const json& value, const std::string& shop) const;
     bool roleEntryBound(const json& entry, const std::string& shop) const;
 
     std::vector<Index> indexes_;

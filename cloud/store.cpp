@@ -1,19 +1,604 @@
 #include "store.h"
 
 #include <algorithm>
+#include <new>
 #include <sqlite3.h>
 #include <stdexcept>
 
 namespace tcloud {
 
+// ---------------------------------------------------------------------------------------
+// Nodes: a unit keeps its key and text in one block; an object keeps its children in
+// chunks of at most kChunkMax, in key order. A write copies the chunk it changes and the
+// list of chunk pointers, never the children themselves, so versions share the rest.
+
 namespace {
+constexpr size_t kChunkMax = 64;
+constexpr size_t kChunkBuilt = 48; // room to grow before a chunk splits
+
+struct Chunk {
+    std::vector<NodeRef> items;
+};
+using ChunkRef = std::shared_ptr<const Chunk>;
+
+struct Kids {
+    std::vector<ChunkRef> chunks;
+    size_t count = 0;
+};
+} // namespace
+
+struct Node {
+    mutable std::atomic<uint32_t> refs{1};
+    uint32_t keySize = 0;
+    size_t textSize = 0;
+    Kids* kids = nullptr; // null for a unit
+    char data[];          // the key, then a unit's text
+
+    std::string_view key() const { return {data, keySize}; }
+    std::string_view text() const { return {data + keySize, textSize}; }
+    bool unit() const { return kids == nullptr; }
+};
+
+void retainNode(const Node* node) {
+    node->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void releaseNode(const Node* node) {
+    if (node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    Node* n = const_cast<Node*>(node);
+    delete n->kids;
+    n->~Node();
+    ::operator delete(static_cast<void*>(n));
+}
+
+namespace {
+
+NodeRef share(const Node* n) {
+    if (n)
+        retainNode(n);
+    return NodeRef(n);
+}
+
+Node* allocate(std::string_view key, size_t textSize) {
+    if (key.size() > UINT32_MAX)
+        throw std::length_error("key too long");
+    void* block = ::operator new(sizeof(Node) + key.size() + textSize);
+    Node* n = new (block) Node();
+    n->keySize = uint32_t(key.size());
+    n->textSize = textSize;
+    std::copy(key.begin(), key.end(), n->data);
+    return n;
+}
+
+NodeRef makeUnit(std::string_view key, std::string_view text) {
+    Node* n = allocate(key, text.size());
+    std::copy(text.begin(), text.end(), n->data + key.size());
+    return NodeRef(n);
+}
+
+// An object from children sorted by key; nothing when there are none.
+NodeRef makeObject(std::string_view key, std::vector<NodeRef> sorted) {
+    if (sorted.empty())
+        return {};
+    auto kids = std::make_unique<Kids>();
+    kids->count = sorted.size();
+    for (size_t i = 0; i < sorted.size(); i += kChunkBuilt) {
+        auto c = std::make_shared<Chunk>();
+        size_t end = std::min(sorted.size(), i + kChunkBuilt);
+        c->items.assign(std::make_move_iterator(sorted.begin() + long(i)),
+                        std::make_move_iterator(sorted.begin() + long(end)));
+        kids->chunks.push_back(std::move(c));
+    }
+    Node* n = allocate(key, 0);
+    n->kids = kids.release();
+    return NodeRef(n);
+}
+
+bool keyLess(std::string_view a, std::string_view b) {
+    return KeyLess()(a, b);
+}
+
+template <class F> void forEachKid(const Node& n, F&& f) {
+    for (const auto& c : n.kids->chunks)
+        for (const NodeRef& kid : c->items)
+            f(kid);
+}
+
+const NodeRef* findKid(const Node& n, std::string_view key) {
+    const auto& chunks = n.kids->chunks;
+    auto c = std::lower_bound(chunks.begin(), chunks.end(), key, [](const ChunkRef& ch, std::string_view k) {
+        return keyLess(ch->items.back()->key(), k);
+    });
+    if (c == chunks.end())
+        return nullptr;
+    const auto& items = (*c)->items;
+    auto it = std::lower_bound(items.begin(), items.end(), key,
+                               [](const NodeRef& kid, std::string_view k) { return keyLess(kid->key(), k); });
+    if (it == items.end() || (*it)->key() != key)
+        return nullptr;
+    return &*it;
+}
+
+// The object `n` (or an empty one) with its child `key` replaced by `kid` (removed when
+// null). Nothing when no child is left.
+NodeRef withKid(const Node* n, std::string_view ownKey, std::string_view key, NodeRef kid) {
+    auto kids = std::make_unique<Kids>();
+    if (n)
+        *kids = *n->kids;
+    auto& chunks = kids->chunks;
+    auto c = std::lower_bound(chunks.begin(), chunks.end(), key, [](const ChunkRef& ch, std::string_view k) {
+        return keyLess(ch->items.back()->key(), k);
+    });
+    if (c == chunks.end()) {
+        if (!kid) // nothing there to remove
+            return share(n);
+        if (chunks.empty() || chunks.back()->items.size() >= kChunkMax) {
+            chunks.push_back(std::make_shared<Chunk>());
+        } else {
+            chunks.back() = std::make_shared<Chunk>(*chunks.back());
+        }
+        c = chunks.end() - 1;
+    } else {
+        *c = std::make_shared<Chunk>(**c);
+    }
+    auto& items = const_cast<Chunk&>(**c).items;
+    auto it = std::lower_bound(items.begin(), items.end(), key,
+                               [](const NodeRef& k, std::string_view want) { return keyLess(k->key(), want); });
+    bool found = it != items.end() && (*it)->key() == key;
+    if (found && kid) {
+        *it = std::move(kid);
+    } else if (found) {
+        items.erase(it);
+        --kids->count;
+        if (items.empty())
+            chunks.erase(c);
+    } else if (kid) {
+        items.insert(it, std::move(kid));
+        ++kids->count;
+        if (items.size() > kChunkMax) {
+            auto upper = std::make_shared<Chunk>();
+            upper->items.assign(std::make_move_iterator(items.begin() + long(items.size() / 2)),
+                                std::make_move_iterator(items.end()));
+            items.resize(items.size() / 2);
+            chunks.insert(c + 1, std::move(upper));
+        }
+    } else {
+        return share(n);
+    }
+    if (kids->count == 0)
+        return {};
+    Node* out = allocate(ownKey, 0);
+    out->kids = kids.release();
+    return NodeRef(out);
+}
+
+// Objects whose keys are dense small integers read back as arrays.
+bool readsAsArray(const Node& n) {
+    int64_t maxIndex = -1;
+    bool all = true;
+    forEachKid(n, [&](const NodeRef& kid) {
+        int64_t i;
+        if (!all)
+            return;
+        if (integerKey(kid->key(), &i) && i >= 0)
+            maxIndex = std::max(maxIndex, i);
+        else
+            all = false;
+    });
+    return all && n.kids->count && maxIndex < 2 * int64_t(n.kids->count);
+}
+
+template <class OnUnit> void emit(const Node& node, std::string& out, OnUnit& onUnit) {
+    if (node.unit()) {
+        onUnit(node);
+        return;
+    }
+    if (readsAsArray(node)) {
+        out += '[';
+        int64_t next = 0;
+        forEachKid(node, [&](const NodeRef& kid) {
+            int64_t n;
+            integerKey(kid->key(), &n);
+            for (; next < n; ++next)
+                out += next ? ",null" : "null";
+            if (next)
+                out += ',';
+            emit(*kid, out, onUnit);
+            next = n + 1;
+        });
+        out += ']';
+        return;
+    }
+    out += '{';
+    bool first = true;
+    forEachKid(node, [&](const NodeRef& kid) {
+        if (!first)
+            out += ',';
+        first = false;
+        writeString(kid->key(), out);
+        out += ':';
+        emit(*kid, out, onUnit);
+    });
+    out += '}';
+}
+
+size_t textSize(const Node& node) {
+    if (node.unit())
+        return node.textSize;
+    size_t n = 2;
+    forEachKid(node, [&](const NodeRef& kid) { n += kid->keySize + 4 + textSize(*kid); });
+    return n;
+}
+
+void writeNode(const Node& node, std::string& out) {
+    auto onUnit = [&out](const Node& unit) { out += unit.text(); };
+    emit(node, out, onUnit);
+}
+
+std::string textOf(const Node& node) {
+    if (node.unit())
+        return std::string(node.text());
+    std::string out;
+    out.reserve(textSize(node) + 16); // one allocation for a big list
+    writeNode(node, out);
+    return out;
+}
+
+// The node at path, or the unit holding it (depth tells how far the walk went).
+const Node* walk(const Node* root, const Path& path, size_t& depth) {
+    const Node* cur = root;
+    depth = 0;
+    if (!cur)
+        return nullptr;
+    while (depth < path.size() && !cur->unit()) {
+        const NodeRef* kid = findKid(*cur, path[depth]);
+        if (!kid)
+            return nullptr;
+        cur = kid->get();
+        ++depth;
+    }
+    return cur;
+}
+
+// The object at exactly path, or null.
+const Node* objectAt(const Node* root, const Path& path) {
+    size_t depth;
+    const Node* n = walk(root, path, depth);
+    return n && !n->unit() && depth == path.size() ? n : nullptr;
+}
+
 [[noreturn]] void fail(sqlite3* db, const char* what) {
     std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database");
     if (db && (sqlite3_errcode(db) & 0xff) == SQLITE_FULL)
         throw StoreFull(message);
     throw std::runtime_error(message);
 }
+
+Path splitStored(const std::string& path) {
+    Path out;
+    size_t start = 1;
+    while (start <= path.size() && !path.empty()) {
+        size_t p = path.find('/', start);
+        out.push_back(path.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos)
+            break;
+        start = p + 1;
+    }
+    return out;
+}
+
+bool pathLess(const Path& a, const Path& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), KeyLess());
+}
+
+// The node for the stored rows [lo, hi), which all start with the first `depth` segments.
+NodeRef buildLoaded(std::vector<std::pair<Path, NodeRef>>& rows, size_t lo, size_t hi, size_t depth,
+                    std::string_view key) {
+    for (size_t i = lo; i < hi; ++i)
+        if (rows[i].first.size() == depth) // a unit hides anything stored below it
+            return rows[i].second;
+    std::vector<NodeRef> kids;
+    for (size_t i = lo; i < hi;) {
+        size_t j = i + 1;
+        while (j < hi && rows[j].first[depth] == rows[i].first[depth])
+            ++j;
+        if (NodeRef kid = buildLoaded(rows, i, j, depth + 1, rows[i].first[depth]))
+            kids.push_back(std::move(kid));
+        i = j;
+    }
+    return makeObject(key, std::move(kids));
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// Reading one version.
+
+std::optional<std::string> Tree::readText(const Path& path) const {
+    size_t depth;
+    const Node* n = walk(root(), path, depth);
+    if (!n)
+        return std::nullopt;
+    if (n->unit() && depth < path.size()) {
+        json v = normalize(json::parse(n->text()), 0);
+        const json* cur = &v;
+        for (size_t i = depth; i < path.size(); ++i) {
+            if (!cur->is_object())
+                return std::nullopt;
+            auto it = cur->find(path[i]);
+            if (it == cur->end())
+                return std::nullopt;
+            cur = &*it;
+        }
+        return canonical(*cur);
+    }
+    return textOf(*n);
+}
+
+json Tree::readJson(const Path& path) const {
+    auto text = readText(path);
+    if (!text)
+        return json();
+    return normalize(json::parse(*text), 0);
+}
+
+std::vector<std::pair<std::string, std::string>> Tree::children(const Path& path) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t depth;
+    const Node* n = walk(root(), path, depth);
+    if (!n)
+        return out;
+    if (!n->unit()) {
+        out.reserve(n->kids->count);
+        forEachKid(*n, [&](const NodeRef& kid) { out.emplace_back(std::string(kid->key()), textOf(*kid)); });
+        return out;
+    }
+    json v = readJson(path);
+    if (!v.is_object())
+        return out;
+    std::vector<std::string> keys;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        keys.push_back(it.key());
+    std::sort(keys.begin(), keys.end(), KeyLess());
+    for (const auto& k : keys)
+        out.emplace_back(k, canonical(v[k]));
+    return out;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>>
+Tree::keyRange(const Path& path, const std::optional<std::string>& startAt, const std::optional<std::string>& endAt,
+               std::optional<int64_t> limit) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    size_t depth;
+    const Node* n = walk(root(), path, depth);
+    if (!n)
+        return out;
+    if (n->unit())
+        return std::nullopt;
+    const auto& chunks = n->kids->chunks;
+    auto c = chunks.begin();
+    if (startAt)
+        c = std::lower_bound(
+            chunks.begin(), chunks.end(), std::string_view(*startAt),
+            [](const ChunkRef& ch, std::string_view k) { return keyLess(ch->items.back()->key(), k); });
+    for (; c != chunks.end(); ++c) {
+        for (const NodeRef& kid : (*c)->items) {
+            if (limit && int64_t(out.size()) >= *limit)
+                return out;
+            if (startAt && keyLess(kid->key(), *startAt))
+                continue;
+            if (endAt && keyLess(*endAt, kid->key()))
+                return out;
+            out.emplace_back(std::string(kid->key()), textOf(*kid));
+        }
+    }
+    return out;
+}
+
+bool Tree::hasChildren(const Path& path) const {
+    size_t depth;
+    const Node* n = walk(root(), path, depth);
+    if (!n)
+        return false;
+    if (!n->unit())
+        return true;
+    return readJson(path).is_object();
+}
+
+Tree::Stream::Stream(const Tree& tree, const Path& path) {
+    size_t depth;
+    const Node* n = walk(tree.root(), path, depth);
+    if (n && !n->unit())
+        node_ = share(n);
+}
+
+// Opens a node: a record is written whole, an object gets its opening mark and a frame.
+void Tree::Stream::enter(const Node* node, std::string* out, size_t& counted) {
+    if (node->unit()) {
+        if (out)
+            text_ = node->text();
+        else
+            counted += node->textSize;
+        return;
+    }
+    Frame f{node};
+    f.array = readsAsArray(*node);
+    if (out)
+        *out += f.array ? '[' : '{';
+    ++counted;
+    stack_.push_back(f);
+}
+
+// Writes the glue before the next child and opens it, or closes the innermost object.
+bool Tree::Stream::step(std::string* out, size_t& counted) {
+    if (!started_) {
+        started_ = true;
+        enter(node_.get(), out, counted);
+        return true;
+    }
+    if (stack_.empty())
+        return false;
+    Frame& f = stack_.back();
+    const auto& chunks = f.node->kids->chunks;
+    if (f.chunk == chunks.size()) {
+        if (out)
+            *out += f.array ? ']' : '}';
+        ++counted;
+        stack_.pop_back();
+        return true;
+    }
+    const Node* kid = chunks[f.chunk]->items[f.item].get();
+    if (++f.item == chunks[f.chunk]->items.size())
+        f.item = 0, ++f.chunk;
+    std::string& glue = glue_;
+    glue.clear();
+    if (f.array) {
+        int64_t n;
+        integerKey(kid->key(), &n);
+        for (; f.next < n; ++f.next)
+            glue += f.next ? ",null" : "null";
+        if (f.next)
+            glue += ',';
+        f.next = n + 1;
+    } else {
+        if (!f.first)
+            glue += ',';
+        f.first = false;
+        writeString(kid->key(), glue);
+        glue += ':';
+    }
+    counted += glue.size();
+    if (out)
+        *out += glue;
+    enter(kid, out, counted); // may add a frame: f is not used after this
+    return true;
+}
+
+size_t Tree::Stream::size() const {
+    if (!node_)
+        return 0;
+    Stream dry(*this);
+    dry.stack_.clear();
+    dry.started_ = false;
+    dry.text_ = {};
+    size_t counted = 0;
+    while (dry.step(nullptr, counted)) {
+    }
+    return counted;
+}
+
+bool Tree::Stream::fill(std::string& out, size_t most) {
+    size_t counted = 0;
+    while (out.size() < most) {
+        if (!text_.empty()) {
+            size_t n = std::min(most - out.size(), text_.size());
+            out.append(text_.substr(0, n));
+            text_.remove_prefix(n);
+            continue;
+        }
+        if (!node_ || !step(&out, counted))
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Building a new version: the nodes along each written path are copied, the rest shared.
+
+class Store::Writer {
+public:
+    explicit Writer(std::vector<Op>& ops)
+        : ops_(ops) {}
+
+    NodeRef write(const NodeRef& root, const Path& path, const json& value) {
+        Path at;
+        return update(root.get(), "", path, 0, value, at);
+    }
+
+private:
+    std::vector<Op>& ops_;
+
+    NodeRef build(std::string_view key, const json& value, Path& at) {
+        if (at.size() >= kUnitDepth || !value.is_object()) {
+            NodeRef unit = makeUnit(key, canonical(value));
+            ops_.push_back({Op::Upsert, joinPath(at), unit});
+            return unit;
+        }
+        std::vector<NodeRef> kids;
+        kids.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            at.push_back(it.key());
+            if (NodeRef kid = build(it.key(), it.value(), at))
+                kids.push_back(std::move(kid));
+            at.pop_back();
+        }
+        std::sort(kids.begin(), kids.end(),
+                  [](const NodeRef& a, const NodeRef& b) { return keyLess(a->key(), b->key()); });
+        return makeObject(key, std::move(kids));
+    }
+
+    // The new node at depth i (named key) of the path written; `node` is the one there now.
+    NodeRef update(const Node* node, std::string_view key, const Path& path, size_t i, const json& value, Path& at) {
+        if (i == path.size()) {
+            ops_.push_back({i == 0 ? Op::DeleteAll : Op::DeleteRange, joinPath(path), NodeRef()});
+            if (value.is_null())
+                return {};
+            return build(key, value, at);
+        }
+        if (i >= kUnitDepth)
+            return updateInUnit(node, key, path, value);
+        const Node* object = node;
+        if (node && node->unit()) {
+            // A plain value above the written path is replaced by the object that now holds it.
+            ops_.push_back({Op::DeleteOne, joinPath(path, i), NodeRef()});
+            object = nullptr;
+        }
+        const NodeRef* kid = object ? findKid(*object, path[i]) : nullptr;
+        at.push_back(path[i]);
+        NodeRef next = update(kid ? kid->get() : nullptr, path[i], path, i + 1, value, at);
+        at.pop_back();
+        if (kid && kid->get() == next.get())
+            return share(object);
+        return withKid(object, key, path[i], std::move(next));
+    }
+
+    // A write below a stored record: the record is read, changed and stored whole.
+    NodeRef updateInUnit(const Node* node, std::string_view key, const Path& path, const json& value) {
+        Path unitPath(path.begin(), path.begin() + long(kUnitDepth));
+        json unit = node ? normalize(json::parse(textOf(*node)), 0) : json();
+        if (!unit.is_object())
+            unit = json::object();
+        std::vector<json*> chain{&unit};
+        json* cur = &unit;
+        for (size_t i = kUnitDepth; i + 1 < path.size(); ++i) {
+            json& next = (*cur)[path[i]];
+            if (!next.is_object())
+                next = json::object();
+            cur = &next;
+            chain.push_back(cur);
+        }
+        if (value.is_null())
+            cur->erase(path.back());
+        else
+            (*cur)[path.back()] = value;
+        // Remove objects the removal left empty, deepest first.
+        for (size_t i = chain.size(); i-- > 1;) {
+            if (chain[i]->empty())
+                chain[i - 1]->erase(path[kUnitDepth + i - 1]);
+        }
+        if (unit.empty()) {
+            ops_.push_back({Op::DeleteRange, joinPath(unitPath), NodeRef()});
+            return {};
+        }
+        NodeRef out = makeUnit(key, canonical(unit));
+        ops_.push_back({Op::Upsert, joinPath(unitPath), out});
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// The store.
 
 Store::Store(const std::string& file) {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -66,34 +651,17 @@ void Store::step(sqlite3_stmt* stmt) {
         fail(db_, "write");
 }
 
-static Path splitStored(const std::string& path) {
-    Path out;
-    size_t start = 1;
-    while (start <= path.size() && !path.empty()) {
-        size_t p = path.find('/', start);
-        out.push_back(path.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos)
-            break;
-        start = p + 1;
-    }
-    return out;
-}
-
 void Store::load() {
-    root_ = Node();
-    {
-        std::lock_guard guard(indexMutex_);
-        indexes_.clear();
-    }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT path, value FROM units", -1, &stmt, nullptr) != SQLITE_OK)
         fail(db_, "load");
     damaged_.clear();
+    std::vector<std::pair<Path, NodeRef>> rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const char* pathText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         const char* valueText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
         std::string path(pathText ? pathText : "", size_t(sqlite3_column_bytes(stmt, 0)));
-        std::string value(valueText ? valueText : "", size_t(sqlite3_column_bytes(stmt, 1)));
+        std::string_view value(valueText ? valueText : "", size_t(sqlite3_column_bytes(stmt, 1)));
         Path p = splitStored(path);
         bool sound = (path.empty() || path[0] == '/') && p.size() <= kUnitDepth && json::accept(value);
         for (const auto& seg : p)
@@ -102,238 +670,68 @@ void Store::load() {
             damaged_.push_back(path);
             continue;
         }
+        std::string key = p.empty() ? std::string() : p.back();
         // Records written before numbers were kept as doubles read back as they now would.
         if (mayHoldUnkeptNumber(value))
-            value = canonical(normalize(json::parse(value), 0));
-        Node* n = nodeAt(p, p.size(), true);
-        n->unit = true;
-        n->text = std::make_shared<const std::string>(std::move(value));
+            rows.emplace_back(std::move(p), makeUnit(key, canonical(normalize(json::parse(value), 0))));
+        else
+            rows.emplace_back(std::move(p), makeUnit(key, value));
     }
     sqlite3_finalize(stmt);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return pathLess(a.first, b.first); });
+    Tree loaded(rows.empty() ? NodeRef() : buildLoaded(rows, 0, rows.size(), 0, ""));
+    rows.clear();
+    working_ = loaded;
+    staged_ = loaded;
+    std::unique_lock indexes(indexLock_);
+    indexes_.clear();
+    std::lock_guard guard(publishedMutex_);
+    published_ = loaded;
 }
 
-Store::Node* Store::nodeAt(const Path& path, size_t count, bool create) {
-    Node* cur = &root_;
-    for (size_t i = 0; i < count; ++i) {
-        auto it = cur->kids.find(path[i]);
-        if (it == cur->kids.end()) {
-            if (!create)
-                return nullptr;
-            it = cur->kids.emplace(path[i], std::make_unique<Node>()).first;
-        }
-        cur = it->second.get();
-    }
-    return cur;
+Tree Store::snapshot() const {
+    std::lock_guard guard(publishedMutex_);
+    return published_;
 }
 
-const Store::Node* Store::walk(const Path& path, size_t& depth) const {
-    const Node* cur = &root_;
-    depth = 0;
-    while (depth < path.size() && !cur->unit) {
-        auto it = cur->kids.find(path[depth]);
-        if (it == cur->kids.end())
-            return nullptr;
-        cur = it->second.get();
-        ++depth;
-    }
-    return cur;
-}
-
-template <class OnUnit> void Store::emit(const Node& node, std::string& out, OnUnit& onUnit) {
-    if (node.unit) {
-        onUnit(node);
-        return;
-    }
-    bool allIndex = true;
-    int64_t maxIndex = -1;
-    for (const auto& [k, _] : node.kids) {
-        int64_t n;
-        if (integerKey(k, &n) && n >= 0)
-            maxIndex = std::max(maxIndex, n);
-        else {
-            allIndex = false;
-            break;
-        }
-    }
-    if (allIndex && !node.kids.empty() && maxIndex < 2 * int64_t(node.kids.size())) {
-        out += '[';
-        int64_t next = 0;
-        for (const auto& [k, child] : node.kids) {
-            int64_t n;
-            integerKey(k, &n);
-            for (; next < n; ++next)
-                out += next ? ",null" : "null";
-            if (next)
-                out += ',';
-            emit(*child, out, onUnit);
-            next = n + 1;
-        }
-        out += ']';
-        return;
-    }
-    out += '{';
-    bool first = true;
-    for (const auto& [k, child] : node.kids) {
-        if (!first)
-            out += ',';
-        first = false;
-        writeString(k, out);
-        out += ':';
-        emit(*child, out, onUnit);
-    }
-    out += '}';
-}
-
-void Store::writeNode(const Node& node, std::string& out) const {
-    auto onUnit = [&out](const Node& unit) { out += *unit.text; };
-    emit(node, out, onUnit);
-}
-
-bool Store::pieces(const Path& path, std::vector<Piece>& out) const {
-    size_t depth;
-    const Node* n = walk(path, depth);
-    if (!n || n->unit || n->kids.empty())
-        return false;
-    std::string glue;
-    auto onUnit = [&](const Node& unit) {
-        out.push_back({std::move(glue), unit.text});
-        glue.clear();
-    };
-    emit(*n, glue, onUnit);
-    out.push_back({std::move(glue), nullptr});
-    return true;
-}
-
-size_t Store::textSize(const Node& node) {
-    if (node.unit)
-        return node.text->size();
-    size_t n = 2;
-    for (const auto& [k, child] : node.kids)
-        n += k.size() + 4 + textSize(*child);
-    return n;
-}
-
-std::optional<std::string> Store::readText(const Path& path) const {
-    size_t depth;
-    const Node* n = walk(path, depth);
-    if (!n)
-        return std::nullopt;
-    if (n->unit && depth < path.size()) {
-        json v = normalize(json::parse(*n->text), 0);
-        const json* cur = &v;
-        for (size_t i = depth; i < path.size(); ++i) {
-            if (!cur->is_object())
-                return std::nullopt;
-            auto it = cur->find(path[i]);
-            if (it == cur->end())
-                return std::nullopt;
-            cur = &*it;
-        }
-        return canonical(*cur);
-    }
-    if (!n->unit && n->kids.empty())
-        return std::nullopt;
-    std::string out;
-    out.reserve(textSize(*n) + 16); // one allocation for a big list
-    writeNode(*n, out);
-    return out;
-}
-
-json Store::readJson(const Path& path) const {
-    auto text = readText(path);
-    if (!text)
-        return json();
-    return normalize(json::parse(*text), 0);
-}
-
-std::vector<std::pair<std::string, std::string>> Store::children(const Path& path) const {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t depth;
-    const Node* n = walk(path, depth);
-    if (!n)
-        return out;
-    if (!n->unit) {
-        out.reserve(n->kids.size());
-        for (const auto& [k, child] : n->kids) {
-            std::string text;
-            writeNode(*child, text);
-            out.emplace_back(k, std::move(text));
-        }
-        return out;
-    }
-    json v = readJson(path);
-    if (!v.is_object())
-        return out;
-    std::vector<std::string> keys;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        keys.push_back(it.key());
-    std::sort(keys.begin(), keys.end(), KeyLess());
-    for (const auto& k : keys)
-        out.emplace_back(k, canonical(v[k]));
-    return out;
-}
-
-std::optional<std::vector<std::pair<std::string, std::string>>>
-Store::keyRange(const Path& path, const std::optional<std::string>& startAt, const std::optional<std::string>& endAt,
-                std::optional<int64_t> limit) const {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t depth;
-    const Node* n = walk(path, depth);
-    if (!n)
-        return out;
-    if (n->unit)
-        return std::nullopt;
-    auto it = startAt ? n->kids.lower_bound(*startAt) : n->kids.begin();
-    for (; it != n->kids.end() && (!limit || int64_t(out.size()) < *limit); ++it) {
-        if (endAt && KeyLess()(*endAt, it->first))
-            break;
-        std::string text;
-        writeNode(*it->second, text);
-        out.emplace_back(it->first, std::move(text));
-    }
-    return out;
-}
-
-bool Store::hasChildren(const Path& path) const {
-    size_t depth;
-    const Node* n = walk(path, depth);
-    if (!n)
-        return false;
-    if (!n->unit)
-        return !n->kids.empty();
-    return readJson(path).is_object();
+uint64_t Store::lastStaged() const {
+    std::lock_guard guard(pendingMutex_);
+    return lastTicket_;
 }
 
 uint64_t Store::stage(const std::vector<std::pair<Path, json>>& writes) {
+    {
+        std::lock_guard guard(pendingMutex_);
+        if (reloadNeeded_) {
+            // A refused commit left the working version ahead of the disk: back to what is on it.
+            working_ = snapshot();
+            staged_ = working_;
+            reloadNeeded_ = false;
+        }
+    }
+    // Built aside: a write that cannot be prepared leaves every version as it was.
+    std::vector<Op> ops;
+    Writer writer(ops);
+    NodeRef root = working_.rootRef();
+    for (const auto& [path, value] : writes)
+        root = writer.write(root, path, value);
     std::lock_guard guard(pendingMutex_);
-    if (reloadNeeded_) {
-        // A failed commit left memory ahead of the disk: nothing else is open now.
-        load();
-        reloadNeeded_ = false;
-    }
-    try {
-        for (const auto& [path, value] : writes)
-            set(path, value);
-        for (const auto& write : writes)
-            refreshIndexes(write.first);
-    } catch (...) {
-        // Memory may hold part of the batch: every write not yet on disk is refused.
-        failures_.push_back({durable_, lastTicket_, "write could not be prepared", false});
-        pending_.clear();
-        load();
-        throw;
-    }
+    working_ = Tree(std::move(root));
+    staged_ = working_;
+    pending_.insert(pending_.end(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
     return ++lastTicket_;
 }
 
 void Store::runOps(const std::vector<Op>& ops) {
     for (const Op& op : ops) {
         switch (op.kind) {
-        case Op::Upsert:
+        case Op::Upsert: {
+            std::string_view text = op.unit->text();
             sqlite3_bind_text(upsert_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
-            sqlite3_bind_text(upsert_, 2, op.text->data(), int(op.text->size()), SQLITE_STATIC);
+            sqlite3_bind_text64(upsert_, 2, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
             step(upsert_);
             break;
+        }
         case Op::DeleteOne:
             sqlite3_bind_text(deleteOne_, 1, op.key.data(), int(op.key.size()), SQLITE_STATIC);
             step(deleteOne_);
@@ -361,13 +759,14 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
             if (ticket > f.after && ticket <= f.upTo) {
                 Failure failure = f;
                 guard.unlock();
-                // Memory still shows the refused writes: take it back from disk before answering.
+                // The working version still holds the refused writes: back to the disk's before answering.
                 std::unique_lock<WriterFirstMutex> exclusive(mutex_, std::defer_lock);
                 if (!holdingLock)
                     exclusive.lock();
                 std::lock_guard again(pendingMutex_);
                 if (reloadNeeded_) {
-                    load();
+                    working_ = snapshot();
+                    staged_ = working_;
                     reloadNeeded_ = false;
                 }
                 if (failure.full)
@@ -386,6 +785,7 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
         std::vector<Op> ops;
         ops.swap(pending_);
         uint64_t upTo = lastTicket_;
+        Tree version = staged_;
         guard.unlock();
         std::optional<Failure> failed;
         try {
@@ -403,6 +803,9 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
             failed = Failure{0, 0, e.what(), false};
         }
         ops.clear();
+        if (!failed)
+            publish(version); // on disk: now readers may see it
+        version = Tree();
         guard.lock();
         committing_ = false;
         if (failed) {
@@ -423,11 +826,14 @@ void Store::apply(const std::vector<std::pair<Path, json>>& writes) {
     commit(stage(writes), true);
 }
 
+// ---------------------------------------------------------------------------------------
+// Indexes.
+
 bool Store::IndexLess::operator()(const IndexEntry& a, const IndexEntry& b) const {
     int c = compareValues(a.value, b.value);
     if (c)
         return c < 0;
-    return KeyLess()(a.key, b.key);
+    return keyLess(a.child->key(), b.child->key());
 }
 
 bool Store::IndexLess::operator()(const IndexEntry& a, const Bound& b) const {
@@ -438,8 +844,9 @@ bool Store::IndexLess::operator()(const Bound& a, const IndexEntry& b) const {
     return compareValues(*a.value, b.value) < 0;
 }
 
-json Store::orderValue(const std::string& text, const Path& child) {
-    json v = json::parse(text);
+namespace {
+json orderValue(const Node& node, const Path& child) {
+    json v = json::parse(textOf(node));
     const json* cur = &v;
     for (const auto& seg : child) {
         if (cur->is_object() && cur->contains(seg))
@@ -458,71 +865,143 @@ json Store::orderValue(const std::string& text, const Path& child) {
     return json::object(); // objects order after every plain value, then by key
 }
 
-void Store::indexChild(Index& index, const Node* parent, const std::string& key, const Path& child) const {
-    auto old = index.valueOf.find(key);
-    if (old != index.valueOf.end()) {
-        index.ordered.erase(IndexEntry{old->second, key});
-        index.valueOf.erase(old);
-    }
-    if (!parent)
-        return;
-    auto it = parent->kids.find(key);
-    if (it == parent->kids.end())
-        return;
-    std::string text;
-    if (it->second->unit)
-        text = *it->second->text;
-    else
-        writeNode(*it->second, text);
-    json value = orderValue(text, child);
-    index.valueOf.emplace(key, value);
-    index.ordered.insert(IndexEntry{std::move(value), key});
-}
-
-void Store::refreshIndexes(const Path& written) {
-    std::lock_guard guard(indexMutex_);
-    if (indexes_.empty())
-        return;
-    // A write below an indexed node changes one child: that child's entries are redone.
-    for (size_t d = 0; d < written.size(); ++d) {
-        Path node(written.begin(), written.begin() + long(d));
-        auto found = indexes_.find(node);
-        if (found == indexes_.end())
-            continue;
-        const Node* parent = nodeAt(node, node.size(), false);
-        if (parent && parent->unit) {
-            indexes_.erase(found);
+// Children that differ between two versions of an object, found by walking both in key
+// order and skipping the chunks they share.
+void diffKids(const Node& before, const Node& after, std::vector<NodeRef>& gone, std::vector<NodeRef>& came,
+              size_t cap) {
+    const auto& a = before.kids->chunks;
+    const auto& b = after.kids->chunks;
+    size_t ca = 0, ia = 0, cb = 0, ib = 0;
+    auto nextA = [&] {
+        if (++ia == a[ca]->items.size())
+            ia = 0, ++ca;
+    };
+    auto nextB = [&] {
+        if (++ib == b[cb]->items.size())
+            ib = 0, ++cb;
+    };
+    while ((ca < a.size() || cb < b.size()) && gone.size() + came.size() <= cap) {
+        if (ca < a.size() && cb < b.size() && ia == 0 && ib == 0 && a[ca] == b[cb]) {
+            ++ca, ++cb;
             continue;
         }
-        for (auto& [name, index] : found->second)
-            indexChild(index, parent, written[d], index.child);
+        const NodeRef* x = ca < a.size() ? &a[ca]->items[ia] : nullptr;
+        const NodeRef* y = cb < b.size() ? &b[cb]->items[ib] : nullptr;
+        if (x && y && (*x)->key() == (*y)->key()) {
+            if (x->get() != y->get()) {
+                gone.push_back(*x);
+                came.push_back(*y);
+            }
+            nextA();
+            nextB();
+        } else if (!y || (x && keyLess((*x)->key(), (*y)->key()))) {
+            gone.push_back(*x);
+            nextA();
+        } else {
+            came.push_back(*y);
+            nextB();
+        }
     }
-    // A write at or above an indexed node may change any child: built again when next asked.
-    for (auto it = indexes_.lower_bound(written); it != indexes_.end() && isPrefix(written, it->first);)
-        it = indexes_.erase(it);
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>>
-Store::orderedChildren(const Path& path, const Path& child, const OrderedRange& range) const {
-    std::vector<std::pair<std::string, std::string>> out;
-    size_t depth;
-    const Node* n = walk(path, depth);
-    if (!n)
-        return out;
-    if (n->unit)
-        return std::nullopt;
-    std::lock_guard guard(indexMutex_);
-    auto& byOrder = indexes_[path];
-    std::string name = joinPath(child);
-    auto found = byOrder.find(name);
-    if (found == byOrder.end()) {
-        Index index;
-        index.child = child;
-        for (const auto& [key, _] : n->kids)
-            indexChild(index, n, key, child);
-        found = byOrder.emplace(name, std::move(index)).first;
+// Past this many changed children an index is dropped and built again when next asked,
+// outside the lock readers and the commit share.
+constexpr size_t kMostFollowed = 4096;
+} // namespace
+
+void Store::indexChild(Index& index, const NodeRef& child, bool add) {
+    IndexEntry entry{orderValue(*child, index.child), child};
+    if (add)
+        index.ordered.insert(std::move(entry));
+    else
+        index.ordered.erase(entry);
+}
+
+bool Store::followNode(Index& index, const NodeRef& now) {
+    if (!now || now->unit())
+        return false;
+    if (index.node.get() == now.get())
+        return true;
+    std::vector<NodeRef> gone, came;
+    diffKids(*index.node, *now, gone, came, kMostFollowed);
+    if (gone.size() + came.size() > kMostFollowed)
+        return false;
+    for (const auto& kid : gone)
+        indexChild(index, kid, false);
+    for (const auto& kid : came)
+        indexChild(index, kid, true);
+    index.node = now;
+    return true;
+}
+
+void Store::publish(const Tree& version) noexcept {
+    std::unique_lock indexes(indexLock_);
+    try {
+        for (auto it = indexes_.begin(); it != indexes_.end();) {
+            NodeRef now = share(objectAt(version.root(), it->first));
+            auto& byOrder = it->second;
+            for (auto o = byOrder.begin(); o != byOrder.end();)
+                o = followNode(o->second, now) ? std::next(o) : byOrder.erase(o);
+            it = byOrder.empty() ? indexes_.erase(it) : std::next(it);
+        }
+    } catch (...) {
+        indexes_.clear(); // built again when next asked; the version on disk is published whatever happens
     }
-    const auto& ordered = found->second.ordered;
+    std::lock_guard guard(publishedMutex_);
+    published_ = version;
+}
+
+void Store::prepareIndex(const Path& path, const Path& child) const {
+    std::string name = joinPath(child);
+    auto present = [&] {
+        auto found = indexes_.find(path);
+        return found != indexes_.end() && found->second.count(name);
+    };
+    {
+        std::shared_lock read(indexLock_);
+        if (present())
+            return;
+    }
+    Tree at = snapshot();
+    const Node* n = objectAt(at.root(), path);
+    if (!n)
+        return;
+    Index index;
+    index.child = child;
+    index.node = share(n);
+    forEachKid(*n, [&](const NodeRef& kid) { indexChild(index, kid, true); });
+    std::unique_lock write(indexLock_);
+    if (present())
+        return;
+    // Writes published while it was built are brought in before it is used.
+    Tree now = snapshot();
+    if (followNode(index, share(objectAt(now.root(), path))))
+        indexes_[path].emplace(name, std::move(index));
+}
+
+Store::IndexedRead::IndexedRead(const Store& store, const Path& path, const Path& child, const OrderedRange& range) {
+    std::shared_lock lock(store.indexLock_);
+    tree_ = store.snapshot();
+    size_t depth;
+    const Node* n = walk(tree_.root(), path, depth);
+    picked_.emplace();
+    if (!n)
+        return;
+    if (n->unit()) {
+        picked_.reset();
+        return;
+    }
+    const Index* index = nullptr;
+    if (auto byPath = store.indexes_.find(path); byPath != store.indexes_.end()) {
+        auto found = byPath->second.find(joinPath(child));
+        if (found != byPath->second.end() && found->second.node.get() == n)
+            index = &found->second;
+    }
+    if (!index) {
+        picked_.reset();
+        return;
+    }
+    const auto& ordered = index->ordered;
     auto lo = ordered.begin(), hi = ordered.end();
     if (range.equalTo) {
         lo = ordered.lower_bound(Bound{&*range.equalTo});
@@ -533,131 +1012,30 @@ Store::orderedChildren(const Path& path, const Path& child, const OrderedRange& 
     if (range.endAt)
         hi = ordered.upper_bound(Bound{&*range.endAt});
     if (range.startAt && range.endAt && compareValues(*range.startAt, *range.endAt) > 0)
-        return out;
-    std::vector<const std::string*> keys;
+        return;
+    auto& picked = *picked_;
     if (range.limitToLast) {
-        for (auto it = hi; it != lo && keys.size() < size_t(*range.limitToLast);)
-            keys.push_back(&(--it)->key);
+        for (auto it = hi; it != lo && picked.size() < size_t(*range.limitToLast);)
+            picked.push_back((--it)->child);
     } else {
-        for (auto it = lo; it != hi && (!range.limitToFirst || keys.size() < size_t(*range.limitToFirst)); ++it)
-            keys.push_back(&it->key);
+        for (auto it = lo; it != hi && (!range.limitToFirst || picked.size() < size_t(*range.limitToFirst)); ++it)
+            picked.push_back(it->child);
     }
-    std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return KeyLess()(*a, *b); });
-    out.reserve(keys.size());
-    for (const std::string* key : keys) {
-        const Node& kid = *n->kids.find(*key)->second;
-        std::string text;
-        if (kid.unit)
-            text = *kid.text;
-        else
-            writeNode(kid, text);
-        out.emplace_back(*key, std::move(text));
-    }
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> Store::IndexedRead::children() const {
+    if (!picked_)
+        return std::nullopt;
+    std::vector<const Node*> kids;
+    kids.reserve(picked_->size());
+    for (const auto& kid : *picked_)
+        kids.push_back(kid.get());
+    std::sort(kids.begin(), kids.end(), [](const Node* a, const Node* b) { return keyLess(a->key(), b->key()); });
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(kids.size());
+    for (const Node* kid : kids)
+        out.emplace_back(std::string(kid->key()), textOf(*kid));
     return out;
-}
-
-void Store::putUnit(const Path& path, std::string text) {
-    Node* n = nodeAt(path, path.size(), true);
-    n->kids.clear();
-    n->unit = true;
-    n->text = std::make_shared<const std::string>(std::move(text));
-    pending_.push_back({Op::Upsert, joinPath(path), n->text});
-}
-
-void Store::eraseSubtree(const Path& path) {
-    std::string key = joinPath(path);
-    if (path.empty()) {
-        pending_.push_back({Op::DeleteAll, key, nullptr});
-        root_ = Node();
-        return;
-    }
-    pending_.push_back({Op::DeleteRange, key, nullptr});
-    Node* parent = nodeAt(path, path.size() - 1, false);
-    if (parent)
-        parent->kids.erase(path.back());
-}
-
-void Store::dropUnitAncestors(const Path& path) {
-    // A plain value above the written path is replaced by the object that now holds it.
-    Node* cur = &root_;
-    for (size_t i = 0; i < path.size() && i < kUnitDepth; ++i) {
-        if (cur->unit) {
-            Path prefix(path.begin(), path.begin() + long(i));
-            pending_.push_back({Op::DeleteOne, joinPath(prefix), nullptr});
-            cur->unit = false;
-            cur->text.reset();
-            return;
-        }
-        auto it = cur->kids.find(path[i]);
-        if (it == cur->kids.end())
-            return;
-        cur = it->second.get();
-    }
-}
-
-void Store::prune(const Path& path) {
-    for (size_t len = std::min(path.size(), kUnitDepth); len > 0; --len) {
-        Node* parent = nodeAt(path, len - 1, false);
-        if (!parent)
-            continue;
-        auto it = parent->kids.find(path[len - 1]);
-        if (it != parent->kids.end() && !it->second->unit && it->second->kids.empty())
-            parent->kids.erase(it);
-    }
-}
-
-void Store::insertValue(Path& path, const json& value) {
-    if (path.size() >= kUnitDepth || !value.is_object()) {
-        putUnit(path, canonical(value));
-        return;
-    }
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        path.push_back(it.key());
-        insertValue(path, it.value());
-        path.pop_back();
-    }
-}
-
-void Store::set(const Path& path, const json& value) {
-    dropUnitAncestors(path);
-    if (path.size() <= kUnitDepth) {
-        eraseSubtree(path);
-        if (!value.is_null()) {
-            Path p = path;
-            insertValue(p, value);
-        }
-        prune(path);
-        return;
-    }
-    Path unitPath(path.begin(), path.begin() + long(kUnitDepth));
-    json unit = readJson(unitPath);
-    if (!unit.is_object())
-        unit = json::object();
-    // Walk down, creating objects, then set or remove the leaf.
-    std::vector<json*> chain{&unit};
-    json* cur = &unit;
-    for (size_t i = kUnitDepth; i + 1 < path.size(); ++i) {
-        json& next = (*cur)[path[i]];
-        if (!next.is_object())
-            next = json::object();
-        cur = &next;
-        chain.push_back(cur);
-    }
-    if (value.is_null())
-        cur->erase(path.back());
-    else
-        (*cur)[path.back()] = value;
-    // Remove objects the removal left empty, deepest first.
-    for (size_t i = chain.size(); i-- > 1;) {
-        if (chain[i]->empty())
-            chain[i - 1]->erase(path[kUnitDepth + i - 1]);
-    }
-    if (unit.empty()) {
-        eraseSubtree(unitPath);
-        prune(unitPath);
-    } else {
-        putUnit(unitPath, canonical(unit));
-    }
 }
 
 } // namespace tcloud

@@ -4,8 +4,14 @@
 // (a shop's record, e.g. /<shop>/Products/<key>) as one canonical JSON text, and
 // plain values above that depth as their own units. A big list is then a row per
 // record: a GET concatenates texts, a PATCH of one field rewrites one row.
+//
+// In memory the tree is immutable: a write builds a new version that shares every
+// node it does not change, and readers work on the version they started on without
+// any lock. Readers see only versions that are on disk: a write becomes visible when
+// its group commit is durable, so nothing a reader was answered can be lost by a crash.
 #include "json_tree.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -17,6 +23,7 @@
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,7 +44,7 @@ struct StoreFull : std::runtime_error {
 };
 
 // A reader/writer lock where a waiting writer goes before readers that come after it:
-// a stream of queries never keeps a write (and its answer) waiting.
+// a stream of readers never keeps a writer waiting.
 class WriterFirstMutex {
 public:
     WriterFirstMutex() {
@@ -59,17 +66,49 @@ private:
     pthread_rwlock_t lock_;
 };
 
-class Store {
+// One node of one version of the tree: a unit (its key and canonical text in one block)
+// or an object (its key and its children). Shared between versions, never changed.
+struct Node;
+void retainNode(const Node* node);
+void releaseNode(const Node* node);
+
+class NodeRef {
 public:
-    static constexpr size_t kUnitDepth = 3;
+    NodeRef() = default;
+    explicit NodeRef(const Node* adopt)
+        : p_(adopt) {} // takes a reference already counted
+    NodeRef(const NodeRef& o)
+        : p_(o.p_) {
+        if (p_)
+            retainNode(p_);
+    }
+    NodeRef(NodeRef&& o) noexcept
+        : p_(o.p_) {
+        o.p_ = nullptr;
+    }
+    NodeRef& operator=(NodeRef o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~NodeRef() {
+        if (p_)
+            releaseNode(p_);
+    }
+    const Node* get() const { return p_; }
+    const Node* operator->() const { return p_; }
+    const Node& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
 
-    explicit Store(const std::string& file);
-    ~Store();
-    Store(const Store&) = delete;
-    Store& operator=(const Store&) = delete;
+private:
+    const Node* p_ = nullptr;
+};
 
-    // Callers hold lock() shared for reads, exclusive for check-and-write sequences.
-    WriterFirstMutex& lock() { return mutex_; }
+// One version of the database, read without any lock (it never changes).
+class Tree {
+public:
+    Tree() = default;
+    explicit Tree(NodeRef root)
+        : root_(std::move(root)) {}
 
     std::optional<std::string> readText(const Path& path) const;
     json readJson(const Path& path) const; // normalised, null when absent
@@ -81,33 +120,109 @@ public:
                                                                              const std::optional<std::string>& startAt,
                                                                              const std::optional<std::string>& endAt,
                                                                              std::optional<int64_t> limit) const;
-    // The children of path whose value at `child` (the whole child when empty) falls in
-    // the range, limited as asked, in key order with their texts. Answered from an ordered
-    // index of (value, key) kept per node and order, built at its first use and kept up to
-    // date by every write: no child is read or parsed beyond those answered. Nothing when
-    // the children are parts of one stored record; callers then sort them themselves.
-    std::optional<std::vector<std::pair<std::string, std::string>>> orderedChildren(const Path& path, const Path& child,
-                                                                                    const OrderedRange& range) const;
-    // The text of an object at path as pieces: punctuation and keys, then a stored
-    // record's text shared with the store (kept alive by the piece when a write replaces
-    // it). Lets a big answer be sent after the lock is released, without a copy.
-    struct Piece {
-        std::string glue;
-        std::shared_ptr<const std::string> text; // null for the closing glue
-    };
-    bool pieces(const Path& path, std::vector<Piece>& out) const;
     // True when the value at path is an object (has children).
     bool hasChildren(const Path& path) const;
+    // The text of an object at path, written a part at a time from this version (which
+    // the stream keeps alive): a big answer is sent without a copy of it, whatever
+    // writers do meanwhile.
+    class Stream {
+    public:
+        Stream(const Tree& tree, const Path& path);
+        // False when there is no object at path (callers then answer it whole).
+        bool valid() const { return bool(node_); }
+        // The length of the whole text, in bytes.
+        size_t size() const;
+        // Appends the next part of the text to out until it holds about `most` bytes;
+        // false once the text is all written.
+        bool fill(std::string& out, size_t most);
 
-    // Writes every (path, normalised value) pair; a null value removes. stage() changes
-    // memory at once (caller holds lock() exclusive) and returns a ticket; commit() then
-    // waits, without the lock, until the write is on disk: writes staged while another
-    // commit runs go to disk together, in one transaction. A refused commit throws (for
-    // every write it held) and memory is taken back from disk.
+    private:
+        struct Frame {
+            const Node* node;
+            size_t chunk = 0, item = 0;
+            int64_t next = 0; // arrays: the next index written
+            bool array = false, first = true;
+        };
+        void enter(const Node* node, std::string* out, size_t& counted);
+        bool step(std::string* out, size_t& counted);
+
+        NodeRef node_;
+        std::vector<Frame> stack_;
+        std::string_view text_; // what is left of the record being written
+        std::string glue_;
+        bool started_ = false;
+    };
+
+    const Node* root() const { return root_.get(); }
+    const NodeRef& rootRef() const { return root_; }
+
+private:
+    NodeRef root_;
+};
+
+class Store {
+public:
+    static constexpr size_t kUnitDepth = 3;
+
+    explicit Store(const std::string& file);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Writers hold lock() exclusive for their check-and-write sequences; readers take a
+    // snapshot() and need no lock.
+    WriterFirstMutex& lock() { return mutex_; }
+
+    // The latest version on disk: what readers are answered from.
+    Tree snapshot() const;
+    // The latest version staged, on disk or not: what a writer checks its write against
+    // (caller holds lock() exclusive).
+    const Tree& working() const { return working_; }
+
+    // Shortcuts on working(), for writers.
+    std::optional<std::string> readText(const Path& path) const { return working_.readText(path); }
+    json readJson(const Path& path) const { return working_.readJson(path); }
+    std::vector<std::pair<std::string, std::string>> children(const Path& path) const {
+        return working_.children(path);
+    }
+    bool hasChildren(const Path& path) const { return working_.hasChildren(path); }
+
+    // Ordered reads from the indexes kept per node and order, of (value, key): they follow
+    // the version on disk. The children are picked under a lock writers take only to
+    // publish a version, so the index and the version read agree; their texts are written
+    // after it is released.
+    class IndexedRead {
+    public:
+        // The children of path whose value at `child` (the whole child when empty) falls in
+        // the range, limited as asked.
+        IndexedRead(const Store& store, const Path& path, const Path& child, const OrderedRange& range);
+        // The version read.
+        const Tree& tree() const { return tree_; }
+        // The children picked, in key order with their texts. Nothing when no index is kept
+        // for them (the children are parts of one stored record, or the index is not
+        // built): callers then sort them themselves.
+        std::optional<std::vector<std::pair<std::string, std::string>>> children() const;
+
+    private:
+        Tree tree_;
+        std::optional<std::vector<NodeRef>> picked_;
+    };
+    // Builds the index of path's children by `child` when missing, outside any lock the
+    // writers wait for (a big list takes a while).
+    void prepareIndex(const Path& path, const Path& child) const;
+
+    // Writes every (path, normalised value) pair; a null value removes. stage() builds the
+    // new working version at once (caller holds lock() exclusive) and returns a ticket;
+    // commit() then waits, without the lock, until the write is on disk and readers see it:
+    // writes staged while another commit runs go to disk together, in one transaction. A
+    // refused commit throws (for every write it held) and the working version is taken back
+    // from disk.
     uint64_t stage(const std::vector<std::pair<Path, json>>& writes);
     void commit(uint64_t ticket, bool holdingLock = false);
     // Both at once, for callers that hold lock() exclusive throughout.
     void apply(const std::vector<std::pair<Path, json>>& writes);
+    // The ticket of the last write staged: an answer built from working() waits for it.
+    uint64_t lastStaged() const;
 
     // Stored records that did not parse when loaded (their paths); they are left out
     // so the nodes around them stay readable.
@@ -117,28 +232,28 @@ public:
     void capPages(long long pages);
 
 private:
-    struct Node {
-        std::map<std::string, std::unique_ptr<Node>, KeyLess> kids;
-        std::shared_ptr<const std::string> text; // shared with answers being sent
-        bool unit = false;
+    struct Op {
+        enum Kind { Upsert, DeleteOne, DeleteRange, DeleteAll } kind;
+        std::string key;
+        NodeRef unit;
     };
+    struct Failure {
+        uint64_t after = 0, upTo = 0; // tickets refused: after < t <= upTo
+        std::string message;
+        bool full = false;
+    };
+    class Writer;
 
     void load();
-    void writeNode(const Node& node, std::string& out) const;
-    template <class OnUnit> static void emit(const Node& node, std::string& out, OnUnit& onUnit);
-    static size_t textSize(const Node& node);
-    const Node* walk(const Path& path, size_t& depthReached) const;
-    void set(const Path& path, const json& value);
-    void insertValue(Path& path, const json& value);
-    void putUnit(const Path& path, std::string text);
-    void eraseSubtree(const Path& path);
-    void dropUnitAncestors(const Path& path);
-    void prune(const Path& path);
-    Node* nodeAt(const Path& path, size_t count, bool create);
+    void runOps(const std::vector<Op>& ops);
+    void publish(const Tree& version) noexcept;
+
+    void exec(const char* sql);
+    void step(sqlite3_stmt* stmt);
 
     struct IndexEntry {
         json value;
-        std::string key;
+        NodeRef child;
     };
     struct Bound {
         const json* value;
@@ -151,45 +266,33 @@ private:
     };
     struct Index {
         Path child;
+        NodeRef node; // the version of the node the index was last brought up to
         std::set<IndexEntry, IndexLess> ordered;
-        std::map<std::string, json> valueOf; // key -> its entry's value, to find it again
     };
     // Indexes by node, then by order (the child path joined with '/').
     using IndexMap = std::map<Path, std::map<std::string, Index>>;
-    static json orderValue(const std::string& text, const Path& child);
-    void indexChild(Index& index, const Node* parent, const std::string& key, const Path& child) const;
-    void refreshIndexes(const Path& written);
+    static void indexChild(Index& index, const NodeRef& child, bool add);
+    static bool followNode(Index& index, const NodeRef& now);
 
-    struct Op {
-        enum Kind { Upsert, DeleteOne, DeleteRange, DeleteAll } kind;
-        std::string key;
-        std::shared_ptr<const std::string> text;
-    };
-    struct Failure {
-        uint64_t after = 0, upTo = 0; // tickets refused: after < t <= upTo
-        std::string message;
-        bool full = false;
-    };
-    void runOps(const std::vector<Op>& ops);
-
-    void exec(const char* sql);
-    void step(sqlite3_stmt* stmt);
-
-    mutable WriterFirstMutex mutex_;
-    Node root_;
+    mutable WriterFirstMutex mutex_; // writers
+    Tree working_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* deleteOne_ = nullptr;
     sqlite3_stmt* deleteRange_ = nullptr;
     std::vector<std::string> damaged_;
     // Writes staged but not yet on disk, and the state of the group commit.
-    std::mutex pendingMutex_;
+    mutable std::mutex pendingMutex_;
     std::condition_variable committed_;
     std::vector<Op> pending_;
+    Tree staged_; // the working version after lastTicket_
     uint64_t lastTicket_ = 0, durable_ = 0;
     bool committing_ = false, reloadNeeded_ = false;
     std::vector<Failure> failures_;
-    mutable std::mutex indexMutex_; // readers build indexes under the shared lock
+    // The version readers see; indexes follow it, changed under indexLock_ exclusive.
+    mutable std::mutex publishedMutex_;
+    Tree published_;
+    mutable WriterFirstMutex indexLock_;
     mutable IndexMap indexes_;
 };
 

@@ -252,8 +252,7 @@ void TestControl::addRoutes(httplib::Server& server, Clock& clock, UserStore& us
               Path path;
               if (!dataPath(req, path))
                   return bad(res, "bad path");
-              std::shared_lock lock(store.lock());
-              sendJson(res, 200, store.readText(path).value_or("null"));
+              sendJson(res, 200, store.snapshot().readText(path).value_or("null"));
           });
     route(server, "PUT", "/__control/data",
           [&store, &clock, dataPath, bad](const httplib::Request& req, httplib::Response& res) {

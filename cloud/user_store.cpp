@@ -123,11 +123,27 @@ std::optional<UserRecord> UserStore::byEmail(const std::string& email) {
 }
 
 std::optional<UserRecord> UserStore::byUid(const std::string& uid) {
-    return query("SELECT " USER_COLUMNS " FROM users WHERE uid = ?1", uid);
+    uint64_t seen;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto kept = byUid_.find(uid); kept != byUid_.end())
+            return kept->second;
+        seen = generation_;
+    }
+    std::optional<UserRecord> out = query("SELECT " USER_COLUMNS " FROM users WHERE uid = ?1", uid);
+    std::lock_guard lock(mutex_);
+    if (generation_ == seen) {
+        if (byUid_.size() >= 4096)
+            byUid_.clear();
+        byUid_.emplace(uid, out);
+    }
+    return out;
 }
 
 void UserStore::run(const char* sql, std::initializer_list<std::string> args) {
     std::lock_guard lock(mutex_);
+    ++generation_;
+    byUid_.clear();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db_));
@@ -151,6 +167,8 @@ bool UserStore::create(const std::string& email, const std::string& password, co
     out.createdAt = out.passwordUpdatedAt = clock_.nowMs();
     out.validSince = clock_.nowSeconds();
     std::lock_guard lock(mutex_);
+    ++generation_;
+    byUid_.clear();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db_,
                        "INSERT INTO users(uid, email, password_hash, shop_key, created_at, password_updated_at,"

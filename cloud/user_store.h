@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -72,6 +73,11 @@ private:
     const Clock& clock_;
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    // Every database request looks its caller up: the records read are kept until the next
+    // write to the accounts, which empties them (generation_ tells a read that a write came
+    // while it ran, so it keeps nothing).
+    std::unordered_map<std::string, std::optional<UserRecord>> byUid_;
+    uint64_t generation_ = 0;
 };
 
 } // namespace tcloud

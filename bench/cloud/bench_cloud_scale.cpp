@@ -1,6 +1,7 @@
 // bench_cloud_scale: a big shop on a private tindrel-cloud (loopback), side by side:
 //   - an indexed query (orderBy a child, equalTo, limitToLast) against a GET of the same node;
-//   - writes per second on one shop alone, then while another client repeats big queries and GETs;
+//   - writes per second on one shop alone, then while another client repeats big queries and GETs,
+//     and beside threads that only use CPU (what the CPU they take costs, locks apart);
 //   - server memory (peak and kept) for four concurrent GETs of a big node;
 //   - latency of 64 concurrent writers (p50, p99, max) and any request left unanswered.
 //
@@ -208,29 +209,50 @@ int main(int argc, char** argv) {
         std::printf("  %-52s %10.2f ms\n", "indexed query, first (builds the index)", firstQuery * 1e3);
         std::printf("  query / GET: %.4f (goal under 0.01)\n", q[q.size() / 2] / get);
 
-        // 2. Writes on another shop, alone and beside big readers.
-        const int writers = 8;
-        double alone = writeRate(server, other, writers, secs);
-        std::atomic<bool> stop{false};
-        std::atomic<long> reads{0};
-        std::vector<std::thread> readers;
-        for (int r = 0; r < 2; ++r)
-            readers.emplace_back([&, r] {
-                auto c = client(server);
-                while (!stop) {
-                    timeGet(*c, r == 0 ? query : sales);
-                    ++reads;
-                }
-            });
-        double beside = writeRate(server, other, writers, secs);
-        stop = true;
-        for (auto& t : readers)
-            t.join();
-        std::printf("\n2. writes per second on another shop (%d writers, %.0f s each):\n", writers, secs);
+        // 2. Writes on another shop, alone, beside big readers, and beside threads that only use
+        // CPU (what taking CPU from the writers costs on this machine, locks apart). Measured in
+        // alternating rounds, so a change in the machine's load falls on all three alike.
+        const int writers = 8, rounds = 3;
+        long reads = 0;
+        auto beside = [&](int threads, bool reading) {
+            std::atomic<bool> stop{false};
+            std::atomic<long> done{0};
+            std::vector<std::thread> others;
+            for (int r = 0; r < threads; ++r)
+                others.emplace_back([&, r] {
+                    if (!reading) {
+                        volatile unsigned long x = 0;
+                        while (!stop)
+                            x = x + 1;
+                        return;
+                    }
+                    auto c = client(server);
+                    while (!stop) {
+                        timeGet(*c, r == 0 ? query : sales);
+                        ++done;
+                    }
+                });
+            double rate = writeRate(server, other, writers, secs / rounds);
+            stop = true;
+            for (auto& t : others)
+                t.join();
+            reads += done;
+            return rate;
+        };
+        double alone = 0, withReaders = 0, withCpu = 0;
+        for (int round = 0; round < rounds; ++round) {
+            alone += writeRate(server, other, writers, secs / rounds) / rounds;
+            withReaders += beside(2, true) / rounds;
+            withCpu += beside(4, false) / rounds;
+        }
+        std::printf("\n2. writes per second on another shop (%d writers, %d rounds of %.1f s each):\n", writers, rounds,
+                    secs / rounds);
         std::printf("  %-52s %10.0f /s\n", "alone", alone);
-        std::printf("  %-52s %10.0f /s  (%ld big reads done)\n", "while queries and big GETs repeat", beside,
-                    long(reads));
-        std::printf("  beside / alone: %.2f (goal at least 0.80)\n", beside / alone);
+        std::printf("  %-52s %10.0f /s  (%ld big reads done)\n", "while queries and big GETs repeat", withReaders,
+                    reads);
+        std::printf("  %-52s %10.0f /s  (%.2f of alone)\n", "beside four threads that only use CPU", withCpu,
+                    withCpu / alone);
+        std::printf("  beside readers / alone: %.2f (goal at least 0.80)\n", withReaders / alone);
 
         // 3. Memory for four concurrent GETs of the sales node.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -257,6 +279,10 @@ int main(int argc, char** argv) {
         std::printf("  %-52s %10.1f MB\n", "peak during the GETs", peak);
         std::printf("  %-52s %10.1f MB\n", "resident one second after", kept);
         std::printf("  kept / database files: %.2f (goal under 1.2)\n", kept * 1e6 / dbFile);
+        // The write-ahead log holds pages also in the database itself: the stricter figure.
+        const double mainFile = double(std::filesystem::file_size(dir + "/data/database.sqlite"));
+        std::printf("  kept / the database file alone (%.1f MB, no log): %.2f\n", mainFile / 1e6,
+                    kept * 1e6 / mainFile);
 
         // 4. Latency under 64 concurrent writers.
         std::vector<std::vector<double>> lat(64);

@@ -16,6 +16,7 @@ private slots:
     void errors();
     void repeatedFailuresLockTheAccount();
     void disabledAccount();
+    void databaseFollowsAccountChanges();
     void refresh_data();
     void refresh();
     void passwordResetGoesToTheOutbox();
@@ -156,6 +157,22 @@ void TestCloudAuth::disabledAccount() {
     QCOMPARE(code(refresh), QString("USER_DISABLED"));
     QVERIFY(cloud_.setUserDisabled("disabled@tindrel.test", false));
     QVERIFY(cloud_.signIn("disabled@tindrel.test", "secret123").valid());
+}
+
+// The database checks each caller's account as it stands now: a change to the account is
+// seen by the very next request, however often the account was just looked up.
+void TestCloudAuth::databaseFollowsAccountChanges() {
+    const auto account = cloud_.signUp("followed@tindrel.test", "secret123");
+    QVERIFY(account.valid());
+    const QUrl url = cloud_.dbUrl(account.uid + "/Products", account.idToken);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(cloud_.get(url).status, 200);
+    QVERIFY(cloud_.setUserDisabled("followed@tindrel.test", true));
+    QCOMPARE(cloud_.get(url).status, 401);
+    QVERIFY(cloud_.setUserDisabled("followed@tindrel.test", false));
+    QCOMPARE(cloud_.get(url).status, 200);
+    QCOMPARE(cloud_.postJson(cloud_.identityUrl("accounts:delete"), {{"idToken", account.idToken}}).status, 200);
+    QCOMPARE(cloud_.get(url).status, 401);
 }
 
 void TestCloudAuth::refresh_data() {

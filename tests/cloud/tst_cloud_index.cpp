@@ -63,7 +63,7 @@ private:
         if (last)
             q.limitToLast = last;
         std::string indexed = runQuery(*store_, node_, q);
-        std::string scanned = scanQuery(*store_, node_, q);
+        std::string scanned = scanQuery(store_->snapshot(), node_, q);
         QVERIFY2(indexed == scanned, (std::string(when) + ": " + indexed + " != " + scanned).c_str());
     }
 
