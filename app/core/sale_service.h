@@ -36,10 +36,10 @@ enum class SaleStep {
 };
 
 struct SaleRequest {
-    QString key;                 // the sale's key, kept by the page until stored
-    SaleTransactionModel record; // payment fields set (applyPayment)
-    SaleWay way = SaleWay::Button;
-    QString proformaKey; // the proforma this sale confirms, if any
+    QString key;                   // the sale's key, kept by the page until stored
+    SaleTransactionModel record;   // payment fields set (applyPayment)
+    SaleWay way = SaleWay::Button; // how the page ends; the writes are the same for every way
+    QString proformaKey;           // the proforma this sale confirms, if any
 };
 
 struct SaleOutcome {

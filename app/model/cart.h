@@ -129,7 +129,9 @@ public:
         SaleTransactionModel record;
     };
     // The record "Paiement" and "Proforma" hand on. Refused when the cart is
-    // empty, when the discount exceeds the sum or the total is below 0.
+    // empty, when the discount exceeds the sum or the total is below 0. The
+    // invoice number is the profile's counter as shown; the save replaces it
+    // with the number it takes, so two tills never share one.
     Checkout checkout(qint64 invoiceCounter, const QString& purchaseDate) const;
 
 private:

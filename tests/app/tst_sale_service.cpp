@@ -149,8 +149,28 @@ private slots:
         QCOMPARE(out.message(), QString("Ajouté avec succès"));
         QCOMPARE(out.record.invoiceNumber.value(), QString("5"));
         QVERIFY(!SaleService::instance().hasProgress(r.key));
-        // The walk-in customer and a paid sale read no party.
-        QCOMPARE(logHas("GET", "Customers"), named && onHold);
+        // In order: the number, the record, then the stock line by line, the
+        // due (a named customer owing), the proforma; the journal runs beside them.
+        const QStringList log = requests();
+        QCOMPARE(log.mid(0, 2), (QStringList{"GET Personal Information", "PUT Personal Information"}));
+        QStringList expected{"PUT Sales Transition/" + r.key,
+                             "GET Products",
+                             "GET Products/p1",
+                             "PUT Products/p1",
+                             "GET Products/p2",
+                             "PUT Products/p2"};
+        if (named && onHold)
+            expected << "GET Customers"
+                     << "GET Customers/c1"
+                     << "PUT Customers/c1";
+        if (!proforma.isEmpty())
+            expected << "PATCH Proforma/pf1";
+        QStringList sequence;
+        for (const QString& line : log) {
+            if (!line.contains("Personal Information") && !line.contains("Daily Transaction"))
+                sequence << line;
+        }
+        QCOMPARE(sequence, expected);
         waitJournal();
         checkOnce(r.key, balance, customerDue, !proforma.isEmpty());
         const QJsonObject sale = m_app.cloud().get(url("Sales Transition/" + r.key)).object();
@@ -445,6 +465,23 @@ private:
     }
 
     void waitJournal() { QTRY_VERIFY_WITH_TIMEOUT(CashJournal::instance().isIdle(), 20000); }
+
+    // The logged requests as "METHOD path below the shop", without ".json" and query.
+    QStringList requests() {
+        QStringList out;
+        const QString shop = "/" + m_account.uid + "/";
+        for (const QJsonValue& v : m_app.cloud().requestLog()) {
+            const QJsonObject o = v.toObject();
+            QString path = QUrl::fromPercentEncoding(o.value("path").toString().toUtf8());
+            path = path.section('?', 0, 0);
+            if (path.startsWith(shop))
+                path = path.mid(shop.size());
+            if (path.endsWith(".json"))
+                path.chop(5);
+            out << o.value("method").toString() + " " + path;
+        }
+        return out;
+    }
 
     bool logHas(const QString& method, const QString& path) {
         for (const QJsonValue& v : m_app.cloud().requestLog()) {
