@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <cmath>
+#include <vector>
 
 using namespace tindrel;
 using namespace std::chrono_literals;
@@ -341,29 +343,54 @@ private slots:
     }
 
     // Two tills sell the same product at the same moment.
-    void twoTillsAtOnce() {
-        SaleRequest a = request({false, "5000", "0"});
-        SaleRequest b = request({false, "5000", "0"});
-        (*b.record.productList)[0].quantity = 2;
-        QCoro::Task<SaleOutcome> first = submitSale(a);
-        QCoro::Task<SaleOutcome> second = submitSale(b);
-        const SaleOutcome one = awaitTask(std::move(first));
-        const SaleOutcome two = awaitTask(std::move(second));
-        QCOMPARE(one.status, SaleOutcome::Status::Saved);
-        QCOMPARE(two.status, SaleOutcome::Status::Saved);
-        QCOMPARE(stock("p1"), QString("5")); // 10 - 3 - 2
-        QCOMPARE(stock("p2"), QString("3"));
-        QSet<QString> numbers{one.record.invoiceNumber.value(), two.record.invoiceNumber.value()};
-        QCOMPARE(numbers, (QSet<QString>{"5", "6"}));
+    void tillsAtOnce_data() {
+        QTest::addColumn<int>("tills");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("two tills") << 2 << false;
+        QTest::newRow("three tills") << 3 << false;
+        QTest::newRow("three tills, answers lost") << 3 << true;
+    }
+    void tillsAtOnce() {
+        QFETCH(int, tills);
+        QFETCH(bool, lost);
+        if (lost) {
+            QVERIFY(m_app.cloud().applyThenDrop("PUT", "Products/p1", 1, 2) > 0);
+            QVERIFY(m_app.cloud().applyThenDrop("PUT", "Personal Information", 1, 2) > 0);
+        }
+        // Cola x3, x2, x1 at the same moment.
+        std::vector<QCoro::Task<SaleOutcome>> running;
+        for (int i = 0; i < tills; ++i) {
+            SaleRequest r = request({false, "5000", "0"});
+            (*r.record.productList)[0].quantity = 3 - i;
+            running.push_back(submitSale(r));
+        }
+        QSet<QString> numbers;
+        for (QCoro::Task<SaleOutcome>& task : running) {
+            const SaleOutcome out = awaitTask(std::move(task));
+            QCOMPARE(out.status, SaleOutcome::Status::Saved);
+            numbers << out.record.invoiceNumber.value();
+        }
+        const int sold = tills == 2 ? 5 : 6;
+        QCOMPARE(stock("p1"), QString::number(10 - sold));
+        QCOMPARE(stock("p2"), QString::number(5 - tills));
+        QSet<QString> expected;
+        for (int i = 0; i < tills; ++i)
+            expected << QString::number(5 + i);
+        QCOMPARE(numbers, expected);
         const QJsonObject sales = m_app.cloud().get(url("Sales Transition")).object();
-        QCOMPARE(sales.size(), 2);
         QSet<QString> stored;
         for (const QJsonValue& s : sales)
             stored << s.toObject().value("invoiceNumber").toString();
-        QCOMPARE(stored, numbers);
-        QCOMPARE(profile().value("invoiceCounter").toInt(), 7);
+        QCOMPARE(sales.size(), tills);
+        QCOMPARE(stored, expected);
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 5 + tills);
         waitJournal();
-        QCOMPARE(m_app.cloud().get(url("Daily Transaction")).object().size(), 2);
+        QCOMPARE(m_app.cloud().get(url("Daily Transaction")).object().size(), tills);
+        // Each movement stores the balance rounded up.
+        double balance = 1000;
+        for (int i = 0; i < tills; ++i)
+            balance = std::ceil(balance + 4950.5);
+        QCOMPARE(profile().value("remainingShopBalance").toDouble(), balance);
     }
 
     // Stored stock and due texts that are not plain numbers never stop the sale.
