@@ -435,6 +435,16 @@ private slots:
         QCOMPARE(due(), dueAfter);
     }
 
+    // Lenient reading never brings back a record deleted meanwhile.
+    void missingRecordsAreNotRecreated() {
+        const WriteResult stockWrite = awaitTask(SaleWrites::lowerStock("gone", 1, ExactWrites::newKey()));
+        QCOMPARE(stockWrite.outcome, WriteResult::Outcome::BadInput);
+        QCOMPARE(m_app.cloud().get(url("Products/gone")).body, QByteArray("null"));
+        const WriteResult dueWrite = awaitTask(SaleWrites::raiseDue("gone", 10, ExactWrites::newKey()));
+        QCOMPARE(dueWrite.outcome, WriteResult::Outcome::BadInput);
+        QCOMPARE(m_app.cloud().get(url("Customers/gone")).body, QByteArray("null"));
+    }
+
     void lookups() {
         const Json products = *parseJson(QByteArrayView(
             R"({"k1":{"productCode":"X"},"k2":{"productCode":"A"},"k3":{"productCode":"A"},"k4":{"productCode":7}})"));
