@@ -1,5 +1,6 @@
 #include "cash_journal.h"
 
+#include "core/http/db_paths.h"
 #include "core/notices.h"
 #include "core/session.h"
 #include "repository/exact_writes.h"
@@ -49,11 +50,12 @@ void CashJournal::setRetryInterval(std::chrono::milliseconds interval) {
     m_retry.setInterval(interval);
 }
 
-void CashJournal::postDailyTransaction(DailyTransactionModel entry) {
+void CashJournal::postDailyTransaction(DailyTransactionModel entry, QString key) {
     Job job;
     job.kind = Job::Kind::Movement;
     job.shop = session().userKey;
-    job.key = ExactWrites::newKey(); // before the first attempt: every retry reuses it
+    // Chosen before the first attempt: every retry reuses it.
+    job.key = isValidKey(key) ? key : ExactWrites::newKey();
     job.entry = std::move(entry);
     enqueue(std::move(job));
 }
@@ -156,8 +158,8 @@ QCoro::Task<> CashJournal::drain() {
     emit idle();
 }
 
-void postDailyTransaction(DailyTransactionModel entry) {
-    CashJournal::instance().postDailyTransaction(std::move(entry));
+void postDailyTransaction(DailyTransactionModel entry, QString key) {
+    CashJournal::instance().postDailyTransaction(std::move(entry), std::move(key));
 }
 void updateInvoice(qint64 value, QString counterKey) {
     CashJournal::instance().updateInvoice(value, std::move(counterKey));

@@ -29,7 +29,10 @@ public:
     static CashJournal& instance();
 
     // Queues the journal entry and the balance move; never fails towards the caller.
-    void postDailyTransaction(DailyTransactionModel entry);
+    // `key`, when given, is the movement's id and its entry's key: a caller that
+    // may hand the same movement over again (a save pressed twice) passes the
+    // same key each time, so it still lands once.
+    void postDailyTransaction(DailyTransactionModel entry, QString key = {});
     // Queues the counter advance to value + 1; never fails towards the caller.
     void updateInvoice(qint64 value, QString counterKey);
 
@@ -85,7 +88,7 @@ inline const QString kNoBalanceText =
 inline const QString kCounterKeptText =
     QString::fromUtf8("Le numéro de facture n'a pas pu être avancé. Il sera renvoyé automatiquement.");
 
-void postDailyTransaction(DailyTransactionModel entry);
+void postDailyTransaction(DailyTransactionModel entry, QString key = {});
 void updateInvoice(qint64 value, QString counterKey);
 
 } // namespace tindrel

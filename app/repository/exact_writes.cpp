@@ -138,9 +138,11 @@ qint64 counterDefault(const QString& key) {
     return key == QLatin1String("dueInvoiceCounter") ? 0 : 1;
 }
 
-Compute textAmountMove(double delta) {
-    return [delta](const Json& current) -> std::optional<Step> {
-        const std::optional<double> now = numberOf(current);
+Compute textAmountMove(double delta, Reading reading) {
+    return [delta, reading](const Json& current) -> std::optional<Step> {
+        std::optional<double> now = numberOf(current);
+        if (!now && reading == Reading::Lenient && !current.is_null())
+            now = toNum(current);
         if (!now)
             return std::nullopt;
         const double next = *now + delta;
@@ -359,20 +361,20 @@ QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number) {
     co_return out;
 }
 
-QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId) {
+QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId, Reading reading) {
     if (!isValidKey(productKey))
         co_return ChangeResult{WriteResult::badInput(), {}};
     QStringList location(text("Products"));
     location.append(productKey);
-    co_return co_await change(location, text("productStock"), std::move(changeId), textAmountMove(delta));
+    co_return co_await change(location, text("productStock"), std::move(changeId), textAmountMove(delta, reading));
 }
 
-QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId) {
+QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId, Reading reading) {
     if (!isValidKey(customerKey))
         co_return ChangeResult{WriteResult::badInput(), {}};
     QStringList location(text("Customers"));
     location.append(customerKey);
-    co_return co_await change(location, text("due"), std::move(changeId), textAmountMove(delta));
+    co_return co_await change(location, text("due"), std::move(changeId), textAmountMove(delta, reading));
 }
 
 QCoro::Task<WriteResult> create(QStringList node, QString key, Json record) {

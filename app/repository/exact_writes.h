@@ -96,13 +96,21 @@ QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QStri
 // least", conditional on the value read), which is all a lost answer needs.
 QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number);
 
+// How a stored stock or due text is read. Strict: one that is not a number
+// refuses the change (BadInput). Lenient: such a text ("", "null", "1 500",
+// "12,5") is read as the screens read it, 0 when it holds no number. Either
+// way an absent value refuses, so a record deleted meanwhile is not recreated.
+enum class Reading { Strict, Lenient };
+
 // A product's stock ("productStock", text) moved by `delta`; the note is the
 // new stock as a number. BadInput when the product is absent or its stock is
 // not a number.
-QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId);
+QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId,
+                                           Reading reading = Reading::Strict);
 
 // A party's due ("due" of "Customers/<key>", text) moved by `delta`.
-QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId);
+QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId,
+                                          Reading reading = Reading::Strict);
 
 // Stores `record` under `node`/`key` unless a record is already there; a
 // record found there (an earlier attempt of this create that got no answer)

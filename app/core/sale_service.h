@@ -1,0 +1,90 @@
+#pragma once
+
+// The save of a new sale, run by a service that outlives the payment page: it
+// takes the invoice number, stores the sale, lowers the stock, hands the cash
+// movement to the journal, raises the customer's due and confirms the
+// proforma, then answers what happened, so the page only shows it.
+//
+// The page chooses the sale's key when it opens (ExactWrites::newKey()) and
+// keeps it until a save answers stored. The service remembers, per key, which
+// steps are done: a press after a failure or a lost answer resumes where the
+// last one stopped, and each step carries an id made from the key, so no step
+// counts twice even when its answer was lost.
+
+#include "model/trade_models.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace tindrel {
+
+enum class SaleWay { Button, Enter, Space, OnHold };
+
+enum class SaleStep {
+    Number,   // the invoice number
+    Record,   // the sale itself
+    Products, // the product list the stock is found in
+    Stock,    // a line's stock
+    Customer, // the customer list the due is found in
+    Due,      // the customer's due
+    Proforma, // the proforma's status
+};
+
+struct SaleRequest {
+    QString key;                   // the sale's key, kept by the page until stored
+    SaleTransactionModel record;   // payment fields set (applyPayment)
+    SaleWay way = SaleWay::Button; // how the page ends; the writes are the same for every way
+    QString proformaKey;           // the proforma this sale confirms, if any
+};
+
+struct SaleOutcome {
+    enum class Status {
+        Saved,             // every step done
+        NotSaved,          // nothing of the sale is stored; it may be saved again
+        SavedWithFailures, // stored, some later steps not done; a new press finishes them
+        Busy,              // a save of this sale is already running
+    };
+    Status status = Status::NotSaved;
+    SaleTransactionModel record; // as stored, with its invoice number
+    QList<SaleStep> failed;
+    QStringList unsoldStock; // names of the lines whose stock is not lowered yet
+
+    bool stored() const { return status == Status::Saved || status == Status::SavedWithFailures; }
+    // The French text the page shows.
+    QString message() const;
+};
+
+class SaleService {
+public:
+    static SaleService& instance();
+
+    QCoro::Task<SaleOutcome> submitSale(SaleRequest request);
+
+    // Whether a save of the key stopped part way (tests, and the page's wording).
+    bool hasProgress(const QString& key) const { return m_progress.contains(key); }
+
+private:
+    struct Progress {
+        std::optional<qint64> number;
+        std::optional<SaleTransactionModel> stored; // the record as stored
+        QList<bool> stockDone;                      // by line of the stored record
+        bool journalPosted = false;
+        bool dueDone = false;
+        bool proformaDone = false;
+    };
+
+    SaleService() = default;
+    QCoro::Task<SaleOutcome> run(SaleRequest request);
+
+    QHash<QString, Progress> m_progress;
+    QSet<QString> m_running;
+};
+
+QCoro::Task<SaleOutcome> submitSale(SaleRequest request);
+
+} // namespace tindrel

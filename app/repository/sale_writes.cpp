@@ -1,0 +1,122 @@
+#include "sale_writes.h"
+
+#include "core/cash_journal.h"
+#include "core/http/cloud_request.h"
+#include "core/http/db_paths.h"
+#include "repository/database_write.h"
+
+namespace tindrel::SaleWrites {
+
+namespace {
+
+const QString kSales = QStringLiteral("Sales Transition");
+
+} // namespace
+
+QString changeId(const QString& saleKey, const QString& step) {
+    return saleKey + step;
+}
+
+QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString saleKey) {
+    return ExactWrites::takeNumber(QStringLiteral("invoiceCounter"), changeId(saleKey, QStringLiteral("n")));
+}
+
+QCoro::Task<WriteResult> storeSale(QString saleKey, SaleTransactionModel record) {
+    record.keyId.reset();
+    return ExactWrites::create(QStringList(kSales), std::move(saleKey), record.toJson());
+}
+
+QCoro::Task<NodeRead> readNode(QString node) {
+    NodeRead out;
+    out.entries = Json::object();
+    QUrl url;
+    try {
+        url = DbPath::shop(DbPath::node(node));
+    } catch (const InvalidPathError&) {
+        out.result = WriteResult::badInput();
+        co_return out;
+    }
+    HttpResponse answer;
+    try {
+        answer = co_await CloudRequest::get(url);
+    } catch (const RequestError&) {
+        out.result = WriteResult::noAnswer();
+        co_return out;
+    }
+    if (!answer.ok()) {
+        out.result = WriteResult::refused(answer.status);
+        co_return out;
+    }
+    const std::optional<Json> parsed = parseJson(QByteArrayView(answer.body));
+    if (!parsed || !(parsed->is_object() || parsed->is_null())) {
+        // An answer that is no node: as good as none.
+        out.result = WriteResult::refused(answer.status);
+        co_return out;
+    }
+    if (parsed->is_object())
+        out.entries = *parsed;
+    out.result = WriteResult::written(answer.status);
+    co_return out;
+}
+
+std::optional<QString> productKeyFor(const Json& products, const QString& code) {
+    if (!products.is_object())
+        return std::nullopt;
+    for (auto it = products.begin(); it != products.end(); ++it) {
+        const Json* c = findMember(it.value(), "productCode");
+        if (c && !c->is_null() && textualForm(*c) == code)
+            return QString::fromStdString(it.key());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> customerKeyFor(const Json& customers, const QString& phone) {
+    if (!customers.is_object())
+        return std::nullopt;
+    std::optional<QString> found;
+    for (auto it = customers.begin(); it != customers.end(); ++it) {
+        const Json* p = findMember(it.value(), "phoneNumber");
+        if (p && !p->is_null() && textualForm(*p) == phone)
+            found = QString::fromStdString(it.key());
+    }
+    return found;
+}
+
+QCoro::Task<WriteResult> lowerStock(QString productKey, qint64 quantity, QString changeId) {
+    const ExactWrites::ChangeResult r = co_await ExactWrites::moveProductStock(
+        std::move(productKey), -double(quantity), std::move(changeId), ExactWrites::Reading::Lenient);
+    co_return r.result;
+}
+
+QCoro::Task<WriteResult> raiseDue(QString customerKey, double amount, QString changeId) {
+    const ExactWrites::ChangeResult r = co_await ExactWrites::moveCustomerDue(
+        std::move(customerKey), amount, std::move(changeId), ExactWrites::Reading::Lenient);
+    co_return r.result;
+}
+
+DailyTransactionModel journalEntryOf(const SaleTransactionModel& record) {
+    DailyTransactionModel e;
+    e.name = record.customerName.value_or(QString());
+    e.date = record.purchaseDate.value_or(QString());
+    e.type = QStringLiteral("Vente");
+    e.total = record.totalAmount.value_or(0);
+    e.paymentIn = record.totalAmount.value_or(0) - record.dueAmount.value_or(0);
+    e.paymentOut = 0;
+    e.remainingBalance = e.paymentIn; // the journal replaces it with the new balance
+    e.id = record.invoiceNumber.value_or(QString());
+    e.saleTransactionModel = record;
+    return e;
+}
+
+WriteResult postJournal(const SaleTransactionModel& record, QString changeId) {
+    tindrel::postDailyTransaction(journalEntryOf(record), std::move(changeId));
+    return WriteResult::written();
+}
+
+QCoro::Task<WriteResult> confirmProforma(QString proformaKey) {
+    QStringList path(QStringLiteral("Proforma"));
+    path.append(std::move(proformaKey));
+    return DatabaseWrite::patch(DatabaseWrite::Base::Shop, std::move(path), Json{{"status", "confirmed"}});
+}
+
+} // namespace tindrel::SaleWrites
