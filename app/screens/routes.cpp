@@ -4,6 +4,7 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/party/party_form.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
@@ -86,6 +87,9 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/Loss_Profit"), A::Gated,
          placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
         {QStringLiteral("/Due_List"), A::Gated, placeholder(QStringLiteral("DueList"), NavIndex::kDueList)},
+        // The add-party form pushed as a page (point of sale, purchase): AddCustomer::routeArgument.
+        {QStringLiteral("/addCustomer"), A::Gated,
+         [](const QVariant& argument) -> QWidget* { return AddCustomer::fromRouteArgument(argument); }},
     };
 }
 
