@@ -3,8 +3,10 @@
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
 #include "core/session.h"
+#include "repository/customer_repo.h"
 #include "repository/due_collection.h"
 #include "repository/exact_writes.h"
+#include "repository/transaction_repos.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -70,6 +72,19 @@ private slots:
         QVERIFY2(out.ok, qPrintable(dueCollectionFailureText(out)));
         QVERIFY(out.partyFound);
         checkCustomerBooked(collection->key(), 1);
+        // The records still read as the lists read them, change ids and text due included.
+        const QList<SaleTransactionModel> sales = awaitTask(TransitionRepo().getAllTransition());
+        QCOMPARE(sales.size(), 2);
+        QCOMPARE(sales.first().dueAmount.value_or(-1), 500.0);
+        const QList<DueTransactionModel> dues = awaitTask(DueTransitionRepo().getAllTransition());
+        QCOMPARE(dues.size(), 1);
+        QCOMPARE(dues.first().payDueAmount, 1000.0);
+        bool seen = false;
+        for (const CustomerModel& party : awaitTask(customerRepo().getAllCustomer())) {
+            if (party.customerName == "Awa" && party.dueAmount == "3000")
+                seen = true;
+        }
+        QVERIFY(seen);
     }
 
     // A supplier paid against its opening balance: money goes out, the
