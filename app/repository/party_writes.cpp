@@ -93,6 +93,23 @@ QCoro::Task<PartyEditResult> editParty(QString key, CustomerModel former, Custom
         out.party = WriteResult::badInput();
         co_return out;
     }
+    // A PATCH of an entry deleted meanwhile would leave a party without due behind: check it is there.
+    HttpResponse there;
+    try {
+        there = co_await CloudRequest::get(DbPath::shop(pathOf(kCustomers, key)));
+    } catch (const std::exception&) {
+        out.party = WriteResult::noAnswer();
+        co_return out;
+    }
+    if (there.status != 200) {
+        out.party = WriteResult::refused(there.status);
+        co_return out;
+    }
+    const std::optional<Json> entry = parseJson(QByteArrayView(there.body));
+    if (!entry || !entry->is_object()) {
+        out.party = WriteResult::refused(404);
+        co_return out;
+    }
     Json fields = Json::object();
     fields["customerName"] = jsonString(edited.customerName);
     fields["phoneNumber"] = jsonString(edited.phoneNumber);

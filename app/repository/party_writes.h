@@ -41,6 +41,7 @@ QCoro::Task<WriteResult> createParty(CustomerModel party, QString key = {});
 // when the name or the phone changed, the same change in every sale (customer)
 // or purchase (supplier) that carries the former phone. Safe to run again after
 // a failure: the entries already carried over no longer carry the former phone.
+// An entry no longer stored is not written (party refused with 404).
 struct PartyEditResult {
     WriteResult party;     // the PATCH of the party
     WriteResult carryOver; // the read of the node and the PATCH of each entry (written when nothing to do)

@@ -171,6 +171,17 @@ private slots:
                  QJsonValue("Awa"));
     }
 
+    // An entry deleted since the form opened is not brought back as a party without due.
+    void editOfADeletedEntryWritesNothing() {
+        const CustomerModel former = awa("0");
+        CustomerModel edited = former;
+        edited.customerName = "Autre";
+        const PartyWrites::PartyEditResult result = awaitTask(PartyWrites::editParty("gone", former, edited));
+        QCOMPARE(result.party.outcome, WriteResult::Outcome::Refused);
+        QCOMPARE(result.party.status, 404);
+        QVERIFY(m_app.cloud().get(url("Customers")).body.trimmed() == "null");
+    }
+
     void deleteOnlyAFoundEntry() {
         QCOMPARE(m_app.cloud()
                      .put(url("Customers"), "{\"c1\":{\"phoneNumber\":\"0700000001\",\"due\":\"0\"},"
