@@ -223,6 +223,12 @@ void ShowDuePaymentPopUp2::chooseInvoice(const QString& label) {
             break;
         }
     }
+    if (!m_invoice->isLoading() && m_invoice->comboBox()->currentText() != m_chosen) {
+        QStringList labels;
+        for (const InvoiceChoice& c : m_choices)
+            labels << c.label;
+        m_invoice->showChoice(labels, m_chosen);
+    }
     showTotal();
 }
 

@@ -10,6 +10,7 @@
 #include "shell/overlay/app_overlay.h"
 #include "test_window.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -76,6 +77,11 @@ private slots:
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Sélectionnez une facture"));
         page->invoiceField()->choose("12");
         QCOMPARE(page->totalLabel()->text(), QString("XOF 1500.0"));
+        page->chooseInvoice("Facture"); // chosen for the user: the box shows it too
+        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("Facture"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        page->chooseInvoice("12");
+        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("12"));
         type(page, "1000");
         QCOMPARE(page->changeField()->text(), QString("0"));
         QCOMPARE(page->remainingField()->text(), QString("500.0"));
