@@ -84,6 +84,10 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
     }
     if (!PartyWrites::mayManageParties())
         co_return failure(Step::Permission, WriteResult::badInput());
+    // Nothing to settle, or nothing received: no record, no movement.
+    if (!(m_input.totalDue > 0) || !(m_input.received > 0) || !std::isfinite(m_input.totalDue) ||
+        !std::isfinite(m_input.received))
+        co_return failure(Step::Input, WriteResult::badInput());
     m_started = true;
     const bool supplier = m_input.party.type == kSupplierType;
     const DueFigures figures = dueFigures(m_input.totalDue, m_input.received);
@@ -193,6 +197,8 @@ QString dueCollectionFailureText(const DueCollection::Outcome& outcome) {
         return QString::fromUtf8("Le paiement est déjà en cours d'enregistrement.");
     if (outcome.failedAt == Step::Permission)
         return QString::fromUtf8("Accès non autorisé !");
+    if (outcome.failedAt == Step::Input)
+        return QString::fromUtf8("Veuillez entrer le montant");
     if (outcome.write.outcome == WriteResult::Outcome::NoAnswer)
         return QString::fromUtf8("Vérifiez votre connexion internet.");
     const bool unreadable = outcome.write.outcome == WriteResult::Outcome::BadInput;

@@ -34,7 +34,18 @@ struct DueCollectionInput {
 
 class DueCollection {
 public:
-    enum class Step { Permission, Number, Record, InvoiceDue, FindParty, PartyDue, RemainedBalance, Journal, Done };
+    enum class Step {
+        Permission,
+        Input,
+        Number,
+        Record,
+        InvoiceDue,
+        FindParty,
+        PartyDue,
+        RemainedBalance,
+        Journal,
+        Done
+    };
 
     struct Outcome {
         bool ok = false;

@@ -247,6 +247,27 @@ private slots:
         checkCustomerBooked(collection->key(), 1);
     }
 
+    void nothingToSettleWritesNothing_data() {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("received");
+        QTest::newRow("no total") << 0.0 << 1000.0;
+        QTest::newRow("negative total") << -500.0 << 1000.0;
+        QTest::newRow("nothing received") << 1500.0 << 0.0;
+        QTest::newRow("not a number") << 1500.0 << qQNaN();
+    }
+    void nothingToSettleWritesNothing() {
+        QFETCH(double, total);
+        QFETCH(double, received);
+        DueCollectionInput input = customerInput();
+        input.totalDue = total;
+        input.received = received;
+        QVERIFY(m_app.cloud().clearLog());
+        const DueCollection::Outcome out = awaitTask(DueCollection::run(std::make_shared<DueCollection>(input)));
+        QVERIFY(!out.ok);
+        QCOMPARE(out.failedAt, DueCollection::Step::Input);
+        QCOMPARE(m_app.cloud().requestLog().size(), 0);
+    }
+
     void subUserWithoutPartiesMayNotCollect() {
         session().finalUserRoleModel.partiesPermission = false;
         auto collection = std::make_shared<DueCollection>(customerInput());
