@@ -94,6 +94,19 @@ ValidationResult checkEditedPartyPhone(QStringView phone, QStringView formerPhon
     return std::nullopt;
 }
 
+QString whatsAppLink(QStringView phone) {
+    QString digits;
+    for (const QChar c : phone) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    }
+    if (digits.isEmpty())
+        return QString();
+    if (digits.size() == 10 && digits.front() == u'0')
+        digits.prepend(QStringLiteral("225"));
+    return QStringLiteral("https://wa.me/") + digits;
+}
+
 DueFigures dueFigures(double totalDue, double received) {
     DueFigures f;
     const double remaining = received > totalDue ? 0.0 : std::fabs(totalDue - received);

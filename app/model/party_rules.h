@@ -57,6 +57,11 @@ ValidationResult checkNewPartyPhone(QStringView phone, const QStringList& knownP
 // Edit form check: the party's own phone passes; another party's is refused.
 ValidationResult checkEditedPartyPhone(QStringView phone, QStringView formerPhone, const QList<CustomerModel>& parties);
 
+// The address of a WhatsApp conversation with a party: the phone's digits
+// only (a ten-digit local number starting with 0 gets the country code 225),
+// over https. Empty when the phone holds no digit.
+QString whatsAppLink(QStringView phone);
+
 // The figures of one collection: what is settled, what is left, what goes back.
 struct DueFigures {
     double payDueAmount = 0;      // the part of the total that this payment settles

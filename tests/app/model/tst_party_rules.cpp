@@ -157,6 +157,29 @@ private slots:
         QCOMPARE(checkEditedPartyPhone(phone, a.phoneNumber, {a, b}).value_or(QString()), message);
     }
 
+    // Only digits reach the link: nothing typed in a phone can change where it leads.
+    void whatsAppLinks_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("local number") << "0700000001"
+                                      << "https://wa.me/2250700000001";
+        QTest::newRow("with blanks and plus") << "+225 07 00 00 00 01"
+                                              << "https://wa.me/2250700000001";
+        QTest::newRow("nine digits kept") << "700000001"
+                                          << "https://wa.me/700000001";
+        QTest::newRow("path and query dropped") << "07/../x?y=1#0"
+                                                << "https://wa.me/0710";
+        QTest::newRow("other scheme dropped") << "javascript:alert(1)"
+                                              << "https://wa.me/1";
+        QTest::newRow("no digit") << "abc"
+                                  << "";
+    }
+    void whatsAppLinks() {
+        QFETCH(QString, phone);
+        QFETCH(QString, link);
+        QCOMPARE(whatsAppLink(phone), link);
+    }
+
     void collectionFigures_data() {
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("received");
