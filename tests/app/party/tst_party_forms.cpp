@@ -1,6 +1,7 @@
 #include "app_harness.h"
 #include "core/http/cloud_request.h"
 #include "screens/party/party_form.h"
+#include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/route_table.h"
 #include "shell/kit/form_fields.h"
@@ -243,6 +244,21 @@ private slots:
         QCOMPARE(stored.value("due"), QJsonValue("2500"));
         QCOMPARE(m_app.cloud().get(dbUrl("Sales Transition/s1")).object().value("customerName").toString(),
                  QString("Awa Koné"));
+    }
+
+    // The party list shows the forms in a dialog: "Annuler" closes the dialog, not the page under it.
+    void cancelInADialogClosesTheDialog() {
+        QPointer<AddCustomer> form;
+        shell::DialogBuilder build = [&form](shell::DialogPage*) -> QWidget* {
+            form = new AddCustomer("Acheteur", {}, 5);
+            return form;
+        };
+        QPointer<shell::DialogPage> dialog = shell::openAppDialog(build, m_nav->currentPage(), false);
+        QVERIFY(form);
+        QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !dialog || dialog->isClosing(); }, 5000));
+        QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(m_app.cloud().get(dbUrl("Customers")).body.trimmed() == "null");
     }
 
     // The point of sale and the purchase screen open the add form by its route.
