@@ -7,6 +7,7 @@
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_register.h"
 #include "screens/invoice_preview/document_wiring.h"
+#include "screens/party/party_form.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
@@ -90,6 +91,9 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/Loss_Profit"), A::Gated,
          placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
         {QStringLiteral("/Due_List"), A::Gated, placeholder(QStringLiteral("DueList"), NavIndex::kDueList)},
+        // The add-party form pushed as a page (point of sale, purchase): AddCustomer::routeArgument.
+        {QStringLiteral("/addCustomer"), A::Gated,
+         [](const QVariant& argument) -> QWidget* { return AddCustomer::fromRouteArgument(argument); }},
     };
 }
 

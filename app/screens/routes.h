@@ -1,6 +1,6 @@
 #pragma once
 
-// The twenty-five named routes of the application and the screen each one
+// The twenty-six named routes of the application and the screen each one
 // opens. A screen that is not built yet shows a placeholder with its name; the
 // work that builds it puts its own factory in its row of routes.cpp.
 

@@ -65,8 +65,8 @@ private slots:
 
     void cleanup() { QVERIFY(m_host->endSession()); }
 
-    void tableHasTwentyFiveRoutesFourOpen() {
-        QCOMPARE(routeTable().size(), 25);
+    void tableHasTwentySixRoutesFourOpen() {
+        QCOMPARE(routeTable().size(), 26);
         int open = 0;
         for (const RouteDef& r : routeTable())
             open += r.access == RouteAccess::Open;

@@ -1,0 +1,101 @@
+#pragma once
+
+// The due-collection page: one payment from a customer, or one payment to a
+// supplier, against one of its open invoices or its remaining opening balance
+// ("Facture"). A full page pushed over the due list; its submit books the
+// payment through DueCollection and opens the receipt over it.
+
+#include "model/party_models.h"
+#include "model/shop_models.h"
+#include "model/trade_models.h"
+#include "provider/async_value.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace tindrel {
+
+class DueCollection;
+
+namespace shell {
+class ChoiceField;
+class TextField;
+} // namespace shell
+
+class ShowDuePaymentPopUp2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShowDuePaymentPopUp2(CustomerModel party, QWidget* parent = nullptr);
+
+    static inline const QString kOpeningBalanceChoice = QStringLiteral("Facture");
+
+    // One choice of the invoice box: "Facture" (no key) or one open invoice.
+    struct InvoiceChoice {
+        QString label;
+        QString key; // the sale's or purchase's database key; empty for "Facture"
+        double due = 0;
+    };
+
+    shell::ChoiceField* invoiceField() const { return m_invoice; }
+    shell::TextField* receivedField() const { return m_received; }
+    shell::TextField* changeField() const { return m_change; }
+    shell::TextField* remainingField() const { return m_remaining; }
+    shell::ChoiceField* paymentTypeField() const { return m_paymentType; }
+    QLabel* totalLabel() const { return m_total; }
+    QPushButton* submitButton() const { return m_submit; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    QList<InvoiceChoice> invoiceChoices() const { return m_choices; }
+    QString chosenInvoice() const { return m_chosen; }
+    double dueAmount() const { return m_dueAmount; }
+    QString paymentType() const { return m_chosenPaymentType; }
+    // The collection of the last submit (kept for a retry), none before.
+    std::shared_ptr<DueCollection> collection() const { return m_collection; }
+
+    void chooseInvoice(const QString& label);
+    // "Soumettre".
+    QCoro::Task<> submit();
+
+private:
+    void onInvoices(const QList<InvoiceChoice>& open, bool loading, bool failed);
+    void onReceivedEdited(const QString& text);
+    void showTotal();
+    void lockInput();
+
+    CustomerModel m_party;
+    bool m_supplier = false;
+    QList<InvoiceChoice> m_choices;
+    QString m_chosen = kOpeningBalanceChoice;
+    double m_dueAmount = 0;
+    QString m_chosenPaymentType;
+    std::optional<PersonalInformationModel> m_profile;
+    std::shared_ptr<DueCollection> m_collection;
+
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_loading = nullptr;
+    QLabel* m_error = nullptr;
+    QWidget* m_content = nullptr;
+    shell::ChoiceField* m_invoice = nullptr;
+    QLabel* m_total = nullptr;
+    shell::TextField* m_received = nullptr;
+    shell::TextField* m_change = nullptr;
+    shell::TextField* m_remaining = nullptr;
+    shell::ChoiceField* m_paymentType = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_submit = nullptr;
+};
+
+// The payment types, the first being the default.
+const QStringList& paymentTypes();
+
+} // namespace tindrel

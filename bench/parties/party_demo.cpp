@@ -1,0 +1,88 @@
+// Shows the add and edit party forms and the due-collection page for a shop
+// signed in on a private tindrel-cloud, and saves a picture of each at the
+// window sizes people use.
+#include "demo_support.h"
+#include "provider/providers.h"
+#include "screens/due_collection/due_payment_page.h"
+#include "screens/party/party_form.h"
+#include "shell/frame/navigator.h"
+#include "shell/kit/form_fields.h"
+#include "test_window.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace tindrel;
+
+namespace {
+
+void shoot(QWidget& window, QSize size, const QString& file, int waitMs = 1500) {
+    window.resize(size);
+    QTest::qWait(waitMs);
+    window.grab().save(file);
+}
+
+CustomerModel awa() {
+    CustomerModel c;
+    c.customerName = QStringLiteral("Koffi Yao");
+    c.phoneNumber = QStringLiteral("0102030405");
+    c.type = QStringLiteral("Grossiste");
+    c.emailAddress = QStringLiteral("koffi@example.com");
+    c.customerAddress = QStringLiteral("Abidjan, Cocody Riviera 3");
+    c.dueAmount = QStringLiteral("752500");
+    c.remainedBalance = QStringLiteral("25000");
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString out = bench::startDemo(app, argc, argv, TINDREL_CLOUD_PROGRAM);
+
+    AppHarness harness;
+    if (!harness.start()) {
+        qCritical("%s", qPrintable(harness.errorString()));
+        return 1;
+    }
+    const CloudFixture::Account owner = bench::openDemoShop(harness);
+    const auto url = [&](const QString& path) { return harness.cloud().dbUrl(owner.uid + "/" + path, owner.idToken); };
+    harness.cloud().put(url("Sales Transition"),
+                        "{\"s1\":{\"customerName\":\"Koffi Yao\",\"customerPhone\":\"0102030405\","
+                        "\"invoiceNumber\":\"1042\",\"totalAmount\":900000,\"dueAmount\":727500},"
+                        "\"s2\":{\"customerName\":\"Koffi Yao\",\"customerPhone\":\"0102030405\","
+                        "\"invoiceNumber\":\"1057\",\"totalAmount\":30000,\"dueAmount\":0}}");
+
+    QWidget window;
+    auto* nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &window);
+    nav->setAnimated(false);
+    nav->pushPage(new QWidget);
+    showWithOverlay(window, {1366, 768}, nav);
+
+    const QList<QSize> sizes{{1366, 768}, {1920, 1080}};
+    for (const QSize& size : sizes) {
+        const QString suffix = QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height());
+        auto* add = new AddCustomer(QStringLiteral("Acheteur"), {}, 5);
+        nav->pushPage(add);
+        shoot(window, size, out + "/add_customer" + suffix);
+        add->validateAndSave(); // the messages of an empty form
+        shoot(window, size, out + "/add_customer_checks" + suffix, 300);
+        nav->pop();
+        auto* edit = new EditCustomer({awa()}, awa(), QStringLiteral("Acheteur"), 5);
+        nav->pushPage(edit);
+        shoot(window, size, out + "/edit_customer" + suffix);
+        nav->pop();
+        auto* pay = new ShowDuePaymentPopUp2(awa());
+        nav->pushPage(pay);
+        QTest::qWait(1500);
+        pay->chooseInvoice(QStringLiteral("1042"));
+        pay->receivedField()->lineEdit()->setText(QStringLiteral("500000"));
+        shoot(window, size, out + "/due_payment" + suffix, 500);
+        nav->pop();
+        nav->disposeRemovedPages();
+    }
+    auto* supplier = new AddCustomer(QStringLiteral("Fournisseur"), {}, 4);
+    nav->pushPage(supplier);
+    shoot(window, {1000, 768}, out + "/add_supplier_narrow_1000x768.png");
+    return 0;
+}

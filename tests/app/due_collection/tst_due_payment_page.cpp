@@ -1,0 +1,169 @@
+#include "app_harness.h"
+#include "core/cash_journal.h"
+#include "core/http/cloud_request.h"
+#include "provider/providers.h"
+#include "repository/due_collection.h"
+#include "screens/due_collection/due_payment_page.h"
+#include "screens/invoice/due_invoice.h"
+#include "shell/frame/navigator.h"
+#include "shell/kit/form_fields.h"
+#include "shell/overlay/app_overlay.h"
+#include "test_window.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tindrel;
+using shell::AppOverlay;
+
+// The due-collection page against tindrel-cloud: its choices and figures, its
+// checks, the submit that opens the receipt, and a failed submit resumed by the next press.
+class TestDuePaymentPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
+        m_nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &m_window);
+        m_nav->setAnimated(false);
+        m_nav->pushPage(new QWidget);
+        showWithOverlay(m_window, {1300, 900}, m_nav);
+        m_owner = m_app.signInNewOwner();
+        QVERIFY2(m_owner.valid(), qPrintable(m_app.errorString()));
+    }
+
+    void init() {
+        QVERIFY(m_app.cloud().resetControl());
+        QCOMPARE(m_app.cloud().del(dbUrl("")).status, 200);
+        QCOMPARE(m_app.cloud()
+                     .put(dbUrl("Personal Information"),
+                          "{\"companyName\":\"Boutique\",\"dueInvoiceCounter\":3,\"remainingShopBalance\":500}")
+                     .status,
+                 200);
+        QCOMPARE(m_app.cloud()
+                     .put(dbUrl("Customers/c1"), "{\"customerName\":\"Awa\",\"phoneNumber\":\"0700000001\","
+                                                 "\"type\":\"Détaillant\",\"due\":\"4000\",\"remainedBalance\":\"0\"}")
+                     .status,
+                 200);
+        QCOMPARE(m_app.cloud()
+                     .put(dbUrl("Sales Transition"),
+                          "{\"s1\":{\"customerName\":\"Awa\",\"customerPhone\":\"0700000001\",\"invoiceNumber\":\"12\","
+                          "\"totalAmount\":2000,\"dueAmount\":1500,\"purchaseDate\":\"2026-01-02 10:00:00.000\"},"
+                          "\"s2\":{\"customerName\":\"Awa\",\"customerPhone\":\"0700000001\",\"invoiceNumber\":\"13\","
+                          "\"totalAmount\":500,\"dueAmount\":0},"
+                          "\"s3\":{\"customerName\":\"Bio\",\"customerPhone\":\"0700000002\",\"invoiceNumber\":\"12\","
+                          "\"totalAmount\":900,\"dueAmount\":900}}")
+                     .status,
+                 200);
+        transitionProvider().invalidate();
+        profileDetailsProvider().invalidate();
+    }
+
+    void cleanup() {
+        QVERIFY(m_app.cloud().clearFaults());
+        while (m_nav->depth() > 1)
+            m_nav->pop();
+        m_nav->disposeRemovedPages();
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+    }
+
+    void choicesFiguresAndChecks() {
+        auto* page = open();
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        QCOMPARE(page->invoiceField()->choices(), (QStringList{"Facture", "12"}));
+        awaitTask(page->submit());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Sélectionnez une facture"));
+        page->invoiceField()->choose("12");
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 1500.0"));
+        page->chooseInvoice("Facture"); // chosen for the user: the box shows it too
+        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("Facture"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        page->chooseInvoice("12");
+        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("12"));
+        type(page, "1000");
+        QCOMPARE(page->changeField()->text(), QString("0"));
+        QCOMPARE(page->remainingField()->text(), QString("500.0"));
+        type(page, "2000");
+        QCOMPARE(page->changeField()->text(), QString("500.0"));
+        QCOMPARE(page->remainingField()->text(), QString("0"));
+        for (const char* typed : {"1 000", "1000.5", "abc"}) {
+            type(page, typed);
+            QCOMPARE(page->changeField()->text(), QString("500.0")); // unchanged
+        }
+        awaitTask(page->submit());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Veuillez entrer le montant"));
+        QVERIFY(m_app.cloud().get(dbUrl("Due Transaction")).body.trimmed() == "null");
+    }
+
+    void submitBooksAndOpensTheReceipt() {
+        auto* page = open();
+        page->invoiceField()->choose("12");
+        type(page, "1000");
+        awaitTask(page->submit());
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueInvoice*>(m_nav->currentPage()) != nullptr; }, 5000));
+        const QJsonObject records = m_app.cloud().get(dbUrl("Due Transaction")).object();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.begin()->toObject().value("invoiceNumber").toString(), QString("3"));
+        QCOMPARE(records.begin()->toObject().value("paymentType").toString(), QString("Espèce (Cash)"));
+        QCOMPARE(m_app.cloud().get(dbUrl("Sales Transition/s1")).object().value("dueAmount"), QJsonValue("500"));
+        QCOMPARE(m_app.cloud().get(dbUrl("Sales Transition/s3")).object().value("dueAmount").toInt(), 900);
+        QCOMPARE(m_app.cloud().get(dbUrl("Customers/c1")).object().value("due"), QJsonValue("3000"));
+    }
+
+    // A refused step: the page stays with the message, its amount locked; the
+    // next press finishes without booking anything twice.
+    void failedSubmitResumes() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "Customers"},
+                                                   {"action", "status"},
+                                                   {"status", 503},
+                                                   {"times", 1}}) > 0);
+        auto* page = open();
+        page->invoiceField()->choose("12");
+        type(page, "1000");
+        awaitTask(page->submit());
+        QCOMPARE(m_nav->currentPage(), page);
+        QVERIFY(AppOverlay::instance(&m_window)->snackBarVisible());
+        QVERIFY(page->receivedField()->lineEdit()->isReadOnly());
+        QVERIFY(page->submitButton()->isEnabled());
+        awaitTask(page->submit());
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueInvoice*>(m_nav->currentPage()) != nullptr; }, 5000));
+        QCOMPARE(m_app.cloud().get(dbUrl("Due Transaction")).object().size(), 1);
+        QCOMPARE(m_app.cloud().get(dbUrl("Customers/c1")).object().value("due"), QJsonValue("3000"));
+        QCOMPARE(m_app.cloud().get(dbUrl("Sales Transition/s1")).object().value("dueAmount"), QJsonValue("500"));
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+        QCOMPARE(m_app.cloud().get(dbUrl("Daily Transaction")).object().size(), 1);
+    }
+
+private:
+    ShowDuePaymentPopUp2* open() {
+        CustomerModel party;
+        party.customerName = "Awa";
+        party.phoneNumber = "0700000001";
+        party.type = "Détaillant";
+        party.remainedBalance = "0";
+        auto* page = new ShowDuePaymentPopUp2(party);
+        m_nav->pushPage(page);
+        [&] { QVERIFY(QTest::qWaitFor([&] { return page->invoiceField()->choices().size() == 2; }, 10000)); }();
+        return page;
+    }
+
+    static void type(ShowDuePaymentPopUp2* page, const QString& text) {
+        page->receivedField()->lineEdit()->setText(text);
+    }
+
+    QUrl dbUrl(const QString& path) {
+        return m_app.cloud().dbUrl(path.isEmpty() ? m_owner.uid : m_owner.uid + "/" + path, m_owner.idToken);
+    }
+
+    AppHarness m_app;
+    QWidget m_window;
+    shell::Navigator* m_nav = nullptr;
+    CloudFixture::Account m_owner;
+};
+
+QTEST_MAIN(TestDuePaymentPage)
+#include "tst_due_payment_page.moc"
