@@ -1,7 +1,7 @@
 // The catalogue at shop size: 20 000 products in a private tindrel-cloud.
 // Measures the time from the list's arrival to the table shown, and the time
 // of one search keystroke (filter, figures, table rows and one repaint).
-// Run by hand: QT_QPA_PLATFORM=offscreen bench_catalogue [products]
+// Run by hand: QT_QPA_PLATFORM=offscreen bench_catalogue [products] [rounds of typing]
 #include "app_harness.h"
 #include "catalogue_seed.h"
 #include "core/session.h"
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
         qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    const int rounds = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
 
     AppHarness harness;
     if (!harness.start()) {
@@ -81,33 +82,34 @@ int main(int argc, char** argv) {
     std::sort(opens.begin(), opens.end());
     std::printf("data to table shown (list held): median %.1f ms, best %.1f ms\n", opens[2], opens[0]);
 
-    // Keystrokes: a name typed letter by letter, then erased.
+    // Keystrokes: a name typed letter by letter, then erased; each split into the
+    // screen's own work (filter, figures, controls) and the painting that follows.
     const QString word = QString::fromUtf8("huile d'arachide 12");
     QList<double> strokes;
-    for (int round = 0; round < 3; ++round) {
-        for (int n = 1; n <= word.size(); ++n) {
-            timer.restart();
-            cold->setSearchText(word.left(n));
-            paintNow(cold);
-            strokes << double(timer.nsecsElapsed()) / 1e6;
-        }
-        for (int n = word.size() - 1; n >= 0; --n) {
-            timer.restart();
-            cold->setSearchText(word.left(n));
-            paintNow(cold);
-            strokes << double(timer.nsecsElapsed()) / 1e6;
-        }
-    }
-    // The filter and figures alone, without painting.
     QList<double> filterOnly;
-    for (int n = 1; n <= word.size(); ++n) {
+    QList<double> paintOnly;
+    const auto stroke = [&](const QString& text) {
         timer.restart();
-        cold->setSearchText(word.left(n));
-        filterOnly << double(timer.nsecsElapsed()) / 1e6;
+        cold->setSearchText(text);
+        const qint64 filtered = timer.nsecsElapsed();
+        paintNow(cold);
+        const qint64 all = timer.nsecsElapsed();
+        strokes << double(all) / 1e6;
+        filterOnly << double(filtered) / 1e6;
+        paintOnly << double(all - filtered) / 1e6;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (int n = 1; n <= word.size(); ++n)
+            stroke(word.left(n));
+        for (int n = word.size() - 1; n >= 0; --n)
+            stroke(word.left(n));
     }
     std::sort(filterOnly.begin(), filterOnly.end());
-    std::printf("filter and figures only: median %.2f ms, worst %.2f ms\n", filterOnly[filterOnly.size() / 2],
-                filterOnly.last());
+    std::sort(paintOnly.begin(), paintOnly.end());
+    std::printf("filter, figures and controls: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                filterOnly[filterOnly.size() / 2], filterOnly[int(filterOnly.size() * 0.95)], filterOnly.last());
+    std::printf("painting after a keystroke: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                paintOnly[paintOnly.size() / 2], paintOnly[int(paintOnly.size() * 0.95)], paintOnly.last());
     QList<double> paints;
     for (int i = 0; i < 30; ++i) {
         timer.restart();

@@ -395,6 +395,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     : QWidget(parent)
     , m_columns(columns)
     , m_model(new ModernTableModel(this))
+    , m_shownRows(new ShownRowsProxy(this))
     , m_proxy(new QSortFilterProxyModel(this))
     , m_view(new QTableView(this))
     , m_hoverAnimation(new QVariantAnimation(this)) {
@@ -410,7 +411,8 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     });
     m_model->setColumns(columns);
     m_model->setOnRowBuilt([this](const QList<TableCell>& cells) { noteRowContent(cells); });
-    m_proxy->setSourceModel(m_model);
+    m_shownRows->setSourceModel(m_model);
+    m_proxy->setSourceModel(m_shownRows);
     m_proxy->setSortRole(ModernTableModel::SortRole);
     m_proxy->setFilterRole(ModernTableModel::FilterRole);
     m_proxy->setFilterKeyColumn(-1);
@@ -575,8 +577,18 @@ void ModernTable::setFilterText(const QString& text) {
     m_proxy->setFilterFixedString(text);
 }
 
+void ModernTable::setShownRows(const QList<int>& sourceRows) {
+    m_hoverRow = m_fadingRow = -1;
+    m_shownRows->setShownRows(sourceRows);
+}
+
+void ModernTable::showAllRows() {
+    m_hoverRow = m_fadingRow = -1;
+    m_shownRows->showAllRows();
+}
+
 int ModernTable::sourceRowAt(int visualRow) const {
-    const QModelIndex source = m_proxy->mapToSource(m_proxy->index(visualRow, 0));
+    const QModelIndex source = m_shownRows->mapToSource(m_proxy->mapToSource(m_proxy->index(visualRow, 0)));
     return source.isValid() ? source.row() : -1;
 }
 
