@@ -24,6 +24,7 @@
 #include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/flow_layout.h"
+#include "shell/kit/load_progress_notice.h"
 #include "shell/kit/save_run.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
@@ -215,6 +216,10 @@ Product::Product(QWidget* parent)
     auto* loading = new QVBoxLayout(m_loadingView);
     loading->setContentsMargins(24, 20, 24, 24);
     loading->setSpacing(16);
+    // Counts the products read when the list takes longer than a moment to come.
+    m_loadProgress = new LoadProgressNotice(QString::fromUtf8("produit chargé"), QString::fromUtf8("produits chargés"),
+                                            QStringLiteral("Products"), m_loadingView);
+    loading->addWidget(m_loadProgress, 0, Qt::AlignLeft);
     loading->addWidget(new SkeletonBox(120, 16, m_loadingView));
     auto* rest = new SkeletonBox(80, 16, m_loadingView);
     rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -258,6 +263,7 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
     const QList<ProductModel>* list =
         value.hasData() ? value.value() : (value.isRefreshing() ? value.latestValue() : nullptr);
     if (list) {
+        m_loadProgress->finish();
         prepare(*list);
         if (!m_loadedView)
             buildLoadedView();
@@ -270,6 +276,7 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
         return;
     }
     if (value.hasError()) {
+        m_loadProgress->finish();
         m_loaded = false;
         m_stateText = QStringLiteral("Impossible de charger les produits.\n") +
                       QStringLiteral("Vérifiez votre connexion internet.");
@@ -277,6 +284,8 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
         m_stack->setCurrentWidget(m_errorView);
         return;
     }
+    if (!m_loadProgress->isRunning())
+        m_loadProgress->start();
     m_stack->setCurrentWidget(m_loadingView);
 }
 

@@ -38,6 +38,7 @@ class MiniStat;
 struct ActionItem;
 struct TableCell;
 class ModernTable;
+class LoadProgressNotice;
 class StatusPill;
 class EmptyState;
 } // namespace shell
@@ -109,6 +110,8 @@ public:
 
     // The controls, for the tests.
     shell::ModernTable* table() const { return m_table; }
+    // The notice of a long load of the list, fed by the reader's progress.
+    shell::LoadProgressNotice* loadProgress() const { return m_loadProgress; }
     QLabel* selectionLabel() const { return m_selectionLabel; }
     QPushButton* changeCategoryButton() const { return m_changeCategory; }
     QPushButton* printButton() const { return m_print; }
@@ -167,6 +170,7 @@ private:
     QWidget* m_errorView = nullptr;
     QWidget* m_loadedView = nullptr;
     shell::EmptyState* m_errorState = nullptr;
+    shell::LoadProgressNotice* m_loadProgress = nullptr;
 
     // Loaded view parts.
     shell::StatusPill* m_countPill = nullptr;

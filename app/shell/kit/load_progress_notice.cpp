@@ -96,6 +96,11 @@ QSize LoadProgressNotice::sizeHint() const {
     return {kPadding + kArc + kGap + text + kPadding, qMax(fm.height(), kArc) + 12};
 }
 
+void LoadProgressNotice::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_turn->stop(); // turns again when painted
+}
+
 void LoadProgressNotice::paintEvent(QPaintEvent*) {
     if (!m_turn->isActive() && m_running)
         m_turn->start();

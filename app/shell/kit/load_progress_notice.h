@@ -45,6 +45,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool watches(const QString& node) const { return m_node.isEmpty() || node == m_node; }
