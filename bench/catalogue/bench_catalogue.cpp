@@ -16,10 +16,18 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace tindrel;
 
 namespace {
+
+// The main thread's own time: on a busy machine the wall time also counts waiting for a core.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 void paintNow(Product* screen) {
     screen->table()->view()->viewport()->repaint();
@@ -88,12 +96,15 @@ int main(int argc, char** argv) {
     QList<double> strokes;
     QList<double> filterOnly;
     QList<double> paintOnly;
+    QList<double> cpu;
     const auto stroke = [&](const QString& text) {
+        const double cpuStart = threadMs();
         timer.restart();
         cold->setSearchText(text);
         const qint64 filtered = timer.nsecsElapsed();
         paintNow(cold);
         const qint64 all = timer.nsecsElapsed();
+        cpu << threadMs() - cpuStart;
         strokes << double(all) / 1e6;
         filterOnly << double(filtered) / 1e6;
         paintOnly << double(all - filtered) / 1e6;
@@ -119,6 +130,9 @@ int main(int argc, char** argv) {
     std::sort(paints.begin(), paints.end());
     std::printf("one repaint of the rows, nothing changed: median %.2f ms\n", paints[paints.size() / 2]);
     std::sort(strokes.begin(), strokes.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("search keystroke, main thread's CPU time: median %.2f ms, p95 %.2f ms\n", cpu[cpu.size() / 2],
+                cpu[int(cpu.size() * 0.95)]);
     double sum = 0;
     for (double s : strokes)
         sum += s;
