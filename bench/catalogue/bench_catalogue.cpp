@@ -115,6 +115,11 @@ int main(int argc, char** argv) {
         for (int n = word.size() - 1; n >= 0; --n)
             stroke(word.left(n));
     }
+    if (qEnvironmentVariableIsSet("BENCH_EACH")) {
+        for (int i = 0; i < 2 * word.size(); ++i)
+            std::printf("%s%.1f/%.1f", i ? " " : "each stroke, own/paint ms: ", filterOnly[i], paintOnly[i]);
+        std::printf("\n");
+    }
     std::sort(filterOnly.begin(), filterOnly.end());
     std::sort(paintOnly.begin(), paintOnly.end());
     std::printf("filter, figures and controls: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",

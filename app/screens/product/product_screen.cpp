@@ -219,9 +219,11 @@ Product::Product(QWidget* parent)
     // Counts the products read when the list takes longer than a moment to come.
     m_loadProgress = new LoadProgressNotice(QString::fromUtf8("produit chargé"), QString::fromUtf8("produits chargés"),
                                             QStringLiteral("Products"), m_loadingView);
-    loading->addWidget(m_loadProgress, 0, Qt::AlignLeft);
+    loading->addWidget(m_loadProgress, 0, Qt::AlignLeft | Qt::AlignTop);
     loading->addWidget(new SkeletonBox(120, 16, m_loadingView));
     auto* rest = new SkeletonBox(80, 16, m_loadingView);
+    // The table's place: it fills the page, as the table will (the box is built at a fixed height).
+    rest->setMaximumHeight(QWIDGETSIZE_MAX);
     rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     loading->addWidget(rest, 1);
     m_stack->addWidget(m_loadingView);

@@ -27,7 +27,10 @@ LoadProgressNotice::LoadProgressNotice(const QString& one, const QString& many, 
     , m_turn(new QTimer(this)) {
     setObjectName(QStringLiteral("loadProgressNotice"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Its room is kept while hidden, so the page does not move when it appears.
+    QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     m_delay->setSingleShot(true);
     m_delay->setInterval(kDelayMs);
     connect(m_delay, &QTimer::timeout, this, [this] {
@@ -89,11 +92,7 @@ void LoadProgressNotice::refresh() {
 
 QSize LoadProgressNotice::sizeHint() const {
     const QFontMetrics fm(kitFont(13, 500));
-    // Room for the longest count likely, so the pill does not jump as the count grows.
-    const int text =
-        qMax(fm.horizontalAdvance(this->text()),
-             fm.horizontalAdvance(formatQty(qint64(888888)) + QLatin1Char(' ') + m_many + QString::fromUtf8("…")));
-    return {kPadding + kArc + kGap + text + kPadding, qMax(fm.height(), kArc) + 12};
+    return {kPadding + kArc + kGap + fm.horizontalAdvance(text()) + kPadding, qMax(fm.height(), kArc) + 12};
 }
 
 void LoadProgressNotice::hideEvent(QHideEvent* event) {
