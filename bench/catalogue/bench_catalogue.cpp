@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     QList<double> filterOnly;
     QList<double> paintOnly;
     QList<double> cpu;
+    QList<int> shownCounts;
     const auto stroke = [&](const QString& text) {
         const double cpuStart = threadMs();
         timer.restart();
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         strokes << double(all) / 1e6;
         filterOnly << double(filtered) / 1e6;
         paintOnly << double(all - filtered) / 1e6;
+        shownCounts << cold->shownCount();
     };
     for (int round = 0; round < rounds; ++round) {
         for (int n = 1; n <= word.size(); ++n)
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsSet("BENCH_EACH")) {
         for (int i = 0; i < 2 * word.size(); ++i)
-            std::printf("%s%.1f/%.1f", i ? " " : "each stroke, own/paint ms: ", filterOnly[i], paintOnly[i]);
+            std::printf("%s%d:%.1f/%.1f", i ? " " : "each stroke, rows:own/paint ms: ", shownCounts[i], filterOnly[i],
+                        paintOnly[i]);
         std::printf("\n");
     }
     std::sort(filterOnly.begin(), filterOnly.end());

@@ -595,7 +595,7 @@ void Product::rebuild() {
         m_tableShowsAll = false;
     }
     m_tableStack->setCurrentWidget(m_shown.isEmpty() ? static_cast<QWidget*>(m_noMatch) : m_tableArea);
-    refreshSelection();
+    refreshSelection(false); // the rows repaint when the shown ones change
 }
 
 void Product::refreshChips() {
@@ -615,7 +615,7 @@ void Product::refreshChips() {
     m_chips[3]->setText(QStringLiteral("Rupture (%1)").arg(out));
 }
 
-void Product::refreshSelection() {
+void Product::refreshSelection(bool repaintRows) {
     if (!m_loadedView)
         return;
     const int count = int(m_selectedOrder.size());
@@ -640,7 +640,8 @@ void Product::refreshSelection() {
         }
     }
     m_selectAll->setChecked(allShown);
-    m_table->view()->viewport()->update();
+    if (repaintRows)
+        m_table->view()->viewport()->update();
 }
 
 QList<ProductModel> Product::shownProducts() const {
@@ -796,6 +797,7 @@ void Product::reset() {
     m_selected.clear();
     m_selectedOrder.clear();
     rebuild();
+    refreshSelection(); // the ticks go even where the shown rows stay
 }
 
 void Product::add() {

@@ -159,7 +159,8 @@ private:
     QString keyAt(int position) const;
     void chooseAction(const ProductModel& product, const QString& value);
     void rebuild();
-    void refreshSelection();
+    // The selection bar, the tick-all box and, unless told not to, the rows' ticks and colours.
+    void refreshSelection(bool repaintRows = true);
     void refreshChips();
     void layoutFigures();
     void openDateMenu();

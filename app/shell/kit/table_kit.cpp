@@ -18,6 +18,7 @@
 #include <QStaticText>
 #include <QVariantAnimation>
 #include <QWidgetAction>
+#include <QtMath>
 #include <algorithm>
 
 namespace tindrel::shell {
@@ -101,25 +102,29 @@ struct ShapedLine {
     int width = 0;
 };
 
+// `room` < 0: the whole text. A text that fits is laid out once whatever the room.
 const ShapedLine& shapedLine(LineFont which, const QString& text, int room) {
     static QCache<QString, ShapedLine> cache(8000); // painting runs on the one GUI thread
-    QString key;
-    key.reserve(text.size() + 8);
-    key += QChar(u'0' + int(which));
-    key += QString::number(room);
-    key += QChar(u'|');
-    key += text;
-    if (const ShapedLine* hit = cache.object(key))
-        return *hit;
-    const QFontMetrics& fm = lineMetrics(which);
-    auto* line = new ShapedLine;
-    const QString shown = room < 0 ? text : fm.elidedText(text, Qt::ElideRight, room);
-    line->width = fm.horizontalAdvance(shown);
-    line->text.setTextFormat(Qt::PlainText);
-    line->text.setText(shown);
-    line->text.prepare(QTransform(), lineFont(which));
-    cache.insert(key, line);
-    return *line;
+    const auto lookUp = [which, &text](int elidedTo) -> const ShapedLine& {
+        QString key;
+        key.reserve(text.size() + 8);
+        key += QChar(u'0' + int(which));
+        if (elidedTo >= 0)
+            key += QString::number(elidedTo);
+        key += QChar(u'|');
+        key += text;
+        if (const ShapedLine* hit = cache.object(key))
+            return *hit;
+        auto* line = new ShapedLine;
+        line->text.setTextFormat(Qt::PlainText);
+        line->text.setText(elidedTo < 0 ? text : lineMetrics(which).elidedText(text, Qt::ElideRight, elidedTo));
+        line->text.prepare(QTransform(), lineFont(which));
+        line->width = qCeil(line->text.size().width());
+        cache.insert(key, line);
+        return *line;
+    };
+    const ShapedLine& whole = lookUp(-1);
+    return room < 0 || whole.width <= room ? whole : lookUp(room);
 }
 
 // Draws a line in `rect` as drawText(rect, h | AlignVCenter | TextSingleLine) does, elided to the rect's width.

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 using namespace tindrel;
@@ -287,6 +288,16 @@ private slots:
         QVERIFY(screen->selectedKeys().isEmpty());
         screen->table()->tapCell(1, 0);
         QCOMPARE(screen->selectionLabel()->text(), QString::fromUtf8("1 produit sélectionné"));
+        // The tick is drawn, and a reset that keeps the shown rows takes it off the screen too.
+        const auto tickColour = [&screen] {
+            QTableView* view = screen->table()->view();
+            QCoreApplication::processEvents();
+            const QPoint at = view->visualRect(screen->table()->proxy()->index(1, 0)).center() - QPoint(5, 5);
+            return view->viewport()->grab().toImage().pixelColor(at * view->devicePixelRatioF());
+        };
+        QCOMPARE(tickColour(), QColor::fromRgba(0xFF2563EB));
+        screen->reset();
+        QVERIFY(tickColour() != QColor::fromRgba(0xFF2563EB));
     }
 
     void ownerActionsHiddenAndRefusedForSubUser() {
