@@ -1,6 +1,9 @@
 // The catalogue at shop size: 20 000 products in a private tindrel-cloud.
 // Measures the time from the list's arrival to the table shown, and the time
 // of one search keystroke (filter, figures, table rows and one repaint).
+// Each keystroke is split into the screen's own work (filter, figures, controls) and the
+// painting after it; the main thread's CPU time is printed too, as the wall time on a
+// busy machine also counts waiting for a core. BENCH_EACH=1 prints every stroke of a round.
 // Run by hand: QT_QPA_PLATFORM=offscreen bench_catalogue [products] [rounds of typing]
 #include "app_harness.h"
 #include "catalogue_seed.h"
