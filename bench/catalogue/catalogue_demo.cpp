@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
     layout->addWidget(catalogue);
     if (products >= 1000) {
         // A big list takes longer than a moment: the loading view shows its notice.
-        QTest::qWaitFor([&] { return catalogue->loadProgress()->isVisible() || catalogue->isLoaded(); }, 5000);
+        const bool shown =
+            QTest::qWaitFor([&] { return catalogue->loadProgress()->isVisible() || catalogue->isLoaded(); }, 5000);
         QTest::qWait(100);
-        if (!catalogue->isLoaded())
+        if (shown && !catalogue->isLoaded())
             window.grab().save(out + "/catalogue_loading" + suffix + ".png");
     }
     if (!QTest::qWaitFor([&] { return catalogue->isLoaded(); }, 120000))
