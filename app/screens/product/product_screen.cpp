@@ -575,8 +575,11 @@ void Product::rebuild() {
     m_countPill->setText(QString::number(m_shown.size()));
     const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue,
                               valuation.saleValue, valuation.saleValue - valuation.purchaseValue};
-    for (int i = 0; i < m_figures.size(); ++i)
-        m_figures[i]->figure()->setValue(figures[i]);
+    // A figure set again, even to its value, would count again from where it stands.
+    for (int i = 0; i < m_figures.size(); ++i) {
+        if (m_figures[i]->figure()->value() != figures[i])
+            m_figures[i]->figure()->setValue(figures[i]);
+    }
 
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(i == int(m_stockFilter));
