@@ -1,6 +1,8 @@
 // Shows the catalogue with data, the add form and the stock dialog against a
 // private tindrel-cloud, and saves a picture of each (bench/catalogue/screenshots.sh).
-// Arguments: the output folder, then the window size ("1366x768").
+// Arguments: the output folder, then the window size ("1366x768"), then the number of
+// products (60; with thousands it also types a search in the box as a person would and
+// prints how long each keystroke took to reach the screen).
 #include "catalogue_seed.h"
 #include "core/session.h"
 #include "demo_support.h"
@@ -10,14 +12,19 @@
 #include "screens/product/product_screen.h"
 #include "screens/product/stock_adjust_dialog.h"
 #include "shell/frame/nav_table.h"
+#include "shell/kit/load_progress_notice.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
 
 using namespace tindrel;
 
@@ -44,7 +51,8 @@ int main(int argc, char** argv) {
                         "{\"c1\":{\"categoryName\":\"Boissons\",\"variationSize\":true,\"variationColor\":false,"
                         "\"variationCapacity\":true,\"variationType\":false,\"variationWeight\":false,"
                         "\"variationWarranty\":false,\"time\":1}}");
-    bench::seedCatalogue(harness.cloud(), owner.uid, owner.idToken, 60);
+    const int products = argc > 3 ? qMax(1, QString::fromLocal8Bit(argv[3]).toInt()) : 60;
+    bench::seedCatalogue(harness.cloud(), owner.uid, owner.idToken, products);
 
     QSize size(1366, 820);
     if (argc > 2) {
@@ -64,12 +72,53 @@ int main(int argc, char** argv) {
 
     auto* catalogue = new Product(body);
     layout->addWidget(catalogue);
-    if (!QTest::qWaitFor([&] { return catalogue->isLoaded(); }, 20000))
+    if (products >= 1000) {
+        // A big list takes longer than a moment: the loading view shows its notice.
+        const bool shown =
+            QTest::qWaitFor([&] { return catalogue->loadProgress()->isVisible() || catalogue->isLoaded(); }, 5000);
+        QTest::qWait(100);
+        if (shown && !catalogue->isLoaded())
+            window.grab().save(out + "/catalogue_loading" + suffix + ".png");
+    }
+    if (!QTest::qWaitFor([&] { return catalogue->isLoaded(); }, 120000))
         qWarning("the catalogue did not load");
     QTest::qWait(300);
     catalogue->table()->tapCell(1, 0);
     catalogue->table()->tapCell(3, 0);
     shoot(&window, out + "/catalogue" + suffix + ".png");
+
+    if (products >= 1000) {
+        // Typed key by key into the top bar's box; each key timed until its frame is on screen.
+        QLineEdit* search = catalogue->findChild<QLineEdit*>(QStringLiteral("topBarSearch"));
+        search->setFocus();
+        QList<double> keys;
+        QElapsedTimer timer;
+        const QString typed = QString::fromUtf8("huile d'ara");
+        const auto key = [&](QChar c, Qt::Key k) {
+            timer.restart();
+            if (k == Qt::Key_unknown)
+                QTest::keyClick(search, c.toLatin1());
+            else
+                QTest::keyClick(search, k);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            keys << double(timer.nsecsElapsed()) / 1e6;
+            QTest::qWait(60); // a quick typist
+        };
+        for (QChar c : typed)
+            key(c, Qt::Key_unknown);
+        shoot(&window, out + "/catalogue_typed" + suffix + ".png", 400);
+        for (int i = 0; i < 5; ++i)
+            key(QChar(), Qt::Key_Backspace);
+        shoot(&window, out + "/catalogue_erased" + suffix + ".png", 400);
+        std::printf("each key, in order (ms):");
+        for (double k : keys)
+            std::printf(" %.1f", k);
+        std::printf("\n");
+        std::sort(keys.begin(), keys.end());
+        std::printf("%d products, %s: keystroke to screen median %.1f ms, worst %.1f ms over %lld keys\n", products,
+                    qPrintable(suffix.mid(1)), keys[keys.size() / 2], keys.last(), static_cast<long long>(keys.size()));
+    }
 
     const ProductModel first = catalogue->shownProducts().value(2);
     auto dialog = showStockAdjustDialog(&window, first);

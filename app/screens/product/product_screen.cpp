@@ -24,6 +24,7 @@
 #include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/flow_layout.h"
+#include "shell/kit/load_progress_notice.h"
 #include "shell/kit/save_run.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
@@ -165,6 +166,8 @@ CatalogueDropdown::CatalogueDropdown(const QString& allLabel, QWidget* parent)
     setState(std::nullopt, {});
 }
 
+// Called on every change of any filter: only what differs is touched, since a new style
+// sheet repolishes the box and the combo box (most of a keystroke's work once).
 void CatalogueDropdown::setState(const std::optional<QString>& value, const QStringList& options) {
     m_updating = true;
     if (options != m_options || m_combo->count() != options.size() + 1) {
@@ -175,7 +178,8 @@ void CatalogueDropdown::setState(const std::optional<QString>& value, const QStr
     }
     m_value = value;
     const int at = value ? int(m_options.indexOf(*value)) : -1;
-    m_combo->setCurrentIndex(at >= 0 ? at + 1 : 0);
+    if (m_combo->currentIndex() != (at >= 0 ? at + 1 : 0))
+        m_combo->setCurrentIndex(at >= 0 ? at + 1 : 0);
     m_updating = false;
     restyle();
 }
@@ -191,6 +195,9 @@ void CatalogueDropdown::choose(const std::optional<QString>& value) {
 }
 
 void CatalogueDropdown::restyle() {
+    if (m_styledWithValue == m_value.has_value())
+        return;
+    m_styledWithValue = m_value.has_value();
     const QString border = m_value ? QStringLiteral("#16A34A") : QStringLiteral("#E5E7EB");
     m_box->setStyleSheet(
         QStringLiteral("#dropdownBox{background:white;border:1px solid %1;border-radius:10px;}").arg(border));
@@ -209,8 +216,14 @@ Product::Product(QWidget* parent)
     auto* loading = new QVBoxLayout(m_loadingView);
     loading->setContentsMargins(24, 20, 24, 24);
     loading->setSpacing(16);
+    // Counts the products read when the list takes longer than a moment to come.
+    m_loadProgress = new LoadProgressNotice(QString::fromUtf8("produit chargé"), QString::fromUtf8("produits chargés"),
+                                            QStringLiteral("Products"), m_loadingView);
+    loading->addWidget(m_loadProgress, 0, Qt::AlignLeft | Qt::AlignTop);
     loading->addWidget(new SkeletonBox(120, 16, m_loadingView));
     auto* rest = new SkeletonBox(80, 16, m_loadingView);
+    // The table's place: it fills the page, as the table will (the box is built at a fixed height).
+    rest->setMaximumHeight(QWIDGETSIZE_MAX);
     rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     loading->addWidget(rest, 1);
     m_stack->addWidget(m_loadingView);
@@ -252,6 +265,7 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
     const QList<ProductModel>* list =
         value.hasData() ? value.value() : (value.isRefreshing() ? value.latestValue() : nullptr);
     if (list) {
+        m_loadProgress->finish();
         prepare(*list);
         if (!m_loadedView)
             buildLoadedView();
@@ -259,10 +273,12 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
         m_stateText.clear();
         m_stack->setCurrentWidget(m_loadedView);
         refreshChips();
+        setTableRows();
         rebuild();
         return;
     }
     if (value.hasError()) {
+        m_loadProgress->finish();
         m_loaded = false;
         m_stateText = QStringLiteral("Impossible de charger les produits.\n") +
                       QStringLiteral("Vérifiez votre connexion internet.");
@@ -270,70 +286,39 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
         m_stack->setCurrentWidget(m_errorView);
         return;
     }
+    if (!m_loadProgress->isRunning())
+        m_loadProgress->start();
     m_stack->setCurrentWidget(m_loadingView);
 }
 
 void Product::prepare(const QList<ProductModel>& products) {
     m_products = products;
-    m_prepared.clear();
-    m_prepared.reserve(products.size());
+    m_order.resize(products.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](int a, int b) { return m_products[a].time.value_or(0) > m_products[b].time.value_or(0); });
+    QList<CatalogueRow> rows;
+    rows.reserve(products.size());
     QSet<QString> categories;
     QSet<QString> brands;
-    const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
-    for (const ProductModel& p : products) {
-        Prepared r;
-        r.words = foldForSearch(p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
-                                p.itemCode.value_or(QString()) + sep + p.productCode);
-        r.prices = p.productSalePrice + sep + p.productPurchasePrice;
-        r.category = p.productCategory.toLower();
-        r.brand = p.brandName.toLower();
-        r.added = parseDateTime(p.createAt.value_or(QString()));
-        r.stock = toNum(p.productStock);
-        r.purchase = toNum(p.productPurchasePrice);
-        r.sale = toNum(p.productSalePrice);
+    for (int index : std::as_const(m_order)) {
+        const ProductModel& p = m_products.at(index);
+        rows << catalogueRow(p);
         if (isSet(p.productCategory))
             categories.insert(p.productCategory);
         if (isSet(p.brandName))
             brands.insert(p.brandName);
-        m_prepared << r;
     }
+    m_filter.setRows(std::move(rows));
     m_categoryOptions = QStringList(categories.begin(), categories.end());
     m_brandOptions = QStringList(brands.begin(), brands.end());
     // Character-code order: upper case before lower case.
     std::sort(m_categoryOptions.begin(), m_categoryOptions.end());
     std::sort(m_brandOptions.begin(), m_brandOptions.end());
-    m_order.resize(products.size());
-    std::iota(m_order.begin(), m_order.end(), 0);
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [this](int a, int b) { return m_products[a].time.value_or(0) > m_products[b].time.value_or(0); });
 }
 
-bool Product::matchesStock(double stock, StockFilter filter, int threshold) {
-    switch (filter) {
-    case StockFilter::all:
-        return true;
-    case StockFilter::inStock:
-        return stock > threshold;
-    case StockFilter::low:
-        return stock > 0 && stock <= threshold;
-    case StockFilter::out:
-        return stock <= 0;
-    }
-    return true;
-}
-
-bool Product::matches(int index) const {
-    const Prepared& r = m_prepared.at(index);
-    if (!m_query.isEmpty() && !r.words.contains(m_query) && !r.prices.contains(m_query))
-        return false;
-    if (m_category && r.category != m_categoryLower)
-        return false;
-    if (m_brand && r.brand != m_brandLower)
-        return false;
-    if (m_period.preset != PeriodPreset::all && !m_period.contains(r.added))
-        return false;
-    // An unreadable stock reads as NaN or 0; NaN passes no bound, so it shows only under "all".
-    return matchesStock(r.stock, m_stockFilter, m_threshold);
+QString Product::keyAt(int position) const {
+    return position >= 0 && position < m_order.size() ? productAt(position).keyId.value_or(QString()) : QString();
 }
 
 void Product::buildLoadedView() {
@@ -464,29 +449,25 @@ void Product::buildLoadedView() {
     tableColumn->setContentsMargins(0, 0, 0, 0);
     tableColumn->setSpacing(0);
     m_table = new ModernTable(tableColumns(), m_tableArea);
+    // The table's rows are positions in the whole list; its proxy shows those passing the filters.
     m_table->setOnRowTap([this](int row) {
-        if (row >= 0 && row < m_shown.size())
-            edit(m_products.at(m_shown.at(row)));
+        if (row >= 0 && row < m_order.size())
+            edit(productAt(row));
     });
-    m_table->setCheckBoxes(
-        [this](int row) {
-            return row >= 0 && row < m_shown.size() &&
-                   m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString()));
-        },
-        [this](int row) {
-            if (row >= 0 && row < m_shown.size())
-                toggleSelected(m_products.at(m_shown.at(row)).keyId.value_or(QString()));
-        });
+    m_table->setCheckBoxes([this](int row) { return m_selected.contains(keyAt(row)); },
+                           [this](int row) { toggleSelected(keyAt(row)); });
     m_table->setRowColor([this](int row) -> std::optional<QColor> {
-        if (row < 0 || row >= m_shown.size() ||
-            !m_selected.contains(m_products.at(m_shown.at(row)).keyId.value_or(QString())))
+        if (!m_selected.contains(keyAt(row)))
             return std::nullopt;
         QColor c = QColor::fromRgba(0xFFDBEAFE);
         c.setAlphaF(0.5f);
         return c;
     });
     m_table->setActions([](int) { return rowActions(); },
-                        [this](int row, const QString& value) { chooseRowAction(row, value); });
+                        [this](int row, const QString& value) {
+                            if (row >= 0 && row < m_order.size())
+                                chooseAction(productAt(row), value);
+                        });
     tableColumn->addWidget(m_table, 1);
     auto* footer = new QFrame(m_tableArea);
     footer->setObjectName(QStringLiteral("tableFooter"));
@@ -534,32 +515,71 @@ bool Product::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QList<TableCell> Product::rowCells(int position) const {
+    const ProductModel& p = productAt(position);
+    const CatalogueRow& r = m_filter.rows().at(position);
+    QList<TableCell> cells;
+    cells.reserve(11);
+    cells << TableCell::check() << TableCell::image(p.productPicture);
+    QStringList second;
+    if (!p.itemCode.value_or(QString()).isEmpty())
+        second << QStringLiteral("Réf. ") + *p.itemCode;
+    if (isSet(p.productCode))
+        second << QStringLiteral("Code ") + p.productCode;
+    cells << TableCell(CellText{p.productName, true, std::nullopt, Qt::AlignLeft, second.join(QStringLiteral(" · "))});
+    cells << TableCell(CellText{p.productCategory == QLatin1String("null") ? QStringLiteral("—") : p.productCategory,
+                                false, QColor::fromRgba(0xFF64748B), Qt::AlignLeft,
+                                isSet(p.brandName) ? p.brandName : QString()});
+    if (r.stock > 0) {
+        const QString unit = p.productUnit == QLatin1String("null") ? QString() : p.productUnit;
+        cells << TableCell::pill((formatQty(r.stock) + QLatin1Char(' ') + unit).trimmed(),
+                                 r.stock > m_threshold ? kGreen : kAmber);
+    } else {
+        cells << TableCell::pill(QStringLiteral("Rupture"), kRed);
+    }
+    cells << TableCell(CellText{formatMoney(r.sale), true, std::nullopt, Qt::AlignRight, {}});
+    cells << TableCell(CellText{formatMoney(r.purchase), false, std::nullopt, Qt::AlignRight, {}});
+    cells << TableCell(CellText{formatMoney(toNum(p.productWholeSalePrice)), false, std::nullopt, Qt::AlignRight, {}});
+    cells << TableCell(CellText{formatMoney(toNum(p.productDealerPrice)), false, std::nullopt, Qt::AlignRight, {}});
+    cells << TableCell(CellText{r.added ? r.added->date().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"),
+                                false,
+                                std::nullopt,
+                                Qt::AlignRight,
+                                {}});
+    cells << TableCell::actions();
+    return cells;
+}
+
+void Product::setTableRows() {
+    if (!m_table)
+        return;
+    m_tableShowsAll = true;
+    m_table->setRows(int(m_order.size()), [this](int position) { return rowCells(position); });
+}
+
 void Product::rebuild() {
     if (!m_loadedView)
         return;
-    m_query = foldForSearch(m_searchText);
-    m_categoryLower = m_category ? m_category->toLower() : QString();
-    m_brandLower = m_brand ? m_brand->toLower() : QString();
-    // Typing on narrows the last result: only the rows shown already can still match.
-    const bool narrowing = m_narrowing;
-    m_narrowing = false;
-    const QList<int> from = narrowing ? m_shown : m_order;
-    m_shown.clear();
-    m_shown.reserve(from.size());
+    const std::optional<std::pair<QDateTime, QDateTime>> added =
+        m_period.preset == PeriodPreset::all ? std::nullopt : std::optional(std::pair(m_period.start, m_period.end));
+    const QList<int> before = m_shown;
+    // Typing on narrows the last result: ListFilter then tries only the rows shown already.
+    m_shown = m_filter.apply(CatalogueFilter::of(m_searchText, m_category, m_brand, m_stockFilter, m_threshold, added));
     StockValuation valuation;
-    for (int index : from) {
-        if (!matches(index))
-            continue;
-        m_shown << index;
-        const Prepared& r = m_prepared.at(index);
+    const QList<CatalogueRow>& rows = m_filter.rows();
+    for (int position : std::as_const(m_shown)) {
+        const CatalogueRow& r = rows.at(position);
         valuation.add(r.stock, r.purchase, r.sale);
     }
 
     m_countPill->setText(QString::number(m_shown.size()));
     const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue,
                               valuation.saleValue, valuation.saleValue - valuation.purchaseValue};
-    for (int i = 0; i < m_figures.size(); ++i)
-        m_figures[i]->figure()->setValue(figures[i]);
+    // A figure set again, even to its value, would count again from where it stands.
+    for (int i = 0; i < m_figures.size(); ++i) {
+        if (m_figures[i]->figure()->value() != figures[i])
+            m_figures[i]->figure()->setValue(figures[i]);
+    }
 
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(i == int(m_stockFilter));
@@ -568,47 +588,17 @@ void Product::rebuild() {
     m_dateChip->setText(m_period.preset == PeriodPreset::all ? QStringLiteral("Date d'ajout") : m_period.label());
     m_reset->setVisible(resetVisible());
 
-    // The rows see the list as it is now; a later rebuild hands the table a new one.
-    const QList<int> shown = m_shown;
-    m_table->setRows(int(shown.size()), [this, shown](int row) {
-        const ProductModel& p = m_products.at(shown.at(row));
-        const Prepared& r = m_prepared.at(shown.at(row));
-        QList<TableCell> cells;
-        cells.reserve(11);
-        cells << TableCell::check() << TableCell::image(p.productPicture);
-        QStringList second;
-        if (!p.itemCode.value_or(QString()).isEmpty())
-            second << QStringLiteral("Réf. ") + *p.itemCode;
-        if (isSet(p.productCode))
-            second << QStringLiteral("Code ") + p.productCode;
-        cells << TableCell(
-            CellText{p.productName, true, std::nullopt, Qt::AlignLeft, second.join(QStringLiteral(" · "))});
-        cells << TableCell(
-            CellText{p.productCategory == QLatin1String("null") ? QStringLiteral("—") : p.productCategory, false,
-                     QColor::fromRgba(0xFF64748B), Qt::AlignLeft, isSet(p.brandName) ? p.brandName : QString()});
-        if (r.stock > 0) {
-            const QString unit = p.productUnit == QLatin1String("null") ? QString() : p.productUnit;
-            cells << TableCell::pill((formatQty(r.stock) + QLatin1Char(' ') + unit).trimmed(),
-                                     r.stock > m_threshold ? kGreen : kAmber);
-        } else {
-            cells << TableCell::pill(QStringLiteral("Rupture"), kRed);
-        }
-        cells << TableCell(CellText{formatMoney(r.sale), true, std::nullopt, Qt::AlignRight, {}});
-        cells << TableCell(CellText{formatMoney(r.purchase), false, std::nullopt, Qt::AlignRight, {}});
-        cells << TableCell(
-            CellText{formatMoney(toNum(p.productWholeSalePrice)), false, std::nullopt, Qt::AlignRight, {}});
-        cells << TableCell(CellText{formatMoney(toNum(p.productDealerPrice)), false, std::nullopt, Qt::AlignRight, {}});
-        cells << TableCell(
-            CellText{r.added ? r.added->date().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"),
-                     false,
-                     std::nullopt,
-                     Qt::AlignRight,
-                     {}});
-        cells << TableCell::actions();
-        return cells;
-    });
+    // The table keeps its built rows; only the shown ones change, and only when they do.
+    if (m_shown.size() == m_order.size()) {
+        if (!m_tableShowsAll)
+            m_table->showAllRows();
+        m_tableShowsAll = true;
+    } else if (m_tableShowsAll || m_shown != before) {
+        m_table->setShownRows(m_shown);
+        m_tableShowsAll = false;
+    }
     m_tableStack->setCurrentWidget(m_shown.isEmpty() ? static_cast<QWidget*>(m_noMatch) : m_tableArea);
-    refreshSelection();
+    refreshSelection(false); // the rows repaint when the shown ones change
 }
 
 void Product::refreshChips() {
@@ -616,7 +606,7 @@ void Product::refreshChips() {
         return;
     int out = 0;
     int low = 0;
-    for (const Prepared& r : std::as_const(m_prepared)) {
+    for (const CatalogueRow& r : m_filter.rows()) {
         if (r.stock <= 0)
             ++out;
         else if (r.stock <= m_threshold)
@@ -628,7 +618,7 @@ void Product::refreshChips() {
     m_chips[3]->setText(QStringLiteral("Rupture (%1)").arg(out));
 }
 
-void Product::refreshSelection() {
+void Product::refreshSelection(bool repaintRows) {
     if (!m_loadedView)
         return;
     const int count = int(m_selectedOrder.size());
@@ -646,21 +636,22 @@ void Product::refreshSelection() {
         m_selectionAnimation->start();
     }
     bool allShown = !m_shown.isEmpty();
-    for (int index : std::as_const(m_shown)) {
-        if (!m_selected.contains(m_products.at(index).keyId.value_or(QString()))) {
+    for (int position : std::as_const(m_shown)) {
+        if (!m_selected.contains(keyAt(position))) {
             allShown = false;
             break;
         }
     }
     m_selectAll->setChecked(allShown);
-    m_table->view()->viewport()->update();
+    if (repaintRows)
+        m_table->view()->viewport()->update();
 }
 
 QList<ProductModel> Product::shownProducts() const {
     QList<ProductModel> list;
     list.reserve(m_shown.size());
-    for (int index : m_shown)
-        list << m_products.at(index);
+    for (int position : m_shown)
+        list << productAt(position);
     return list;
 }
 
@@ -713,7 +704,6 @@ bool Product::resetVisible() const {
 }
 
 void Product::setSearchText(const QString& text) {
-    m_narrowing = m_loaded && !m_searchText.isEmpty() && foldForSearch(text).contains(foldForSearch(m_searchText));
     m_searchText = text;
     rebuild();
 }
@@ -739,8 +729,13 @@ void Product::setAddedPeriod(PeriodPreset preset) {
 }
 
 void Product::setThreshold(int threshold) {
+    if (threshold == m_threshold)
+        return;
     m_threshold = threshold;
     refreshChips();
+    // The stock pills take their colour from the threshold.
+    if (m_table)
+        m_table->reload();
     rebuild();
 }
 
@@ -758,8 +753,8 @@ void Product::toggleSelected(const QString& key) {
 }
 
 void Product::setAllShownSelected(bool selected) {
-    for (int index : std::as_const(m_shown)) {
-        const QString key = m_products.at(index).keyId.value_or(QString());
+    for (int position : std::as_const(m_shown)) {
+        const QString key = keyAt(position);
         if (key.isEmpty())
             continue;
         if (selected && !m_selected.contains(key)) {
@@ -805,6 +800,7 @@ void Product::reset() {
     m_selected.clear();
     m_selectedOrder.clear();
     rebuild();
+    refreshSelection(); // the ticks go even where the shown rows stay
 }
 
 void Product::add() {
@@ -826,9 +822,12 @@ void Product::print() {
 }
 
 void Product::chooseRowAction(int shownRow, const QString& value) {
-    if (shownRow < 0 || shownRow >= m_shown.size())
-        return;
-    const ProductModel chosen = m_products.at(m_shown.at(shownRow));
+    if (shownRow >= 0 && shownRow < m_shown.size())
+        chooseAction(productAt(m_shown.at(shownRow)), value);
+}
+
+void Product::chooseAction(const ProductModel& product, const QString& value) {
+    const ProductModel chosen = product;
     if (value == QLatin1String("edit"))
         edit(chosen);
     else if (value == QLatin1String("stock"))

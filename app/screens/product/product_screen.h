@@ -1,10 +1,14 @@
 #pragma once
 
 // The product catalogue ("/product"): the whole product list as a selectable
-// table under a header, a strip of stock figures and a filter bar. Filtering
-// runs on every keystroke over texts prepared once per load, so the list stays
-// instant with tens of thousands of products.
+// table under a header, a strip of stock figures and a filter bar. The table's
+// rows are the whole list, built as painted and kept; a keystroke runs the
+// catalogue's filter (model/catalogue_filter.h) over texts folded once per load
+// and hands the passing rows to the table's proxy, touching no control whose
+// state did not change, so the list stays instant with tens of thousands of products.
 
+#include "core/util/list_filter.h"
+#include "model/catalogue_filter.h"
 #include "model/product_models.h"
 #include "provider/async_value.h"
 #include "shell/kit/period_selector.h"
@@ -32,14 +36,15 @@ namespace shell {
 class MainScreenFrame;
 class MiniStat;
 struct ActionItem;
+struct TableCell;
 class ModernTable;
+class LoadProgressNotice;
 class StatusPill;
 class EmptyState;
 } // namespace shell
 
 class ExportButton;
 
-enum class StockFilter { all, inStock, low, out };
 // "_StockFilter.all", ...
 QString stockFilterText(StockFilter filter);
 
@@ -64,6 +69,7 @@ private:
     void restyle();
 
     QFrame* m_box;
+    std::optional<bool> m_styledWithValue; // the border last styled
     QComboBox* m_combo;
     QString m_allLabel;
     std::optional<QString> m_value;
@@ -104,6 +110,8 @@ public:
 
     // The controls, for the tests.
     shell::ModernTable* table() const { return m_table; }
+    // The notice of a long load of the list, fed by the reader's progress.
+    shell::LoadProgressNotice* loadProgress() const { return m_loadProgress; }
     QLabel* selectionLabel() const { return m_selectionLabel; }
     QPushButton* changeCategoryButton() const { return m_changeCategory; }
     QPushButton* printButton() const { return m_print; }
@@ -132,29 +140,27 @@ public:
     void chooseRowAction(int shownRow, const QString& value);
 
     // Whether a stock passes the stock filter under the low-stock threshold.
-    static bool matchesStock(double stock, StockFilter filter, int threshold);
+    static bool matchesStock(double stock, StockFilter filter, int threshold) {
+        return tindrel::matchesStock(stock, filter, threshold);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Prepared {
-        QString words;    // lower-case name, brand, type, category, identifier, code
-        QString prices;   // sale and purchase prices as stored
-        QString category; // lower case
-        QString brand;    // lower case
-        std::optional<QDateTime> added;
-        double stock = 0;
-        double purchase = 0;
-        double sale = 0;
-    };
-
     void showValue(const AsyncValue<QList<ProductModel>>& value);
     void buildLoadedView();
     void prepare(const QList<ProductModel>& products);
-    bool matches(int index) const;
+    // The table's rows: the whole list, newest first; built as painted, kept until the next load.
+    void setTableRows();
+    QList<shell::TableCell> rowCells(int position) const;
+    // The product at a position of the whole list (a table source row), and its key.
+    const ProductModel& productAt(int position) const { return m_products.at(m_order.at(position)); }
+    QString keyAt(int position) const;
+    void chooseAction(const ProductModel& product, const QString& value);
     void rebuild();
-    void refreshSelection();
+    // The selection bar, the tick-all box and, unless told not to, the rows' ticks and colours.
+    void refreshSelection(bool repaintRows = true);
     void refreshChips();
     void layoutFigures();
     void openDateMenu();
@@ -165,6 +171,7 @@ private:
     QWidget* m_errorView = nullptr;
     QWidget* m_loadedView = nullptr;
     shell::EmptyState* m_errorState = nullptr;
+    shell::LoadProgressNotice* m_loadProgress = nullptr;
 
     // Loaded view parts.
     shell::StatusPill* m_countPill = nullptr;
@@ -192,10 +199,6 @@ private:
 
     // State.
     QString m_searchText;
-    // Lower-case forms of the search and filters, made once per rebuild.
-    QString m_query;
-    QString m_categoryLower;
-    QString m_brandLower;
     std::optional<QString> m_category;
     std::optional<QString> m_brand;
     StockFilter m_stockFilter = StockFilter::all;
@@ -205,13 +208,14 @@ private:
     QSet<QString> m_selected;
 
     QList<ProductModel> m_products;
-    QList<Prepared> m_prepared;
-    QList<int> m_order; // whole list, newest first
-    QList<int> m_shown; // indices into m_products, in shown order
+    QList<int> m_order; // indices into m_products: the whole list, newest first
+    // One row per position of m_order, folded once per load.
+    ListFilter<CatalogueRow, CatalogueFilter> m_filter;
+    QList<int> m_shown;          // positions in m_order passing the filters, in order
+    bool m_tableShowsAll = true; // the table shows every row (no filter set)
     QStringList m_categoryOptions;
     QStringList m_brandOptions;
     bool m_loaded = false;
-    bool m_narrowing = false; // the next rebuild may filter the shown rows only
     QString m_stateText;
 };
 

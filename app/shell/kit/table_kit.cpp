@@ -5,6 +5,7 @@
 #include "shell/kit/kit_font.h"
 #include "shell/theme/colors.h"
 
+#include <QCache>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,8 +15,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QVariantAnimation>
 #include <QWidgetAction>
+#include <QtMath>
 #include <algorithm>
 
 namespace tindrel::shell {
@@ -75,6 +78,86 @@ const QList<TableCell>& emptyRow() {
 const TableCell& emptyCell() {
     static const TableCell cell;
     return cell;
+}
+
+// The fonts of the cells' lines.
+enum class LineFont { Main, MainBold, Sub, Pill };
+
+const QFont& lineFont(LineFont which) {
+    static const QFont fonts[] = {kitFont(13, 400), kitFont(13, 600), kitFont(11.5, 400), kitFont(11.5, 700)};
+    return fonts[int(which)];
+}
+
+const QFontMetrics& lineMetrics(LineFont which) {
+    static const QFontMetrics metrics[] = {
+        QFontMetrics(lineFont(LineFont::Main)), QFontMetrics(lineFont(LineFont::MainBold)),
+        QFontMetrics(lineFont(LineFont::Sub)), QFontMetrics(lineFont(LineFont::Pill))};
+    return metrics[int(which)];
+}
+
+// A cell's line elided to its room and laid out once. Shaping the texts was most of a repaint,
+// and a search repaints the same rows' texts keystroke after keystroke.
+struct ShapedLine {
+    QStaticText text;
+    int width = 0;
+};
+
+// `room` < 0: the whole text. A text that fits is laid out once whatever the room.
+const ShapedLine& shapedLine(LineFont which, const QString& text, int room) {
+    static QCache<QString, ShapedLine> cache(8000); // painting runs on the one GUI thread
+    const auto lookUp = [which, &text](int elidedTo) -> const ShapedLine& {
+        QString key;
+        key.reserve(text.size() + 8);
+        key += QChar(u'0' + int(which));
+        if (elidedTo >= 0)
+            key += QString::number(elidedTo);
+        key += QChar(u'|');
+        key += text;
+        if (const ShapedLine* hit = cache.object(key))
+            return *hit;
+        auto* line = new ShapedLine;
+        line->text.setTextFormat(Qt::PlainText);
+        line->text.setText(elidedTo < 0 ? text : lineMetrics(which).elidedText(text, Qt::ElideRight, elidedTo));
+        line->text.prepare(QTransform(), lineFont(which));
+        line->width = qCeil(line->text.size().width());
+        cache.insert(key, line);
+        return *line;
+    };
+    const ShapedLine& whole = lookUp(-1);
+    return room < 0 || whole.width <= room ? whole : lookUp(room);
+}
+
+// Draws a line in `rect` as drawText(rect, h | AlignVCenter | TextSingleLine) does, elided to the rect's width.
+void drawLine(QPainter* painter, const QRect& rect, Qt::Alignment h, LineFont which, const QString& text) {
+    const ShapedLine& line = shapedLine(which, text, rect.width());
+    int x = rect.left();
+    if (h == Qt::AlignRight)
+        x = rect.right() + 1 - line.width;
+    else if (h == Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - line.width) / 2;
+    const int y = rect.top() + (rect.height() - lineMetrics(which).height()) / 2;
+    if (painter->font() != lineFont(which))
+        painter->setFont(lineFont(which));
+    painter->drawStaticText(QPoint(x, y), line.text);
+}
+
+// StatusPill::pillSize and paintPill, with the text laid out once.
+QSize pillSize(const QString& text) {
+    return {shapedLine(LineFont::Pill, text, -1).width + 20, lineMetrics(LineFont::Pill).height() + 8};
+}
+
+void paintPill(QPainter* p, const QRect& rect, const QString& text, const QColor& color) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QColor fill = color;
+    fill.setAlphaF(float(color.alphaF() * 0.12));
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    const double r = qMin(20.0, rect.height() / 2.0);
+    p->drawRoundedRect(QRectF(rect), r, r);
+    p->setPen(color);
+    drawLine(p, rect, Qt::AlignHCenter, LineFont::Pill, text);
+    p->restore();
 }
 
 } // namespace
@@ -269,30 +352,24 @@ QSize ModernTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInd
 }
 
 void ModernTableDelegate::paintText(QPainter* painter, const QRect& rect, const CellText& cell) {
-    const QFont mainFont = kitFont(13, cell.bold ? 600 : 400);
-    const QFontMetrics mainMetrics(mainFont);
+    const LineFont main = cell.bold ? LineFont::MainBold : LineFont::Main;
+    const QFontMetrics& mainMetrics = lineMetrics(main);
     const Qt::Alignment h = horizontal(cell.align);
-    const int flags = int(h | Qt::AlignVCenter) | Qt::TextSingleLine;
     painter->setPen(cell.color.value_or(QColor::fromRgba(kStrongText)));
-    painter->setFont(mainFont);
     if (cell.sub.isEmpty()) {
-        painter->drawText(rect, flags, mainMetrics.elidedText(cell.text, Qt::ElideRight, rect.width()));
+        drawLine(painter, rect, h, main, cell.text);
         return;
     }
-    const QFont subFont = kitFont(11.5, 400);
-    const QFontMetrics subMetrics(subFont);
+    const QFontMetrics& subMetrics = lineMetrics(LineFont::Sub);
     const int total = mainMetrics.height() + 2 + subMetrics.height();
     const int top = rect.top() + (rect.height() - total) / 2;
     // Both lines follow the cell: to the end when right-aligned, else to the start.
     const Qt::Alignment lineAlign = h == Qt::AlignRight ? Qt::AlignRight : (h == Qt::AlignHCenter ? Qt::AlignLeft : h);
     const QRect mainRect(rect.left(), top, rect.width(), mainMetrics.height());
-    painter->drawText(mainRect, int(lineAlign | Qt::AlignVCenter) | Qt::TextSingleLine,
-                      mainMetrics.elidedText(cell.text, Qt::ElideRight, rect.width()));
-    painter->setFont(subFont);
+    drawLine(painter, mainRect, lineAlign, main, cell.text);
     painter->setPen(QColor::fromRgba(kMutedText));
     const QRect subRect(rect.left(), mainRect.bottom() + 3, rect.width(), subMetrics.height());
-    painter->drawText(subRect, int(lineAlign | Qt::AlignVCenter) | Qt::TextSingleLine,
-                      subMetrics.elidedText(cell.sub, Qt::ElideRight, rect.width()));
+    drawLine(painter, subRect, lineAlign, LineFont::Sub, cell.sub);
 }
 
 void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -342,10 +419,10 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     case TableCell::Kind::Pill: {
         // A pill wider than its column shows its text cut with an ellipsis.
         QString text = cell.pillText;
-        const int room = inner.width() - (StatusPill::pillSize(QString()).width());
-        if (StatusPill::pillSize(text).width() > inner.width() && room > 0)
-            text = QFontMetrics(kitFont(11.5, 700)).elidedText(text, Qt::ElideRight, room);
-        StatusPill::paintPill(painter, place(StatusPill::pillSize(text)), text, cell.pillColor);
+        const int room = inner.width() - pillSize(QString()).width();
+        if (pillSize(text).width() > inner.width() && room > 0)
+            text = lineMetrics(LineFont::Pill).elidedText(text, Qt::ElideRight, room);
+        paintPill(painter, place(pillSize(text)), text, cell.pillColor);
         break;
     }
     case TableCell::Kind::Image: {
@@ -395,6 +472,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     : QWidget(parent)
     , m_columns(columns)
     , m_model(new ModernTableModel(this))
+    , m_shownRows(new ShownRowsProxy(this))
     , m_proxy(new QSortFilterProxyModel(this))
     , m_view(new QTableView(this))
     , m_hoverAnimation(new QVariantAnimation(this)) {
@@ -410,7 +488,8 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     });
     m_model->setColumns(columns);
     m_model->setOnRowBuilt([this](const QList<TableCell>& cells) { noteRowContent(cells); });
-    m_proxy->setSourceModel(m_model);
+    m_shownRows->setSourceModel(m_model);
+    m_proxy->setSourceModel(m_shownRows);
     m_proxy->setSortRole(ModernTableModel::SortRole);
     m_proxy->setFilterRole(ModernTableModel::FilterRole);
     m_proxy->setFilterKeyColumn(-1);
@@ -461,12 +540,12 @@ void ModernTable::reload() {
 int ModernTable::cellContentWidth(const TableCell& cell) {
     switch (cell.kind) {
     case TableCell::Kind::Text: {
-        const int main = QFontMetrics(kitFont(13, cell.text.bold ? 600 : 400)).horizontalAdvance(cell.text.text);
-        const int sub = cell.text.sub.isEmpty() ? 0 : QFontMetrics(kitFont(11.5, 400)).horizontalAdvance(cell.text.sub);
+        const int main = shapedLine(cell.text.bold ? LineFont::MainBold : LineFont::Main, cell.text.text, -1).width;
+        const int sub = cell.text.sub.isEmpty() ? 0 : shapedLine(LineFont::Sub, cell.text.sub, -1).width;
         return qMax(main, sub) + 2 * kCellPadding + 2;
     }
     case TableCell::Kind::Pill:
-        return StatusPill::pillSize(cell.pillText).width() + 2 * kCellPadding + 2;
+        return pillSize(cell.pillText).width() + 2 * kCellPadding + 2;
     default:
         return 0;
     }
@@ -575,8 +654,18 @@ void ModernTable::setFilterText(const QString& text) {
     m_proxy->setFilterFixedString(text);
 }
 
+void ModernTable::setShownRows(const QList<int>& sourceRows) {
+    m_hoverRow = m_fadingRow = -1;
+    m_shownRows->setShownRows(sourceRows);
+}
+
+void ModernTable::showAllRows() {
+    m_hoverRow = m_fadingRow = -1;
+    m_shownRows->showAllRows();
+}
+
 int ModernTable::sourceRowAt(int visualRow) const {
-    const QModelIndex source = m_proxy->mapToSource(m_proxy->index(visualRow, 0));
+    const QModelIndex source = m_shownRows->mapToSource(m_proxy->mapToSource(m_proxy->index(visualRow, 0)));
     return source.isValid() ? source.row() : -1;
 }
 

@@ -4,8 +4,11 @@
 // every list screen. The screen gives the number of rows and a function that
 // builds the cells of row i; rows are built only when first needed and drawn
 // by a delegate, never as one widget per row, so 20 000 rows stay smooth.
+// A list's filter hands the table the rows it lets through (setShownRows): the
+// built rows are kept, so typing in a search rebuilds none of them.
 
 #include "shell/kit/icons.h"
+#include "shell/kit/shown_rows_proxy.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -150,6 +153,11 @@ public:
     // What a click on the cell at (row, column) does, as a person's click would.
     void tapCell(int row, int column);
 
+    // The source rows a list's filter lets through, in the order given (see
+    // core/util/list_filter.h); every row shows again after setRows() or showAllRows().
+    void setShownRows(const QList<int>& sourceRows);
+    void showAllRows();
+
     // Sorting and filtering through the proxy; rows keep their source index.
     void setSortingEnabled(bool enabled);
     void sortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
@@ -158,6 +166,10 @@ public:
     int itemCount() const { return m_model->rowCount(); }
     int visibleRowCount() const { return m_proxy->rowCount(); }
     int sourceRowAt(int visualRow) const;
+    // The cell shown at a row on screen (after the list's filter and the sorting).
+    const TableCell& shownCell(int visualRow, int column) const {
+        return m_model->cell(sourceRowAt(visualRow), column);
+    }
     QRect visualRowRect(int visualRow) const;
     int hoveredRow() const { return m_hoverRow; }
     // How far the hover colour has replaced the resting one on a row (0..1);
@@ -174,6 +186,7 @@ public:
     QTableView* view() const { return m_view; }
     ModernTableModel* model() const { return m_model; }
     QSortFilterProxyModel* proxy() const { return m_proxy; }
+    ShownRowsProxy* shownRows() const { return m_shownRows; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -188,7 +201,8 @@ private:
 
     QList<ListColumn> m_columns;
     ModernTableModel* m_model;
-    QSortFilterProxyModel* m_proxy;
+    ShownRowsProxy* m_shownRows;    // the list's filter, over the model
+    QSortFilterProxyModel* m_proxy; // sorting and the text filter, over the shown rows
     QTableView* m_view;
     std::function<void(int)> m_onRowTap;
     std::function<QList<ActionItem>(int)> m_actionItems;

@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 using namespace tindrel;
@@ -62,6 +64,16 @@ QByteArray productJson(const Seed& s) {
                   {"createAt", s.createAt}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
+
+// Counts the style changes of the widgets it watches.
+struct StyleChanges : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -193,6 +205,46 @@ private slots:
         QCOMPARE(names(screen->shownProducts()), expected);
     }
 
+    // A keystroke restyles nothing and keeps the table's built rows: only the shown rows change.
+    void keystrokeTouchesOnlyWhatChanged() {
+        seed({{"a", "Eau", "10", "Boissons", "Kirène", "500", "300", 3},
+              {"b", "Jus", "5", "Boissons", "", "1000", "700", 2},
+              {"c", "Riz", "0", QString::fromUtf8("Céréales"), "", "2000", "1500", 1}});
+        auto screen = open();
+        QCoreApplication::processEvents();
+        StyleChanges styled;
+        for (QWidget* w : screen->categoryDropdown()->findChildren<QWidget*>())
+            w->installEventFilter(&styled);
+        for (QWidget* w : screen->brandDropdown()->findChildren<QWidget*>())
+            w->installEventFilter(&styled);
+        QSignalSpy rowsRebuilt(screen->table()->model(), &QAbstractItemModel::modelReset);
+
+        for (const char* text : {"j", "ju", "jus", "ju", "j", "", "r", "ri"})
+            screen->setSearchText(QString::fromUtf8(text));
+        QCOMPARE(styled.count, 0);
+        QCOMPARE(rowsRebuilt.count(), 0);
+        QCOMPARE(screen->table()->visibleRowCount(), 1);
+        QCOMPARE(screen->table()->shownCell(0, 2).text.text, QString("Riz"));
+        QCOMPARE(screen->countPillText(), QString("1"));
+
+        // A chosen category turns its box's border green: that one box is restyled.
+        screen->setSearchText(QString());
+        screen->categoryDropdown()->choose(QString("Boissons"));
+        QVERIFY(styled.count > 0);
+        QVERIFY(screen->categoryDropdown()->findChild<QFrame*>("dropdownBox")->styleSheet().contains("#16A34A"));
+        QCOMPARE(screen->table()->visibleRowCount(), 2);
+        styled.count = 0;
+        screen->setSearchText("e");
+        QCOMPARE(styled.count, 0);
+        QCOMPARE(screen->table()->visibleRowCount(), 1);
+        QCOMPARE(screen->table()->shownCell(0, 2).text.text, QString("Eau"));
+        QCOMPARE(rowsRebuilt.count(), 0);
+        // The threshold colours the stock pills: the rows are built again.
+        screen->setThreshold(20);
+        QCOMPARE(rowsRebuilt.count(), 1);
+        QCOMPARE(screen->table()->shownCell(0, 4).pillColor, QColor::fromRgba(0xFFF59E0B));
+    }
+
     void categoryAndBrandFilters() {
         seed({{"a", "Eau", "10", "boissons", "Zeta", "1", "1", 1},
               {"b", "Jus", "10", "Boissons", "alpha", "1", "1", 2},
@@ -227,10 +279,10 @@ private slots:
         screen->setAddedPeriod(PeriodPreset::today);
         QCOMPARE(names(screen->shownProducts()), QStringList{"Neuf"});
         QCOMPARE(screen->dateChip()->text(), QString("Aujourd'hui"));
-        QCOMPARE(screen->table()->model()->cell(0, 9).text.text, now.date().toString("dd/MM/yyyy"));
+        QCOMPARE(screen->table()->shownCell(0, 9).text.text, now.date().toString("dd/MM/yyyy"));
         screen->setAddedPeriod(PeriodPreset::all);
         QCOMPARE(screen->dateChip()->text(), QString("Date d'ajout"));
-        QCOMPARE(screen->table()->model()->cell(0, 9).text.text, QString::fromUtf8("—"));
+        QCOMPARE(screen->table()->shownCell(0, 9).text.text, QString::fromUtf8("—"));
     }
 
     void selectionSurvivesFiltersAndFeedsPrintAndExport() {
@@ -263,6 +315,16 @@ private slots:
         QVERIFY(screen->selectedKeys().isEmpty());
         screen->table()->tapCell(1, 0);
         QCOMPARE(screen->selectionLabel()->text(), QString::fromUtf8("1 produit sélectionné"));
+        // The tick is drawn, and a reset that keeps the shown rows takes it off the screen too.
+        const auto tickColour = [&screen] {
+            QTableView* view = screen->table()->view();
+            QCoreApplication::processEvents();
+            const QPoint at = view->visualRect(screen->table()->proxy()->index(1, 0)).center() - QPoint(5, 5);
+            return view->viewport()->grab().toImage().pixelColor(at * view->devicePixelRatioF());
+        };
+        QCOMPARE(tickColour(), QColor::fromRgba(0xFF2563EB));
+        screen->reset();
+        QVERIFY(tickColour() != QColor::fromRgba(0xFF2563EB));
     }
 
     void ownerActionsHiddenAndRefusedForSubUser() {

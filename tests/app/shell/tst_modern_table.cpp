@@ -1,5 +1,6 @@
 #include "shell/kit/table_kit.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -208,6 +209,56 @@ private slots:
         QCOMPARE(table.visibleRowCount(), 11);
         table.setFilterText(QString());
         QCOMPARE(table.visibleRowCount(), 120);
+    }
+
+    // A list's filter shows the rows it lets through without building any row again;
+    // taps, checks and sorting still speak of source rows.
+    void shownRowsKeepBuiltRows() {
+        Rows rows;
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        QAbstractItemModelTester shownTester(table.shownRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester sortedTester(table.proxy(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        table.setRows(100, rows.builder());
+        QList<int> taps;
+        table.setOnRowTap([&taps](int row) { taps << row; });
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const int builtBefore = rows.built;
+
+        table.setShownRows({90, 3, 41, 250, -1});
+        QCOMPARE(table.visibleRowCount(), 3); // out of range left out
+        QCOMPARE(table.sourceRowAt(0), 90);
+        QCOMPARE(table.shownCell(2, 1).text.text, QString("Produit 41"));
+        press(table, table.visualRowRect(1).center());
+        QCOMPARE(taps, QList<int>{3});
+        // Source row 3 was built already; 90 and 41 are built as shown, once.
+        QCoreApplication::processEvents();
+        QVERIFY(rows.built <= builtBefore + 2);
+        const int builtShown = rows.built;
+        table.setShownRows({3});
+        table.setShownRows({90, 3, 41});
+        QCoreApplication::processEvents();
+        QCOMPARE(rows.built, builtShown);
+
+        // Sorting orders the shown rows only: stock 90*7%100 = 30, 3*7 = 21, 41*7%100 = 87.
+        table.sortBy(2, Qt::DescendingOrder);
+        QCOMPARE(table.sourceRowAt(0), 41);
+        QCOMPARE(table.sourceRowAt(2), 3);
+        // A row colour change reaches the shown rows.
+        table.setRowColor(
+            [](int row) -> std::optional<QColor> { return row == 41 ? std::optional<QColor>(Qt::red) : std::nullopt; });
+        QCOMPARE(table.proxy()->index(0, 0).data(ModernTableModel::RowColorRole).value<QColor>(), QColor(Qt::red));
+        table.sortBy(-1);
+
+        table.showAllRows();
+        QCOMPARE(table.visibleRowCount(), 100);
+        table.setShownRows({});
+        QCOMPARE(table.visibleRowCount(), 0);
+        // New rows show every row again.
+        table.setRows(7, rows.builder());
+        QCOMPARE(table.visibleRowCount(), 7);
+        QVERIFY(table.shownRows()->showsAllRows());
     }
 
     void withoutTapRowsHighlightButKeepPointer() {

@@ -1,0 +1,70 @@
+#include "model/catalogue_filter.h"
+
+#include "core/util/dates.h"
+#include "core/util/numbers.h"
+#include "core/util/text_fold.h"
+
+namespace tindrel {
+
+bool matchesStock(double stock, StockFilter filter, int threshold) {
+    switch (filter) {
+    case StockFilter::all:
+        return true;
+    case StockFilter::inStock:
+        return stock > threshold;
+    case StockFilter::low:
+        return stock > 0 && stock <= threshold;
+    case StockFilter::out:
+        return stock <= 0;
+    }
+    return true;
+}
+
+CatalogueRow catalogueRow(const ProductModel& p) {
+    const QChar sep(0x1F); // cannot be typed, so a search never spans two fields
+    CatalogueRow r;
+    r.words = foldForSearch(p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
+                            p.itemCode.value_or(QString()) + sep + p.productCode);
+    r.prices = p.productSalePrice + sep + p.productPurchasePrice;
+    r.category = p.productCategory.toLower();
+    r.brand = p.brandName.toLower();
+    r.added = parseDateTime(p.createAt.value_or(QString()));
+    r.stock = toNum(p.productStock);
+    r.purchase = toNum(p.productPurchasePrice);
+    r.sale = toNum(p.productSalePrice);
+    return r;
+}
+
+CatalogueFilter CatalogueFilter::of(const QString& searchText, const std::optional<QString>& category,
+                                    const std::optional<QString>& brand, StockFilter stock, int threshold,
+                                    std::optional<std::pair<QDateTime, QDateTime>> added) {
+    CatalogueFilter f;
+    f.query = foldForSearch(searchText);
+    if (category)
+        f.category = category->toLower();
+    if (brand)
+        f.brand = brand->toLower();
+    f.stock = stock;
+    f.threshold = threshold;
+    f.added = std::move(added);
+    return f;
+}
+
+bool CatalogueFilter::matches(const CatalogueRow& r) const {
+    if (!query.isEmpty() && !r.words.contains(query) && !r.prices.contains(query))
+        return false;
+    if (category && r.category != *category)
+        return false;
+    if (brand && r.brand != *brand)
+        return false;
+    if (added && (!r.added || !r.added->isValid() || *r.added < added->first || *r.added > added->second))
+        return false;
+    return matchesStock(r.stock, stock, threshold);
+}
+
+bool CatalogueFilter::narrows(const CatalogueFilter& previous) const {
+    return query.contains(previous.query) && category == previous.category && brand == previous.brand &&
+           stock == previous.stock && threshold == previous.threshold && added == previous.added;
+}
+
+} // namespace tindrel

@@ -1,0 +1,253 @@
+#include "core/util/list_filter.h"
+#include "model/catalogue_filter.h"
+
+#include <QTest>
+
+using namespace tindrel;
+
+namespace {
+
+ProductModel product(const QString& name, const QString& category, const QString& brand, const QString& stock,
+                     const QString& sale = "1000", const QString& createAt = QString()) {
+    ProductModel p;
+    p.productName = name;
+    p.productCategory = category;
+    p.brandName = brand;
+    p.productStock = stock;
+    p.productSalePrice = sale;
+    p.productPurchasePrice = "800";
+    p.productCode = "C-" + name.left(3);
+    p.itemCode = "R-" + name.left(2);
+    if (!createAt.isEmpty())
+        p.createAt = createAt;
+    return p;
+}
+
+// A shop's shelf, in the order the list shows it.
+QList<ProductModel> shelf() {
+    return {product(QString::fromUtf8("Sac à main"), "Maroquinerie", "", "3", "8000", "2025-03-10T09:00:00.000"),
+            product(QString::fromUtf8("Café moulu"), QString::fromUtf8("Épicerie"), QString::fromUtf8("Nestlé"), "12",
+                    "1250", "2025-03-01T09:00:00.000"),
+            product("Eau", "Boissons", "Kirene", "0", "300", "pas une date"),
+            product("Jus", "boissons", "kirene", "5", "500"),
+            product(QString::fromUtf8("Œufs"), "null", "null", "abc", "100", "2025-02-01T09:00:00.000")};
+}
+
+QStringList names(const QList<int>& positions) {
+    const QList<ProductModel> list = shelf();
+    QStringList out;
+    for (int i : positions)
+        out << list.at(i).productName;
+    return out;
+}
+
+QList<CatalogueRow> rows() {
+    QList<CatalogueRow> out;
+    for (const ProductModel& p : shelf())
+        out << catalogueRow(p);
+    return out;
+}
+
+using Added = std::optional<std::pair<QDateTime, QDateTime>>;
+
+// Counts the rows a filter is asked about, to see what typing on tries.
+struct CountingFilter {
+    CatalogueFilter filter;
+    int* asked = nullptr;
+    bool matches(const CatalogueRow& row) const {
+        ++*asked;
+        return filter.matches(row);
+    }
+    bool narrows(const CountingFilter& previous) const { return filter.narrows(previous.filter); }
+    bool operator==(const CountingFilter& other) const { return filter == other.filter; }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(tindrel::StockFilter)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestCatalogueFilter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matches_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<std::optional<QString>>("category");
+        QTest::addColumn<std::optional<QString>>("brand");
+        QTest::addColumn<StockFilter>("stock");
+        QTest::addColumn<QStringList>("expected");
+        const std::optional<QString> none;
+        const StockFilter all = StockFilter::all;
+        QTest::newRow("nothing set") << "" << none << none << all
+                                     << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu"),
+                                                    "Eau", "Jus", QString::fromUtf8("Œufs")};
+        QTest::newRow("accents and case dropped")
+            << "sac a main" << none << none << all << QStringList{QString::fromUtf8("Sac à main")};
+        QTest::newRow("capitals typed") << "CAFE" << none << none << all
+                                        << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("accent typed, none stored")
+            << QString::fromUtf8("éau") << none << none << all << QStringList{"Eau"};
+        QTest::newRow("ligature written out")
+            << "oeufs" << none << none << all << QStringList{QString::fromUtf8("Œufs")};
+        QTest::newRow("brand") << "nestle" << none << none << all << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("category words") << "epicerie" << none << none << all
+                                        << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("codes") << "c-ja" << none << none << all << QStringList{};
+        QTest::newRow("product code") << "c-jus" << none << none << all << QStringList{"Jus"};
+        QTest::newRow("identifier") << "r-ea" << none << none << all << QStringList{"Eau"};
+        QTest::newRow("price as stored") << "125" << none << none << all
+                                         << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("never across two fields") << "moulu nestle" << none << none << all << QStringList{};
+        QTest::newRow("category without case")
+            << "" << std::optional<QString>("BOISSONS") << none << all << QStringList{"Eau", "Jus"};
+        QTest::newRow("category is not a search")
+            << "" << std::optional<QString>("Boiss") << none << all << QStringList{};
+        QTest::newRow("brand without case")
+            << "" << none << std::optional<QString>("KIRENE") << all << QStringList{"Eau", "Jus"};
+        QTest::newRow("category and search")
+            << "jus" << std::optional<QString>("boissons") << none << all << QStringList{"Jus"};
+        QTest::newRow("in stock, above the threshold")
+            << "" << none << none << StockFilter::inStock << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("low: above zero up to the threshold")
+            << "" << none << none << StockFilter::low << QStringList{QString::fromUtf8("Sac à main"), "Jus"};
+        QTest::newRow("out: zero and unreadable")
+            << "" << none << none << StockFilter::out << QStringList{"Eau", QString::fromUtf8("Œufs")};
+    }
+    void matches() {
+        QFETCH(QString, search);
+        QFETCH(std::optional<QString>, category);
+        QFETCH(std::optional<QString>, brand);
+        QFETCH(StockFilter, stock);
+        QFETCH(QStringList, expected);
+        ListFilter<CatalogueRow, CatalogueFilter> list;
+        list.setRows(rows());
+        QCOMPARE(names(list.apply(CatalogueFilter::of(search, category, brand, stock, 5))), expected);
+    }
+
+    void addedPeriod_data() {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QStringList>("expected");
+        const auto at = [](const char* text) { return QDateTime::fromString(text, Qt::ISODate); };
+        QTest::newRow("March") << at("2025-03-01T00:00:00") << at("2025-03-31T23:59:59")
+                               << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu")};
+        QTest::newRow("bounds included") << at("2025-03-01T09:00:00") << at("2025-03-01T09:00:00")
+                                         << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("no date and unreadable dates outside")
+            << at("2000-01-01T00:00:00") << at("2100-01-01T00:00:00")
+            << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu"), QString::fromUtf8("Œufs")};
+    }
+    void addedPeriod() {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QStringList, expected);
+        ListFilter<CatalogueRow, CatalogueFilter> list;
+        list.setRows(rows());
+        const Added added = std::pair(from, to);
+        QCOMPARE(names(list.apply(CatalogueFilter::of("", std::nullopt, std::nullopt, StockFilter::all, 5, added))),
+                 expected);
+    }
+
+    void thresholdMoves_data() {
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<QStringList>("low");
+        QTest::newRow("2") << 2 << QStringList{};
+        QTest::newRow("5") << 5 << QStringList{QString::fromUtf8("Sac à main"), "Jus"};
+        QTest::newRow("12") << 12
+                            << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu"), "Jus"};
+    }
+    void thresholdMoves() {
+        QFETCH(int, threshold);
+        QFETCH(QStringList, low);
+        ListFilter<CatalogueRow, CatalogueFilter> list;
+        list.setRows(rows());
+        QCOMPARE(names(list.apply(CatalogueFilter::of("", std::nullopt, std::nullopt, StockFilter::low, threshold))),
+                 low);
+    }
+
+    void narrows_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("narrows");
+        QTest::newRow("typed on") << "ca"
+                                  << "caf" << true;
+        QTest::newRow("typed on with an accent") << "ca" << QString::fromUtf8("CAFÉ") << true;
+        QTest::newRow("from nothing") << ""
+                                      << "c" << true;
+        QTest::newRow("same text") << "caf"
+                                   << "caf" << true;
+        QTest::newRow("erased") << "caf"
+                                << "ca" << false;
+        QTest::newRow("typed in the middle") << "cf"
+                                             << "caf" << false;
+    }
+    void narrows() {
+        QFETCH(QString, before);
+        QFETCH(QString, now);
+        QFETCH(bool, narrows);
+        const auto of = [](const QString& text) {
+            return CatalogueFilter::of(text, std::nullopt, std::nullopt, StockFilter::all, 5);
+        };
+        QCOMPARE(of(now).narrows(of(before)), narrows);
+        // Any other filter changed: the whole list is filtered again.
+        CatalogueFilter other = of(now);
+        other.category = "boissons";
+        QVERIFY(!other.narrows(of(before)));
+        other = of(now);
+        other.stock = StockFilter::out;
+        QVERIFY(!other.narrows(of(before)));
+        other = of(now);
+        other.threshold = 6;
+        QVERIFY(!other.narrows(of(before)));
+    }
+
+    // Typing tries only the rows left by the text before; erasing and other filters give the
+    // same rows as filtering the whole list would.
+    void typingNarrowsTheLastResult() {
+        int asked = 0;
+        ListFilter<CatalogueRow, CountingFilter> list;
+        QList<CatalogueRow> many;
+        for (int i = 0; i < 200; ++i)
+            many << rows();
+        list.setRows(many);
+        const auto filter = [&asked](const QString& text, std::optional<QString> category = std::nullopt) {
+            return CountingFilter{CatalogueFilter::of(text, category, std::nullopt, StockFilter::all, 5), &asked};
+        };
+        const auto fullScan = [&many](const CatalogueFilter& f) {
+            QList<int> out;
+            for (int i = 0; i < many.size(); ++i) {
+                if (f.matches(many.at(i)))
+                    out << i;
+            }
+            return out;
+        };
+
+        QCOMPARE(list.apply(filter("m")).size(), 400); // "Sac à main", "Café moulu"
+        QCOMPARE(asked, 1000);
+        asked = 0;
+        QCOMPARE(list.apply(filter("mo")), fullScan(filter("mo").filter));
+        QCOMPARE(asked, 400);
+        asked = 0;
+        QCOMPARE(list.apply(filter("mou")), fullScan(filter("mou").filter));
+        QCOMPARE(asked, 200);
+        // Erasing goes back to a result already known.
+        asked = 0;
+        QCOMPARE(list.apply(filter("mo")), fullScan(filter("mo").filter));
+        QCOMPARE(list.apply(filter("m")), fullScan(filter("m").filter));
+        QCOMPARE(asked, 0);
+        // Another filter starts again from the whole list.
+        QCOMPARE(list.apply(filter("m", QString("boissons"))), fullScan(filter("m", QString("boissons")).filter));
+        QCOMPARE(asked, 1000);
+        QCOMPARE(list.apply(filter("", QString("boissons"))), fullScan(filter("", QString("boissons")).filter));
+        QCOMPARE(list.passing().size(), 400); // "Eau", "Jus"
+        // A new load forgets every result.
+        list.setRows(rows());
+        asked = 0;
+        QCOMPARE(names(list.apply(filter("ca"))), QStringList{QString::fromUtf8("Café moulu")});
+        QCOMPARE(asked, 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueFilter)
+#include "tst_catalogue_filter.moc"
