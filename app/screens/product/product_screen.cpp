@@ -11,6 +11,7 @@
 #include "model/stock_analytics.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
+#include "repository/load_progress.h"
 #include "screens/product/add_product.h"
 #include "screens/product/edit_product.h"
 #include "screens/product/product_export_button.h"
@@ -219,6 +220,10 @@ Product::Product(QWidget* parent)
     // Counts the products read when the list takes longer than a moment to come.
     m_loadProgress = new LoadProgressNotice(QString::fromUtf8("produit chargé"), QString::fromUtf8("produits chargés"),
                                             QStringLiteral("Products"), m_loadingView);
+    connect(&repository::LoadProgress::instance(), &repository::LoadProgress::recordsRead, m_loadProgress,
+            &LoadProgressNotice::recordsRead);
+    connect(&repository::LoadProgress::instance(), &repository::LoadProgress::finished, m_loadProgress,
+            &LoadProgressNotice::finished);
     loading->addWidget(m_loadProgress, 0, Qt::AlignLeft | Qt::AlignTop);
     loading->addWidget(new SkeletonBox(120, 16, m_loadingView));
     auto* rest = new SkeletonBox(80, 16, m_loadingView);

@@ -3,9 +3,11 @@
 #include "core/util/clock.h"
 #include "core/util/dates.h"
 #include "provider/providers.h"
+#include "repository/load_progress.h"
 #include "screens/product/product_screen.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/figure_kit.h"
+#include "shell/kit/load_progress_notice.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
 #include "test_window.h"
@@ -203,6 +205,16 @@ private slots:
         auto screen = open();
         screen->setSearchText(text);
         QCOMPARE(names(screen->shownProducts()), expected);
+    }
+
+    // The loading notice counts what the catalogue's reader announces, and only for its node.
+    void loadingNoticeFollowsTheReader() {
+        seed({{"t", "Thé", "3", "Épicerie", "", "1200", "900", 2},
+              {"k", "Café", "3", "Épicerie", "Nestlé", "500", "312", 1}});
+        auto screen = open();
+        QCOMPARE(screen->loadProgress()->count(), 2);
+        emit repository::LoadProgress::instance().recordsRead(QStringLiteral("Sales Transition"), 99);
+        QCOMPARE(screen->loadProgress()->count(), 2);
     }
 
     // A keystroke restyles nothing and keeps the table's built rows: only the shown rows change.
