@@ -238,29 +238,8 @@ DueInvoice::DueInvoice(DueTransactionModel due, PersonalInformationModel profile
     m_stack->addWidget(m_wide);
     m_stack->addWidget(m_tablet);
 
-    QPointer<DueInvoice> self(this);
-    m_actions = new FloatingActions(
-        {
-            {QStringLiteral("finishButton"), QStringLiteral("Terminer"), int(shell::KitIcon::Close),
-             int(shell::KitIcon::Close),
-             [self] {
-                 if (self)
-                     self->finish();
-             }},
-            {QStringLiteral("printButton"), QStringLiteral("Imprimer"), int(shell::KitIcon::Print),
-             int(shell::KitIcon::Print),
-             [self] {
-                 if (self)
-                     self->openPreview();
-             }},
-            {QStringLiteral("ticketButton"), QStringLiteral("Ticket"), int(shell::KitIcon::Print),
-             int(shell::KitIcon::ReceiptLong),
-             [self] {
-                 if (self)
-                     self->printTicket();
-             }},
-        },
-        kAccent, this);
+    m_actions = invoiceActions(this, QStringLiteral("Imprimer"), &DueInvoice::finish, &DueInvoice::openPreview,
+                               &DueInvoice::printTicket);
     applyLayout();
 }
 

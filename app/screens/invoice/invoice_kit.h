@@ -7,6 +7,7 @@
 
 #include "model/shop_models.h"
 #include "screens/invoice_preview/invoice_documents_hook.h"
+#include "shell/kit/icons.h"
 
 #include <QColor>
 #include <QFont>
@@ -143,6 +144,31 @@ private:
     QRgb m_color;
     bool m_iconsOnly = false;
 };
+
+// A pill's action on its page that does nothing once the page is gone.
+template <typename Page> std::function<void()> onPage(Page* page, void (Page::*method)()) {
+    QPointer<Page> self(page);
+    return [self, method] {
+        if (self)
+            (self.data()->*method)();
+    };
+}
+
+// The pills of an invoice page: "Terminer", the A4 print under `printLabel`, "Ticket".
+template <typename Page>
+FloatingActions* invoiceActions(Page* page, const QString& printLabel, void (Page::*finish)(), void (Page::*preview)(),
+                                void (Page::*ticket)()) {
+    return new FloatingActions(
+        {
+            {QStringLiteral("finishButton"), QStringLiteral("Terminer"), int(shell::KitIcon::Close),
+             int(shell::KitIcon::Close), onPage(page, finish)},
+            {QStringLiteral("printButton"), printLabel, int(shell::KitIcon::Print), int(shell::KitIcon::Print),
+             onPage(page, preview)},
+            {QStringLiteral("ticketButton"), QStringLiteral("Ticket"), int(shell::KitIcon::Print),
+             int(shell::KitIcon::ReceiptLong), onPage(page, ticket)},
+        },
+        kAccent, page);
+}
 
 // The body of an invoice page: the loading animation while the shop profile
 // loads, "Oups, erreur" when it fails, `content` once it has a value. The

@@ -89,29 +89,8 @@ SaleInvoice::SaleInvoice(SaleTransactionModel sale, PersonalInformationModel pro
     m_gate = new ProfileGate(scroll, this);
     column->addWidget(m_gate);
 
-    QPointer<SaleInvoice> self(this);
-    m_actions = new FloatingActions(
-        {
-            {QStringLiteral("finishButton"), QStringLiteral("Terminer"), int(shell::KitIcon::Close),
-             int(shell::KitIcon::Close),
-             [self] {
-                 if (self)
-                     self->finish();
-             }},
-            {QStringLiteral("printButton"), QStringLiteral("Imprimer la facture"), int(shell::KitIcon::Print),
-             int(shell::KitIcon::Print),
-             [self] {
-                 if (self)
-                     self->openPreview();
-             }},
-            {QStringLiteral("ticketButton"), QStringLiteral("Ticket"), int(shell::KitIcon::Print),
-             int(shell::KitIcon::ReceiptLong),
-             [self] {
-                 if (self)
-                     self->printTicket();
-             }},
-        },
-        kAccent, this);
+    m_actions = invoiceActions(this, QStringLiteral("Imprimer la facture"), &SaleInvoice::finish,
+                               &SaleInvoice::openPreview, &SaleInvoice::printTicket);
 }
 
 QWidget* SaleInvoice::buildSheet() {
