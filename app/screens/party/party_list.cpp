@@ -243,11 +243,12 @@ void PartyListScreen::onParties(const AsyncValue<QList<CustomerModel>>& value) {
     m_filter.setRows(std::move(rows));
 
     const bool s = m_supplierMode;
-    const QColor letter = QColor::fromRgba(s ? kAmber : 0xFF15803D);
+    const QRgb letter = s ? kAmber : 0xFF15803D;
     m_table->setRows(int(m_parties.size()), [this, s, letter](int row) -> QList<TableCell> {
         const CustomerModel& p = m_parties.at(row);
         const QString initial = p.customerName.isEmpty() ? QStringLiteral("?") : p.customerName.left(1).toUpper();
-        QList<TableCell> cells{CellText{initial, true, letter}, CellText{p.customerName, true}};
+        // The initial on a light tint of its colour, as the avatar of the party.
+        QList<TableCell> cells{TableCell::pill(initial, letter), CellText{p.customerName, true}};
         if (!s)
             cells << (p.type.isEmpty() ? TableCell(CellText{QString::fromUtf8("—")}) : TableCell::pill(p.type, kBlue));
         cells << CellText{orDash(p.phoneNumber)} << CellText{orDash(p.emailAddress), false, QColor::fromRgba(kGrey)}
