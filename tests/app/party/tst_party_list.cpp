@@ -3,10 +3,12 @@
 #include "core/util/format.h"
 #include "core/util/json.h"
 #include "provider/providers.h"
+#include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/figure_kit.h"
+#include "shell/kit/form_fields.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
 #include "test_window.h"
@@ -145,6 +147,27 @@ private slots:
         screen->refresh();
         QVERIFY(screen->dueChips().at(0)->isChecked());
         QTRY_COMPARE(screen->countText(), QString("4"));
+    }
+
+    // A tap opens the edit form of that party, and the add button the add form
+    // with every party's phone (suppliers too), blanks removed; neither closes on a tap beside.
+    void formsOpenInDialogs() {
+        PartyListScreen* screen = open(false, 4);
+        screen->edit(3);
+        QVERIFY(QTest::qWaitFor([&] { return !DialogPage::openPages(&m_window).isEmpty(); }, 5000));
+        DialogPage* page = DialogPage::openPages(&m_window).last();
+        QVERIFY(!page->barrierDismissible());
+        auto* edit = page->findChild<EditCustomer*>();
+        QVERIFY(edit);
+        QCOMPARE(edit->nameField()->text(), QString("Koffi"));
+        page->close();
+        QTRY_VERIFY(DialogPage::openPages(&m_window).isEmpty());
+        QCOMPARE(screen->knownPhones(), (QStringList{"0700000001", "", "0708091011", "0500000000", "0100000000"}));
+        screen->add();
+        QVERIFY(QTest::qWaitFor([&] { return !DialogPage::openPages(&m_window).isEmpty(); }, 5000));
+        auto* add = DialogPage::openPages(&m_window).last()->findChild<AddCustomer*>();
+        QVERIFY(add);
+        QCOMPARE(add->heading(), QString("Ajouter un client"));
     }
 
     void rowActionsFollowPhoneAndBalance() {
