@@ -8,6 +8,7 @@
 #include "screens/finance/finance_register.h"
 #include "screens/invoice_preview/document_wiring.h"
 #include "screens/party/party_form.h"
+#include "screens/party/party_list.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
@@ -67,8 +68,8 @@ QList<RouteDef> appRouteTable() {
          formPlaceholder(QStringLiteral("PurchaseArticle"), QStringLiteral("Achat d'articles"),
                          KitIcon::AddShoppingCart, 0xFFF59E0B)},
         {QStringLiteral("/purchaseArticleList"), A::Gated, placeholder(QStringLiteral("PurchaseArticleList"))},
-        {QStringLiteral("/supplier"), A::Gated, placeholder(QStringLiteral("SupplierList"), NavIndex::kSuppliers)},
-        {QStringLiteral("/customerList"), A::Gated, placeholder(QStringLiteral("CustomerList"), NavIndex::kCustomers)},
+        {QStringLiteral("/supplier"), A::Gated, [](const QVariant&) -> QWidget* { return new SupplierList; }},
+        {QStringLiteral("/customerList"), A::Gated, [](const QVariant&) -> QWidget* { return new CustomerList; }},
         {QStringLiteral("/expenses"), A::Gated, [](const QVariant&) -> QWidget* { return new ExpensesList; }},
         {QStringLiteral("/Income"), A::Gated, [](const QVariant&) -> QWidget* { return new IncomeList; }},
         {QStringLiteral("/expenseslist/newexpense"), A::Gated,

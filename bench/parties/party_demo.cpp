@@ -1,10 +1,11 @@
-// Shows the add and edit party forms and the due-collection page for a shop
+// Shows the customer and supplier lists, the add and edit party forms and the due-collection page for a shop
 // signed in on a private tindrel-cloud, and saves a picture of each at the
 // window sizes people use.
 #include "demo_support.h"
 #include "provider/providers.h"
 #include "screens/due_collection/due_payment_page.h"
 #include "screens/party/party_form.h"
+#include "screens/party/party_list.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/form_fields.h"
 #include "test_window.h"
@@ -53,6 +54,19 @@ int main(int argc, char** argv) {
                         "\"s2\":{\"customerName\":\"Koffi Yao\",\"customerPhone\":\"0102030405\","
                         "\"invoiceNumber\":\"1057\",\"totalAmount\":30000,\"dueAmount\":0}}");
 
+    harness.cloud().put(
+        url("Customers"),
+        QString::fromUtf8(
+            "{\"c1\":{\"customerName\":\"Koffi Yao\",\"phoneNumber\":\"0102030405\",\"type\":\"Grossiste\","
+            "\"emailAddress\":\"koffi@example.com\",\"customerAddress\":\"Abidjan, Cocody Riviera "
+            "3\",\"due\":\"752500\"},"
+            "\"c2\":{\"customerName\":\"Aminata Traoré\",\"phoneNumber\":\"07 08 09 10 11\",\"type\":\"Détaillant\","
+            "\"emailAddress\":\"\",\"customerAddress\":\"Yopougon\",\"due\":\"0\"},"
+            "\"c3\":{\"customerName\":\"bakary\",\"phoneNumber\":\"\",\"type\":\"\",\"due\":\"-2000\"},"
+            "\"c4\":{\"customerName\":\"Diallo & Fils\",\"phoneNumber\":\"0505050505\",\"type\":\"Fournisseur\","
+            "\"emailAddress\":\"contact@diallo.ci\",\"customerAddress\":\"Treichville\",\"due\":\"180000\"}}")
+            .toUtf8());
+
     QWidget window;
     auto* nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &window);
     nav->setAnimated(false);
@@ -62,6 +76,12 @@ int main(int argc, char** argv) {
     const QList<QSize> sizes{{1366, 768}, {1920, 1080}};
     for (const QSize& size : sizes) {
         const QString suffix = QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height());
+        nav->pushPage(new CustomerList);
+        shoot(window, size, out + "/customer_list" + suffix);
+        nav->pop();
+        nav->pushPage(new SupplierList);
+        shoot(window, size, out + "/supplier_list" + suffix);
+        nav->pop();
         auto* add = new AddCustomer(QStringLiteral("Acheteur"), {}, 5);
         nav->pushPage(add);
         shoot(window, size, out + "/add_customer" + suffix);
