@@ -4,6 +4,7 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/due_list/due_list.h"
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_register.h"
 #include "screens/invoice_preview/document_wiring.h"
@@ -91,7 +92,7 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/ledger"), A::Gated, placeholder(QStringLiteral("LedgerScreen"), NavIndex::kLedger)},
         {QStringLiteral("/Loss_Profit"), A::Gated,
          placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
-        {QStringLiteral("/Due_List"), A::Gated, placeholder(QStringLiteral("DueList"), NavIndex::kDueList)},
+        {QStringLiteral("/Due_List"), A::Gated, [](const QVariant&) -> QWidget* { return new DueList; }},
         // The add-party form pushed as a page (point of sale, purchase): AddCustomer::routeArgument.
         {QStringLiteral("/addCustomer"), A::Gated,
          [](const QVariant& argument) -> QWidget* { return AddCustomer::fromRouteArgument(argument); }},

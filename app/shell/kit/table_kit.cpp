@@ -607,6 +607,8 @@ void ModernTable::tapCell(int row, int column) {
         m_view->viewport()->update();
         return;
     }
+    if (m_onCellTap && m_onCellTap(row, column))
+        return;
     if (m_onRowTap)
         m_onRowTap(row);
 }

@@ -141,6 +141,9 @@ public:
     void setRows(int itemCount, CellsBuilder cellsBuilder);
     void reload();
     void setOnRowTap(std::function<void(int row)> onRowTap);
+    // A click on one cell that the screen handles itself (a button drawn as a pill); true
+    // when it did, so the row tap does not run as well.
+    void setOnCellTap(std::function<bool(int row, int column)> onCellTap) { m_onCellTap = std::move(onCellTap); }
     void setRowColor(std::function<std::optional<QColor>(int row)> rowColor);
     // The pop-up menu of the actions cells and what a choice does.
     void setActions(std::function<QList<ActionItem>(int row)> items,
@@ -205,6 +208,7 @@ private:
     QSortFilterProxyModel* m_proxy; // sorting and the text filter, over the shown rows
     QTableView* m_view;
     std::function<void(int)> m_onRowTap;
+    std::function<bool(int, int)> m_onCellTap;
     std::function<QList<ActionItem>(int)> m_actionItems;
     std::function<void(int, const QString&)> m_onAction;
     std::function<bool(int)> m_isChecked;
