@@ -1,9 +1,11 @@
 // Shows the customer and supplier lists, the add and edit party forms and the due-collection page for a shop
 // signed in on a private tindrel-cloud, and saves a picture of each at the
 // window sizes people use.
+#include "core/util/json.h"
 #include "demo_support.h"
 #include "provider/providers.h"
 #include "screens/due_collection/due_payment_page.h"
+#include "screens/due_list/due_list.h"
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
 #include "shell/frame/navigator.h"
@@ -11,6 +13,7 @@
 #include "test_window.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QTest>
 
 using namespace tindrel;
@@ -67,6 +70,32 @@ int main(int argc, char** argv) {
             "\"emailAddress\":\"contact@diallo.ci\",\"customerAddress\":\"Treichville\",\"due\":\"180000\"}}")
             .toUtf8());
 
+    {
+        // Two recorded payments, one of this month, in the shape the collection stores.
+        Json payments = Json::object();
+        const auto paid = [](const QString& name, const QString& date, double amount, double left) {
+            DueTransactionModel t;
+            t.customerName = name;
+            t.purchaseDate = date;
+            t.totalDue = amount + left;
+            t.amountReceipt = amount;
+            t.payDueAmount = amount;
+            t.dueAmountAfterPay = left;
+            t.isPaid = left <= 0;
+            t.paymentType = QString::fromUtf8("Espèce (Cash)");
+            t.sellerName = QStringLiteral("Admin");
+            return t.toJson();
+        };
+        payments["t1"] =
+            paid(QStringLiteral("Koffi Yao"),
+                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + " 09:30:00.000", 150000, 752500);
+        payments["t2"] = paid(QString::fromUtf8("Aminata Traoré"), QStringLiteral("2025-11-02 16:05:00.000"), 45000, 0);
+        harness.cloud().put(url("Due Transaction"), dumpJson(payments));
+    }
+
+    allCustomerProvider().invalidate();
+    dueTransactionProvider().invalidate();
+
     QWidget window;
     auto* nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &window);
     nav->setAnimated(false);
@@ -81,6 +110,12 @@ int main(int argc, char** argv) {
         nav->pop();
         nav->pushPage(new SupplierList);
         shoot(window, size, out + "/supplier_list" + suffix);
+        nav->pop();
+        auto* dues = new DueList;
+        nav->pushPage(dues);
+        shoot(window, size, out + "/due_list" + suffix);
+        dues->setSupplierMode(true);
+        shoot(window, size, out + "/due_list_suppliers" + suffix);
         nav->pop();
         auto* add = new AddCustomer(QStringLiteral("Acheteur"), {}, 5);
         nav->pushPage(add);

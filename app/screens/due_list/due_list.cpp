@@ -209,13 +209,12 @@ void DueList::buildBody() {
     auto* cardRow = new QHBoxLayout(cards);
     cardRow->setContentsMargins(0, 0, 0, 0);
     cardRow->setSpacing(16);
-    cardRow->addWidget(partiesCard, 3);
-    cardRow->addWidget(paymentsCard, 2);
+    cardRow->addWidget(new FadeInUp(partiesCard, 120), 3);
+    cardRow->addWidget(new FadeInUp(paymentsCard, 180), 2);
 
     column->addWidget(new FadeInUp(header, 0));
     column->addWidget(new FadeInUp(tiles, 60));
-    column->addWidget(new FadeInUp(cards, 120), 1);
-    // The payments card is inside the cards row; it enters with it.
+    column->addWidget(cards, 1);
 }
 
 void DueList::onParties(const AsyncValue<QList<CustomerModel>>& value) {
