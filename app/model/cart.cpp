@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace tindrel {
 
@@ -277,89 +278,73 @@ CartNotice Cart::typeService(const QString& text) {
     return CartNotice::None;
 }
 
-FieldTexts Cart::typeDiscountAmount(const QString& text) {
+namespace {
+
+// An amount typed into the discount or VAT field: kept when in [0, most], the
+// percent field following; refused, both fields cleared, otherwise. A text that
+// is no number changes nothing.
+FieldTexts typeAmountInto(const QString& text, double& target, double base, double most, CartNotice refusal) {
     FieldTexts out;
     if (text.isEmpty()) {
-        m_discount = 0;
+        target = 0;
         out.percentField = QStringLiteral("0");
         return out;
     }
     const std::optional<double> amount = typedAmount(text);
     if (!amount)
-        return out; // no number: nothing changes
-    const double total = sum();
-    if (*amount < 0 || *amount > total) {
-        m_discount = 0;
-        out.notice = CartNotice::InvalidDiscount;
+        return out;
+    if (*amount < 0 || *amount > most) {
+        target = 0;
+        out.notice = refusal;
         out.amountField = QString();
         out.percentField = QString();
         return out;
     }
-    m_discount = *amount;
-    out.percentField = percentOf(m_discount, total);
+    target = *amount;
+    out.percentField = percentOf(target, base);
     return out;
+}
+
+// A percent of `base` typed into the discount or VAT field, in [0, most].
+FieldTexts typePercentInto(const QString& text, double& target, double base, double most, CartNotice refusal) {
+    FieldTexts out;
+    if (text.isEmpty()) {
+        target = 0;
+        out.amountField = QStringLiteral("0");
+        return out;
+    }
+    const double percent = readDecimalOrZero(text);
+    if (percent < 0 || percent > most) {
+        target = 0;
+        out.notice = refusal;
+        out.amountField = QString();
+        out.percentField = QString();
+        return out;
+    }
+    target = round1(percent / 100 * base);
+    out.amountField = plainDecimalText(target);
+    return out;
+}
+
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+FieldTexts Cart::typeDiscountAmount(const QString& text) {
+    const double total = sum();
+    return typeAmountInto(text, m_discount, total, total, CartNotice::InvalidDiscount);
 }
 
 FieldTexts Cart::typeDiscountPercent(const QString& text) {
-    FieldTexts out;
-    if (text.isEmpty()) {
-        m_discount = 0;
-        out.amountField = QStringLiteral("0");
-        return out;
-    }
-    const double percent = readDecimalOrZero(text);
-    if (percent < 0 || percent > 100) {
-        m_discount = 0;
-        out.notice = CartNotice::InvalidDiscount;
-        out.amountField = QString();
-        out.percentField = QString();
-        return out;
-    }
-    m_discount = round1(percent / 100 * sum());
-    out.amountField = plainDecimalText(m_discount);
-    return out;
+    return typePercentInto(text, m_discount, sum(), 100, CartNotice::InvalidDiscount);
 }
 
 FieldTexts Cart::typeVatAmount(const QString& text) {
-    FieldTexts out;
-    if (text.isEmpty()) {
-        m_vat = 0;
-        out.percentField = QStringLiteral("0");
-        return out;
-    }
-    const std::optional<double> amount = typedAmount(text);
-    if (!amount)
-        return out;
-    if (*amount < 0) {
-        m_vat = 0;
-        out.notice = CartNotice::InvalidVat;
-        out.amountField = QString();
-        out.percentField = QString();
-        return out;
-    }
-    m_vat = *amount;
-    out.percentField = percentOf(m_vat, sum());
-    return out;
+    return typeAmountInto(text, m_vat, sum(), kNoLimit, CartNotice::InvalidVat);
 }
 
 FieldTexts Cart::typeVatPercent(const QString& text) {
-    FieldTexts out;
-    if (text.isEmpty()) {
-        m_vat = 0;
-        out.amountField = QStringLiteral("0");
-        return out;
-    }
-    const double percent = readDecimalOrZero(text);
-    if (percent < 0) {
-        m_vat = 0;
-        out.notice = CartNotice::InvalidVat;
-        out.amountField = QString();
-        out.percentField = QString();
-        return out;
-    }
-    m_vat = round1(percent / 100 * sum());
-    out.amountField = plainDecimalText(m_vat);
-    return out;
+    return typePercentInto(text, m_vat, sum(), kNoLimit, CartNotice::InvalidVat);
 }
 
 void Cart::chooseType(const QString& type) {
