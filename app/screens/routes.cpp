@@ -10,6 +10,7 @@
 #include "screens/invoice_preview/document_wiring.h"
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
+#include "screens/pos_sale/pos_sale_screen.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
@@ -57,9 +58,7 @@ QList<RouteDef> appRouteTable() {
     return {
         {QStringLiteral("/"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
         {QStringLiteral("/dashBoard"), A::Gated, placeholder(QStringLiteral("MtHomeScreen"), NavIndex::kDashboard)},
-        {QStringLiteral("/posSale"), A::Gated,
-         formPlaceholder(QStringLiteral("PosSale"), QStringLiteral("Point de vente"), KitIcon::PointOfSale,
-                         0xFF16A34A)},
+        {QStringLiteral("/posSale"), A::Gated, [](const QVariant&) -> QWidget* { return new PosSale; }},
         {QStringLiteral("/purchase"), A::Gated,
          formPlaceholder(QStringLiteral("Purchase"), QStringLiteral("Achat fournisseur"), KitIcon::AddShoppingCart,
                          0xFFF59E0B)},

@@ -1,0 +1,62 @@
+#pragma once
+
+// The point of sale's lists as pure rules: the product grid's filter (one row
+// per product prepared once per load, run through ListFilter) and the entries
+// of the customer list.
+
+#include "model/party_models.h"
+#include "model/product_models.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tindrel {
+
+// The category entry that stands for every category.
+inline const QString kAllCategories = QString::fromUtf8("Catégories");
+
+// What the grid's filter looks at in one product, read once per load.
+struct PosGridRow {
+    QString code;     // as stored: the search matches it as typed
+    QString name;     // lower case
+    QString category; // lower case
+    // Offered at "Détaillant", "Grossiste", "Marchand" (a price that is "0" or no number is not).
+    bool offered[3] = {false, false, false};
+};
+
+PosGridRow posGridRow(const ProductModel& product);
+
+// The position of a customer type among the three; none for another type.
+std::optional<int> customerTypeIndex(const QString& type);
+
+struct PosGridFilter {
+    QString search;                  // as typed; applied only with every category
+    QString lowerSearch;             // trimmed, lower case
+    std::optional<QString> category; // lower case; none for every category
+    int typeIndex = 0;               // -1: a type other than the three offers nothing
+
+    static PosGridFilter of(const QString& searchText, const QString& selectedCategory, const QString& customerType);
+
+    bool matches(const PosGridRow& row) const;
+    // Every row passing this filter passes `previous`.
+    bool narrows(const PosGridFilter& previous) const;
+    bool operator==(const PosGridFilter& other) const = default;
+};
+
+// The category panel's entries: "Catégories", then each distinct name in the
+// order it first occurs.
+QStringList categoryEntries(const QList<CategoryModel>& categories);
+
+// One entry of the customer list: what it shows and the value it chooses.
+struct CustomerEntry {
+    QString label;
+    QString value;
+};
+// "Indéfini" first, then every party that is no supplier, in list order; a
+// name longer than 30 characters shows its first 25.
+QList<CustomerEntry> customerEntries(const QList<CustomerModel>& parties);
+// The parties the list offers (suppliers left out), in order.
+QList<CustomerModel> listedCustomers(const QList<CustomerModel>& parties);
+
+} // namespace tindrel

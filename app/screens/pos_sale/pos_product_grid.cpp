@@ -1,0 +1,167 @@
+#include "screens/pos_sale/pos_product_grid.h"
+
+#include "core/util/format.h"
+#include "core/util/numbers.h"
+#include "model/cart.h"
+#include "shell/kit/image_source.h"
+#include "shell/kit/kit_font.h"
+
+#include <QAbstractProxyModel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace tindrel {
+
+using shell::kitFont;
+
+void PosProductModel::setProducts(QList<ProductModel> products) {
+    beginResetModel();
+    m_products = std::move(products);
+    endResetModel();
+}
+
+void PosProductModel::setCustomerType(const QString& type) {
+    if (type == m_type)
+        return;
+    m_type = type;
+    if (!m_products.isEmpty())
+        emit dataChanged(index(0), index(int(m_products.size()) - 1), {Qt::DisplayRole});
+}
+
+int PosProductModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_products.size());
+}
+
+QVariant PosProductModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_products.size())
+        return {};
+    const ProductModel& p = m_products.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return p.productName;
+    if (role == Qt::ToolTipRole)
+        return p.productName + QStringLiteral(" — ") + p.productCode;
+    return {};
+}
+
+PosProductDelegate::PosProductDelegate(const PosProductModel* model, QWidget* viewport, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_model(model)
+    , m_viewport(viewport) {}
+
+QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return {kCardWidth + kGap, kCardHeight + kGap};
+}
+
+QString PosProductDelegate::stockBadge(const QString& stock) {
+    if (stock == QLatin1String("0"))
+        return QStringLiteral("Rupture de stock");
+    return stock + QStringLiteral(" pc");
+}
+
+namespace {
+
+// At most `lines` lines of `text` in `width`, the last one cut with an ellipsis.
+QStringList wrapped(const QString& text, const QFont& font, int width, int lines) {
+    QStringList out;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    int start = 0;
+    while (out.size() < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        start = line.textStart();
+        out << text.mid(start, line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (out.size() == lines) {
+        const QString rest = text.mid(start).trimmed();
+        out.last() = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    }
+    return out;
+}
+
+} // namespace
+
+void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The view shows the proxy's rows; the name is the one thing read through it.
+    const QModelIndex source = index;
+    const int row = [&] {
+        const QAbstractItemModel* m = source.model();
+        QModelIndex i = source;
+        while (m && m != m_model) {
+            const auto* proxy = qobject_cast<const QAbstractProxyModel*>(m);
+            if (!proxy)
+                return -1;
+            i = proxy->mapToSource(i);
+            m = i.model();
+        }
+        return i.isValid() ? i.row() : -1;
+    }();
+    if (row < 0 || row >= m_model->products().size())
+        return;
+    const ProductModel& p = m_model->products().at(row);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(kGap / 2, kGap / 2, -kGap / 2, -kGap / 2);
+    const bool hover = option.state.testFlag(QStyle::State_MouseOver);
+    painter->setPen(QPen(hover ? QColor(0x25, 0x63, 0xEB) : QColor(0xE5, 0xE7, 0xEB), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+
+    const QRect picture(card.left() + 8, card.top() + 8, card.width() - 16, 120);
+    QPointer<QWidget> viewport = m_viewport;
+    shell::paintImageSource(painter, picture, p.productPicture, 8, [viewport] {
+        if (viewport)
+            viewport->update();
+    });
+
+    // Stock badge over the picture's top left.
+    const QString badge = stockBadge(p.productStock);
+    const QFont badgeFont = kitFont(11, 700);
+    const QFontMetrics bm(badgeFont);
+    const int badgeWidth = qMin(bm.horizontalAdvance(badge) + 12, picture.width() - 8);
+    const QRect badgeBox(picture.left() + 4, picture.top() + 4, badgeWidth, bm.height() + 4);
+    const bool out = p.productStock == QLatin1String("0");
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(out ? QColor(0xDC, 0x26, 0x26) : QColor(0x25, 0x63, 0xEB));
+    painter->drawRoundedRect(badgeBox, 6, 6);
+    painter->setFont(badgeFont);
+    painter->setPen(Qt::white);
+    painter->drawText(badgeBox, Qt::AlignCenter, bm.elidedText(badge, Qt::ElideRight, badgeBox.width() - 8));
+
+    // Name on at most two lines.
+    const QFont nameFont = kitFont(13, 600);
+    const QFontMetrics nm(nameFont);
+    painter->setFont(nameFont);
+    painter->setPen(QColor(0x0F, 0x17, 0x2A));
+    const int textLeft = card.left() + 10;
+    const int textWidth = card.width() - 20;
+    int y = picture.bottom() + 6;
+    for (const QString& line : wrapped(p.productName, nameFont, textWidth, 2)) {
+        painter->drawText(QRect(textLeft, y, textWidth, nm.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += nm.height();
+    }
+
+    // The price at the chosen type.
+    const std::optional<QString> price = priceForType(m_model->customerType(), p);
+    const QString priceText = formatMoney(toNum(price.value_or(QString())));
+    const QFont priceFont = kitFont(14, 800);
+    painter->setFont(priceFont);
+    painter->setPen(QColor(0x16, 0xA3, 0x4A));
+    const QFontMetrics pm(priceFont);
+    const QRect priceBox(textLeft, card.bottom() - 8 - pm.height(), textWidth, pm.height());
+    // A price wider than the card shrinks rather than being cut.
+    if (pm.horizontalAdvance(priceText) > textWidth) {
+        QFont smaller = priceFont;
+        smaller.setPixelSize(qMax(9, priceFont.pixelSize() * textWidth / pm.horizontalAdvance(priceText)));
+        painter->setFont(smaller);
+    }
+    painter->drawText(priceBox, Qt::AlignLeft | Qt::AlignVCenter, priceText);
+    painter->restore();
+}
+
+} // namespace tindrel

@@ -1,0 +1,56 @@
+#pragma once
+
+// The point of sale's product grid: one model row per product and a delegate
+// that paints each card (picture, stock badge, name, price at the chosen
+// type). No widget per card, so 20 000 products cost one list and a paint of
+// the cards in sight.
+
+#include "model/product_models.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace tindrel {
+
+class PosProductModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setProducts(QList<ProductModel> products);
+    const QList<ProductModel>& products() const { return m_products; }
+    // The type whose price the cards show.
+    void setCustomerType(const QString& type);
+    const QString& customerType() const { return m_type; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<ProductModel> m_products;
+    QString m_type;
+};
+
+class PosProductDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kCardWidth = 180;
+    static constexpr int kCardHeight = 200;
+    static constexpr int kGap = 10;
+
+    // `model`: the source model behind the view's proxy; `viewport` repainted when a picture arrives.
+    PosProductDelegate(const PosProductModel* model, QWidget* viewport, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The badge of a stock text: "Rupture de stock" for exactly "0", else the stock and " pc".
+    static QString stockBadge(const QString& stock);
+
+private:
+    const PosProductModel* m_model;
+    QPointer<QWidget> m_viewport;
+};
+
+} // namespace tindrel

@@ -1,0 +1,1087 @@
+#include "screens/pos_sale/pos_sale_screen.h"
+
+#include "core/session.h"
+#include "core/util/dates.h"
+#include "core/util/json.h"
+#include "core/util/numbers.h"
+#include "model/party_rules.h"
+#include "provider/providers.h"
+#include "screens/party/party_form.h"
+#include "screens/pos_sale/pos_product_grid.h"
+#include "screens/product/add_product.h"
+#include "screens/product/product_form_kit.h"
+#include "screens/product/product_rules.h"
+#include "shell/calculator/simple_calculator.h"
+#include "shell/frame/nav_table.h"
+#include "shell/frame/navigator.h"
+#include "shell/frame/top_bar.h"
+#include "shell/kit/icons.h"
+#include "shell/kit/kit_font.h"
+#include "shell/kit/placeholders.h"
+#include "shell/kit/shown_rows_proxy.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tindrel {
+
+using namespace shell;
+
+namespace {
+
+constexpr QRgb kGreen = 0xFF16A34A;
+constexpr QRgb kRed = 0xFFDC2626;
+constexpr QRgb kOrange = 0xFFF59E0B;
+constexpr QRgb kBlue = 0xFF2563EB;
+constexpr QRgb kDark = 0xFF0F172A;
+constexpr QRgb kMuted = 0xFF64748B;
+
+const QString kAccessRefused = QString::fromUtf8("Accès refusé");
+constexpr int kLineHeight = 44;
+
+QString css(QRgb rgb) {
+    return QColor::fromRgba(rgb).name();
+}
+
+QLabel* label(const QString& text, int px = 13, int weight = 500, QRgb color = kDark) {
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(kitFont(px, weight));
+    l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(css(color)));
+    return l;
+}
+
+// A white card that reacts to a tap; never takes the keyboard focus, which
+// stays in the search field for the scanner.
+QPushButton* cardButton(const QString& text, QRgb textColor, KitIcon icon, QRgb iconColor) {
+    auto* b = new QPushButton(text);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(kitIcon(icon, QColor::fromRgba(iconColor), 20));
+    b->setIconSize({20, 20});
+    b->setFont(kitFont(14, 700));
+    b->setMinimumHeight(42);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:10px;"
+                                    "padding:6px 14px;color:%1;text-align:left;}"
+                                    "QPushButton:hover{border-color:#94A3B8;}")
+                         .arg(css(textColor)));
+    return b;
+}
+
+QLabel* infoCard(const QString& text) {
+    auto* l = label(text, 14, 700);
+    l->setMinimumHeight(42);
+    l->setStyleSheet(QStringLiteral("QLabel{background:white;border:1px solid #E5E7EB;border-radius:10px;"
+                                    "padding:6px 14px;color:#0F172A;}"));
+    return l;
+}
+
+QPushButton* actionButton(const QString& text, QRgb color) {
+    auto* b = new QPushButton(text);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(kitFont(15, 700));
+    b->setMinimumHeight(44);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
+                                    "padding:8px 14px;}QPushButton:hover{background:%2;}")
+                         .arg(css(color), QColor::fromRgba(color).darker(115).name()));
+    return b;
+}
+
+QPushButton* iconButton(KitIcon icon, QRgb color, const QString& tip) {
+    auto* b = new QPushButton;
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(kitIcon(icon, Qt::white, 22));
+    b->setIconSize({22, 22});
+    b->setFixedSize(42, 42);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}"
+                                    "QPushButton:hover{background:%2;}")
+                         .arg(css(color), QColor::fromRgba(color).darker(115).name()));
+    return b;
+}
+
+QString fieldStyle() {
+    return QStringLiteral("QLineEdit{background:white;border:1px solid #CBD5E1;border-radius:8px;padding:4px 8px;"
+                          "color:#0F172A;}QLineEdit:focus{border:2px solid #2563EB;}");
+}
+
+QLineEdit* field(const QString& hint, Qt::Alignment align, int minWidth) {
+    auto* f = new QLineEdit;
+    f->setPlaceholderText(hint);
+    f->setAlignment(align);
+    f->setFont(kitFont(14, 500));
+    f->setMinimumWidth(minWidth);
+    f->setMinimumHeight(36);
+    f->setStyleSheet(fieldStyle());
+    return f;
+}
+
+QComboBox* chooser(const QString& hint) {
+    auto* c = new QComboBox;
+    c->setFocusPolicy(Qt::NoFocus);
+    c->setPlaceholderText(hint);
+    c->setFont(kitFont(14, 500));
+    c->setMinimumHeight(42);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setStyleSheet(QStringLiteral("QComboBox{background:white;border:1px solid #CBD5E1;border-radius:10px;"
+                                    "padding:4px 10px;color:#0F172A;}"));
+    return c;
+}
+
+// Loading animation, "Oups, erreur", then the area itself.
+QStackedWidget* areaStack(QWidget* content, int loaderSide = 48) {
+    auto* stack = new QStackedWidget;
+    auto* loading = new QWidget;
+    auto* lc = new QVBoxLayout(loading);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->addWidget(new CardLoaderLottie(loaderSide), 0, Qt::AlignCenter);
+    auto* error = label(QStringLiteral("Oups, erreur"), 14, 600, kRed);
+    error->setAlignment(Qt::AlignCenter);
+    stack->addWidget(loading);
+    stack->addWidget(error);
+    stack->addWidget(content);
+    return stack;
+}
+
+enum Area { AreaLoading = 0, AreaError = 1, AreaShown = 2 };
+
+template <typename T> int areaOf(const AsyncValue<T>& value) {
+    if (value.latestValue())
+        return AreaShown;
+    return value.hasError() ? AreaError : AreaLoading;
+}
+
+// At most two lines of `text` in `width`, the second cut with an ellipsis.
+QString twoLines(const QString& text, const QFont& font, int width) {
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return text;
+    }
+    first.setLineWidth(width);
+    const int secondStart = first.textStart() + first.textLength();
+    layout.endLayout();
+    if (secondStart >= text.size())
+        return text;
+    const QString rest = QFontMetrics(font).elidedText(text.mid(secondStart).trimmed(), Qt::ElideRight, width);
+    return text.left(secondStart).trimmed() + QLatin1Char('\n') + rest;
+}
+
+QString textOf(const std::optional<Json>& value) {
+    return value ? textualForm(*value) : QString();
+}
+
+} // namespace
+
+// One row of the cart table.
+struct PosSale::LineRow {
+    QString fullName;
+    QLabel* name = nullptr;
+    QToolButton* minus = nullptr;
+    QLineEdit* quantity = nullptr;
+    QToolButton* plus = nullptr;
+    QLineEdit* price = nullptr;
+    QLabel* total = nullptr;
+    QToolButton* remove = nullptr;
+    QWidget* controls = nullptr;
+
+    void destroy() {
+        for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(controls), static_cast<QWidget*>(price),
+                           static_cast<QWidget*>(total), static_cast<QWidget*>(remove)})
+            w->deleteLater();
+    }
+};
+
+PosSale::PosSale(std::optional<sales::PosProforma> proforma, QWidget* parent)
+    : QWidget(parent)
+    , m_date(QDate::currentDate()) {
+    setObjectName(QStringLiteral("PosSale"));
+    setStyleSheet(QStringLiteral("#PosSale{background:#F1F5F9;}"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    ScreenHeaderBar::Options header;
+    header.backLabel = QStringLiteral("Tableau de bord");
+    header.title = QStringLiteral("Point de vente");
+    header.icon = KitIcon::PointOfSale;
+    header.iconColor = kGreen;
+    header.onBack = [this] { goToDashboard(); };
+    auto* bar = new ScreenHeaderBar(header);
+    m_headerBack = bar->backButton();
+
+    buildContent();
+
+    // The whole screen waits for the profile.
+    m_pageStack = new QStackedWidget;
+    auto* loading = new QWidget;
+    auto* lc = new QVBoxLayout(loading);
+    lc->addWidget(new CardLoaderLottie(80), 0, Qt::AlignCenter);
+    auto* failed = new QWidget;
+    auto* fc = new QVBoxLayout(failed);
+    fc->addStretch(1);
+    auto* oops = label(QStringLiteral("Oups, un soucis..."), 18, 700, kDark);
+    oops->setAlignment(Qt::AlignCenter);
+    fc->addWidget(oops, 0, Qt::AlignHCenter);
+    auto* retry = new QToolButton;
+    retry->setObjectName(QStringLiteral("profileRetry"));
+    retry->setIcon(kitIcon(KitIcon::Refresh, QColor::fromRgba(kBlue), 28));
+    retry->setIconSize({28, 28});
+    retry->setAutoRaise(true);
+    retry->setAccessibleName(QStringLiteral("Actualiser"));
+    connect(retry, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->replaceCurrent(QStringLiteral("/"));
+    });
+    fc->addWidget(retry, 0, Qt::AlignHCenter);
+    fc->addStretch(1);
+    m_pageStack->addWidget(loading);
+    m_pageStack->addWidget(failed);
+    m_pageStack->addWidget(m_scroll);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(bar);
+    outer->addWidget(m_pageStack, 1);
+
+    if (proforma)
+        m_cart.loadProforma(proforma->lines, proforma->customerName, proforma->customerPhone, proforma->customerType,
+                            proforma->key);
+    refreshCart();
+
+    onProfile(profileDetailsProvider().watch(this, [this](const auto& v) { onProfile(v); }));
+    onParties(allCustomerProvider().watch(this, [this](const auto& v) { onParties(v); }));
+    onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
+    onProducts(productProvider().watch(this, [this](const auto& v) { onProducts(v); }));
+}
+
+PosSale::~PosSale() {
+    for (LineRow* row : m_rows)
+        delete row;
+}
+
+void PosSale::buildContent() {
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("posContent"));
+    m_content->setMinimumWidth(kMinContentWidth);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(12);
+    column->addWidget(buildCardsRow());
+    column->addWidget(buildChoosersRow());
+    auto* work = new QHBoxLayout;
+    work->setSpacing(12);
+    work->addWidget(buildCartPanel(), 5, Qt::AlignTop);
+    work->addWidget(buildCategoryPanel(), 0, Qt::AlignTop);
+    work->addWidget(buildGrid(), 6, Qt::AlignTop);
+    column->addLayout(work);
+    column->addStretch(1);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("posScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_content);
+}
+
+QWidget* PosSale::buildCardsRow() {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+
+    m_dateCard = cardButton(QString(), kDark, KitIcon::DateRange, kBlue);
+    m_dateCard->setObjectName(QStringLiteral("dateCard"));
+    m_dateCard->setText(m_date.toString(QStringLiteral("d/M/yyyy")));
+    connect(m_dateCard, &QPushButton::clicked, this, [this] { pickDate(); });
+    h->addWidget(m_dateCard);
+
+    h->addWidget(label(QString::fromUtf8("Impayé:"), 14, 600, kMuted));
+    m_due = infoCard(QStringLiteral("XOF 0"));
+    m_due->setObjectName(QStringLiteral("dueCard"));
+    h->addWidget(m_due);
+
+    h->addWidget(label(QStringLiteral("Calculatrice:"), 14, 600, kMuted));
+    m_calcCard = cardButton(QString(), kDark, KitIcon::Calculate, kBlue);
+    m_calcCard->setAccessibleName(QStringLiteral("Calculatrice"));
+    connect(m_calcCard, &QPushButton::clicked, this, [this] { showCalculatorPopup(this); });
+    h->addWidget(m_calcCard);
+
+    m_dashboard = cardButton(QStringLiteral("Tableau de bord"), kRed, KitIcon::Dashboard, kRed);
+    connect(m_dashboard, &QPushButton::clicked, this, [this] { goToDashboard(); });
+    h->addWidget(m_dashboard);
+
+    m_proformas = cardButton(QStringLiteral("Proformas"), kOrange, KitIcon::Document, kOrange);
+    connect(m_proformas, &QPushButton::clicked, this, [this] { sales::openProformaList(this); });
+    h->addWidget(m_proformas);
+
+    h->addStretch(1);
+    auto* welcome = new QWidget;
+    auto* wh = new QHBoxLayout(welcome);
+    wh->setContentsMargins(0, 0, 0, 0);
+    wh->setSpacing(6);
+    auto* person = new QLabel;
+    person->setPixmap(kitPixmap(KitIcon::People, QColor::fromRgba(kGreen), 22, devicePixelRatioF()));
+    wh->addWidget(person);
+    m_welcome = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
+    wh->addWidget(m_welcome);
+    h->addWidget(welcome);
+    return row;
+}
+
+QWidget* PosSale::buildChoosersRow() {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+
+    auto* customer = new QWidget;
+    auto* ch = new QHBoxLayout(customer);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->setSpacing(6);
+    m_customerBox = chooser(QStringLiteral("Sélectionner ou ajouter le client"));
+    m_customerBox->setObjectName(QStringLiteral("customerBox"));
+    m_customerBox->setMinimumContentsLength(22);
+    connect(m_customerBox, &QComboBox::activated, this,
+            [this](int index) { chooseCustomer(m_customerBox->itemData(index).toString()); });
+    ch->addWidget(m_customerBox, 1);
+    m_addParty = iconButton(KitIcon::People, kBlue, QStringLiteral("Ajouter un client"));
+    m_addParty->setObjectName(QStringLiteral("addParty"));
+    connect(m_addParty, &QPushButton::clicked, this, [this] { openAddParty(); });
+    ch->addWidget(m_addParty);
+    m_customerStack = areaStack(customer, 32);
+    m_customerStack->setMinimumWidth(300);
+    h->addWidget(m_customerStack, 3);
+
+    h->addWidget(label(QStringLiteral("Facture:"), 14, 600, kMuted));
+    m_invoice = infoCard(QStringLiteral("#"));
+    m_invoice->setObjectName(QStringLiteral("invoiceCard"));
+    h->addWidget(m_invoice);
+
+    // The search field is always there: a scanner may type before the lists arrive.
+    auto* search = new QWidget;
+    auto* sh = new QHBoxLayout(search);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->setSpacing(6);
+    m_search = field(QStringLiteral("Nom ou Code ou Catégorie"), Qt::AlignLeft | Qt::AlignVCenter, 220);
+    m_search->setObjectName(QStringLiteral("posSearch"));
+    m_search->setMinimumHeight(42);
+    m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(kMuted), 20), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
+    sh->addWidget(m_search, 1);
+    m_addProduct = iconButton(KitIcon::Inventory, kGreen, QStringLiteral("Ajouter un produit"));
+    m_addProduct->setObjectName(QStringLiteral("addProduct"));
+    connect(m_addProduct, &QPushButton::clicked, this, [this] { openAddProduct(); });
+    sh->addWidget(m_addProduct);
+    h->addWidget(search, 4);
+
+    m_typeBox = chooser(QString());
+    m_typeBox->setObjectName(QStringLiteral("typeBox"));
+    m_typeBox->addItems({kRetailType, kWholesaleType, kDealerType});
+    m_typeBox->setMinimumContentsLength(10);
+    connect(m_typeBox, &QComboBox::activated, this,
+            [this](int index) { chooseCustomerType(m_typeBox->itemText(index)); });
+    h->addWidget(m_typeBox, 1);
+    return row;
+}
+
+QWidget* PosSale::buildCartPanel() {
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("cartPanel"));
+    panel->setStyleSheet(QStringLiteral("#cartPanel{background:white;border:1px solid #E5E7EB;border-radius:12px;}"));
+    panel->setMinimumWidth(470);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(12, 12, 12, 12);
+    v->setSpacing(8);
+
+    auto* lines = new QWidget;
+    lines->setObjectName(QStringLiteral("cartLines"));
+    lines->setStyleSheet(QStringLiteral("#cartLines{background:white;}"));
+    m_linesGrid = new QGridLayout(lines);
+    m_linesGrid->setContentsMargins(0, 0, 0, 0);
+    m_linesGrid->setHorizontalSpacing(8);
+    m_linesGrid->setVerticalSpacing(4);
+    const QStringList heads{QStringLiteral("Nom du produit"), QString::fromUtf8("Quantité"), QStringLiteral("Prix"),
+                            QStringLiteral("Total"), QStringLiteral("Action")};
+    for (int c = 0; c < heads.size(); ++c) {
+        auto* head = label(heads[c], 13, 700, kMuted);
+        m_linesGrid->addWidget(head, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignCenter);
+    }
+    m_linesGrid->setColumnStretch(0, 1);
+    m_linesGrid->setRowStretch(1000, 1);
+    m_linesScroll = new QScrollArea;
+    m_linesScroll->setWidgetResizable(true);
+    m_linesScroll->setFrameShape(QFrame::NoFrame);
+    m_linesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesScroll->setWidget(lines);
+    v->addWidget(m_linesScroll);
+
+    auto* sums = new QHBoxLayout;
+    m_articleTotal = label(QStringLiteral("Article total: 0"), 14, 700);
+    m_articleTotal->setObjectName(QStringLiteral("articleTotal"));
+    sums->addWidget(m_articleTotal);
+    sums->addStretch(1);
+    sums->addWidget(label(QStringLiteral("Total"), 15, 700));
+    m_total = label(QStringLiteral("XOF 0.0"), 16, 800, 0xFFFFFFFF);
+    m_total->setObjectName(QStringLiteral("cartTotal"));
+    m_total->setStyleSheet(
+        QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 12px;}").arg(css(kGreen)));
+    sums->addWidget(m_total);
+    v->addLayout(sums);
+
+    auto* amounts = new QGridLayout;
+    amounts->setHorizontalSpacing(8);
+    amounts->setVerticalSpacing(6);
+    amounts->addWidget(label(QStringLiteral("Service/Expédition"), 13, 600), 0, 0);
+    m_service = field(QStringLiteral("Entrer le montant"), Qt::AlignCenter, 120);
+    m_service->setObjectName(QStringLiteral("serviceField"));
+    m_service->setText(QStringLiteral("0"));
+    connect(m_service, &QLineEdit::textEdited, this, [this](const QString& text) {
+        showNotice(m_cart.typeService(text));
+        refreshCart();
+    });
+    amounts->addWidget(m_service, 0, 1, 1, 4);
+
+    const auto pair = [&](int row, const QString& title, QLineEdit*& percent, QLineEdit*& amount) {
+        amounts->addWidget(label(title, 13, 600), row, 0);
+        percent = field(QStringLiteral("0"), Qt::AlignRight | Qt::AlignVCenter, 70);
+        amounts->addWidget(percent, row, 1);
+        amounts->addWidget(label(QStringLiteral("%"), 13, 700, kMuted), row, 2);
+        amount = field(QStringLiteral("0"), Qt::AlignRight | Qt::AlignVCenter, 110);
+        amounts->addWidget(amount, row, 3);
+        amounts->addWidget(label(QStringLiteral("XOF"), 13, 700, kMuted), row, 4);
+    };
+    pair(1, QStringLiteral("TVA/TPS"), m_vatPercent, m_vatAmount);
+    pair(2, QStringLiteral("Réduction (Remise)"), m_discountPercent, m_discountAmount);
+    m_vatPercent->setObjectName(QStringLiteral("vatPercent"));
+    m_vatAmount->setObjectName(QStringLiteral("vatAmount"));
+    m_discountPercent->setObjectName(QStringLiteral("discountPercent"));
+    m_discountAmount->setObjectName(QStringLiteral("discountAmount"));
+    amounts->setColumnStretch(1, 1);
+    amounts->setColumnStretch(3, 2);
+    const auto apply = [this](const FieldTexts& texts, QLineEdit* amount, QLineEdit* percent) {
+        if (texts.amountField)
+            amount->setText(*texts.amountField);
+        if (texts.percentField)
+            percent->setText(*texts.percentField);
+        showNotice(texts.notice);
+        refreshCart();
+    };
+    connect(m_discountAmount, &QLineEdit::textEdited, this, [this, apply](const QString& t) {
+        apply(m_cart.typeDiscountAmount(t), m_discountAmount, m_discountPercent);
+    });
+    connect(m_discountPercent, &QLineEdit::textEdited, this, [this, apply](const QString& t) {
+        apply(m_cart.typeDiscountPercent(t), m_discountAmount, m_discountPercent);
+    });
+    connect(m_vatAmount, &QLineEdit::textEdited, this,
+            [this, apply](const QString& t) { apply(m_cart.typeVatAmount(t), m_vatAmount, m_vatPercent); });
+    connect(m_vatPercent, &QLineEdit::textEdited, this,
+            [this, apply](const QString& t) { apply(m_cart.typeVatPercent(t), m_vatAmount, m_vatPercent); });
+    for (QLineEdit* f : {m_service, m_vatPercent, m_vatAmount, m_discountPercent, m_discountAmount})
+        connect(f, &QLineEdit::returnPressed, this, [this] { backToSearch(); });
+    v->addLayout(amounts);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_cancel = actionButton(QStringLiteral("Annuler"), kRed);
+    m_proformaButton = actionButton(QStringLiteral("Proforma"), kOrange);
+    m_pay = actionButton(QStringLiteral("Paiement"), kBlue);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(m_proformaButton, &QPushButton::clicked, this, [this] { makeProforma(); });
+    connect(m_pay, &QPushButton::clicked, this, [this] { pay(); });
+    buttons->addWidget(m_cancel, 1);
+    buttons->addWidget(m_proformaButton, 1);
+    buttons->addWidget(m_pay, 1);
+    v->addLayout(buttons);
+    return panel;
+}
+
+QWidget* PosSale::buildCategoryPanel() {
+    m_categoryList = new QListWidget;
+    m_categoryList->setObjectName(QStringLiteral("categoryList"));
+    m_categoryList->setFocusPolicy(Qt::NoFocus);
+    m_categoryList->setFont(kitFont(14, 600));
+    m_categoryList->setSpacing(2);
+    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryList->setTextElideMode(Qt::ElideRight);
+    m_categoryList->setStyleSheet(
+        QStringLiteral("QListWidget{background:white;border:1px solid #E5E7EB;border-radius:12px;padding:4px;}"
+                       "QListWidget::item{padding:8px 6px;border-radius:8px;color:#0F172A;}"
+                       "QListWidget::item:selected{background:#2563EB;color:white;}"
+                       "QListWidget::item:hover:!selected{background:#EFF6FF;}"));
+    connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        chooseCategory(item->text());
+        backToSearch();
+    });
+    m_categoryStack = areaStack(m_categoryList);
+    m_categoryStack->setFixedWidth(150);
+    return m_categoryStack;
+}
+
+QWidget* PosSale::buildGrid() {
+    m_gridModel = new PosProductModel(this);
+    m_gridModel->setCustomerType(m_cart.customerType());
+    m_gridProxy = new ShownRowsProxy(this);
+    m_gridProxy->setSourceModel(m_gridModel);
+    m_grid = new QListView;
+    m_grid->setObjectName(QStringLiteral("productGrid"));
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setFlow(QListView::LeftToRight);
+    m_grid->setWrapping(true);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setMouseTracking(true);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
+                         PosProductDelegate::kCardHeight + PosProductDelegate::kGap});
+    m_grid->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+    m_grid->setModel(m_gridProxy);
+    m_grid->setItemDelegate(new PosProductDelegate(m_gridModel, m_grid->viewport(), m_grid));
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_gridProxy->mapToSource(index);
+        if (source.isValid())
+            tapProduct(source.row());
+    });
+
+    auto* empty = new QWidget;
+    auto* ev = new QVBoxLayout(empty);
+    ev->addStretch(1);
+    auto* picture = new QLabel;
+    picture->setPixmap(QPixmap(QStringLiteral(":/images/empty_screen.png")));
+    picture->setAlignment(Qt::AlignCenter);
+    ev->addWidget(picture, 0, Qt::AlignHCenter);
+    m_emptyAdd = actionButton(QStringLiteral("Ajouter un produit"), kBlue);
+    m_emptyAdd->setObjectName(QStringLiteral("emptyAddProduct"));
+    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { openAddProduct(); });
+    ev->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
+    ev->addStretch(1);
+
+    auto* inner = new QStackedWidget;
+    inner->addWidget(m_grid);
+    inner->addWidget(empty);
+    m_gridStack = areaStack(inner, 80);
+    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
+    return m_gridStack;
+}
+
+// ---- Lists ----
+
+bool PosSale::isLoaded() const {
+    return m_profileLoaded && m_partiesLoaded && m_productsLoaded && m_categoriesLoaded;
+}
+
+const QList<int>& PosSale::shownProducts() const {
+    return m_filter.passing();
+}
+
+void PosSale::onProfile(const AsyncValue<PersonalInformationModel>& value) {
+    if (const PersonalInformationModel* p = value.latestValue()) {
+        m_profile = *p;
+        m_profileLoaded = true;
+        m_invoice->setText(QStringLiteral("#") + QString::number(m_profile.saleInvoiceCounter));
+        m_welcome->setText(QStringLiteral("Bienvenue ") + m_profile.companyName);
+        m_pageStack->setCurrentIndex(AreaShown);
+        backToSearch();
+        return;
+    }
+    m_pageStack->setCurrentIndex(value.hasError() ? AreaError : AreaLoading);
+}
+
+void PosSale::onParties(const AsyncValue<QList<CustomerModel>>& value) {
+    m_customerStack->setCurrentIndex(areaOf(value));
+    if (const QList<CustomerModel>* parties = value.latestValue()) {
+        m_parties = *parties;
+        m_listed = listedCustomers(m_parties);
+        m_partiesLoaded = true;
+        const QList<CustomerEntry> entries = customerEntries(m_parties);
+        const QSignalBlocker block(m_customerBox);
+        m_customerBox->clear();
+        for (const CustomerEntry& e : entries)
+            m_customerBox->addItem(e.label, e.value);
+        refreshCustomerBox();
+    }
+}
+
+void PosSale::onProducts(const AsyncValue<QList<ProductModel>>& value) {
+    m_gridStack->setCurrentIndex(areaOf(value));
+    const QList<ProductModel>* products = value.latestValue();
+    if (!products)
+        return;
+    // A reload replaces the catalogue; the cart keeps its lines as they were made.
+    m_products = *products;
+    m_productsLoaded = true;
+    QList<PosGridRow> rows;
+    rows.reserve(m_products.size());
+    for (const ProductModel& p : m_products)
+        rows.append(posGridRow(p));
+    m_filter.setRows(std::move(rows));
+    m_gridModel->setProducts(m_products);
+    applyFilter();
+}
+
+void PosSale::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
+    m_categoryStack->setCurrentIndex(areaOf(value));
+    const QList<CategoryModel>* categories = value.latestValue();
+    if (!categories)
+        return;
+    m_categoriesLoaded = true;
+    m_categoryList->clear();
+    m_categoryList->addItems(categoryEntries(*categories));
+    refreshCategoryHighlight();
+}
+
+void PosSale::applyFilter() {
+    const QList<int>& passing = m_filter.apply(PosGridFilter::of(m_searchText, m_category, m_cart.customerType()));
+    m_gridProxy->setShownRows(passing);
+    if (auto* inner = qobject_cast<QStackedWidget*>(m_grid->parentWidget()))
+        inner->setCurrentIndex(passing.isEmpty() ? 1 : 0);
+}
+
+void PosSale::refreshCategoryHighlight() {
+    for (int i = 0; i < m_categoryList->count(); ++i) {
+        QListWidgetItem* item = m_categoryList->item(i);
+        if (item->text() == m_category) {
+            if (!item->isSelected())
+                m_categoryList->setCurrentItem(item);
+            return;
+        }
+    }
+    m_categoryList->clearSelection();
+}
+
+// ---- Search and code ----
+
+void PosSale::searchChanged(const QString& text) {
+    m_searchText = text;
+    m_category = kAllCategories;
+    refreshCategoryHighlight();
+    applyFilter();
+}
+
+void PosSale::submitSearch() {
+    const QString code = m_search->text();
+    if (code.isEmpty())
+        return;
+    const CartNotice notice = m_cart.addByCode(code, m_products);
+    if (notice == CartNotice::NoProducts) {
+        showNotice(notice);
+        return;
+    }
+    // Found or not, the field is emptied for the next scan and keeps the focus.
+    m_search->clear();
+    showNotice(notice);
+    refreshCart();
+    backToSearch();
+}
+
+void PosSale::chooseCategory(const QString& category) {
+    m_category = category;
+    refreshCategoryHighlight();
+    applyFilter();
+}
+
+// ---- Cart actions ----
+
+void PosSale::showNotice(CartNotice notice) {
+    const QString text = cartNoticeText(notice);
+    if (!text.isEmpty())
+        AppOverlay::showError(text);
+}
+
+void PosSale::tapProduct(int index) {
+    if (index < 0 || index >= m_products.size())
+        return;
+    const ProductModel product = m_products.at(index);
+    const CartNotice notice = m_cart.addByTap(product);
+    if (notice == CartNotice::SerialPicker) {
+        QStringList lineSerials;
+        for (const AddToCartModel& line : m_cart.lines()) {
+            if (textOf(line.productId) == product.productCode) {
+                lineSerials = line.serialNumbers();
+                break;
+            }
+        }
+        QPointer<PosSale> guard(this);
+        sales::openSerialPicker(this, sales::SerialPickerVariant::PointOfSale, product, lineSerials,
+                                [guard, product](QStringList picked) {
+                                    if (!guard)
+                                        return;
+                                    guard->showNotice(guard->m_cart.addWithSerials(product, picked));
+                                    guard->refreshCart();
+                                    guard->backToSearch();
+                                });
+        return;
+    }
+    showNotice(notice);
+    refreshCart();
+    backToSearch();
+}
+
+void PosSale::chooseCustomerType(const QString& type) {
+    m_cart.chooseType(type);
+    refreshCart();
+}
+
+void PosSale::chooseCustomer(const QString& value) {
+    m_cart.chooseCustomer(value, m_listed);
+    refreshCart();
+}
+
+void PosSale::backToSearch() {
+    if (m_search && m_search->isVisible())
+        m_search->setFocus(Qt::OtherFocusReason);
+}
+
+void PosSale::refreshCustomerBox() {
+    const std::optional<QString>& phone = m_cart.customerPhone();
+    const QSignalBlocker block(m_customerBox);
+    if (!phone) {
+        m_customerBox->setPlaceholderText(QStringLiteral("Sélectionner ou ajouter le client"));
+        m_customerBox->setCurrentIndex(-1);
+        return;
+    }
+    const int index = m_customerBox->findData(*phone);
+    if (index >= 0) {
+        m_customerBox->setCurrentIndex(index);
+        return;
+    }
+    // A proforma's customer who is no longer among the parties: shown as the
+    // sale will carry it, with no entry chosen.
+    const CustomerModel& c = m_cart.customer();
+    m_customerBox->setPlaceholderText(c.customerName + QLatin1Char(' ') + c.phoneNumber);
+    m_customerBox->setCurrentIndex(-1);
+}
+
+void PosSale::refreshCart() {
+    const QList<AddToCartModel>& lines = m_cart.lines();
+    while (int(m_rows.size()) > lines.size()) {
+        m_rows.back()->destroy();
+        delete m_rows.back();
+        m_rows.pop_back();
+    }
+    while (int(m_rows.size()) < lines.size()) {
+        const int i = int(m_rows.size());
+        auto* row = new LineRow;
+        row->name = label(QString(), 13, 600);
+        row->name->setWordWrap(true);
+        row->name->setMinimumWidth(110);
+        row->name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->controls = new QWidget;
+        auto* ch = new QHBoxLayout(row->controls);
+        ch->setContentsMargins(0, 0, 0, 0);
+        ch->setSpacing(2);
+        const auto small = [](const QString& text, QRgb color) {
+            auto* b = new QToolButton;
+            b->setText(text);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setFixedSize(26, 30);
+            b->setFont(kitFont(16, 800));
+            b->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:white;border:none;border-radius:6px;}")
+                                 .arg(css(color)));
+            return b;
+        };
+        row->minus = small(QStringLiteral("−"), kMuted);
+        row->plus = small(QStringLiteral("+"), kBlue);
+        row->quantity = field(QString(), Qt::AlignCenter, 48);
+        row->quantity->setMaximumWidth(64);
+        row->price = field(QString(), Qt::AlignRight | Qt::AlignVCenter, 80);
+        row->price->setMaximumWidth(110);
+        ch->addWidget(row->minus);
+        ch->addWidget(row->quantity);
+        ch->addWidget(row->plus);
+        row->total = label(QString(), 13, 700);
+        row->total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->remove = new QToolButton;
+        row->remove->setFocusPolicy(Qt::NoFocus);
+        row->remove->setCursor(Qt::PointingHandCursor);
+        row->remove->setIcon(kitIcon(KitIcon::Delete, QColor::fromRgba(kRed), 20));
+        row->remove->setAutoRaise(true);
+        row->remove->setAccessibleName(QStringLiteral("Retirer"));
+        m_linesGrid->addWidget(row->name, i + 1, 0);
+        m_linesGrid->addWidget(row->controls, i + 1, 1, Qt::AlignCenter);
+        m_linesGrid->addWidget(row->price, i + 1, 2);
+        m_linesGrid->addWidget(row->total, i + 1, 3);
+        m_linesGrid->addWidget(row->remove, i + 1, 4, Qt::AlignCenter);
+
+        connect(row->minus, &QToolButton::clicked, this, [this, i] {
+            m_cart.minus(i);
+            refreshCart();
+        });
+        connect(row->plus, &QToolButton::clicked, this, [this, i] {
+            showNotice(m_cart.plus(i));
+            refreshCart();
+        });
+        connect(row->remove, &QToolButton::clicked, this, [this, i] {
+            m_cart.remove(i);
+            refreshCart();
+            backToSearch();
+        });
+        QLineEdit* quantity = row->quantity;
+        connect(quantity, &QLineEdit::textEdited, this, [this, i, quantity](const QString& text) {
+            const CartNotice notice = m_cart.typeQuantity(i, text);
+            if (notice == CartNotice::OutOfStock)
+                quantity->clear();
+            showNotice(notice);
+            refreshCart();
+        });
+        connect(quantity, &QLineEdit::returnPressed, this, [this, i, quantity] {
+            m_cart.enterQuantity(i, quantity->text());
+            backToSearch();
+            refreshCart();
+        });
+        connect(quantity, &QLineEdit::editingFinished, this, [this] { refreshCart(); });
+        QLineEdit* price = row->price;
+        connect(price, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+            showNotice(m_cart.typePrice(i, text));
+            refreshCart();
+        });
+        connect(price, &QLineEdit::returnPressed, this, [this, i, price] {
+            showNotice(m_cart.typePrice(i, price->text()));
+            backToSearch();
+            refreshCart();
+        });
+        connect(price, &QLineEdit::editingFinished, this, [this] { refreshCart(); });
+        m_rows.push_back(row);
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const AddToCartModel& line = lines[i];
+        LineRow* row = m_rows[size_t(i)];
+        const QString name = line.productName.value_or(QString());
+        if (row->fullName != name || row->name->text().isEmpty()) {
+            row->fullName = name;
+            row->name->setText(twoLines(name, row->name->font(), row->name->width() > 20 ? row->name->width() : 150));
+            row->name->setToolTip(name);
+        }
+        // A field being typed in keeps what is typed.
+        const QString quantity = QString::number(line.quantity);
+        if (!row->quantity->hasFocus() && row->quantity->text() != quantity)
+            row->quantity->setText(quantity);
+        const QString price = textOf(line.subTotal);
+        if (!row->price->hasFocus() && row->price->text() != price)
+            row->price->setText(price);
+        const double unit = readDecimalOrZero(price);
+        const QString total = plainDecimalText(unit * double(line.quantity));
+        if (row->total->text() != total)
+            row->total->setText(total);
+    }
+    m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
+    m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart.total()));
+    m_due->setText(QStringLiteral("XOF ") + m_cart.customerDue());
+
+    const std::optional<int> type = customerTypeIndex(m_cart.customerType());
+    {
+        const QSignalBlocker block(m_typeBox);
+        m_typeBox->setPlaceholderText(m_cart.customerType());
+        m_typeBox->setCurrentIndex(type.value_or(-1));
+    }
+    refreshCustomerBox();
+    if (m_gridModel->customerType() != m_cart.customerType()) {
+        m_gridModel->setCustomerType(m_cart.customerType());
+        applyFilter();
+    }
+}
+
+// ---- Cart table accessors ----
+
+QLineEdit* PosSale::quantityField(int line) const {
+    return line >= 0 && line < int(m_rows.size()) ? m_rows[size_t(line)]->quantity : nullptr;
+}
+QLineEdit* PosSale::priceField(int line) const {
+    return line >= 0 && line < int(m_rows.size()) ? m_rows[size_t(line)]->price : nullptr;
+}
+QToolButton* PosSale::plusButton(int line) const {
+    return line >= 0 && line < int(m_rows.size()) ? m_rows[size_t(line)]->plus : nullptr;
+}
+QToolButton* PosSale::minusButton(int line) const {
+    return line >= 0 && line < int(m_rows.size()) ? m_rows[size_t(line)]->minus : nullptr;
+}
+QToolButton* PosSale::removeButton(int line) const {
+    return line >= 0 && line < int(m_rows.size()) ? m_rows[size_t(line)]->remove : nullptr;
+}
+QString PosSale::lineTotalText(int line) const {
+    return line >= 0 && line < int(m_rows.size()) ? m_rows[size_t(line)]->total->text() : QString();
+}
+int PosSale::shownLineCount() const {
+    return int(m_rows.size());
+}
+QString PosSale::articleTotalText() const {
+    return m_articleTotal->text();
+}
+QString PosSale::totalText() const {
+    return m_total->text();
+}
+QString PosSale::invoiceText() const {
+    return m_invoice->text();
+}
+QString PosSale::dueText() const {
+    return m_due->text();
+}
+QString PosSale::welcomeText() const {
+    return m_welcome->text();
+}
+
+// ---- Leaving, and the pages it opens ----
+
+void PosSale::goToDashboard() {
+    navigateTo(this, NavIndex::kDashboard);
+}
+
+void PosSale::cancel() {
+    Navigator* nav = Navigator::of(this);
+    // Alone on the stack (opened from the navigation table), there is no page
+    // beneath to return to: the dashboard is.
+    if (!nav || !nav->pop())
+        goToDashboard();
+}
+
+void PosSale::afterPageClosed(const QString& result, bool proforma) {
+    const bool done = result == QLatin1String("OK") || (proforma && result == QLatin1String("SAVED"));
+    if (!done)
+        return;
+    QPointer<PosSale> guard(this);
+    QTimer::singleShot(50, this, [guard, proforma] {
+        if (!guard)
+            return;
+        guard->m_cart.clearLines();
+        if (proforma)
+            guard->m_cart.forgetProforma();
+        guard->refreshCart();
+    });
+}
+
+void PosSale::pay() {
+    const Cart::Checkout out = m_cart.checkout(m_profile.saleInvoiceCounter, storedDateTextNow());
+    if (out.notice != CartNotice::None) {
+        showNotice(out.notice);
+        return;
+    }
+    QPointer<PosSale> guard(this);
+    sales::openSalePayment(this, out.record, m_cart.proformaKey().value_or(QString()), [guard](const QString& result) {
+        if (guard)
+            guard->afterPageClosed(result, false);
+    });
+}
+
+void PosSale::makeProforma() {
+    const Cart::Checkout out = m_cart.checkout(m_profile.saleInvoiceCounter, storedDateTextNow());
+    if (out.notice != CartNotice::None) {
+        showNotice(out.notice);
+        return;
+    }
+    QPointer<PosSale> guard(this);
+    sales::openProformaEditor(this, out.record, m_cart.proformaKey().value_or(QString()), false,
+                              [guard](const QString& result) {
+                                  if (guard)
+                                      guard->afterPageClosed(result, true);
+                              });
+}
+
+QStringList PosSale::knownPhones() const {
+    QStringList out;
+    out.reserve(m_parties.size());
+    for (const CustomerModel& c : m_parties)
+        out << phoneCompareKey(c.phoneNumber);
+    return out;
+}
+
+void PosSale::openAddParty() {
+    if (!session().finalUserRoleModel.partiesPermission) {
+        AppOverlay::showError(kAccessRefused);
+        return;
+    }
+    if (Navigator* nav = Navigator::of(this))
+        nav->pushNamed(QStringLiteral("/addCustomer"),
+                       AddCustomer::routeArgument(kCustomerWord, knownPhones(), NavIndex::kPosSale));
+}
+
+void PosSale::openAddProduct() {
+    if (!session().finalUserRoleModel.productPermission) {
+        AppOverlay::showError(kAccessRefused);
+        return;
+    }
+    pushPage(this,
+             new AddProduct(product::takenNames(m_products), product::takenCodes(m_products), NavIndex::kPosSale));
+}
+
+QCoro::Task<> PosSale::pickDate() {
+    QPointer<PosSale> guard(this);
+    const QDate current = m_date;
+    const std::optional<QDate> picked = co_await product::pickDate(this, current, QDate(2015, 8, 1), QDate(2101, 1, 1));
+    if (!guard || !picked || *picked == guard->m_date)
+        co_return;
+    guard->m_date = *picked;
+    guard->m_dateCard->setText(picked->toString(QStringLiteral("d/M/yyyy")));
+}
+
+// ---- Sizes ----
+
+void PosSale::fitHeights() {
+    const int h = window() ? window()->height() : height();
+    const bool low = h < 720;
+    m_linesScroll->setFixedHeight(low ? 246 : qMax(160, h - 474));
+    m_categoryStack->setFixedHeight(low ? 514 : h - 206);
+    m_gridStack->setFixedHeight(low ? 520 : h - 200);
+}
+
+void PosSale::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeights();
+    for (LineRow* row : m_rows)
+        row->name->setText(twoLines(row->fullName, row->name->font(), qMax(60, row->name->width())));
+}
+
+void PosSale::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitHeights();
+    QPointer<PosSale> guard(this);
+    QTimer::singleShot(0, this, [guard] {
+        if (guard)
+            guard->backToSearch();
+    });
+}
+
+namespace {
+// Installed when the library loads: the proforma list pushes the point of sale with a proforma.
+[[maybe_unused]] const bool kPosSaleOpenerInstalled = [] {
+    sales::setPosSaleOpener([](QWidget* context, std::optional<sales::PosProforma> proforma) {
+        pushPage(context, new PosSale(std::move(proforma)));
+    });
+    return true;
+}();
+} // namespace
+
+} // namespace tindrel

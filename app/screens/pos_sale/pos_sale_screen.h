@@ -1,0 +1,203 @@
+#pragma once
+
+// The point of sale ("/posSale"): the cards row (date, due, calculator,
+// dashboard, proformas, welcome), the choosers (customer, invoice number, the
+// search field that a barcode scanner types into, customer type), then the
+// cart, the category panel and the product grid. Every control runs one
+// action of the Cart and shows its notice; the payment page, the proforma
+// editor and list and the serial-number picker open through sale_hooks.
+
+#include "core/util/list_filter.h"
+#include "model/cart.h"
+#include "model/pos_sale_rules.h"
+#include "model/shop_models.h"
+#include "provider/async_value.h"
+#include "screens/sale_hooks/sale_hooks.h"
+
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QGridLayout;
+class QToolButton;
+
+namespace tindrel {
+
+namespace shell {
+class ShownRowsProxy;
+}
+class PosProductModel;
+
+class PosSale : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinContentWidth = 1080;
+
+    explicit PosSale(std::optional<sales::PosProforma> proforma = std::nullopt, QWidget* parent = nullptr);
+    ~PosSale() override;
+
+    const Cart& cart() const { return m_cart; }
+    // Every list and the profile loaded.
+    bool isLoaded() const;
+    const QList<ProductModel>& products() const { return m_products; }
+    // Positions in products() of the cards shown, in order.
+    const QList<int>& shownProducts() const;
+    QString selectedCategory() const { return m_category; }
+    QString searchText() const { return m_searchText; }
+    QDate selectedDate() const { return m_date; }
+
+    // ---- Controls (tests drive the screen through them) ----
+    QScrollArea* contentScroll() const { return m_scroll; }
+    QWidget* content() const { return m_content; }
+    QLineEdit* searchField() const { return m_search; }
+    QComboBox* customerBox() const { return m_customerBox; }
+    QComboBox* typeBox() const { return m_typeBox; }
+    QListWidget* categoryList() const { return m_categoryList; }
+    QListView* productGrid() const { return m_grid; }
+    QPushButton* addPartyButton() const { return m_addParty; }
+    QPushButton* addProductButton() const { return m_addProduct; }
+    QPushButton* emptyGridAddButton() const { return m_emptyAdd; }
+    QPushButton* dashboardCard() const { return m_dashboard; }
+    QPushButton* proformasCard() const { return m_proformas; }
+    QPushButton* dateCard() const { return m_dateCard; }
+    QPushButton* calculatorCard() const { return m_calcCard; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* proformaButton() const { return m_proformaButton; }
+    QPushButton* payButton() const { return m_pay; }
+    QPushButton* headerBackButton() const { return m_headerBack; }
+    QLineEdit* serviceField() const { return m_service; }
+    QLineEdit* discountAmountField() const { return m_discountAmount; }
+    QLineEdit* discountPercentField() const { return m_discountPercent; }
+    QLineEdit* vatAmountField() const { return m_vatAmount; }
+    QLineEdit* vatPercentField() const { return m_vatPercent; }
+    QString articleTotalText() const;
+    QString totalText() const;
+    QString invoiceText() const;
+    QString dueText() const;
+    QString welcomeText() const;
+    // The cart table's row `line`.
+    QLineEdit* quantityField(int line) const;
+    QLineEdit* priceField(int line) const;
+    QToolButton* plusButton(int line) const;
+    QToolButton* minusButton(int line) const;
+    QToolButton* removeButton(int line) const;
+    QString lineTotalText(int line) const;
+    int shownLineCount() const;
+
+    // ---- Actions ----
+    // A tap on the card of products()[index].
+    void tapProduct(int index);
+    void chooseCategory(const QString& category);
+    void chooseCustomerType(const QString& type);
+    void chooseCustomer(const QString& value);
+    void goToDashboard();
+    void cancel();
+    void pay();
+    void makeProforma();
+    void openAddParty();
+    void openAddProduct();
+    QCoro::Task<> pickDate();
+
+    // The phones handed to the party form (suppliers included), compare form.
+    QStringList knownPhones() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct LineRow;
+
+    void buildContent();
+    QWidget* buildCardsRow();
+    QWidget* buildChoosersRow();
+    QWidget* buildCartPanel();
+    QWidget* buildCategoryPanel();
+    QWidget* buildGrid();
+
+    void onProfile(const AsyncValue<PersonalInformationModel>& value);
+    void onParties(const AsyncValue<QList<CustomerModel>>& value);
+    void onProducts(const AsyncValue<QList<ProductModel>>& value);
+    void onCategories(const AsyncValue<QList<CategoryModel>>& value);
+
+    void submitSearch();
+    void searchChanged(const QString& text);
+    void applyFilter();
+    void showNotice(CartNotice notice);
+    // Shows the cart as it stands: rows, totals, type and customer choosers.
+    void refreshCart();
+    void refreshCustomerBox();
+    void refreshCategoryHighlight();
+    void fitHeights();
+    void backToSearch();
+    void afterPageClosed(const QString& result, bool proforma);
+
+    Cart m_cart;
+    QDate m_date;
+    QString m_searchText;
+    QString m_category = kAllCategories;
+
+    bool m_profileLoaded = false;
+    bool m_partiesLoaded = false;
+    bool m_productsLoaded = false;
+    bool m_categoriesLoaded = false;
+    PersonalInformationModel m_profile;
+    QList<CustomerModel> m_parties;
+    QList<CustomerModel> m_listed;
+    QList<ProductModel> m_products;
+    ListFilter<PosGridRow, PosGridFilter> m_filter;
+
+    QStackedWidget* m_pageStack = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    QPushButton* m_headerBack = nullptr;
+    QPushButton* m_dateCard = nullptr;
+    QLabel* m_due = nullptr;
+    QPushButton* m_calcCard = nullptr;
+    QPushButton* m_dashboard = nullptr;
+    QPushButton* m_proformas = nullptr;
+    QLabel* m_welcome = nullptr;
+    QStackedWidget* m_customerStack = nullptr;
+    QComboBox* m_customerBox = nullptr;
+    QPushButton* m_addParty = nullptr;
+    QLabel* m_invoice = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_addProduct = nullptr;
+    QComboBox* m_typeBox = nullptr;
+
+    QScrollArea* m_linesScroll = nullptr;
+    QGridLayout* m_linesGrid = nullptr;
+    std::vector<LineRow*> m_rows;
+    QLabel* m_articleTotal = nullptr;
+    QLabel* m_total = nullptr;
+    QLineEdit* m_service = nullptr;
+    QLineEdit* m_discountAmount = nullptr;
+    QLineEdit* m_discountPercent = nullptr;
+    QLineEdit* m_vatAmount = nullptr;
+    QLineEdit* m_vatPercent = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_proformaButton = nullptr;
+    QPushButton* m_pay = nullptr;
+
+    QStackedWidget* m_categoryStack = nullptr;
+    QListWidget* m_categoryList = nullptr;
+    QStackedWidget* m_gridStack = nullptr;
+    QListView* m_grid = nullptr;
+    PosProductModel* m_gridModel = nullptr;
+    shell::ShownRowsProxy* m_gridProxy = nullptr;
+    QPushButton* m_emptyAdd = nullptr;
+};
+
+} // namespace tindrel
