@@ -64,12 +64,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     paintNow(pos);
+    {
+        QElapsedTimer t;
+        t.start();
+        paintNow(pos);
+        std::printf("one repaint of the whole screen, nothing changed: %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
+    }
     std::printf("products: %d (cards %d)\n", int(pos->products().size()), int(pos->shownProducts().size()));
 
     // Scans: the scanner types the code's characters then Enter; what is timed is
     // the Enter, from the key to the line painted in the cart. Codes spread over
     // the whole catalogue, the last ones found near its end.
     QList<double> scans;
+    QList<double> handled;
+    QList<double> withFullRepaint;
     QLineEdit* field = pos->searchField();
     for (int i = 0; i < rounds; ++i) {
         const int product = (count - 1) - (i * 613) % count;
@@ -79,8 +87,19 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         QTest::keyClick(field, Qt::Key_Return);
-        paintNow(pos);
+        handled << double(t.nsecsElapsed()) / 1e6;
+        if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+            const double a = double(t.nsecsElapsed()) / 1e6;
+            QCoreApplication::processEvents();
+            const double b = double(t.nsecsElapsed()) / 1e6;
+            pos->content()->repaint();
+            const double c = double(t.nsecsElapsed()) / 1e6;
+            std::printf("  handler %.2f, events %.2f, paint %.2f\n", a, b - a, c - b);
+        }
+        QCoreApplication::processEvents(); // layout and paint of what changed
         scans << double(t.nsecsElapsed()) / 1e6;
+        pos->content()->repaint();
+        withFullRepaint << double(t.nsecsElapsed()) / 1e6;
         if (pos->cart().lines().size() <= before && pos->cart().lines().size() < 2 * rounds) {
             // Stock reached is fine too; a code not found is not.
             if (!field->text().isEmpty()) {
@@ -89,7 +108,26 @@ int main(int argc, char** argv) {
             }
         }
     }
-    report("scanned code to its line shown", scans);
+    if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+        QElapsedTimer t;
+        field->setText(QStringLiteral("6100000001"));
+        paintNow(pos);
+        t.start();
+        field->clear();
+        std::printf("  clear (filter back to all): %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        pos->productGrid()->doItemsLayout();
+        std::printf("  grid layout: %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        pos->productGrid()->viewport()->repaint();
+        std::printf("  grid paint: %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        pos->content()->repaint();
+        std::printf("  content paint: %.2f ms\n", double(t.nsecsElapsed()) / 1e6);
+    }
+    report("scanned code to its line in the cart (the screen's own work)", handled);
+    report("scanned code to its line shown (events: layout and paint of what changed)", scans);
+    report("the same plus a repaint of the whole screen", withFullRepaint);
     std::printf("cart lines: %d\n", int(pos->cart().lines().size()));
 
     // Keystrokes in the search: "riz 1" typed, then erased, several times.

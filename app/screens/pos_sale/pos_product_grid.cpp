@@ -47,7 +47,10 @@ QVariant PosProductModel::data(const QModelIndex& index, int role) const {
 PosProductDelegate::PosProductDelegate(const PosProductModel* model, QWidget* viewport, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_model(model)
-    , m_viewport(viewport) {}
+    , m_viewport(viewport) {
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { forgetCards(); });
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { forgetCards(); });
+}
 
 QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return {kCardWidth + kGap, kCardHeight + kGap};
@@ -85,36 +88,64 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int lines
 
 } // namespace
 
-void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    // The view shows the proxy's rows; the name is the one thing read through it.
-    const QModelIndex source = index;
-    const int row = [&] {
-        const QAbstractItemModel* m = source.model();
-        QModelIndex i = source;
-        while (m && m != m_model) {
-            const auto* proxy = qobject_cast<const QAbstractProxyModel*>(m);
-            if (!proxy)
-                return -1;
-            i = proxy->mapToSource(i);
-            m = i.model();
-        }
-        return i.isValid() ? i.row() : -1;
-    }();
-    if (row < 0 || row >= m_model->products().size())
-        return;
-    const ProductModel& p = m_model->products().at(row);
+int PosProductDelegate::sourceRow(const QModelIndex& index) const {
+    // The view shows a proxy's rows; the card is the source model's product.
+    const QAbstractItemModel* m = index.model();
+    QModelIndex i = index;
+    while (m && m != m_model) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(m);
+        if (!proxy)
+            return -1;
+        i = proxy->mapToSource(i);
+        m = i.model();
+    }
+    return i.isValid() && i.row() < m_model->products().size() ? i.row() : -1;
+}
 
+void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int row = sourceRow(index);
+    if (row < 0)
+        return;
+    const QRect card = option.rect.adjusted(kGap / 2, kGap / 2, -kGap / 2, -kGap / 2);
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    auto cached = m_cards.constFind(row);
+    if (cached == m_cards.cend() || cached->size() != card.size() * dpr) {
+        if (m_cards.size() > 600)
+            m_cards.clear(); // a long scroll: keep memory bounded
+        QPixmap pixmap(card.size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paintCard(&p, QRect(QPoint(0, 0), card.size()), row);
+        p.end();
+        cached = m_cards.insert(row, pixmap);
+    }
+    painter->drawPixmap(card.topLeft(), *cached);
+    if (option.state.testFlag(QStyle::State_MouseOver)) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0x25, 0x63, 0xEB), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(card).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+        painter->restore();
+    }
+}
+
+void PosProductDelegate::paintCard(QPainter* painter, const QRect& card, int row) const {
+    const ProductModel& p = m_model->products().at(row);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect card = option.rect.adjusted(kGap / 2, kGap / 2, -kGap / 2, -kGap / 2);
-    const bool hover = option.state.testFlag(QStyle::State_MouseOver);
-    painter->setPen(QPen(hover ? QColor(0x25, 0x63, 0xEB) : QColor(0xE5, 0xE7, 0xEB), 1));
+    painter->setPen(QPen(QColor(0xE5, 0xE7, 0xEB), 1));
     painter->setBrush(Qt::white);
     painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
     const QRect picture(card.left() + 8, card.top() + 8, card.width() - 16, 120);
     QPointer<QWidget> viewport = m_viewport;
-    shell::paintImageSource(painter, picture, p.productPicture, 8, [viewport] {
+    const PosProductDelegate* self = this;
+    QPointer<const PosProductDelegate> guard(this);
+    shell::paintImageSource(painter, picture, p.productPicture, 8, [guard, self, row, viewport] {
+        if (guard)
+            self->m_cards.remove(row);
         if (viewport)
             viewport->update();
     });
@@ -146,20 +177,16 @@ void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         y += nm.height();
     }
 
-    // The price at the chosen type.
+    // The price at the chosen type; a price wider than the card shrinks rather than being cut.
     const std::optional<QString> price = priceForType(m_model->customerType(), p);
     const QString priceText = formatMoney(toNum(price.value_or(QString())));
-    const QFont priceFont = kitFont(14, 800);
+    QFont priceFont = kitFont(14, 800);
+    const QFontMetrics pm(priceFont);
+    if (pm.horizontalAdvance(priceText) > textWidth)
+        priceFont.setPixelSize(qMax(9, 14 * textWidth / pm.horizontalAdvance(priceText)));
     painter->setFont(priceFont);
     painter->setPen(QColor(0x16, 0xA3, 0x4A));
-    const QFontMetrics pm(priceFont);
     const QRect priceBox(textLeft, card.bottom() - 8 - pm.height(), textWidth, pm.height());
-    // A price wider than the card shrinks rather than being cut.
-    if (pm.horizontalAdvance(priceText) > textWidth) {
-        QFont smaller = priceFont;
-        smaller.setPixelSize(qMax(9, priceFont.pixelSize() * textWidth / pm.horizontalAdvance(priceText)));
-        painter->setFont(smaller);
-    }
     painter->drawText(priceBox, Qt::AlignLeft | Qt::AlignVCenter, priceText);
     painter->restore();
 }

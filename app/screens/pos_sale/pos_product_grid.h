@@ -8,6 +8,8 @@
 #include "model/product_models.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -48,9 +50,19 @@ public:
     // The badge of a stock text: "Rupture de stock" for exactly "0", else the stock and " pc".
     static QString stockBadge(const QString& stock);
 
+    // Forgets the painted cards (the products or the type changed).
+    void forgetCards() { m_cards.clear(); }
+
 private:
+    int sourceRow(const QModelIndex& index) const;
+    void paintCard(QPainter* painter, const QRect& card, int row) const;
+
     const PosProductModel* m_model;
     QPointer<QWidget> m_viewport;
+    // Each card is painted once into a picture and then copied: a keystroke
+    // that brings the whole grid back repaints only copies. A card whose web
+    // picture arrives later is painted again.
+    mutable QHash<int, QPixmap> m_cards;
 };
 
 } // namespace tindrel

@@ -424,7 +424,17 @@ QWidget* PosSale::buildCartPanel() {
 
     auto* lines = new QWidget;
     lines->setObjectName(QStringLiteral("cartLines"));
-    lines->setStyleSheet(QStringLiteral("#cartLines{background:white;}"));
+    // One sheet for every row: a row added by a scan is polished from it
+    // instead of parsing sheets of its own.
+    lines->setStyleSheet(
+        QStringLiteral("#cartLines{background:white;}"
+                       "#cartLines QLabel{color:#0F172A;background:transparent;}"
+                       "#cartLines QLineEdit{background:white;border:1px solid #CBD5E1;border-radius:8px;"
+                       "padding:4px 8px;color:#0F172A;}"
+                       "#cartLines QLineEdit:focus{border:2px solid #2563EB;}"
+                       "#cartLines QToolButton#minus{background:#64748B;color:white;border:none;border-radius:6px;}"
+                       "#cartLines QToolButton#plus{background:#2563EB;color:white;border:none;border-radius:6px;}"
+                       "#cartLines QToolButton#remove{background:transparent;border:none;}"));
     m_linesGrid = new QGridLayout(lines);
     m_linesGrid->setContentsMargins(0, 0, 0, 0);
     m_linesGrid->setHorizontalSpacing(8);
@@ -795,7 +805,21 @@ void PosSale::refreshCart() {
     while (int(m_rows.size()) < lines.size()) {
         const int i = int(m_rows.size());
         auto* row = new LineRow;
-        row->name = label(QString(), 13, 600);
+        const auto text = [](int px, int weight) {
+            auto* l = new QLabel;
+            l->setTextFormat(Qt::PlainText);
+            l->setFont(kitFont(px, weight));
+            return l;
+        };
+        const auto edit = [](Qt::Alignment align, int minWidth, int maxWidth) {
+            auto* f = new QLineEdit;
+            f->setAlignment(align);
+            f->setFont(kitFont(14, 500));
+            f->setMinimumSize(minWidth, 36);
+            f->setMaximumWidth(maxWidth);
+            return f;
+        };
+        row->name = text(13, 600);
         row->name->setWordWrap(true);
         row->name->setMinimumWidth(110);
         row->name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -803,29 +827,27 @@ void PosSale::refreshCart() {
         auto* ch = new QHBoxLayout(row->controls);
         ch->setContentsMargins(0, 0, 0, 0);
         ch->setSpacing(2);
-        const auto small = [](const QString& text, QRgb color) {
+        const auto small = [](const QString& text, const QString& name) {
             auto* b = new QToolButton;
+            b->setObjectName(name);
             b->setText(text);
             b->setFocusPolicy(Qt::NoFocus);
             b->setCursor(Qt::PointingHandCursor);
             b->setFixedSize(26, 30);
             b->setFont(kitFont(16, 800));
-            b->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:white;border:none;border-radius:6px;}")
-                                 .arg(css(color)));
             return b;
         };
-        row->minus = small(QStringLiteral("−"), kMuted);
-        row->plus = small(QStringLiteral("+"), kBlue);
-        row->quantity = field(QString(), Qt::AlignCenter, 48);
-        row->quantity->setMaximumWidth(64);
-        row->price = field(QString(), Qt::AlignRight | Qt::AlignVCenter, 80);
-        row->price->setMaximumWidth(110);
+        row->minus = small(QStringLiteral("−"), QStringLiteral("minus"));
+        row->plus = small(QStringLiteral("+"), QStringLiteral("plus"));
+        row->quantity = edit(Qt::AlignCenter, 48, 64);
+        row->price = edit(Qt::AlignRight | Qt::AlignVCenter, 80, 110);
         ch->addWidget(row->minus);
         ch->addWidget(row->quantity);
         ch->addWidget(row->plus);
-        row->total = label(QString(), 13, 700);
+        row->total = text(13, 700);
         row->total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->remove = new QToolButton;
+        row->remove->setObjectName(QStringLiteral("remove"));
         row->remove->setFocusPolicy(Qt::NoFocus);
         row->remove->setCursor(Qt::PointingHandCursor);
         row->remove->setIcon(kitIcon(KitIcon::Delete, QColor::fromRgba(kRed), 20));
