@@ -5,6 +5,7 @@
 #include "provider/providers.h"
 #include "screens/pos_sale/pos_sale_screen.h"
 #include "screens/product/add_product.h"
+#include "screens/product/product_form_kit.h"
 #include "screens/sale_hooks/sale_hooks.h"
 #include "shell/frame/navigator.h"
 #include "shell/overlay/app_overlay.h"
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tindrel;
 using namespace tindrel::shell;
@@ -132,6 +134,7 @@ private slots:
     }
 
     void cleanup() {
+        QVERIFY(m_app.cloud().clearFaults());
         session().finalUserRoleModel = UserRoleModel::ownerRole();
         m_calls.clear();
         m_pickerSubmit = nullptr;
@@ -446,6 +449,67 @@ private slots:
         QCOMPARE(pos->cart().lines().size(), 1);
         QCOMPARE(pos->cart().lines().first().serialNumbers(), QStringList{"S2"});
         QCOMPARE(pos->quantityField(0)->text(), QString("1"));
+    }
+
+    // The date card shows the picked day (no leading zeros); the sale still
+    // takes the moment of "Paiement".
+    void dateCardIsDisplayOnly() {
+        product::setDatePicker(
+            [](QWidget*, QDate initial, QDate first, QDate last) -> QCoro::Task<std::optional<QDate>> {
+                if (initial != QDate::currentDate() || first != QDate(2015, 8, 1) || last != QDate(2101, 1, 1))
+                    co_return std::nullopt;
+                co_return QDate(2024, 3, 5);
+            });
+        PosSale* pos = open();
+        pos->dateCard()->click();
+        QTRY_COMPARE(pos->dateCard()->text(), QString("5/3/2024"));
+        pos->tapProduct(indexOf(pos, "Riz"));
+        pos->payButton()->click();
+        QCOMPARE(m_calls.size(), 1);
+        QVERIFY(m_calls.first().record.purchaseDate.value_or(QString()).startsWith(
+            QDate::currentDate().toString("yyyy-MM-dd ")));
+    }
+
+    // A reload of the lists keeps the cart, the customer and the type.
+    void reloadKeepsTheCart() {
+        PosSale* pos = open();
+        pos->tapProduct(indexOf(pos, "Riz"));
+        emit pos->customerBox()->activated(1);
+        QCOMPARE(pos->cart().customer().phoneNumber, QString("0700000001"));
+        QCOMPARE(m_app.cloud().put(url("Products/p2/productName"), "\"Riz long\"").status, 200);
+        productProvider().invalidate();
+        allCustomerProvider().invalidate();
+        QTRY_COMPARE(indexOf(pos, "Riz long"), 2);
+        QTRY_COMPARE(pos->customerBox()->count(), 3);
+        QCOMPARE(pos->cart().lines().size(), 1);
+        QCOMPARE(*pos->cart().lines().first().productName, QString("Riz")); // a line keeps what it was made with
+        QCOMPARE(pos->customerBox()->currentData().toString(), QString("0700000001"));
+        QCOMPARE(pos->shownLineCount(), 1);
+        QCOMPARE(m_app.cloud().put(url("Products/p2/productName"), "\"Riz\"").status, 200);
+        productProvider().invalidate();
+        QTRY_COMPARE(indexOf(pos, "Riz"), 2);
+    }
+
+    // A profile that does not load replaces the screen by "Oups, un soucis..."
+    // whose button opens the sign-in route in its place.
+    void profileFailure() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "GET"},
+                                                   {"match", "Personal Information"},
+                                                   {"times", 0},
+                                                   {"action", "status"},
+                                                   {"status", 500}}) > 0);
+        profileDetailsProvider().reset();
+        auto* pos = new PosSale;
+        m_nav->pushPage(pos);
+        auto* retry = pos->findChild<QToolButton*>("profileRetry");
+        QVERIFY(retry);
+        QTRY_VERIFY(retry->isVisible());
+        QVERIFY(!pos->contentScroll()->isVisible());
+        QVERIFY(m_app.cloud().clearFaults());
+        retry->click();
+        QTRY_COMPARE(m_nav->routeNames().last(), QString("/"));
+        profileDetailsProvider().invalidate();
     }
 
     // The header and the card replace the stack with the dashboard; "Annuler"
