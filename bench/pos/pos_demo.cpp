@@ -58,6 +58,14 @@ int main(int argc, char** argv) {
             "\"due\":\"0\"},"
             "\"c3\":{\"customerName\":\"Diallo & Fils\",\"phoneNumber\":\"0505050505\",\"type\":\"Fournisseur\"}}")
             .toUtf8());
+    // A long name and a large price, to see them cut and whole.
+    harness.cloud().put(url("Products/-Nzlong"),
+                        QString::fromUtf8("{\"productName\":\"Huile d'arachide raffinée Dinor, bouteille de 5 litres "
+                                          "(carton de 4)\",\"productCode\":\"LONG1\",\"productCategory\":\"Épicerie\","
+                                          "\"productStock\":\"40\",\"productSalePrice\":\"1250000\","
+                                          "\"productPurchasePrice\":\"1000000\",\"productWholeSalePrice\":\"1200000\","
+                                          "\"productDealerPrice\":\"1150000\",\"productPicture\":\"\"}")
+                            .toUtf8());
     invalidateShopLists();
 
     QWidget window;
@@ -77,6 +85,9 @@ int main(int argc, char** argv) {
         pos->tapProduct(i);
     type(pos->searchField(), QStringLiteral("6100000044"));
     QTest::keyClick(pos->searchField(), Qt::Key_Return);
+    type(pos->searchField(), QStringLiteral("LONG1"));
+    QTest::keyClick(pos->searchField(), Qt::Key_Return);
+    type(pos->quantityField(pos->shownLineCount() - 1), QStringLiteral("12"));
     type(pos->vatPercentField(), QStringLiteral("18"));
     type(pos->discountAmountField(), QStringLiteral("1500"));
     pos->searchField()->setFocus();

@@ -620,11 +620,15 @@ const QList<int>& PosSale::shownProducts() const {
 void PosSale::onProfile(const AsyncValue<PersonalInformationModel>& value) {
     if (const PersonalInformationModel* p = value.latestValue()) {
         m_profile = *p;
+        const bool first = !m_profileLoaded;
         m_profileLoaded = true;
         m_invoice->setText(QStringLiteral("#") + QString::number(m_profile.saleInvoiceCounter));
         m_welcome->setText(QStringLiteral("Bienvenue ") + m_profile.companyName);
         m_pageStack->setCurrentIndex(AreaShown);
-        backToSearch();
+        // Only when the screen appears: a later reload (the counter after a
+        // sale) must not pull the focus out of a field being typed in.
+        if (first)
+            backToSearch();
         return;
     }
     m_pageStack->setCurrentIndex(value.hasError() ? AreaError : AreaLoading);
@@ -802,6 +806,7 @@ void PosSale::refreshCart() {
         delete m_rows.back();
         m_rows.pop_back();
     }
+    bool added = false;
     while (int(m_rows.size()) < lines.size()) {
         const int i = int(m_rows.size());
         auto* row = new LineRow;
@@ -898,6 +903,15 @@ void PosSale::refreshCart() {
         });
         connect(price, &QLineEdit::editingFinished, this, [this] { refreshCart(); });
         m_rows.push_back(row);
+        added = true;
+    }
+    if (added) {
+        // A new row has its width once laid out: cut its name to two lines then.
+        QPointer<PosSale> guard(this);
+        QTimer::singleShot(0, this, [guard] {
+            if (guard)
+                guard->elideNames();
+        });
     }
     for (int i = 0; i < lines.size(); ++i) {
         const AddToCartModel& line = lines[i];
@@ -1082,8 +1096,15 @@ void PosSale::fitHeights() {
 void PosSale::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHeights();
-    for (LineRow* row : m_rows)
-        row->name->setText(twoLines(row->fullName, row->name->font(), qMax(60, row->name->width())));
+    elideNames();
+}
+
+void PosSale::elideNames() {
+    for (LineRow* row : m_rows) {
+        const QString shown = twoLines(row->fullName, row->name->font(), qMax(60, row->name->width()));
+        if (row->name->text() != shown)
+            row->name->setText(shown);
+    }
 }
 
 void PosSale::showEvent(QShowEvent* event) {

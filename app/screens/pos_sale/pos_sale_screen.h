@@ -141,6 +141,7 @@ private:
     void refreshCustomerBox();
     void refreshCategoryHighlight();
     void fitHeights();
+    void elideNames();
     void backToSearch();
     void afterPageClosed(const QString& result, bool proforma);
 
