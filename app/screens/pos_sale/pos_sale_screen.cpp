@@ -710,11 +710,9 @@ void PosSale::submitSearch() {
     if (code.isEmpty())
         return;
     const CartNotice notice = m_cart.addByCode(code, m_products);
-    if (notice == CartNotice::NoProducts) {
-        showNotice(notice);
-        return;
-    }
-    // Found or not, the field is emptied for the next scan and keeps the focus.
+    // Found or not, and while the products still load, the field is emptied
+    // for the next scan and keeps the focus: a code left in it would spoil
+    // the next one.
     m_search->clear();
     showNotice(notice);
     refreshCart();

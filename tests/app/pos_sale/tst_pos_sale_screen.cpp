@@ -196,6 +196,27 @@ private slots:
         QVERIFY(pos->searchField()->hasFocus());
     }
 
+    // A scan while the products still load: told, and the field is left empty
+    // so the next scan is not spoilt.
+    void scanBeforeTheProducts() {
+        QVERIFY(m_app.cloud().delayRequests("database", "Products", 1500) > 0);
+        auto* pos = new PosSale;
+        m_nav->pushPage(pos);
+        QTRY_VERIFY(pos->contentScroll()->isVisible());
+        QTRY_VERIFY(pos->searchField()->hasFocus());
+        QVERIFY(pos->products().isEmpty());
+        QTest::keyClicks(pos->searchField(), "A100");
+        QTest::keyClick(pos->searchField(), Qt::Key_Enter); // the keypad's Enter
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Aucun produit trouvé"));
+        QCOMPARE(pos->searchField()->text(), QString());
+        QVERIFY(pos->searchField()->hasFocus());
+        QVERIFY(pos->cart().lines().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(pos->isLoaded(), 10000);
+        QTest::keyClicks(pos->searchField(), "A100");
+        QTest::keyClick(pos->searchField(), Qt::Key_Return);
+        QCOMPARE(pos->cart().lines().size(), 1);
+    }
+
     // The grid: the text matches the code as typed or the name in any case;
     // a category shows all of itself whatever was typed; typing returns to every category.
     void searchAndCategory_data() {
