@@ -110,8 +110,9 @@ void PosProductDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     auto cached = m_cards.constFind(row);
     if (cached == m_cards.cend() || cached->size() != card.size() * dpr) {
-        if (m_cards.size() > 600)
-            m_cards.clear(); // a long scroll: keep memory bounded
+        // About 140 KB a card: a few screens' worth is kept, a long scroll starts over.
+        if (m_cards.size() > 120)
+            m_cards.clear();
         QPixmap pixmap(card.size() * dpr);
         pixmap.setDevicePixelRatio(dpr);
         pixmap.fill(Qt::transparent);
