@@ -367,9 +367,12 @@ void Cart::chooseCustomer(const QString& phone, const QList<CustomerModel>& list
             continue;
         m_customer = c;
         m_customerDue = c.dueAmount;
-        if (c.type != m_customerType) {
+        // A party stored with a blank or unknown type buys at the retail
+        // price (its record keeps its own type); none would price nothing.
+        const QString pricedAt = priceForType(c.type, ProductModel{}) ? c.type : kRetailType;
+        if (pricedAt != m_customerType) {
             // The lines were priced at the other type.
-            m_customerType = c.type;
+            m_customerType = pricedAt;
             m_lines.clear();
         }
     }

@@ -524,6 +524,21 @@ private slots:
         QCOMPARE(textualForm(*out.record.productList->first().subTotal), QString("1200"));
     }
 
+    void unknownTypeBuysAtRetail() {
+        const QList<CustomerModel> listed{customer("72", ""), customer("73", "Grossiste")};
+        Cart cart;
+        cart.chooseCustomer("73", listed);
+        cart.addByCode("A1", {product("A1", "5")});
+        // A blank type prices at retail: the cart is emptied once, then sells.
+        cart.chooseCustomer("72", listed);
+        QCOMPARE(cart.customerType(), QString("Détaillant"));
+        QVERIFY(cart.lines().isEmpty());
+        QCOMPARE(cart.addByCode("A1", {product("A1", "5")}), CartNotice::None);
+        const Cart::Checkout out = cart.checkout(7, "2026-01-02 10:00:00.000");
+        QCOMPARE(out.record.customerType.value_or("?"), QString("")); // the party's own type
+        QCOMPARE(textualForm(*out.record.productList->first().subTotal), QString("1500"));
+    }
+
     void proformaLoads() {
         Cart cart;
         cart.typeService("100");
