@@ -20,13 +20,11 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -345,14 +343,17 @@ void LedgerScreen::openDetails(int row) {
     std::optional<PersonalInformationModel> profile;
     if (const PersonalInformationModel* p = held.hasData() ? held.value() : held.latestValue())
         profile = *p;
+    // The content takes 62 % of the window's height, whatever it holds.
+    const int height = int((window() ? window()->height() : 768) * 0.62);
     openAppDialog(
-        [line, sales, purchases, profile](DialogPage*) -> QWidget* {
+        [line, sales, purchases, profile, height](DialogPage*) -> QWidget* {
             AppDialog::Options o;
             o.title = QString::fromUtf8("Registre · ") + line.party.customerName;
             o.icon = line.supplier ? KitIcon::LocalShipping : KitIcon::People;
             o.color = line.supplier ? kAmber : kGreen;
             o.maxWidth = 820;
             o.content = new LedgerDetails(line.party, sales, purchases, profile);
+            o.content->setFixedHeight(height);
             return new AppDialog(o);
         },
         this, true);
@@ -409,10 +410,6 @@ LedgerDetails::LedgerDetails(CustomerModel party, QList<SaleTransactionModel> sa
     auto* card = makeCard(QStringLiteral("ledgerOperationsCard"), m_tableStack, true);
     column->addWidget(card, 1);
 
-    // The list takes 62 % of the screen's height, whatever it holds.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->availableGeometry().height() : 768;
-    setFixedHeight(int(screenHeight * 0.62));
     update();
 }
 
