@@ -463,14 +463,22 @@ void LedgerDetails::print(int row) {
         page = new SaleInvoice(m_sales.at(op.index), *m_profile);
     }
     // The dialog lies over every page: it steps aside while the invoice is open
-    // and comes back, with its period, when the invoice page is closed.
+    // and comes back, with its period, when the invoice page is closed. Should
+    // the ledger be gone by then, the dialog goes too.
     QPointer<DialogPage> dialog(DialogPage::of(this));
+    Navigator* nav = Navigator::of(this);
+    QPointer<QWidget> under(nav ? nav->currentPage() : nullptr);
+    QPointer<Navigator> navigator(nav);
     if (dialog)
         dialog->hide();
-    connect(page, &QObject::destroyed, this, [dialog] {
-        if (dialog && !dialog->isClosing()) {
+    connect(page, &QObject::destroyed, this, [dialog, under, navigator] {
+        if (!dialog || dialog->isClosing())
+            return;
+        if (under && navigator && navigator->currentPage() == under) {
             dialog->show();
             dialog->raise();
+        } else {
+            dialog->close();
         }
     });
     pushPage(this, page);

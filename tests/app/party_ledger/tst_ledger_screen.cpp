@@ -10,6 +10,7 @@
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/figure_kit.h"
+#include "shell/kit/load_progress_notice.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
 #include "test_window.h"
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -264,6 +266,78 @@ private slots:
         m_nav->disposeRemovedPages();
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(m_nav->currentPage(), screen);
+    }
+
+    // Leaving the ledger from the invoice page closes the waiting dialog.
+    void leavingFromTheInvoiceClosesTheDialog() {
+        QObject profileWatcher;
+        profileDetailsProvider().watch(&profileWatcher, nullptr);
+        QTRY_VERIFY(profileDetailsProvider().read().hasData());
+        LedgerScreen* screen = open();
+        screen->table()->tapCell(1, 1);
+        QTRY_VERIFY(openDetails());
+        QPointer<DialogPage> dialog = DialogPage::of(openDetails());
+        openDetails()->table()->tapCell(0, LedgerDetails::kPrintColumn);
+        QTRY_VERIFY(qobject_cast<SaleInvoice*>(m_nav->currentPage()));
+        QCOMPARE(qobject_cast<SaleInvoice*>(m_nav->currentPage())->sale().invoiceNumber, QString("102"));
+        m_nav->replaceAll(QStringLiteral("/dashBoard"));
+        m_nav->disposeRemovedPages();
+        QTRY_VERIFY(!dialog || dialog->isClosing());
+    }
+
+    // While a list is still coming the placeholder shows, then the content.
+    void loadingThenContent() {
+        m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                           {"method", "GET"},
+                                           {"match", "Sales Transition"},
+                                           {"action", "delay"},
+                                           {"delayMs", 1500}});
+        auto* screen = new LedgerScreen;
+        m_nav->pushPage(screen);
+        QTest::qWait(200);
+        QVERIFY(screen->isLoading());
+        QVERIFY(screen->rows().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 10000);
+        QCOMPARE(screen->rows().size(), 4);
+        QVERIFY(!screen->loadProgress()->isRunning());
+    }
+
+    // The refresh reads the three lists again.
+    void refreshReadsAgain() {
+        LedgerScreen* screen = open();
+        QCOMPARE(m_app.cloud()
+                     .put(url("Sales Transition/s9"),
+                          "{\"customerPhone\":\"0700000004\",\"invoiceNumber\":\"109\",\"totalAmount\":99000,"
+                          "\"dueAmount\":0,\"purchaseDate\":\"2024-05-01 09:00:00.000\"}")
+                     .status,
+                 200);
+        screen->refresh();
+        // Below the supplier's 200 000, above Awa's 10 000.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->rows().size() == 4 && screen->rows().at(1).party.customerName == "Sans achat",
+                                 10000);
+        QCOMPARE(screen->rows().at(1).operations, 1);
+        QCOMPARE(texts(screen->table(), 7).at(1), QString("01/05/2024"));
+        QCOMPARE(screen->figures().customerSales, 12500.0 + 99000.0);
+    }
+
+    // Five figures a row when the page is over 1000 wide, else three.
+    void figuresPerRow_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("perRow");
+        QTest::newRow("1366") << 1366 << 5;
+        QTest::newRow("1920") << 1920 << 5;
+        QTest::newRow("1100") << 1100 << 3;
+    }
+    void figuresPerRow() {
+        QFETCH(int, windowWidth);
+        QFETCH(int, perRow);
+        LedgerScreen* screen = open();
+        m_window.resize(windowWidth, 768);
+        QTRY_COMPARE(screen->figureGrid()->perRow(), perRow);
+        // Equal widths, one row or two.
+        const int first = screen->stats().first()->width();
+        QTRY_COMPARE(screen->stats().last()->width(), first);
+        m_window.resize(1366, 768);
     }
 
     // Without a shop profile the invoices cannot be drawn: the buttons do nothing.
