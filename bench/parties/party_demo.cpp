@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         auto* ledger = new LedgerScreen;
         nav->pushPage(ledger);
         shoot(window, size, out + "/ledger" + suffix);
-        ledger->openDetails(0);
+        ledger->openDetails(2); // Koffi Yao: a due, a paid and a canceled sale
         shoot(window, size, out + "/ledger_details" + suffix);
         for (shell::DialogPage* page : shell::DialogPage::openPages())
             page->close();
