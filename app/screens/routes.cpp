@@ -10,6 +10,7 @@
 #include "screens/invoice_preview/document_wiring.h"
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
+#include "screens/party_ledger/ledger_screen.h"
 #include "screens/pos_sale/pos_sale_screen.h"
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
@@ -88,7 +89,7 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/signup"), A::Open, [](const QVariant&) -> QWidget* { return new SignUp; }},
         {QStringLiteral("/Daily_Traction"), A::Gated,
          placeholder(QStringLiteral("DailyTransactionScreen"), NavIndex::kDailyTransaction)},
-        {QStringLiteral("/ledger"), A::Gated, placeholder(QStringLiteral("LedgerScreen"), NavIndex::kLedger)},
+        {QStringLiteral("/ledger"), A::Gated, [](const QVariant&) -> QWidget* { return new LedgerScreen; }},
         {QStringLiteral("/Loss_Profit"), A::Gated,
          placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
         {QStringLiteral("/Due_List"), A::Gated, [](const QVariant&) -> QWidget* { return new DueList; }},

@@ -1,4 +1,5 @@
-// Shows the customer and supplier lists, the add and edit party forms and the due-collection page for a shop
+// Shows the customer and supplier lists, the add and edit party forms, the due-collection page and the party
+// ledger for a shop
 // signed in on a private tindrel-cloud, and saves a picture of each at the
 // window sizes people use.
 #include "core/util/json.h"
@@ -8,6 +9,8 @@
 #include "screens/due_list/due_list.h"
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
+#include "screens/party_ledger/ledger_screen.h"
+#include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/form_fields.h"
 #include "test_window.h"
@@ -53,9 +56,21 @@ int main(int argc, char** argv) {
     const auto url = [&](const QString& path) { return harness.cloud().dbUrl(owner.uid + "/" + path, owner.idToken); };
     harness.cloud().put(url("Sales Transition"),
                         "{\"s1\":{\"customerName\":\"Koffi Yao\",\"customerPhone\":\"0102030405\","
-                        "\"invoiceNumber\":\"1042\",\"totalAmount\":900000,\"dueAmount\":727500},"
+                        "\"invoiceNumber\":\"1042\",\"totalAmount\":900000,\"dueAmount\":727500,"
+                        "\"purchaseDate\":\"2025-11-20 10:15:00.000\"},"
                         "\"s2\":{\"customerName\":\"Koffi Yao\",\"customerPhone\":\"0102030405\","
-                        "\"invoiceNumber\":\"1057\",\"totalAmount\":30000,\"dueAmount\":0}}");
+                        "\"invoiceNumber\":\"1057\",\"totalAmount\":30000,\"dueAmount\":0,"
+                        "\"purchaseDate\":\"2025-12-02 16:40:00.000\"},"
+                        "\"s3\":{\"customerName\":\"Aminata Traoré\",\"customerPhone\":\"07 08 09 10 11\","
+                        "\"invoiceNumber\":\"1060\",\"totalAmount\":12345678,\"dueAmount\":0,"
+                        "\"purchaseDate\":\"2025-12-05 09:00:00.000\"},"
+                        "\"s4\":{\"customerName\":\"Koffi Yao\",\"customerPhone\":\"0102030405\","
+                        "\"invoiceNumber\":\"1061\",\"totalAmount\":45000,\"dueAmount\":0,\"canceled\":true,"
+                        "\"purchaseDate\":\"2025-12-06 11:00:00.000\"}}");
+    harness.cloud().put(url("Purchase Transition"),
+                        "{\"p1\":{\"customerName\":\"Diallo & Fils\",\"customerPhone\":\"0505050505\","
+                        "\"invoiceNumber\":\"77\",\"totalAmount\":1250000,\"dueAmount\":180000,"
+                        "\"discountAmount\":0,\"returnAmount\":0,\"purchaseDate\":\"2025-12-01 08:00:00.000\"}}");
 
     harness.cloud().put(
         url("Customers"),
@@ -95,6 +110,8 @@ int main(int argc, char** argv) {
 
     allCustomerProvider().invalidate();
     dueTransactionProvider().invalidate();
+    transitionProvider().invalidate();
+    purchaseTransitionProvider().invalidate();
 
     QWidget window;
     auto* nav = new shell::Navigator([](const QString&, const QVariant&) { return new QWidget; }, &window);
@@ -116,6 +133,16 @@ int main(int argc, char** argv) {
         shoot(window, size, out + "/due_list" + suffix);
         dues->setSupplierMode(true);
         shoot(window, size, out + "/due_list_suppliers" + suffix);
+        nav->pop();
+        auto* ledger = new LedgerScreen;
+        nav->pushPage(ledger);
+        shoot(window, size, out + "/ledger" + suffix);
+        ledger->openDetails(2); // Koffi Yao: a due, a paid and a canceled sale
+        shoot(window, size, out + "/ledger_details" + suffix);
+        for (shell::DialogPage* page : shell::DialogPage::openPages())
+            page->close();
+        ledger->setType(QStringLiteral("Fournisseur"));
+        shoot(window, size, out + "/ledger_suppliers" + suffix, 600);
         nav->pop();
         auto* add = new AddCustomer(QStringLiteral("Acheteur"), {}, 5);
         nav->pushPage(add);
@@ -139,5 +166,8 @@ int main(int argc, char** argv) {
     auto* supplier = new AddCustomer(QStringLiteral("Fournisseur"), {}, 4);
     nav->pushPage(supplier);
     shoot(window, {1000, 768}, out + "/add_supplier_narrow_1000x768.png");
+    nav->pop();
+    nav->pushPage(new LedgerScreen);
+    shoot(window, {1100, 768}, out + "/ledger_narrow_1100x768.png");
     return 0;
 }

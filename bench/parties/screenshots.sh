@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Pictures of the add and edit party forms and of the due-collection page with
-# its invoice choices, at 1366x768 and 1920x1080, under Xvfb.
+# Pictures of the party lists and forms, the due-collection page with
+# its invoice choices and the party ledger, at 1366x768 and 1920x1080, under Xvfb.
 # Usage: bench/parties/screenshots.sh [build folder] [output folder]
 set -euo pipefail
 build="${1:-build}"

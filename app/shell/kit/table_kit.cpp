@@ -177,6 +177,17 @@ TableCell TableCell::image(const QString& url) {
     return c;
 }
 
+TableCell TableCell::iconCell(KitIcon icon, QRgb color, std::optional<QRgb> background, const QString& toolTip) {
+    TableCell c;
+    c.kind = Kind::Icon;
+    c.icon = icon;
+    c.pillColor = QColor::fromRgba(color);
+    if (background)
+        c.iconBackground = QColor::fromRgba(*background);
+    c.toolTip = toolTip;
+    return c;
+}
+
 TableCell TableCell::actions() {
     TableCell c;
     c.kind = Kind::Actions;
@@ -270,6 +281,8 @@ QVariant ModernTableModel::data(const QModelIndex& index, int role) const {
         return c.kind == TableCell::Kind::Pill ? c.pillText : c.text.text;
     case FilterRole:
         return c.kind == TableCell::Kind::Pill ? c.pillText : c.text.text + QLatin1Char('\n') + c.text.sub;
+    case Qt::ToolTipRole:
+        return c.toolTip.isEmpty() ? QVariant() : QVariant(c.toolTip);
     case RowColorRole:
         if (m_rowColor)
             if (const auto color = m_rowColor(index.row()))
@@ -423,6 +436,24 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         if (pillSize(text).width() > inner.width() && room > 0)
             text = lineMetrics(LineFont::Pill).elidedText(text, Qt::ElideRight, room);
         paintPill(painter, place(pillSize(text)), text, cell.pillColor);
+        break;
+    }
+    case TableCell::Kind::Icon: {
+        const bool badge = cell.iconBackground.isValid();
+        const int side = qMin(badge ? 34 : 22, inner.height() - 8);
+        const QRect box = place(QSize(side, side));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (badge) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(cell.iconBackground);
+            painter->drawEllipse(box);
+        }
+        const int glyph = badge ? side * 9 / 17 : side;
+        const QRect glyphBox(box.center() - QPoint(glyph / 2, glyph / 2), QSize(glyph, glyph));
+        painter->drawPixmap(glyphBox,
+                            kitPixmap(cell.icon, cell.pillColor, glyph, painter->device()->devicePixelRatioF()));
+        painter->restore();
         break;
     }
     case TableCell::Kind::Image: {

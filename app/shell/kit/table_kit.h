@@ -53,12 +53,15 @@ struct CellText {
 // What a cell shows. Text is the common case; a pill is a StatusPill, an image
 // a picture by address (web or packaged), actions the row's pop-up menu button.
 struct TableCell {
-    enum class Kind { Empty, Text, Pill, Image, Actions, Check };
+    enum class Kind { Empty, Text, Pill, Image, Actions, Check, Icon };
     Kind kind = Kind::Empty;
     CellText text;
     QString pillText;
     QColor pillColor;
     QString imageUrl;
+    KitIcon icon = KitIcon::Info;
+    QColor iconBackground; // a round badge behind the icon when valid
+    QString toolTip;
     QVariant sortKey; // sorts by this when set, else by the text
 
     TableCell() = default;
@@ -70,6 +73,9 @@ struct TableCell {
     static TableCell actions();
     // A tick box whose state the table asks for at paint time (see setCheckBoxes).
     static TableCell check();
+    // An icon in `color`, on a round badge of `background` when one is given.
+    static TableCell iconCell(KitIcon icon, QRgb color, std::optional<QRgb> background = std::nullopt,
+                              const QString& toolTip = QString());
     TableCell& sortBy(const QVariant& key) {
         sortKey = key;
         return *this;
