@@ -75,6 +75,45 @@ void fitToText(QLineEdit* field, int least) {
     field->setMinimumWidth(std::max(least, text));
 }
 
+// A cart row's field: as wide as its text needs, no wider, so the name keeps the room.
+void fitRowField(QLineEdit* field, int least) {
+    const int text = field->fontMetrics().horizontalAdvance(field->text()) + 22;
+    field->setFixedWidth(std::max(least, text));
+}
+
+// A product name on at most two lines, ending in "…" when longer.
+class TwoLineLabel : public QWidget {
+public:
+    TwoLineLabel(QString text, QWidget* parent)
+        : QWidget(parent)
+        , m_text(std::move(text)) {
+        setToolTip(m_text);
+        setMinimumWidth(60);
+        setFixedHeight(fontMetrics().lineSpacing() * 2 + 2);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect box = rect();
+        const QFontMetrics fm = fontMetrics();
+        QString shown = m_text;
+        const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
+        if (fm.boundingRect(box, flags, shown).height() > box.height()) {
+            while (shown.size() > 1 && fm.boundingRect(box, flags, shown + s("…")).height() > box.height())
+                shown.chop(1);
+            shown = shown.trimmed() + s("…");
+        }
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(box, flags, shown);
+    }
+
+private:
+    QString m_text;
+};
+
 QToolButton* roundButton(const QString& text, QRgb color, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(text);
@@ -342,8 +381,8 @@ QWidget* SaleEdit::buildCartPanel() {
     };
     head->addWidget(heading("Nom du produit", 0), 1);
     head->addWidget(heading("Qte", 124));
-    head->addWidget(heading("Prix", 96));
-    head->addWidget(heading("Total", 96));
+    head->addWidget(heading("Prix", 110));
+    head->addWidget(heading("Total", 110));
     head->addWidget(heading("Action", 52));
     column->addLayout(head);
 
@@ -470,16 +509,10 @@ void SaleEdit::rebuildRows() {
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 2, 0, 2);
         h->setSpacing(6);
-        auto* name = new QLabel(line.productName.value_or(QString()), row);
-        name->setWordWrap(true);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
-        name->setToolTip(line.productName.value_or(QString()));
-        name->setMinimumWidth(60);
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        h->addWidget(name, 1);
+        h->addWidget(new TwoLineLabel(line.productName.value_or(QString()), row), 1);
 
         auto* qtyBox = new QWidget(row);
-        qtyBox->setMinimumWidth(124);
+        qtyBox->setFixedWidth(124);
         auto* q = new QHBoxLayout(qtyBox);
         q->setContentsMargins(0, 0, 0, 0);
         q->setSpacing(4);
@@ -487,7 +520,7 @@ void SaleEdit::rebuildRows() {
         auto* qty = smallField(QString::number(line.quantity), QString(), qtyBox);
         qty->setObjectName(QStringLiteral("quantity"));
         qty->setAlignment(Qt::AlignCenter);
-        fitToText(qty, 52);
+        fitRowField(qty, 52);
         auto* plus = roundButton(QStringLiteral("+"), 0xFF2563EB, qtyBox);
         q->addWidget(minus);
         q->addWidget(qty);
@@ -496,12 +529,12 @@ void SaleEdit::rebuildRows() {
 
         auto* price = smallField(line.subTotal ? textualForm(*line.subTotal) : QString(), QString(), row);
         price->setObjectName(QStringLiteral("price"));
-        fitToText(price, 96);
+        fitRowField(price, 110);
         h->addWidget(price);
 
         auto* total = new QLabel(row);
         total->setObjectName(QStringLiteral("rowTotal"));
-        total->setMinimumWidth(96);
+        total->setMinimumWidth(110);
         h->addWidget(total);
         m_rowTotals << total;
 
@@ -532,7 +565,7 @@ void SaleEdit::rebuildRows() {
             if (n == CartNotice::OutOfStock)
                 qty->clear();
             notice(n);
-            fitToText(qty, 52);
+            fitRowField(qty, 52);
             refreshTotals();
         });
         connect(qty, &QLineEdit::returnPressed, this, [this, i, qty] {
@@ -542,7 +575,7 @@ void SaleEdit::rebuildRows() {
         });
         const auto onPrice = [this, i, price] {
             notice(m_cart->typePrice(i, price->text()));
-            fitToText(price, 96);
+            fitRowField(price, 110);
             refreshTotals();
         };
         connect(price, &QLineEdit::textEdited, this, onPrice);
