@@ -70,6 +70,13 @@ SaleEditService& SaleEditService::instance() {
     return *service;
 }
 
+std::optional<SaleTransactionModel> SaleEditService::sentRecord(const QString& editId) const {
+    const auto it = m_progress.constFind(editId);
+    if (it == m_progress.constEnd() || !it->saleSent)
+        return std::nullopt;
+    return it->record;
+}
+
 QCoro::Task<SaleEditOutcome> SaleEditService::submit(SaleEditRequest request) {
     SaleEditOutcome out;
     if (!isValidKey(request.editId)) {

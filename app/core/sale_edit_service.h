@@ -66,6 +66,9 @@ public:
     QCoro::Task<SaleEditOutcome> submit(SaleEditRequest request);
 
     bool hasProgress(const QString& editId) const { return m_progress.contains(editId); }
+    // The record an update of `editId` already sent: the next press finishes
+    // that one, whatever the edit screen holds now.
+    std::optional<SaleTransactionModel> sentRecord(const QString& editId) const;
 
 private:
     struct Progress {

@@ -1,5 +1,6 @@
 #include "screens/sale_edit/sale_edit.h"
 
+#include "core/sale_edit_service.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
@@ -301,7 +302,6 @@ SaleEdit::SaleEdit(QString saleKey, SaleTransactionModel sale, QList<ProductMode
         }
     };
     onCategories(categoryProvider().watch(this, onCategories));
-    m_search->setFocus();
 }
 
 QWidget* SaleEdit::buildTopRows() {
@@ -679,12 +679,29 @@ void SaleEdit::enterCode(const QString& code) {
 }
 
 void SaleEdit::openPayment() {
+    if (std::optional<SaleTransactionModel> sent = SaleEditService::instance().sentRecord(m_editId)) {
+        // An update of this edit is stored in part: it is finished as sent, never mixed with later changes.
+        shell::AppOverlay::showInfo(
+            s("La mise à jour déjà envoyée de cette vente doit d'abord être terminée : soumettez-la de nouveau."),
+            4000);
+        shell::pushPage(this, new EditPaymentPage(m_editId, m_saleKey, std::move(*sent), m_sale));
+        return;
+    }
     const SaleEditCart::Checkout out = m_cart->checkout();
     if (out.notice != CartNotice::None) {
         notice(out.notice);
         return;
     }
     shell::pushPage(this, new EditPaymentPage(m_editId, m_saleKey, out.record, m_sale));
+}
+
+void SaleEdit::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_focused) {
+        // A scanned code and Enter add the product at once.
+        m_focused = true;
+        m_search->setFocus();
+    }
 }
 
 void SaleEdit::resizeEvent(QResizeEvent* event) {

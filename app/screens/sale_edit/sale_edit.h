@@ -51,6 +51,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildTopRows();
@@ -72,6 +73,7 @@ private:
     QString m_searchText;
     QStringList m_shownCodes;
     QString m_companyName;
+    bool m_focused = false;
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_cartPanel = nullptr;

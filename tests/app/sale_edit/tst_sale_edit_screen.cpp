@@ -198,10 +198,20 @@ private slots:
         QVERIFY(pay->submitButton()->isEnabled());
         QVERIFY(pay->cancelButton()->isEnabled());
         QCOMPARE(stock("p1"), QString("10"));
+        // Back on the edit screen, a change after the stored part is not mixed
+        // into it: the next payment page finishes the update as it was sent.
+        pay->cancelButton()->click();
+        QCOMPARE(m_nav->currentPage(), edit);
+        edit->tapProduct(kCatalogue[1]); // Pain
+        edit->paymentButton()->click();
+        pay = qobject_cast<EditPaymentPage*>(m_nav->currentPage());
+        QVERIFY(pay);
+        QCOMPARE(pay->findChild<QLabel*>("figure5")->text(), QString("XOF 5000.0"));
         QVERIFY(m_app.cloud().clearFaults());
         awaitTask(pay->submit());
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 10000));
         QCOMPARE(stock("p1"), QString("9"));
+        QCOMPARE(stock("p2"), QString("5"));
         QCOMPARE(m_app.cloud().get(dbUrl("Customers/c1")).object().value("due").toString(), QString("4000"));
     }
 
