@@ -114,6 +114,7 @@ SaleEditCart::SaleEditCart(const SaleTransactionModel& stored, const QList<Produ
     , m_vat(stored.vat.value_or(0)) {
     for (const AddToCartModel& storedLine : stored.productList.value_or(QList<AddToCartModel>())) {
         const QString code = codeOf(storedLine);
+        m_held[code] += storedLine.quantity;
         const ProductModel* product = nullptr;
         for (const ProductModel& p : catalogue) {
             if (p.productCode == code) {
@@ -238,12 +239,16 @@ QStringList SaleEditCart::lineSerials(const QString& code) const {
     return i >= 0 ? m_lines[i].serialNumbers() : QStringList();
 }
 
+qint64 SaleEditCart::limitOf(const AddToCartModel& line) const {
+    return line.stock.value_or(0) + m_held.value(codeOf(line), 0);
+}
+
 CartNotice SaleEditCart::plus(int index) {
     if (!valid(index))
         return CartNotice::None;
     AddToCartModel& line = m_lines[index];
     // An item sold without stock keeping has no stock to stop at.
-    if (line.productContext == 1 || line.quantity < line.stock.value_or(0)) {
+    if (line.productContext == 1 || line.quantity < limitOf(line)) {
         ++line.quantity;
         return CartNotice::None;
     }
@@ -260,7 +265,7 @@ CartNotice SaleEditCart::typeQuantity(int index, const QString& text) {
         return CartNotice::None;
     AddToCartModel& line = m_lines[index];
     const qint64 typed = readWholeNumber(text);
-    if (line.productContext != 1 && typed > line.stock.value_or(0))
+    if (line.productContext != 1 && typed > limitOf(line))
         return CartNotice::OutOfStock;
     line.quantity = typed > 0 ? typed : 1;
     return CartNotice::None;

@@ -9,6 +9,7 @@
 #include "model/product_models.h"
 #include "model/trade_models.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -102,6 +103,8 @@ private:
     int lineOf(const QString& code) const;
     bool valid(int index) const { return index >= 0 && index < m_lines.size(); }
     AddToCartModel newLine(const ProductModel& product, bool withPrices) const;
+    // The units a line may reach: the stock left plus what the sale already holds of it.
+    qint64 limitOf(const AddToCartModel& line) const;
 
     SaleTransactionModel m_stored;
     QString m_type;
@@ -111,6 +114,7 @@ private:
     double m_vat = 0;
     QString m_openingDiscountPercent;
     QString m_openingVatPercent;
+    QHash<QString, qint64> m_held; // stored units by product code, taken from the stock when it was put on hold
 };
 
 } // namespace tindrel

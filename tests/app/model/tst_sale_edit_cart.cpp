@@ -208,11 +208,13 @@ private slots:
         QTest::addColumn<CartNotice>("notice");
         QTest::addColumn<qint64>("quantity");
         QTest::addColumn<QString>("price");
-        // A x2, stock 3.
+        // A x2 held by the sale, 3 more in stock: up to 5.
         QTest::newRow("plus") << "plus"
                               << "" << CartNotice::None << qint64(3) << "1500";
-        QTest::newRow("type above stock") << "type"
-                                          << "4" << CartNotice::OutOfStock << qint64(2) << "1500";
+        QTest::newRow("type up to stock and held") << "type"
+                                                   << "5" << CartNotice::None << qint64(5) << "1500";
+        QTest::newRow("type above stock and held") << "type"
+                                                   << "6" << CartNotice::OutOfStock << qint64(2) << "1500";
         QTest::newRow("type empty") << "type"
                                     << "" << CartNotice::None << qint64(1) << "1500";
         QTest::newRow("enter above stock") << "enter"
@@ -246,6 +248,8 @@ private slots:
             got = edit.typePrice(0, text);
         QCOMPARE(got, notice);
         QCOMPARE(edit.lines()[0].quantity, quantity);
+        if (op == "type" && text == "5")
+            QCOMPARE(edit.plus(0), CartNotice::OutOfStock);
         QCOMPARE(textualForm(*edit.lines()[0].subTotal), price);
         QCOMPARE(edit.sum(), readDecimalOrZero(price) * double(quantity));
     }
