@@ -1,6 +1,7 @@
 #include "sale_edit_service.h"
 
 #include "core/http/db_paths.h"
+#include "core/session.h"
 #include "model/cart.h"
 #include "provider/providers.h"
 #include "repository/sale_edit_writes.h"
@@ -47,6 +48,8 @@ QString SaleEditOutcome::message() const {
     case Status::NotPending:
         return QString::fromUtf8("Cette vente n'est plus en attente : elle a été terminée ou annulée entre-temps. "
                                  "Rien n'a été modifié.");
+    case Status::NotOwn:
+        return QString::fromUtf8("Vous ne pouvez modifier que vos propres ventes. Rien n'a été modifié.");
     case Status::NotSaved:
         return QString::fromUtf8("La vente n'a pas été mise à jour. Vérifiez votre connexion puis réessayez.");
     case Status::SavedWithFailures:
@@ -125,8 +128,12 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
         const bool mustBePending = !p.saleSent;
         p.saleSent = true;
         keep();
+        // A sub-user edits only its own sales, checked against the sale as stored.
+        std::optional<QString> seller;
+        if (session().isSubUser)
+            seller = session().subUserTitle;
         const SaleEditWrites::SaleWrite written =
-            co_await SaleEditWrites::rewriteSale(p.saleKey, p.record, mustBePending);
+            co_await SaleEditWrites::rewriteSale(p.saleKey, p.record, mustBePending, seller);
         if (!written.ok()) {
             if (written.status != SaleEditWrites::SaleWrite::Status::Failed ||
                 written.result.outcome != WriteResult::Outcome::NoAnswer) {
@@ -138,6 +145,8 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
                 out.status = SaleEditOutcome::Status::Gone;
             else if (written.status == SaleEditWrites::SaleWrite::Status::NotPending)
                 out.status = SaleEditOutcome::Status::NotPending;
+            else if (written.status == SaleEditWrites::SaleWrite::Status::NotOwn)
+                out.status = SaleEditOutcome::Status::NotOwn;
             co_return out;
         }
         p.saleDone = true;

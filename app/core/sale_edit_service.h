@@ -47,6 +47,7 @@ struct SaleEditOutcome {
         NotSaved,          // nothing written; it may be pressed again
         Gone,              // the sale no longer exists: nothing written
         NotPending,        // finished or cancelled meanwhile: nothing written
+        NotOwn,            // a sub-user's edit of another seller's sale: nothing written
         SavedWithFailures, // the sale is rewritten, some corrections are not done; a new press finishes them
         Busy,              // an update of this edit is already running
     };

@@ -35,7 +35,8 @@ Json merged(Json stored, const Json& record) {
 
 } // namespace
 
-QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record, bool mustBePending) {
+QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record, bool mustBePending,
+                                   std::optional<QString> seller) {
     SaleWrite out;
     QUrl url;
     try {
@@ -73,6 +74,14 @@ QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record,
             out.status = SaleWrite::Status::Gone;
             out.result = WriteResult::refused(404);
             co_return out;
+        }
+        if (seller) {
+            const Json* stored = findMember(*value, "sellerName");
+            if (!stored || stored->is_null() || textualForm(*stored) != *seller) {
+                out.status = SaleWrite::Status::NotOwn;
+                out.result = WriteResult::refused(403);
+                co_return out;
+            }
         }
         if (mustBePending && (!pendingOf(*value) || canceledOf(*value))) {
             out.status = SaleWrite::Status::NotPending;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace tindrel::SaleEditWrites {
@@ -20,6 +21,7 @@ struct SaleWrite {
         Written,
         Gone,       // no sale at that key any more: nothing written
         NotPending, // the sale was finished or cancelled meanwhile: nothing written
+        NotOwn,     // a sub-user's edit of another seller's sale: nothing written
         Failed,     // refused or unanswered
     };
     Status status = Status::Failed;
@@ -31,8 +33,10 @@ struct SaleWrite {
 // record leaves empty are removed, others stored alongside are kept), in one
 // write conditional on the sale read just before. `mustBePending`: refuse a
 // sale that is no longer on hold (false when this edit already wrote it and
-// its answer was lost).
-QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record, bool mustBePending);
+// its answer was lost). `seller`: when set, refuse a sale stored under
+// another seller name (a sub-user edits only its own sales).
+QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record, bool mustBePending,
+                                   std::optional<QString> seller = std::nullopt);
 
 // Moves a product's stock by `delta` (stored text read leniently).
 QCoro::Task<WriteResult> moveStock(QString productKey, qint64 delta, QString changeId);

@@ -1,6 +1,7 @@
 #include "app_harness.h"
 #include "core/http/cloud_request.h"
 #include "core/sale_edit_service.h"
+#include "core/session.h"
 #include "core/util/json.h"
 #include "model/sale_edit.h"
 #include "repository/exact_writes.h"
@@ -287,6 +288,37 @@ private slots:
         QCOMPARE(awaitTask(submitSaleEdit(r)).status, SaleEditOutcome::Status::Busy);
         QCOMPARE(awaitTask(std::move(first)).status, SaleEditOutcome::Status::Saved);
         checkState(r, kMixedStocks, kMixedSerials, "1550.5");
+    }
+
+    // A sub-user finishes its own sales only, checked against the sale as stored.
+    void subUserOwnSalesOnly_data() {
+        QTest::addColumn<QString>("storedSeller");
+        QTest::addColumn<SaleEditOutcome::Status>("status");
+        QTest::newRow("own sale") << "Fatou" << SaleEditOutcome::Status::Saved;
+        QTest::newRow("owner's sale") << "Admin" << SaleEditOutcome::Status::NotOwn;
+        QTest::newRow("another seller's") << "Moussa" << SaleEditOutcome::Status::NotOwn;
+    }
+    void subUserOwnSalesOnly() {
+        QFETCH(QString, storedSeller);
+        QFETCH(SaleEditOutcome::Status, status);
+        QCOMPARE(m_app.cloud()
+                     .put(url("Sales Transition/" + kSaleKey + "/sellerName"), "\"" + storedSeller.toUtf8() + "\"")
+                     .status,
+                 200);
+        SaleEditRequest r = request(kMixed, 5050, 2000);
+        r.stored.sellerName = QString("Fatou"); // what the list showed cannot widen the check
+        session().isSubUser = true;
+        session().subUserTitle = "Fatou";
+        const SaleEditOutcome out = awaitTask(submitSaleEdit(r));
+        session().isSubUser = false;
+        session().subUserTitle.clear();
+        QCOMPARE(out.status, status);
+        if (status == SaleEditOutcome::Status::Saved)
+            return;
+        QVERIFY(out.message().contains("propres ventes"));
+        QCOMPARE(sale().value("pending").toBool(), true);
+        QCOMPARE(stock("p1"), QString("10"));
+        QCOMPARE(due(), QString("1500.5"));
     }
 
     // The walk-in customer's sale moves no party's due.

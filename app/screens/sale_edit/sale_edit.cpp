@@ -1,6 +1,7 @@
 #include "screens/sale_edit/sale_edit.h"
 
 #include "core/sale_edit_service.h"
+#include "core/session.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
@@ -724,6 +725,10 @@ namespace {
 [[maybe_unused]] const bool kInstalled = [] {
     sales::setSaleEditOpener(
         [](QWidget* context, QString saleKey, SaleTransactionModel sale, QList<ProductModel> products) {
+            if (session().isSubUser && sale.sellerName.value_or(QString()) != session().subUserTitle) {
+                shell::AppOverlay::showError(s("Vous ne pouvez modifier que vos propres ventes."));
+                return;
+            }
             shell::pushPage(context, new SaleEdit(std::move(saleKey), std::move(sale), std::move(products)));
         });
     return true;

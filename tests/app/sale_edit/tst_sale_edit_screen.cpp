@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "core/http/cloud_request.h"
+#include "core/session.h"
 #include "core/util/json.h"
 #include "provider/providers.h"
 #include "screens/sale_edit/edit_payment_page.h"
@@ -227,6 +228,22 @@ private slots:
         QVERIFY(AppOverlay::instance(&m_window)->snackBarText().contains("n'existe plus"));
         QVERIFY(m_app.cloud().get(dbUrl("Sales Transition")).body.trimmed() == "null");
         QCOMPARE(m_app.cloud().get(dbUrl("Customers/c1")).object().value("due").toString(), QString("3000"));
+    }
+
+    void subUserOpensOwnSalesOnly() {
+        session().isSubUser = true;
+        session().subUserTitle = "Fatou";
+        QWidget* list = m_nav->currentPage();
+        sales::openSaleEdit(list, "s1", pendingSale(), kCatalogue); // recorded by "Admin"
+        QCOMPARE(m_nav->currentPage(), list);
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(),
+                 QString("Vous ne pouvez modifier que vos propres ventes."));
+        SaleTransactionModel own = pendingSale();
+        own.sellerName = QString("Fatou");
+        sales::openSaleEdit(list, "s1", own, kCatalogue);
+        QVERIFY(qobject_cast<SaleEdit*>(m_nav->currentPage()));
+        session().isSubUser = false;
+        session().subUserTitle.clear();
     }
 
     void emptyCartRefused() {
