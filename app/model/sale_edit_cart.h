@@ -6,6 +6,7 @@
 // discount and VAT, and the edited record handed to the payment page.
 
 #include "model/cart.h"
+#include "model/pos_sale_rules.h" // kAllCategories
 #include "model/product_models.h"
 #include "model/trade_models.h"
 
@@ -34,7 +35,6 @@ QString editGridPrice(const QString& customerType, const ProductModel& product);
 // its code containing `search` as typed; another category its own category
 // exactly, the search not applied. A price of "0" or one that is no number is
 // never offered.
-inline const QString kAllCategories = QString::fromUtf8("Catégories");
 bool shownInEditGrid(const ProductModel& product, const QString& customerType, const QString& category,
                      const QString& search);
 
