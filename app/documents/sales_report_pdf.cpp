@@ -75,8 +75,9 @@ QList<ReportYear> groupSalesByYearAndMonth(const QList<SaleTransactionModel>& sa
         const std::optional<QDateTime> date = reportDate(sale);
         if (!date)
             continue;
-        const int year = date->date().year();
-        const int month = date->date().month();
+        const QDate day = date->date();
+        const int year = day.year();
+        const int month = day.month();
         auto y = yearIndex.constFind(year);
         int yi = 0;
         if (y == yearIndex.constEnd()) {
@@ -97,7 +98,7 @@ QList<ReportYear> groupSalesByYearAndMonth(const QList<SaleTransactionModel>& sa
         ReportMonth& m = years[yi].months[mi];
         const double amount = amountOf(sale.totalAmount);
         m.sum += amount;
-        m.sales.append(ReportSale{*date, amount});
+        m.sales.append(ReportSale{day, amount});
     }
     return years;
 }

@@ -8,7 +8,7 @@
 #include "model/shop_models.h"
 #include "model/trade_models.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -17,7 +17,7 @@ namespace tindrel {
 
 // One sale as the report shows it.
 struct ReportSale {
-    QDateTime date;
+    QDate date;
     double amount = 0; // totalAmount, 0 when absent or not finite
 };
 

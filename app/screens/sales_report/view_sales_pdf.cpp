@@ -7,6 +7,9 @@
 #include "shell/overlay/app_overlay.h"
 
 #include <QImage>
+#include <QThread>
+#include <memory>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace tindrel {
@@ -16,11 +19,22 @@ QCoro::Task<QByteArray> salesReportDocument(QList<SaleTransactionModel> sales, P
     QImage logo;
     if (!logo.loadFromData(logoBytes))
         logo = QImage(); // the bundled logo
-    const PdfResult result = salesReportPdf(sales, profile, logo);
-    if (!result.ok())
-        throw std::runtime_error(result.error.toStdString());
+    // A report of a big shop's sales takes seconds to lay out: it is built
+    // beside the window, which stays responsive. The font families are found
+    // here first, so the worker only reads them.
+    PdfDocument::fontFamily();
+    PdfDocument::helveticaFamily();
+    auto result = std::make_shared<PdfResult>();
+    std::unique_ptr<QThread> worker(
+        QThread::create([result, sales, profile, logo] { *result = salesReportPdf(sales, profile, logo); }));
+    auto finished = qCoro(worker.get(), &QThread::finished);
+    worker->start();
+    co_await finished;
+    worker->wait();
+    if (!result->ok())
+        throw std::runtime_error(result->error.toStdString());
     shell::AppOverlay::showSuccess(QStringLiteral("Ok"));
-    co_return result.bytes;
+    co_return result->bytes;
 }
 
 ViewSalesPDF::ViewSalesPDF(QList<SaleTransactionModel> sales, PersonalInformationModel profile, QWidget* parent)
