@@ -16,9 +16,10 @@ namespace tindrel {
 
 QCoro::Task<QByteArray> salesReportDocument(QList<SaleTransactionModel> sales, PersonalInformationModel profile) {
     const QByteArray logoBytes = co_await DocumentLogo::resolve(profile.pictureUrl);
+    // The bundled logo is drawn as the documents draw it in their disc (null image).
     QImage logo;
-    if (!logo.loadFromData(logoBytes))
-        logo = QImage(); // the bundled logo
+    if (logoBytes == DocumentLogo::defaultLogo() || !logo.loadFromData(logoBytes))
+        logo = QImage();
     // A report of a big shop's sales takes seconds to lay out: it is built
     // beside the window, which stays responsive. The font families are found
     // here first, so the worker only reads them.
