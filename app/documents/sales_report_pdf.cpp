@@ -23,6 +23,12 @@ double amountOf(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? *value : 0.0;
 }
 
+// Sums of decimal amounts drift in binary (0.1 + 0.2 gives 0.30000000000000004);
+// amounts never carry more than four decimals, so the printed sums do not either.
+double tidySum(double sum) {
+    return std::fabs(sum) < 1e11 ? std::round(sum * 1e4) / 1e4 : sum;
+}
+
 std::optional<QDateTime> reportDate(const SaleTransactionModel& sale) {
     if (!sale.purchaseDate || *sale.purchaseDate == QStringLiteral("null"))
         return std::nullopt;
@@ -100,6 +106,9 @@ QList<ReportYear> groupSalesByYearAndMonth(const QList<SaleTransactionModel>& sa
         m.sum += amount;
         m.sales.append(ReportSale{day, amount});
     }
+    for (ReportYear& y : years)
+        for (ReportMonth& m : y.months)
+            m.sum = tidySum(m.sum);
     return years;
 }
 
@@ -108,7 +117,7 @@ double salesReportTotal(const QList<ReportYear>& years) {
     for (const ReportYear& y : years)
         for (const ReportMonth& m : y.months)
             total += m.sum;
-    return total;
+    return tidySum(total);
 }
 
 QString salesReportAmount(double sum) {

@@ -238,6 +238,16 @@ private slots:
         QCOMPARE(stock("p1"), QString("10"));
     }
 
+    // A second press while the first cancel runs writes nothing more.
+    void secondPressWhileRunning() {
+        QVERIFY(m_app.cloud().delayRequests("database", "Sales Transition", 300, 0) > 0);
+        QCoro::Task<SaleActionOutcome> first = cancelSale(m_key);
+        QCOMPARE(awaitTask(cancelSale(m_key)).status, SaleActionOutcome::Status::Busy);
+        QCOMPARE(awaitTask(tindrel::deleteSale(m_key)).status, SaleActionOutcome::Status::Busy);
+        QCOMPARE(awaitTask(std::move(first)).status, SaleActionOutcome::Status::Done);
+        checkCancelled("1500");
+    }
+
     void missingSale() {
         QCOMPARE(m_app.cloud().del(url("Sales Transition/" + m_key)).status, 200);
         QVERIFY(m_app.cloud().clearLog());

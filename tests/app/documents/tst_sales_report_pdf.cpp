@@ -145,6 +145,17 @@ private slots:
         QVERIFY(y2025.contains("01/12/2025 100"));
     }
 
+    // Decimal amounts add up as a person adds them, not as binary fractions do.
+    void sumsWithoutDrift() {
+        QList<SaleTransactionModel> list;
+        for (int i = 0; i < 10; ++i)
+            list.append(sale("2026-05-02 10:00:00.000", 0.1));
+        list.append(sale("2026-05-03 10:00:00.000", 0.2));
+        const QList<ReportYear> years = groupSalesByYearAndMonth(list);
+        QCOMPARE(salesReportAmount(years[0].months[0].sum), QString("1.2 XOF"));
+        QCOMPARE(salesReportAmount(salesReportTotal(years)), QString("1.2 XOF"));
+    }
+
     // Nothing fully paid: the cover alone, with a total of 0.0 XOF.
     void nothingPaid() {
         const PdfResult r = salesReportPdf({sale("2026-01-03 09:30:00.000", 900, 100)}, shop(), QImage());
