@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace tindrel {
@@ -42,7 +43,9 @@ struct TableBlock {
     QList<QStringList> rows;
     PdfTableStyle style;
 };
-struct BreakBlock {};
+struct BreakBlock {
+    std::optional<PdfPageFormat> format; // the following pages' format, when it changes
+};
 struct ItemBlock {
     PdfItem item;
 };
@@ -422,7 +425,9 @@ PdfPageFormat PdfPageFormat::roll80mm(qreal heightPt, qreal marginPt) {
 }
 
 struct PdfDocument::Impl {
-    PdfPageFormat format;
+    PdfPageFormat format;     // of the page being laid out
+    PdfPageFormat baseFormat; // of the first page
+    QList<PdfPageFormat> pageFormats;
     QString title;
     QString creator = QStringLiteral("Tindrel");
     bool framed = false;
@@ -467,6 +472,7 @@ struct PdfDocument::Impl {
 
     void startPage() {
         pages.emplaceBack();
+        pageFormats.append(format);
         const QRectF paper(QPointF(0, 0), format.pageSize.size(QPageSize::Point));
         QRectF area = paper.marginsRemoved(format.margins);
         if (framed) {
@@ -707,7 +713,11 @@ struct PdfDocument::Impl {
         }
     }
 
-    void layout(const BreakBlock&) { startPage(); }
+    void layout(const BreakBlock& b) {
+        if (b.format)
+            format = *b.format;
+        startPage();
+    }
 
     void layout(const ItemBlock& b) {
         if (!b.item)
@@ -719,8 +729,9 @@ struct PdfDocument::Impl {
     }
 
     void paintFooter(QPainter& painter, int page, int count) const {
-        const QRectF paper(QPointF(0, 0), format.pageSize.size(QPageSize::Point));
-        QRectF area = paper.marginsRemoved(format.margins);
+        const PdfPageFormat& f = pageFormats.value(page - 1, baseFormat);
+        const QRectF paper(QPointF(0, 0), f.pageSize.size(QPageSize::Point));
+        QRectF area = paper.marginsRemoved(f.margins);
         if (framed)
             area.adjust(frameInset, frameInset, -frameInset, -frameInset);
         const QFontMetricsF metrics(fontFor(footer.style), writer);
@@ -730,6 +741,8 @@ struct PdfDocument::Impl {
 
     bool render(QIODevice* device) {
         pages.clear();
+        pageFormats.clear();
+        format = baseFormat;
         lastPageCount = 0;
         QPdfWriter pdf(device);
         writer = &pdf;
@@ -754,8 +767,12 @@ struct PdfDocument::Impl {
         }
         painter.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
+                const PdfPageFormat& f = pageFormats[i];
+                if (!(f.pageSize.isEquivalentTo(pageFormats[i - 1].pageSize)))
+                    pdf.setPageLayout(QPageLayout(f.pageSize, QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
                 pdf.newPage();
+            }
             for (const PaintOp& op : pages[i]) {
                 painter.save();
                 op(painter);
@@ -767,6 +784,7 @@ struct PdfDocument::Impl {
         painter.end();
         writer = nullptr;
         pages.clear();
+        format = baseFormat;
         return true;
     }
 };
@@ -774,6 +792,7 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument(const PdfPageFormat& format)
     : d(std::make_unique<Impl>()) {
     d->format = format;
+    d->baseFormat = format;
 }
 
 PdfDocument::~PdfDocument() = default;
@@ -890,6 +909,10 @@ void PdfDocument::table(const QList<PdfTableColumn>& columns, const QList<QStrin
 
 void PdfDocument::pageBreak() {
     d->blocks.append(BreakBlock{});
+}
+
+void PdfDocument::pageBreak(const PdfPageFormat& format) {
+    d->blocks.append(BreakBlock{format});
 }
 
 QByteArray PdfDocument::toPdf() {

@@ -156,6 +156,9 @@ public:
     void image(const QImage& image, const QSizeF& size, Qt::Alignment alignment = Qt::AlignLeft);
     void table(const QList<PdfTableColumn>& columns, const QList<QStringList>& rows, const PdfTableStyle& style = {});
     void pageBreak();
+    // A new page, and every page after it, in `format` (a report's sections on
+    // other paper than its cover).
+    void pageBreak(const PdfPageFormat& format);
     // A piece kept whole: it starts a new page when it does not fit below.
     void block(PdfItem item);
 

@@ -145,7 +145,11 @@ Compute textAmountMove(double delta, Reading reading) {
             now = toNum(current);
         if (!now)
             return std::nullopt;
-        const double next = *now + delta;
+        double next = *now + delta;
+        // Binary sums of decimal amounts drift (4000.7 - 3950.5 gives
+        // 50.19999999999982): stored amounts never need more than six decimals.
+        if (std::fabs(next) < 1e9)
+            next = std::round(next * 1e6) / 1e6;
         return Step{jsonString(amountText(next)), Json(next)};
     };
 }

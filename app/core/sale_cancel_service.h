@@ -1,0 +1,59 @@
+#pragma once
+
+// The cancel and the delete of a stored sale, for the shop owner only, free of
+// widgets so the confirmation dialogs only show what happened.
+//
+// Cancel undoes what the save did to the shop's figures: each line's quantity
+// goes back to the first product with the line's code (lines sold without
+// stock keeping excepted), the sale's due comes off the customer, then the
+// sale is marked cancelled. Each step is an exactly-once change whose id is
+// made from the sale's key and is marked done on the stored sale, so a cancel
+// pressed again after a failure resumes where the last one stopped and never
+// restocks a line twice. A sale already marked cancelled is not cancelled again.
+
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace tindrel {
+
+struct SaleActionOutcome {
+    enum class Status {
+        Done,             // cancelled, or deleted
+        Failed,           // a write failed or got no answer; nothing is shown as done
+        AlreadyCancelled, // the stored sale is cancelled already
+        NotFound,         // no sale under that key any more
+        NotAllowed,       // only the owner cancels or deletes a sale
+        Busy,             // an action on this sale is already running
+        UnreadableLines,  // the stored lines do not read: nothing is written
+    };
+    enum class Action { Cancel, Delete };
+
+    Action action = Action::Cancel;
+    Status status = Status::Failed;
+    int httpStatus = 0; // the refusal's status, 0 when no answer came
+    int restocked = 0;  // lines whose stock was put back by this run
+
+    bool done() const { return status == Status::Done; }
+    // The French text the dialog shows.
+    QString message() const;
+};
+
+class SaleCancelService {
+public:
+    static SaleCancelService& instance();
+
+    QCoro::Task<SaleActionOutcome> cancelSale(QString saleKey);
+    QCoro::Task<SaleActionOutcome> deleteSale(QString saleKey);
+
+private:
+    SaleCancelService() = default;
+    QCoro::Task<SaleActionOutcome> runCancel(QString saleKey);
+
+    QSet<QString> m_running;
+};
+
+QCoro::Task<SaleActionOutcome> cancelSale(QString saleKey);
+QCoro::Task<SaleActionOutcome> deleteSale(QString saleKey);
+
+} // namespace tindrel
