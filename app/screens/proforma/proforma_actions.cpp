@@ -126,4 +126,18 @@ QCoro::Task<std::optional<QString>> shareProforma(ProformaDocument document, Per
     co_return std::nullopt;
 }
 
+QString writeFailureText(const WriteResult& result) {
+    switch (result.outcome) {
+    case WriteResult::Outcome::NoAnswer:
+        return QStringLiteral("le serveur ne répond pas. Vérifiez votre connexion internet.");
+    case WriteResult::Outcome::Refused:
+        return QStringLiteral("le serveur a refusé la demande (code %1).").arg(result.status);
+    case WriteResult::Outcome::BadInput:
+        return QStringLiteral("les données reçues ne sont pas lisibles.");
+    case WriteResult::Outcome::Written:
+        break;
+    }
+    return {};
+}
+
 } // namespace tindrel::proforma

@@ -9,6 +9,7 @@
 
 #include "documents/proforma_pdf.h"
 #include "model/shop_models.h"
+#include "repository/write_result.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -51,5 +52,8 @@ QCoro::Task<bool> printProforma(ProformaDocument document, PersonalInformationMo
 // The path written in the data folder, none on failure (the error shown).
 QCoro::Task<std::optional<QString>> shareProforma(ProformaDocument document, PersonalInformationModel shop,
                                                   QString errorPrefix);
+
+// What a failed read or write of the proformas says after "Erreur : ".
+QString writeFailureText(const WriteResult& result);
 
 } // namespace tindrel::proforma
