@@ -10,6 +10,7 @@
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/form_fields.h"
+#include "shell/kit/icons.h"
 #include "shell/kit/placeholders.h"
 #include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tindrel {
@@ -150,12 +152,16 @@ ProformaPage::ProformaPage(SaleTransactionModel sale, std::optional<ProformaMode
     bar->setStyleSheet(QStringLiteral("#ProformaBar { background: white; border-bottom: 1px solid #E5E7EB; }"));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 10, 16, 10);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setFlat(true);
+    back->setIcon(shell::kitIcon(shell::KitIcon::ArrowBack, QColor(0x11, 0x18, 0x27), 22));
+    back->setIconSize(QSize(22, 22));
+    back->setToolTip(QStringLiteral("Retour"));
+    back->setAutoRaise(true);
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; border: none; padding: 2px 10px; }"));
-    connect(back, &QPushButton::clicked, this, [this] { closeWith(QString()); });
+    back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 4px; }"
+                                       "QToolButton:hover { background: #F3F4F6; }"));
+    connect(back, &QToolButton::clicked, this, [this] { closeWith(QString()); });
     barRow->addWidget(back);
     barRow->addWidget(label(kEditorTitle, QStringLiteral("font-size: 20px; font-weight: 700; color: #111827;")));
     barRow->addStretch(1);
@@ -386,8 +392,7 @@ void ProformaPage::buildContent() {
         h->setAlignment(aligns[c] | Qt::AlignVCenter);
         grid->addWidget(h, 0, c);
     }
-    const QString cellCss =
-        QStringLiteral("font-size: 13px; color: #111827; padding: 8px 6px; border-bottom: 1px solid #F3F4F6;");
+    const QString cellCss = QStringLiteral("font-size: 13px; color: #111827; padding: 8px 6px;");
     double subtotal = 0;
     int row = 1;
     for (const AddToCartModel& line : m_sale.productList.value_or(QList<AddToCartModel>())) {
@@ -403,9 +408,29 @@ void ProformaPage::buildContent() {
         m_lineTexts.append(texts);
         for (int c = 0; c < texts.size(); ++c) {
             const bool bold = c == 0 || c == 3;
-            auto* cell = label(texts[c], cellCss + (bold ? QStringLiteral("font-weight: 700;") : QString()), table);
+            QString text = texts[c];
+            QString serialsText;
+            if (c == 0 && !serials.isEmpty()) {
+                text = name;
+                serialsText = nameCell.section(QLatin1Char('\n'), 1);
+            }
+            auto* cell = label(text, cellCss + (bold ? QStringLiteral("font-weight: 700;") : QString()), table);
             cell->setAlignment(aligns[c] | Qt::AlignVCenter);
-            grid->addWidget(cell, row, c);
+            if (serialsText.isEmpty()) {
+                grid->addWidget(cell, row, c);
+                continue;
+            }
+            // The serial numbers on their own line, under the name, not bold.
+            auto* both = new QWidget(table);
+            auto* column = new QVBoxLayout(both);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            cell->setStyleSheet(
+                QStringLiteral("font-size: 13px; color: #111827; font-weight: 700; padding: 8px 6px 0 6px;"));
+            column->addWidget(cell);
+            column->addWidget(
+                label(serialsText, QStringLiteral("font-size: 12px; color: #6B7280; padding: 2px 6px 8px 6px;"), both));
+            grid->addWidget(both, row, c);
         }
         ++row;
     }
