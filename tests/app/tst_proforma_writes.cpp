@@ -143,8 +143,13 @@ private slots:
     // Two tills that read the same counter at once still get two numbers.
     void tillsSavingAtOnceGetDistinctNumbers() {
         QCOMPARE(m_app.cloud().put(url("proformaInvoiceCounter"), "41").status, 200);
-        // Every read of the counter held back, so both reads see 41 before either writes.
-        QVERIFY(m_app.cloud().delayRequests("database", "proformaInvoiceCounter", 300, 2) > 0);
+        // The first two writes of the counter held back, so both tills have read 41 before either lands.
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "PUT"},
+                                                   {"match", "proformaInvoiceCounter"},
+                                                   {"action", "delay"},
+                                                   {"delayMs", 300},
+                                                   {"times", 2}}) > 0);
         QCoro::Task<ProformaWrites::Counter> first = ProformaWrites::takeNumber();
         QCoro::Task<ProformaWrites::Counter> second = ProformaWrites::takeNumber();
         const ProformaWrites::Counter a = awaitTask(std::move(first));

@@ -196,10 +196,9 @@ ProformaPage::ProformaPage(SaleTransactionModel sale, std::optional<ProformaMode
         profileDetailsProvider().watch(this, [this](const AsyncValue<PersonalInformationModel>& v) { onProfile(v); }));
 }
 
-ProformaPage::~ProformaPage() {
-    if (!m_reported && m_onClosed)
-        m_onClosed(QString());
-}
+// Closed by another page (the payment page's on-hold save clears the stack):
+// its opener is going too, so nothing is reported.
+ProformaPage::~ProformaPage() = default;
 
 QString ProformaPage::money(double amount) {
     return QStringLiteral("XOF ") + proformaAmountText(amount);
