@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "core/connectivity.h"
 #include "core/util/dates.h"
 #include "provider/providers.h"
 #include "screens/proforma/proforma_page.h"
@@ -11,6 +12,8 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
+#include <tindrel/channels/channel_names.h>
+#include <tindrel/channels/method_channel.h>
 
 using namespace tindrel;
 
@@ -262,6 +265,23 @@ private slots:
         QCOMPARE(page->actionButtons().size(), 9);
     }
 
+    // Last: the stand-in probe replaces the host's for the rest of the program.
+    void offlineSaveSendsNothing() {
+        using namespace tindrel::channels;
+        m_reachability = "none";
+        MethodChannel(m_app.hostMessenger(), names::kConnectivity)
+            .setMethodCallHandler([this](const MethodCall&, ResultSink r) { r.success(m_reachability); });
+        ProformaPage* page = open(cartSale(), std::nullopt);
+        QVERIFY(m_app.cloud().clearLog());
+        QVERIFY(!awaitTask(page->save()));
+        QCOMPARE(toast(), kOfflineText);
+        QCOMPARE(m_app.cloud().requestLog().size(), 0);
+        QCOMPARE(m_nav->currentPage(), page);
+        m_reachability = "wifi";
+        QVERIFY(awaitTask(page->save()));
+        QCOMPARE(m_results, QStringList{"SAVED"});
+    }
+
 private:
     ProformaPage* open(SaleTransactionModel sale, std::optional<ProformaModel> proforma, bool readOnly = false) {
         auto* page = new ProformaPage(std::move(sale), std::move(proforma), readOnly,
@@ -299,6 +319,7 @@ private:
     QStringList m_paidKeys;
     QString m_paymentResult = "OK";
     QStringList m_results;
+    QString m_reachability = "wifi";
 };
 
 QTEST_MAIN(TestProformaPage)
