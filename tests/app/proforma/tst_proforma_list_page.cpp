@@ -4,6 +4,7 @@
 #include "model/cart.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
+#include "screens/proforma/proforma_actions.h"
 #include "screens/proforma/proforma_list_page.h"
 #include "screens/proforma/proforma_page.h"
 #include "screens/sale_hooks/sale_hooks.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -265,6 +267,35 @@ private slots:
         QVERIFY(m_paid.isEmpty());
         QVERIFY(toast().contains(QString::fromUtf8("déjà confirmée")));
         QTRY_COMPARE(list->rowTexts(1)[5], QString::fromUtf8("Confirmée"));
+    }
+
+    void printAndShareFromARow() {
+        QTemporaryDir dir;
+        QStringList printed;
+        QStringList shared;
+        proforma::DocumentServices fake;
+        fake.print = [&](QByteArray, QString job) -> QCoro::Task<bool> {
+            printed << job;
+            co_return true;
+        };
+        fake.share = [&](QString name, QByteArray) -> QCoro::Task<std::optional<QString>> {
+            shared << name;
+            co_return std::nullopt;
+        };
+        fake.dataFolder = [&]() -> QCoro::Task<QString> { co_return dir.path(); };
+        fake.logo = [](QString) -> QCoro::Task<QImage> { co_return QImage(); };
+        proforma::setDocumentServices(fake);
+        ProformaListPage* list = open();
+        awaitTask(list->share(list->shown()[0]));
+        QCOMPARE(shared, QStringList{"Proforma_PRO-010.pdf"});
+        QVERIFY(QFile::exists(dir.filePath("Proforma_PRO-010.pdf")));
+        awaitTask(list->print(list->shown()[0]));
+        QCOMPARE(printed, QStringList{"Proforma PRO-010"});
+        // A stored date that is no date: the document is not made.
+        awaitTask(list->print(list->shown()[2]));
+        QCOMPARE(printed.size(), 1);
+        QVERIFY2(toast().startsWith("Erreur : "), qPrintable(toast()));
+        proforma::resetDocumentServices();
     }
 
 private:
