@@ -49,11 +49,13 @@ QString saleLineWords(const SaleTransactionModel& sale) {
     return words;
 }
 
-void addLineWords(SaleListRow& row, const SaleTransactionModel& sale) {
-    if (row.lineWordsRead)
+void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale) {
+    if (row.wordsRead)
         return;
-    row.lineWords = saleLineWords(sale);
-    row.lineWordsRead = true;
+    row.words = foldForSearch(sale.customerName.value_or(QString()) + kSep + sale.invoiceNumber.value_or(QString()) +
+                              kSep + sale.customerPhone.value_or(QString()) + kSep + row.seller) +
+                kSep + saleLineWords(sale);
+    row.wordsRead = true;
 }
 
 QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
@@ -82,8 +84,6 @@ QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
         r.total = s.totalAmount.value_or(0);
         r.due = s.dueAmount.value_or(0);
         r.profit = s.lossProfit.value_or(0);
-        r.words = foldForSearch(s.customerName.value_or(QString()) + kSep + s.invoiceNumber.value_or(QString()) + kSep +
-                                s.customerPhone.value_or(QString()) + kSep + r.seller);
         rows.append(std::move(r));
     }
     return rows;
@@ -116,7 +116,7 @@ bool SaleListFilter::matches(const SaleListRow& row) const {
         return false;
     if (query.isEmpty())
         return true;
-    return row.words.contains(query) || row.lineWords.contains(query);
+    return row.words.contains(query);
 }
 
 bool SaleListFilter::narrows(const SaleListFilter& previous) const {
@@ -141,6 +141,7 @@ SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope&
             f.loss += -r.profit;
         f.base.append(r.sale);
     }
+    std::sort(f.base.begin(), f.base.end()); // the views meet the sales in their loaded order
     return f;
 }
 

@@ -33,19 +33,20 @@ struct SaleListRow {
     double total = 0;
     double due = 0;
     double profit = 0;
-    QString words;     // folded customer name, invoice number, phone and seller
-    QString lineWords; // folded product names of the lines; filled by addLineWords
-    bool lineWordsRead = false;
+    // Folded customer name, invoice number, phone, seller and product names;
+    // filled by addSearchWords, so a load reads no line it does not show.
+    QString words;
+    bool wordsRead = false;
 };
 
 // The folded product names of a sale's lines (reads the lines).
 QString saleLineWords(const SaleTransactionModel& sale);
 
 // One row per sale whose date reads, ordered by the stored date text, greatest
-// first (equal texts keep their loaded order). Lines are not read: the product
-// names are added by addLineWords, which the screen runs in the background.
+// first (equal texts keep their loaded order). The search words are left out:
+// addSearchWords adds them, which the screen runs in the background.
 QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales);
-void addLineWords(SaleListRow& row, const SaleTransactionModel& sale);
+void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale);
 
 // The period and the seller: what the tiles, the chips and the views count.
 struct SaleScope {
@@ -69,7 +70,7 @@ struct SaleListFilter {
 
     static SaleListFilter of(const SaleScope& scope, SaleStatus status, const QString& searchText);
 
-    // Reads row.lineWords: fill it (addLineWords) before searching.
+    // Reads row.words: fill them (addSearchWords) before searching.
     bool matches(const SaleListRow& row) const;
     bool narrows(const SaleListFilter& previous) const;
     bool operator==(const SaleListFilter& other) const = default;
@@ -84,7 +85,7 @@ struct SaleListFigures {
     double profit = 0; // lossProfit of 0 or more on sales with nothing due
     double loss = 0;   // |lossProfit| of the sales below 0, due or not
     std::array<int, 5> chips{};
-    QList<int> base; // the scoped, not cancelled sales (positions in the loaded list), newest first
+    QList<int> base; // the scoped, not cancelled sales: positions in the loaded list, in that order
 };
 SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope& scope);
 
