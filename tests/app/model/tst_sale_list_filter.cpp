@@ -60,7 +60,7 @@ QStringList shown(const QList<SaleTransactionModel>& sales, const SaleListFilter
     QList<SaleListRow> rows = saleListRows(sales);
     QStringList out;
     for (SaleListRow& r : rows) {
-        addLineWords(r, sales.at(r.sale));
+        addSearchWords(r, sales.at(r.sale));
         if (filter.matches(r))
             out << *sales.at(r.sale).invoiceNumber;
     }
@@ -211,7 +211,7 @@ private slots:
         s.productList = LazyLines<AddToCartModel>::fromText(dumpJson(stored), &AddToCartModel::readList);
         QList<SaleListRow> rows = saleListRows({s});
         QVERIFY(!s.productList.isRead());
-        addLineWords(rows[0], s);
+        addSearchWords(rows[0], s);
         QVERIFY(SaleListFilter::of(wholeMarch(), SaleStatus::all, "huile").matches(rows[0]));
     }
 
