@@ -26,6 +26,63 @@ QString productKey(const AddToCartModel& line) {
     return line.productId ? textualForm(*line.productId) : QString();
 }
 
+// Moments of stored date texts, read quickly: the stored form
+// "yyyy-MM-dd HH:mm:ss.zzz" (three more digits allowed) is read digit by digit
+// and the local time of each hour is worked out once; any other text takes the
+// lenient reader. A big node's dates then cost a few nanoseconds each.
+class MomentReader {
+public:
+    std::optional<qint64> read(const QString& text) {
+        if (auto fast = stored(text))
+            return fast;
+        const auto moment = parseDateTime(text);
+        if (!moment || !moment->isValid())
+            return std::nullopt;
+        return moment->toMSecsSinceEpoch();
+    }
+
+private:
+    static int digits(const QChar* p, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const ushort c = p[i].unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    }
+
+    std::optional<qint64> stored(const QString& text) {
+        if (text.size() != 23 && text.size() != 26)
+            return std::nullopt;
+        const QChar* p = text.constData();
+        if (p[4] != u'-' || p[7] != u'-' || p[10] != u' ' || p[13] != u':' || p[16] != u':' || p[19] != u'.')
+            return std::nullopt;
+        const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2), h = digits(p + 11, 2),
+                  mi = digits(p + 14, 2), se = digits(p + 17, 2), ms = digits(p + 20, 3);
+        if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0 || ms < 0 || mi > 59 || se > 59 || h > 23)
+            return std::nullopt;
+        if (text.size() == 26 && digits(p + 23, 3) < 0)
+            return std::nullopt;
+        const qint64 hourKey = ((qint64(y) * 100 + mo) * 100 + d) * 100 + h;
+        auto it = m_hours.constFind(hourKey);
+        if (it == m_hours.constEnd()) {
+            const QDate date(y, mo, d);
+            if (!date.isValid())
+                return std::nullopt;
+            const QDateTime at(date, QTime(h, 0));
+            // A local hour that does not exist (a clock moved forward) takes the lenient reader.
+            if (!at.isValid() || at.time().hour() != h)
+                return std::nullopt;
+            it = m_hours.insert(hourKey, at.toMSecsSinceEpoch());
+        }
+        return *it + qint64(mi) * 60000 + qint64(se) * 1000 + ms;
+    }
+
+    QHash<qint64, qint64> m_hours;
+};
+
 } // namespace
 
 SaleStatus saleStatus(const SaleTransactionModel& sale) {
@@ -38,7 +95,46 @@ SaleStatus saleStatus(const SaleTransactionModel& sale) {
     return SaleStatus::paid;
 }
 
+// The product names of stored lines not read yet, found in their text: each
+// line is a JSON text inside the array, so its keys and texts show there as
+// \"product_name\":\"Riz\". A name with any escape in it (a quote, a \u
+// sequence) is left to the real reader: none when the text holds one.
+static std::optional<QString> scanProductNames(QByteArrayView text) {
+    static const QByteArrayView key("\\\"product_name\\\"");
+    QString words;
+    qsizetype at = 0;
+    while ((at = text.indexOf(key, at)) >= 0) {
+        qsizetype p = at + key.size();
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        if (p >= text.size() || text[p] != ':')
+            return std::nullopt;
+        ++p;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        if (text.sliced(p).startsWith("null")) {
+            words += kSep;
+            at = p;
+            continue;
+        }
+        if (!text.sliced(p).startsWith("\\\""))
+            return std::nullopt;
+        p += 2;
+        const qsizetype end = text.indexOf('\\', p);
+        if (end < 0 || end + 1 >= text.size() || text[end + 1] != '"')
+            return std::nullopt;
+        words += foldForSearch(QString::fromUtf8(text.sliced(p, end - p)));
+        words += kSep;
+        at = end + 2;
+    }
+    return words;
+}
+
 QString saleLineWords(const SaleTransactionModel& sale) {
+    if (const QByteArrayView stored = sale.productList.storedText(); !stored.isEmpty()) {
+        if (auto words = scanProductNames(stored))
+            return *words;
+    }
     QString words;
     if (const auto* lines = sale.productList.operator->()) {
         for (const AddToCartModel& line : *lines) {
@@ -62,11 +158,13 @@ QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
     QList<int> order;
     order.reserve(sales.size());
     QList<qint64> moments(sales.size(), 0);
+    MomentReader reader;
     for (int i = 0; i < sales.size(); ++i) {
-        const auto moment = parseDateTime(sales.at(i).purchaseDate.value_or(QString()));
-        if (!moment || !moment->isValid())
+        const auto& date = sales.at(i).purchaseDate;
+        const auto moment = date ? reader.read(*date) : std::nullopt;
+        if (!moment)
             continue; // never listed nor counted
-        moments[i] = moment->toMSecsSinceEpoch();
+        moments[i] = *moment;
         order.append(i);
     }
     std::stable_sort(order.begin(), order.end(),

@@ -109,6 +109,10 @@ private slots:
         QTest::newRow("last moment") << "2026-03-31 23:59:59.999" << none << none << true;
         QTest::newRow("a millisecond before") << "2026-02-28 23:59:59.999" << none << none << false;
         QTest::newRow("after") << "2026-04-01 00:00:00.000" << none << none << false;
+        QTest::newRow("last moment, microseconds") << "2026-03-31 23:59:59.999999" << none << none << true;
+        QTest::newRow("no such day") << "2026-02-30 10:00:00.000" << none << none << false;
+        QTest::newRow("no such hour") << "2026-03-05 24:00:00.000" << none << none << false;
+        QTest::newRow("letters in the digits") << "2026-03-05 1a:00:00.000" << none << none << false;
         QTest::newRow("ISO with T") << "2026-03-05T08:00:00" << none << none << true;
         QTest::newRow("date only") << "2026-03-05" << none << none << true;
         QTest::newRow("unreadable date") << "hier" << none << none << false;
@@ -213,6 +217,56 @@ private slots:
         QVERIFY(!s.productList.isRead());
         addSearchWords(rows[0], s);
         QVERIFY(SaleListFilter::of(wholeMarch(), SaleStatus::all, "huile").matches(rows[0]));
+    }
+
+    // Names found in the stored text without reading the lines, or, when a
+    // name holds an escape, by reading them: the same words either way.
+    void lineWordsOfStoredLines_data() {
+        QTest::addColumn<QStringList>("names"); // one line each
+        QTest::addColumn<QString>("tweak");     // how the stored text differs from ours
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("readLines");
+        const QString e = QString::fromUtf8("é");
+        QTest::newRow("plain names") << QStringList{"Riz parfum" + e, "Huile"} << ""
+                                     << "parfume" << true << false;
+        QTest::newRow("second line") << QStringList{"Riz", "Huile"} << ""
+                                     << "huile" << true << false;
+        QTest::newRow("blanks around the colon") << QStringList{"Savon noir"} << "blanks"
+                                                 << "savon" << true << false;
+        QTest::newRow("null name") << QStringList{"<null>"} << ""
+                                   << "null" << false << false;
+        QTest::newRow("a quote in the name") << QStringList{"Riz \"extra\""} << ""
+                                             << "riz \"extra" << true << true;
+        QTest::newRow("an escaped letter") << QStringList{"Caf" + e} << "escape"
+                                           << "cafe" << true << true;
+        QTest::newRow("the key inside another field") << QStringList{"Sel"} << "details"
+                                                      << "poivre" << false << false;
+    }
+    void lineWordsOfStoredLines() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, tweak);
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        QFETCH(bool, readLines);
+        Json array = Json::array();
+        for (const QString& name : names) {
+            AddToCartModel l = line(name == "<null>" ? QString() : name, 1, Json("100"));
+            if (tweak == "details")
+                l.productDetails = Json("\"product_name\":\"Poivre\"");
+            QString text = l.toJson();
+            if (tweak == "blanks")
+                text.replace("\"product_name\":", "\"product_name\" : ");
+            if (tweak == "escape")
+                text.replace(QString::fromUtf8("é"), "\\u00e9");
+            array.push_back(text.toStdString());
+        }
+        SaleTransactionModel s = Sale().make();
+        s.productList = LazyLines<AddToCartModel>::fromText(dumpJson(array), &AddToCartModel::readList);
+        QList<SaleListRow> rows = saleListRows({s});
+        addSearchWords(rows[0], s);
+        QCOMPARE(SaleListFilter::of(wholeMarch(), SaleStatus::all, search).matches(rows[0]), found);
+        QCOMPARE(s.productList.isRead(), readLines);
     }
 
     // Newest date text first; equal texts keep the loaded order.
