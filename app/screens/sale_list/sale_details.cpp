@@ -165,7 +165,8 @@ DialogPage* showSaleDetails(QWidget* context, const SaleTransactionModel& sale) 
                         CellText{money(l.margin), true, marginColor, Qt::AlignRight}};
             });
             const int rows = int(details.lines.size());
-            table->setMinimumHeight(ModernTable::kHeaderHeight + 42 * std::max(1, std::min(rows, 6)) + 4);
+            // As high as its lines, up to eight; more scroll inside the table.
+            table->setFixedHeight(ModernTable::kHeaderHeight + 42 * std::max(1, std::min(rows, 8)) + 4);
             column->addWidget(table);
 
             // The summary, at the right.

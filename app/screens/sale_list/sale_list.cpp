@@ -24,6 +24,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -250,6 +251,7 @@ void SaleList::buildBody() {
     m_tileGrid = new QGridLayout(m_tilesBox);
     m_tileGrid->setContentsMargins(0, 0, 0, 0);
     m_tileGrid->setSpacing(12);
+    m_tilesBox->installEventFilter(this);
     buildTiles();
     column->addWidget(m_tilesBox);
 
@@ -365,7 +367,7 @@ void SaleList::buildTiles() {
 
 void SaleList::placeTiles() {
     // All in one row above 1000 of width, else three a row.
-    const int width = m_tilesBox->width() > 0 ? m_tilesBox->width() : this->width() - 300;
+    const int width = m_tilesBox->width();
     const int perRow = width > 1000 ? int(m_tiles.size()) : 3;
     if (perRow == m_tilesPerRow)
         return;
@@ -383,6 +385,13 @@ void SaleList::placeTiles() {
 void SaleList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeTiles();
+}
+
+bool SaleList::eventFilter(QObject* watched, QEvent* event) {
+    // The tiles follow the width they are given, not the window's.
+    if (watched == m_tilesBox && event->type() == QEvent::Resize)
+        placeTiles();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SaleList::onRoles() {
