@@ -99,7 +99,29 @@ SaleStatus saleStatus(const SaleTransactionModel& sale) {
 // line is a JSON text inside the array, so its keys and texts show there as
 // \"product_name\":\"Riz\". A name with any escape in it (a quote, a \u
 // sequence) is left to the real reader: none when the text holds one.
-static std::optional<QString> scanProductNames(QByteArrayView text) {
+QString SearchFolder::fold(const QString& text) {
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toLower(); // what folding gives for plain ASCII
+    auto it = m_folded.constFind(text);
+    if (it != m_folded.constEnd())
+        return *it;
+    if (m_folded.size() > 100000)
+        m_folded.clear(); // texts that do not repeat: keep the memory bounded
+    return *m_folded.insert(text, foldForSearch(text));
+}
+
+static QString folded(const QString& text, SearchFolder* folder) {
+    return folder ? folder->fold(text) : foldForSearch(text);
+}
+
+static std::optional<QString> scanProductNames(QByteArrayView text, SearchFolder* folder) {
     static const QByteArrayView key("\\\"product_name\\\"");
     QString words;
     qsizetype at = 0;
@@ -123,34 +145,36 @@ static std::optional<QString> scanProductNames(QByteArrayView text) {
         const qsizetype end = text.indexOf('\\', p);
         if (end < 0 || end + 1 >= text.size() || text[end + 1] != '"')
             return std::nullopt;
-        words += foldForSearch(QString::fromUtf8(text.sliced(p, end - p)));
+        words += folded(QString::fromUtf8(text.sliced(p, end - p)), folder);
         words += kSep;
         at = end + 2;
     }
     return words;
 }
 
-QString saleLineWords(const SaleTransactionModel& sale) {
+QString saleLineWords(const SaleTransactionModel& sale, SearchFolder* folder) {
     if (const QByteArrayView stored = sale.productList.storedText(); !stored.isEmpty()) {
-        if (auto words = scanProductNames(stored))
+        if (auto words = scanProductNames(stored, folder))
             return *words;
     }
     QString words;
     if (const auto* lines = sale.productList.operator->()) {
         for (const AddToCartModel& line : *lines) {
-            words += foldForSearch(line.productName.value_or(QString()));
+            words += folded(line.productName.value_or(QString()), folder);
             words += kSep;
         }
     }
     return words;
 }
 
-void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale) {
+void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFolder* folder) {
     if (row.wordsRead)
         return;
-    row.words = foldForSearch(sale.customerName.value_or(QString()) + kSep + sale.invoiceNumber.value_or(QString()) +
-                              kSep + sale.customerPhone.value_or(QString()) + kSep + row.seller) +
-                kSep + saleLineWords(sale);
+    // Folded field by field (folding works letter by letter), so repeated texts fold once.
+    row.words = folded(sale.customerName.value_or(QString()), folder) + kSep +
+                folded(sale.invoiceNumber.value_or(QString()), folder) + kSep +
+                folded(sale.customerPhone.value_or(QString()), folder) + kSep + folded(row.seller, folder) + kSep +
+                saleLineWords(sale, folder);
     row.wordsRead = true;
 }
 

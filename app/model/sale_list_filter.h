@@ -10,6 +10,7 @@
 #include "model/trade_models.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
@@ -39,14 +40,26 @@ struct SaleListRow {
     bool wordsRead = false;
 };
 
-// The folded product names of a sale's lines (reads the lines).
-QString saleLineWords(const SaleTransactionModel& sale);
+// Folds texts for searching (as foldForSearch), quickly: plain ASCII is only
+// lowered, and the texts that repeat from sale to sale (names, sellers,
+// products) are folded once.
+class SearchFolder {
+public:
+    QString fold(const QString& text);
+
+private:
+    QHash<QString, QString> m_folded;
+};
+
+// The folded product names of a sale's lines, found in their stored text when
+// it can be, else read.
+QString saleLineWords(const SaleTransactionModel& sale, SearchFolder* folder = nullptr);
 
 // One row per sale whose date reads, ordered by the stored date text, greatest
 // first (equal texts keep their loaded order). The search words are left out:
 // addSearchWords adds them, which the screen runs in the background.
 QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales);
-void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale);
+void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFolder* folder = nullptr);
 
 // The period and the seller: what the tiles, the chips and the views count.
 struct SaleScope {

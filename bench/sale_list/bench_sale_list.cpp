@@ -17,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace tindrel;
 
@@ -25,6 +26,13 @@ namespace {
 void paintNow(SaleList* screen) {
     screen->table()->view()->viewport()->repaint();
     QCoreApplication::processEvents();
+}
+
+// The main thread's own time: on a busy machine the wall time also counts waiting for a core.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double ms(const QElapsedTimer& t) {
@@ -80,16 +88,20 @@ int main(int argc, char** argv) {
 
     // Warm: the sales already held; the screen's own work only (rows prepared, today shown).
     QList<double> opens;
+    QList<double> openCpu;
     for (int i = 0; i < 5; ++i) {
+        const double cpu = threadMs();
         timer.restart();
         auto* screen = new SaleList(&window);
         screen->resize(window.size());
         screen->show();
         paintNow(screen);
         opens << ms(timer);
+        openCpu << threadMs() - cpu;
         delete screen;
     }
     summary("data to table shown (sales held)", opens);
+    summary("data to table shown, main thread's CPU time", openCpu);
 
     // The whole period: every sale in the scope, tiles and chips counted again.
     QList<double> periods;
@@ -137,14 +149,17 @@ int main(int argc, char** argv) {
     // Keystrokes: typed letter by letter, then erased.
     QList<double> strokes;
     QList<double> own;
+    QList<double> strokeCpu;
     for (const QString& word : {QStringLiteral("client 1234"), QString::fromUtf8("huile d'arachide 12")}) {
         for (int round = 0; round < rounds; ++round) {
             const auto stroke = [&](const QString& text) {
+                const double cpu = threadMs();
                 timer.restart();
                 cold->setSearch(text);
                 own << ms(timer);
                 paintNow(cold);
                 strokes << ms(timer);
+                strokeCpu << threadMs() - cpu;
             };
             for (int n = 1; n <= word.size(); ++n)
                 stroke(word.left(n));
@@ -156,6 +171,7 @@ int main(int argc, char** argv) {
     }
     summary("search keystroke, filter and count only", own);
     summary("search keystroke with its repaint (goal 16 ms)", strokes);
+    summary("search keystroke with its repaint, main thread's CPU time", strokeCpu);
     delete cold;
     return 0;
 }

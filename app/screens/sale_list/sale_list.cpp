@@ -442,6 +442,7 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
 
 void SaleList::setRowsOfLoad() {
     m_rows = saleListRows(m_sales);
+    m_folder = SearchFolder();
     m_wordsDone = 0;
     m_wordsTimer->start();
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
@@ -517,7 +518,7 @@ void SaleList::fillWordsNow() {
     for (int i : std::as_const(m_scoped)) {
         SaleListRow& r = m_rows[i];
         if (!r.wordsRead)
-            addSearchWords(r, m_sales.at(r.sale));
+            addSearchWords(r, m_sales.at(r.sale), &m_folder);
     }
 }
 
@@ -529,7 +530,7 @@ void SaleList::fillWords() {
         const qsizetype end = std::min(m_rows.size(), m_wordsDone + 256);
         for (; m_wordsDone < end; ++m_wordsDone) {
             SaleListRow& r = m_rows[m_wordsDone];
-            addSearchWords(r, m_sales.at(r.sale));
+            addSearchWords(r, m_sales.at(r.sale), &m_folder);
         }
     }
     if (m_wordsDone >= m_rows.size())

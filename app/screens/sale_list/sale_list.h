@@ -124,7 +124,8 @@ private:
     QList<SaleTransactionModel> m_sales;
     QList<SaleListRow> m_rows; // newest first; the table's source rows
     qsizetype m_wordsDone = 0; // rows before this one have their search words
-    QList<int> m_scoped;       // rows in the scope, in order
+    SearchFolder m_folder;
+    QList<int> m_scoped; // rows in the scope, in order
     struct Step {
         SaleListFilter filter;
         QList<int> passing;

@@ -1,4 +1,5 @@
 #include "core/util/json.h"
+#include "core/util/text_fold.h"
 #include "model/sale_list_filter.h"
 
 #include <QDateTime>
@@ -267,6 +268,22 @@ private slots:
         addSearchWords(rows[0], s);
         QCOMPARE(SaleListFilter::of(wholeMarch(), SaleStatus::all, search).matches(rows[0]), found);
         QCOMPARE(s.productList.isRead(), readLines);
+    }
+
+    // The quick folding gives what foldForSearch gives, asked once or again.
+    void folder_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << "Client 12 ABC";
+        QTest::newRow("accents") << QString::fromUtf8("Éric Côté Pâtes");
+        QTest::newRow("ligature") << QString::fromUtf8("Bœuf");
+        QTest::newRow("apostrophe") << QString::fromUtf8("Huile d’arachide");
+        QTest::newRow("empty") << "";
+    }
+    void folder() {
+        QFETCH(QString, text);
+        SearchFolder f;
+        QCOMPARE(f.fold(text), foldForSearch(text));
+        QCOMPARE(f.fold(text), foldForSearch(text));
     }
 
     // Newest date text first; equal texts keep the loaded order.
