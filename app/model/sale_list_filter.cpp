@@ -175,6 +175,7 @@ void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFo
                 folded(sale.invoiceNumber.value_or(QString()), folder) + kSep +
                 folded(sale.customerPhone.value_or(QString()), folder) + kSep + folded(row.seller, folder) + kSep +
                 saleLineWords(sale, folder);
+    row.letters = searchLetters(row.words);
     row.wordsRead = true;
 }
 
@@ -227,8 +228,25 @@ std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle,
     return chosen;
 }
 
+quint64 searchLetters(QStringView text) {
+    constexpr quint64 other = quint64(1) << 63;
+    quint64 bits = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 'a' && u <= 'z')
+            bits |= quint64(1) << (u - 'a');
+        else if (u >= '0' && u <= '9')
+            bits |= quint64(1) << (26 + u - '0');
+        else if (u != 0x1F) // the separator of the fields is never searched
+            bits |= other;
+    }
+    return bits;
+}
+
 SaleListFilter SaleListFilter::of(const SaleScope& scope, SaleStatus status, const QString& searchText) {
-    return SaleListFilter{scope, status, foldForSearch(searchText.trimmed())};
+    QString query = foldForSearch(searchText.trimmed());
+    const quint64 letters = searchLetters(query);
+    return SaleListFilter{scope, status, std::move(query), letters};
 }
 
 bool SaleListFilter::matches(const SaleListRow& row) const {
@@ -238,6 +256,10 @@ bool SaleListFilter::matches(const SaleListRow& row) const {
         return false;
     if (query.isEmpty())
         return true;
+    if ((row.letters & letters) != letters)
+        return false; // a letter of the search is missing: most rows end here
+    if (query.size() == 1 && letters != (quint64(1) << 63))
+        return true; // one letter or digit, and the words hold it
     return row.words.contains(query);
 }
 

@@ -37,6 +37,7 @@ struct SaleListRow {
     // Folded customer name, invoice number, phone, seller and product names;
     // filled by addSearchWords, so a load reads no line it does not show.
     QString words;
+    quint64 letters = 0; // which letters and digits the words hold (searchLetters)
     bool wordsRead = false;
 };
 
@@ -76,10 +77,15 @@ struct SaleScope {
 // owner's choice (none: every seller).
 std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle, const std::optional<QString>& chosen);
 
+// One bit per letter a-z and digit 0-9 found in `text`; every other character
+// sets the last bit. A row whose words lack a letter of the search cannot match.
+quint64 searchLetters(QStringView text);
+
 struct SaleListFilter {
     SaleScope scope;
     SaleStatus status = SaleStatus::all;
-    QString query; // folded, trimmed; empty passes all
+    QString query;       // folded, trimmed; empty passes all
+    quint64 letters = 0; // searchLetters(query)
 
     static SaleListFilter of(const SaleScope& scope, SaleStatus status, const QString& searchText);
 

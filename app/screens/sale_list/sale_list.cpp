@@ -684,7 +684,6 @@ bool SaleList::tableEmpty() const {
 }
 
 QStringList SaleList::tileLabels() const {
-    QStringList out;
     static const QStringList all{QStringLiteral("Ventes"), QStringLiteral("Chiffre d'affaires"),
                                  QString::fromUtf8("Reste dû"), QString::fromUtf8("Bénéfice"), QStringLiteral("Perte")};
     return all.mid(0, m_tiles.size());

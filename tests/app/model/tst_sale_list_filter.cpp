@@ -184,6 +184,10 @@ private slots:
         QTest::newRow("seller") << "moussa" << QStringList{"3"};
         QTest::newRow("part of a product name") << "savon" << QStringList{"3", "1"};
         QTest::newRow("a product of one sale") << "riz" << QStringList{"2"};
+        QTest::newRow("one letter") << "a" << QStringList{"3", "1"};
+        QTest::newRow("one accented letter") << QString::fromUtf8("é") << QStringList{"2"};
+        QTest::newRow("with a blank") << "savon noir" << QStringList{"1"};
+        QTest::newRow("letters all there, not in order") << "nova" << QStringList{};
         QTest::newRow("no field spans two") << "awa1" << QStringList{};
         QTest::newRow("nothing") << "xyz" << QStringList{};
     }
