@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 namespace tindrel {
 
@@ -265,6 +267,42 @@ bool SaleListFilter::matches(const SaleListRow& row) const {
 
 bool SaleListFilter::narrows(const SaleListFilter& previous) const {
     return scope == previous.scope && status == previous.status && query.contains(previous.query);
+}
+
+QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, const SaleListFilter& filter) {
+    const auto scan = [&rows, &from, &filter](qsizetype begin, qsizetype end, QList<int>& out) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const int row = from.at(i);
+            if (filter.matches(rows.at(row)))
+                out.append(row);
+        }
+    };
+    const qsizetype n = from.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = n < 20000 ? 1 : int(std::min<unsigned>(cores, 4));
+    if (parts == 1) {
+        QList<int> out;
+        out.reserve(n);
+        scan(0, n, out);
+        return out;
+    }
+    // Each part scans its own stretch into its own list; the lists join in order.
+    std::vector<QList<int>> found(static_cast<size_t>(parts));
+    std::vector<std::thread> workers;
+    const qsizetype step = (n + parts - 1) / parts;
+    for (int p = 1; p < parts; ++p)
+        workers.emplace_back(scan, p * step, std::min(n, (p + 1) * step), std::ref(found[size_t(p)]));
+    scan(0, std::min(n, step), found[0]);
+    for (std::thread& w : workers)
+        w.join();
+    QList<int> out;
+    qsizetype total = 0;
+    for (const QList<int>& part : found)
+        total += part.size();
+    out.reserve(total);
+    for (const QList<int>& part : found)
+        out.append(part);
+    return out;
 }
 
 SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope& scope) {

@@ -95,6 +95,12 @@ struct SaleListFilter {
     bool operator==(const SaleListFilter& other) const = default;
 };
 
+// The positions among `from` (positions in `rows`) of the rows passing
+// `filter`, in order. A long list is shared among a few threads: the search
+// reads each row's words, and a keystroke over 200 000 sales must stay within
+// a frame.
+QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, const SaleListFilter& filter);
+
 // Tiles over the scoped sales that are not cancelled; chip counts over every
 // scoped sale, in the order all, paid, due, pending, canceled.
 struct SaleListFigures {

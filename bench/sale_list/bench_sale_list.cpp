@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
                 paintNow(cold);
                 strokes << ms(timer);
                 strokeCpu << threadMs() - cpu;
+                if (qEnvironmentVariableIsSet("BENCH_EACH") && round == 0)
+                    std::printf("  \"%s\": %d rows, own %.1f ms, with paint %.1f ms\n", qPrintable(text),
+                                cold->rowCount(), own.last(), strokes.last());
             };
             for (int n = 1; n <= word.size(); ++n)
                 stroke(word.left(n));

@@ -545,12 +545,7 @@ void SaleList::applyFilter() {
         m_steps.removeLast();
     if (m_steps.isEmpty() || !(m_steps.last().filter == filter)) {
         const QList<int>& from = m_steps.isEmpty() ? m_scoped : m_steps.last().passing;
-        QList<int> passing;
-        passing.reserve(from.size());
-        for (int i : from) {
-            if (filter.matches(m_rows.at(i)))
-                passing.append(i);
-        }
+        QList<int> passing = passingRows(m_rows, from, filter);
         if (m_steps.size() >= 64)
             m_steps.removeFirst();
         m_steps.append(Step{filter, std::move(passing)});

@@ -290,6 +290,34 @@ private slots:
         QCOMPARE(f.fold(text), foldForSearch(text));
     }
 
+    // A long list, scanned in parts, gives the rows a plain scan gives, in order.
+    void passingRowsOfALongList() {
+        QList<SaleTransactionModel> sales;
+        for (int i = 0; i < 50000; ++i) {
+            Sale s;
+            s.invoice = QString::number(i);
+            s.customer = i % 7 == 0 ? "Awa" : "Koffi";
+            s.date = QStringLiteral("2026-03-%1 10:00:00.000").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            s.due = i % 3 == 0 ? 10 : 0;
+            sales << s.make();
+        }
+        QList<SaleListRow> rows = saleListRows(sales);
+        QList<int> all;
+        for (int i = 0; i < rows.size(); ++i) {
+            addSearchWords(rows[i], sales.at(rows[i].sale));
+            all << i;
+        }
+        for (const QString& search : {QString("awa"), QString("1"), QString("zzz"), QString()}) {
+            const auto filter = SaleListFilter::of(wholeMarch(), SaleStatus::due, search);
+            QList<int> plain;
+            for (int i : all) {
+                if (filter.matches(rows.at(i)))
+                    plain << i;
+            }
+            QCOMPARE(passingRows(rows, all, filter), plain);
+        }
+    }
+
     // Newest date text first; equal texts keep the loaded order.
     void order() {
         Sale a, b, c, d;
