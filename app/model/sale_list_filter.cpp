@@ -181,6 +181,28 @@ void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFo
     row.wordsRead = true;
 }
 
+void addSearchWordsOf(QList<SaleListRow>& rows, const QList<int>& which, const QList<SaleTransactionModel>& sales) {
+    SaleListRow* data = rows.data(); // detached here, before any thread writes
+    const qsizetype n = which.size();
+    const auto fill = [data, &which, &sales](qsizetype begin, qsizetype end) {
+        SearchFolder folder;
+        for (qsizetype i = begin; i < end; ++i) {
+            SaleListRow& r = data[which.at(i)];
+            if (!r.wordsRead)
+                addSearchWords(r, sales.at(r.sale), &folder);
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = n < 5000 ? 1 : int(std::min<unsigned>(cores, 4));
+    const qsizetype step = (n + parts - 1) / parts;
+    std::vector<std::thread> workers;
+    for (int p = 1; p < parts; ++p)
+        workers.emplace_back(fill, p * step, std::min(n, (p + 1) * step));
+    fill(0, std::min(n, step));
+    for (std::thread& w : workers)
+        w.join();
+}
+
 QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
     QList<int> order;
     order.reserve(sales.size());

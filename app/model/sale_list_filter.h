@@ -62,6 +62,10 @@ QString saleLineWords(const SaleTransactionModel& sale, SearchFolder* folder = n
 QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales);
 void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFolder* folder = nullptr);
 
+// addSearchWords for the rows at `which` (positions in `rows`) still without
+// words, a long list shared among a few threads (each with its own folder).
+void addSearchWordsOf(QList<SaleListRow>& rows, const QList<int>& which, const QList<SaleTransactionModel>& sales);
+
 // The period and the seller: what the tiles, the chips and the views count.
 struct SaleScope {
     qint64 start = 0; // both bounds included, ms since the epoch

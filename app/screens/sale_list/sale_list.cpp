@@ -515,11 +515,7 @@ QStringList SaleList::chipTexts() const {
 
 void SaleList::fillWordsNow() {
     // Before a search: the rows of the scope get their words first.
-    for (int i : std::as_const(m_scoped)) {
-        SaleListRow& r = m_rows[i];
-        if (!r.wordsRead)
-            addSearchWords(r, m_sales.at(r.sale), &m_folder);
-    }
+    addSearchWordsOf(m_rows, m_scoped, m_sales);
 }
 
 void SaleList::fillWords() {

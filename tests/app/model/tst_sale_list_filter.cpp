@@ -303,9 +303,15 @@ private slots:
         }
         QList<SaleListRow> rows = saleListRows(sales);
         QList<int> all;
-        for (int i = 0; i < rows.size(); ++i) {
-            addSearchWords(rows[i], sales.at(rows[i].sale));
+        for (int i = 0; i < rows.size(); ++i)
             all << i;
+        // The words of a long list, added in parts, are those added one by one.
+        QList<SaleListRow> oneByOne = rows;
+        addSearchWordsOf(rows, all, sales);
+        for (int i = 0; i < rows.size(); i += 997) {
+            addSearchWords(oneByOne[i], sales.at(oneByOne[i].sale));
+            QCOMPARE(rows[i].words, oneByOne[i].words);
+            QVERIFY(rows[i].wordsRead);
         }
         for (const QString& search : {QString("awa"), QString("1"), QString("zzz"), QString()}) {
             const auto filter = SaleListFilter::of(wholeMarch(), SaleStatus::due, search);
