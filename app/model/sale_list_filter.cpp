@@ -301,7 +301,8 @@ QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, c
     };
     const qsizetype n = from.size();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = n < 20000 ? 1 : int(std::min<unsigned>(cores, 4));
+    // Without a search a row costs a few comparisons: threads would cost more than they save.
+    const int parts = n < 20000 || filter.query.isEmpty() ? 1 : int(std::min<unsigned>(cores, 4));
     if (parts == 1) {
         QList<int> out;
         out.reserve(n);
