@@ -8,11 +8,13 @@
 #include "screens/sale_list/sale_details.h"
 #include "screens/sale_list/sale_list.h"
 #include "shell/dialogs/app_dialog.h"
+#include "shell/frame/top_bar.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -115,9 +117,9 @@ int main(int argc, char** argv) {
     list->setView(SaleList::View::products);
     shoot(&window, out + "/sale_list_products" + suffix + ".png", 800);
     list->setView(SaleList::View::list);
-    list->setSearch(QStringLiteral("savon"));
+    list->topBar()->searchBox()->setText(QStringLiteral("savon"));
     shoot(&window, out + "/sale_list_search" + suffix + ".png", 800);
-    list->setSearch(QString());
+    list->topBar()->searchBox()->clear();
     const QList<SaleTransactionModel> shown = list->displayedSales();
     for (const SaleTransactionModel& s : shown) {
         if (s.invoiceNumber == QStringLiteral("1047") || s.invoiceNumber == QStringLiteral("1046")) {
