@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -67,13 +68,25 @@ private:
             return std::nullopt;
         if (text.size() == 26 && digits(p + 23, 3) < 0)
             return std::nullopt;
-        const qint64 hourKey = ((qint64(y) * 100 + mo) * 100 + d) * 100 + h;
-        auto it = m_hours.constFind(hourKey);
-        if (it == m_hours.constEnd()) {
+        // Local midnight of the day, worked out once per day; a day whose length is not
+        // 24 hours (the clock moved) has each of its hours worked out.
+        const qint64 dayKey = (qint64(y) * 100 + mo) * 100 + d;
+        auto day = m_days.constFind(dayKey);
+        if (day == m_days.constEnd()) {
             const QDate date(y, mo, d);
             if (!date.isValid())
                 return std::nullopt;
-            const QDateTime at(date, QTime(h, 0));
+            const QDateTime midnight = date.startOfDay();
+            const QDateTime next = date.addDays(1).startOfDay();
+            const bool plain = midnight.time() == QTime(0, 0) && midnight.msecsTo(next) == qint64(24) * 3600 * 1000;
+            day = m_days.insert(dayKey, plain ? midnight.toMSecsSinceEpoch() : kUneven);
+        }
+        if (*day != kUneven)
+            return *day + qint64(h) * 3600000 + qint64(mi) * 60000 + qint64(se) * 1000 + ms;
+        const qint64 hourKey = dayKey * 100 + h;
+        auto it = m_hours.constFind(hourKey);
+        if (it == m_hours.constEnd()) {
+            const QDateTime at(QDate(y, mo, d), QTime(h, 0));
             // A local hour that does not exist (a clock moved forward) takes the lenient reader.
             if (!at.isValid() || at.time().hour() != h)
                 return std::nullopt;
@@ -82,6 +95,8 @@ private:
         return *it + qint64(mi) * 60000 + qint64(se) * 1000 + ms;
     }
 
+    static constexpr qint64 kUneven = std::numeric_limits<qint64>::min();
+    QHash<qint64, qint64> m_days;
     QHash<qint64, qint64> m_hours;
 };
 
