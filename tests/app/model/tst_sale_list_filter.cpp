@@ -1,9 +1,11 @@
+#include "core/util/dates.h"
 #include "core/util/json.h"
 #include "core/util/text_fold.h"
 #include "model/sale_list_filter.h"
 
 #include <QDateTime>
 #include <QTest>
+#include <ctime>
 
 using namespace tindrel;
 
@@ -322,6 +324,38 @@ private slots:
             }
             QCOMPARE(passingRows(rows, all, filter), plain);
         }
+    }
+
+    // On the day the clock moves, each stored time reads as the lenient reader reads it.
+    void momentsAcrossAClockChange_data() {
+        QTest::addColumn<QString>("date");
+        QTest::newRow("before the change") << "2026-03-29 01:30:00.000";
+        QTest::newRow("the hour skipped") << "2026-03-29 02:30:00.000";
+        QTest::newRow("after the change") << "2026-03-29 03:30:00.000";
+        QTest::newRow("evening") << "2026-03-29 22:15:10.500";
+        QTest::newRow("next day") << "2026-03-30 08:00:00.000";
+        QTest::newRow("the hour twice") << "2026-10-25 02:30:00.000";
+    }
+    void momentsAcrossAClockChange() {
+        QFETCH(QString, date);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", "Europe/Paris");
+        tzset();
+        Sale s;
+        s.date = date;
+        const QList<SaleListRow> rows = saleListRows({s.make()});
+        const auto expected = parseDateTime(date);
+        if (expected && expected->isValid()) {
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0].at, expected->toMSecsSinceEpoch());
+        } else {
+            QCOMPARE(rows.size(), 0);
+        }
+        if (before.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+        tzset();
     }
 
     // Newest date text first; equal texts keep the loaded order.
