@@ -63,6 +63,11 @@ public:
     bool unreadable() const { return m_state && m_state->reader && read() == nullptr; }
     // The stored text of lines that could not be read; empty otherwise.
     QByteArray unreadableText() const { return unreadable() ? m_state->text : QByteArray(); }
+    // The stored text while it has not been read yet; empty otherwise. For a
+    // quick look (a search over names) that would rather not read every line.
+    QByteArrayView storedText() const {
+        return m_state && m_state->reader && !m_state->done.load() ? QByteArrayView(m_state->text) : QByteArrayView();
+    }
     // True once the stored text has been read (or when the lines were given).
     bool isRead() const { return !m_state || !m_state->reader || m_state->done.load(); }
 

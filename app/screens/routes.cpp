@@ -15,6 +15,7 @@
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
+#include "screens/sale_list/sale_list.h"
 #include "screens/user_role/user_role_screen.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -81,7 +82,7 @@ QList<RouteDef> appRouteTable() {
          [](const QVariant& argument) -> QWidget* {
              return new PlaceholderScreen(QStringLiteral("SaleReports"), reportsFirstTab(argument), NavIndex::kReports);
          }},
-        {QStringLiteral("/saleList"), A::Gated, placeholder(QStringLiteral("SaleList"), NavIndex::kSaleList)},
+        {QStringLiteral("/saleList"), A::Gated, [](const QVariant&) -> QWidget* { return new SaleList; }},
         {QStringLiteral("/purchaseList"), A::Gated,
          placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
         {QStringLiteral("/login"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},

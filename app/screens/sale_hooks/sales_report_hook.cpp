@@ -7,21 +7,20 @@
 namespace tindrel::sales {
 namespace {
 
-// Function-local so the installer of another file may run first.
-SalesReportOpener& slot() {
+// Lives for the whole run; function-local so the installer of another file may run first.
+SalesReportOpener& opener() {
     static SalesReportOpener fn;
     return fn;
 }
 
 } // namespace
 
-void setSalesReportOpener(
-    std::function<void(QWidget* context, QList<SaleTransactionModel> sales, PersonalInformationModel profile)> opener) {
-    slot() = std::move(opener);
+void setSalesReportOpener(SalesReportOpener fn) {
+    opener() = std::move(fn);
 }
 
 void openSalesReport(QWidget* context, QList<SaleTransactionModel> sales, PersonalInformationModel profile) {
-    if (auto& fn = slot())
+    if (auto& fn = opener())
         fn(context, std::move(sales), std::move(profile));
     else
         shell::AppOverlay::showError(QStringLiteral("Cette page n'est pas disponible."));

@@ -1,0 +1,489 @@
+#include "model/sale_list_filter.h"
+
+#include "core/util/dates.h"
+#include "core/util/json.h"
+#include "core/util/numbers.h"
+#include "core/util/text_fold.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace tindrel {
+
+namespace {
+
+const QChar kSep(0x1F); // cannot be typed, so a search never spans two fields
+
+bool isSet(const std::optional<bool>& flag) {
+    return flag.value_or(false);
+}
+
+QString productKey(const AddToCartModel& line) {
+    if (line.productName && !line.productName->isEmpty())
+        return *line.productName;
+    return line.productId ? textualForm(*line.productId) : QString();
+}
+
+// Moments of stored date texts, read quickly: the stored form
+// "yyyy-MM-dd HH:mm:ss.zzz" (three more digits allowed) is read digit by digit
+// and the local time of each hour is worked out once; any other text takes the
+// lenient reader. A big node's dates then cost a few nanoseconds each.
+class MomentReader {
+public:
+    std::optional<qint64> read(const QString& text) {
+        if (auto fast = stored(text))
+            return fast;
+        const auto moment = parseDateTime(text);
+        if (!moment || !moment->isValid())
+            return std::nullopt;
+        return moment->toMSecsSinceEpoch();
+    }
+
+private:
+    static int digits(const QChar* p, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const ushort c = p[i].unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    }
+
+    std::optional<qint64> stored(const QString& text) {
+        if (text.size() != 23 && text.size() != 26)
+            return std::nullopt;
+        const QChar* p = text.constData();
+        if (p[4] != u'-' || p[7] != u'-' || p[10] != u' ' || p[13] != u':' || p[16] != u':' || p[19] != u'.')
+            return std::nullopt;
+        const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2), h = digits(p + 11, 2),
+                  mi = digits(p + 14, 2), se = digits(p + 17, 2), ms = digits(p + 20, 3);
+        if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0 || ms < 0 || mi > 59 || se > 59 || h > 23)
+            return std::nullopt;
+        if (text.size() == 26 && digits(p + 23, 3) < 0)
+            return std::nullopt;
+        // Local midnight of the day, worked out once per day; a day whose length is not
+        // 24 hours (the clock moved) has each of its hours worked out.
+        const qint64 dayKey = (qint64(y) * 100 + mo) * 100 + d;
+        auto day = m_days.constFind(dayKey);
+        if (day == m_days.constEnd()) {
+            const QDate date(y, mo, d);
+            if (!date.isValid())
+                return std::nullopt;
+            const QDateTime midnight = date.startOfDay();
+            const QDateTime next = date.addDays(1).startOfDay();
+            const bool plain = midnight.time() == QTime(0, 0) && midnight.msecsTo(next) == qint64(24) * 3600 * 1000;
+            day = m_days.insert(dayKey, plain ? midnight.toMSecsSinceEpoch() : kUneven);
+        }
+        if (*day != kUneven)
+            return *day + qint64(h) * 3600000 + qint64(mi) * 60000 + qint64(se) * 1000 + ms;
+        const qint64 hourKey = dayKey * 100 + h;
+        auto it = m_hours.constFind(hourKey);
+        if (it == m_hours.constEnd()) {
+            const QDateTime at(QDate(y, mo, d), QTime(h, 0));
+            // A local hour that does not exist (a clock moved forward) takes the lenient reader.
+            if (!at.isValid() || at.time().hour() != h)
+                return std::nullopt;
+            it = m_hours.insert(hourKey, at.toMSecsSinceEpoch());
+        }
+        return *it + qint64(mi) * 60000 + qint64(se) * 1000 + ms;
+    }
+
+    static constexpr qint64 kUneven = std::numeric_limits<qint64>::min();
+    QHash<qint64, qint64> m_days;
+    QHash<qint64, qint64> m_hours;
+};
+
+} // namespace
+
+SaleStatus saleStatus(const SaleTransactionModel& sale) {
+    if (isSet(sale.isCanceled))
+        return SaleStatus::canceled;
+    if (isSet(sale.pending))
+        return SaleStatus::pending;
+    if (sale.dueAmount.value_or(0) > 0)
+        return SaleStatus::due;
+    return SaleStatus::paid;
+}
+
+// The product names of stored lines not read yet, found in their text: each
+// line is a JSON text inside the array, so its keys and texts show there as
+// \"product_name\":\"Riz\". A name with any escape in it (a quote, a \u
+// sequence) is left to the real reader: none when the text holds one.
+QString SearchFolder::fold(const QString& text) {
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toLower(); // what folding gives for plain ASCII
+    auto it = m_folded.constFind(text);
+    if (it != m_folded.constEnd())
+        return *it;
+    if (m_folded.size() > 100000)
+        m_folded.clear(); // texts that do not repeat: keep the memory bounded
+    return *m_folded.insert(text, foldForSearch(text));
+}
+
+static QString folded(const QString& text, SearchFolder* folder) {
+    return folder ? folder->fold(text) : foldForSearch(text);
+}
+
+static std::optional<QString> scanProductNames(QByteArrayView text, SearchFolder* folder) {
+    static const QByteArrayView key("\\\"product_name\\\"");
+    QString words;
+    qsizetype at = 0;
+    while ((at = text.indexOf(key, at)) >= 0) {
+        qsizetype p = at + key.size();
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        if (p >= text.size() || text[p] != ':')
+            return std::nullopt;
+        ++p;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        if (text.sliced(p).startsWith("null")) {
+            words += kSep;
+            at = p;
+            continue;
+        }
+        if (!text.sliced(p).startsWith("\\\""))
+            return std::nullopt;
+        p += 2;
+        const qsizetype end = text.indexOf('\\', p);
+        if (end < 0 || end + 1 >= text.size() || text[end + 1] != '"')
+            return std::nullopt;
+        words += folded(QString::fromUtf8(text.sliced(p, end - p)), folder);
+        words += kSep;
+        at = end + 2;
+    }
+    return words;
+}
+
+QString saleLineWords(const SaleTransactionModel& sale, SearchFolder* folder) {
+    if (const QByteArrayView stored = sale.productList.storedText(); !stored.isEmpty()) {
+        if (auto words = scanProductNames(stored, folder))
+            return *words;
+    }
+    QString words;
+    if (const auto* lines = sale.productList.operator->()) {
+        for (const AddToCartModel& line : *lines) {
+            words += folded(line.productName.value_or(QString()), folder);
+            words += kSep;
+        }
+    }
+    return words;
+}
+
+void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFolder* folder) {
+    if (row.wordsRead)
+        return;
+    // Folded field by field (folding works letter by letter), so repeated texts fold once.
+    row.words = folded(sale.customerName.value_or(QString()), folder) + kSep +
+                folded(sale.invoiceNumber.value_or(QString()), folder) + kSep +
+                folded(sale.customerPhone.value_or(QString()), folder) + kSep + folded(row.seller, folder) + kSep +
+                saleLineWords(sale, folder);
+    row.letters = searchLetters(row.words);
+    row.wordsRead = true;
+}
+
+void addSearchWordsOf(QList<SaleListRow>& rows, const QList<int>& which, const QList<SaleTransactionModel>& sales) {
+    SaleListRow* data = rows.data(); // detached here, before any thread writes
+    const qsizetype n = which.size();
+    const auto fill = [data, &which, &sales](qsizetype begin, qsizetype end) {
+        SearchFolder folder;
+        for (qsizetype i = begin; i < end; ++i) {
+            SaleListRow& r = data[which.at(i)];
+            if (!r.wordsRead)
+                addSearchWords(r, sales.at(r.sale), &folder);
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = n < 5000 ? 1 : int(std::min<unsigned>(cores, 4));
+    const qsizetype step = (n + parts - 1) / parts;
+    std::vector<std::thread> workers;
+    for (int p = 1; p < parts; ++p)
+        workers.emplace_back(fill, p * step, std::min(n, (p + 1) * step));
+    fill(0, std::min(n, step));
+    for (std::thread& w : workers)
+        w.join();
+}
+
+QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
+    QList<int> order;
+    order.reserve(sales.size());
+    QList<qint64> moments(sales.size(), 0);
+    MomentReader reader;
+    for (int i = 0; i < sales.size(); ++i) {
+        const auto& date = sales.at(i).purchaseDate;
+        const auto moment = date ? reader.read(*date) : std::nullopt;
+        if (!moment)
+            continue; // never listed nor counted
+        moments[i] = *moment;
+        order.append(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&sales](int a, int b) { return *sales.at(a).purchaseDate > *sales.at(b).purchaseDate; });
+    QList<SaleListRow> rows;
+    rows.reserve(order.size());
+    for (int i : std::as_const(order)) {
+        const SaleTransactionModel& s = sales.at(i);
+        SaleListRow r;
+        r.sale = i;
+        r.at = moments.at(i);
+        r.hasSeller = s.sellerName.has_value();
+        r.seller = s.sellerName.value_or(QString());
+        r.status = saleStatus(s);
+        r.total = s.totalAmount.value_or(0);
+        r.due = s.dueAmount.value_or(0);
+        r.profit = s.lossProfit.value_or(0);
+        rows.append(std::move(r));
+    }
+    return rows;
+}
+
+SaleScope SaleScope::of(const QDateTime& start, const QDateTime& end, const std::optional<QString>& seller) {
+    return SaleScope{start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), seller};
+}
+
+bool SaleScope::contains(const SaleListRow& row) const {
+    if (row.at < start || row.at > end)
+        return false;
+    return !seller || (row.hasSeller && row.seller == *seller);
+}
+
+std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle, const std::optional<QString>& chosen) {
+    if (isSubUser)
+        return subUserTitle;
+    return chosen;
+}
+
+quint64 searchLetters(QStringView text) {
+    constexpr quint64 other = quint64(1) << 63;
+    quint64 bits = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 'a' && u <= 'z')
+            bits |= quint64(1) << (u - 'a');
+        else if (u >= '0' && u <= '9')
+            bits |= quint64(1) << (26 + u - '0');
+        else if (u != 0x1F) // the separator of the fields is never searched
+            bits |= other;
+    }
+    return bits;
+}
+
+SaleListFilter SaleListFilter::of(const SaleScope& scope, SaleStatus status, const QString& searchText) {
+    QString query = foldForSearch(searchText.trimmed());
+    const quint64 letters = searchLetters(query);
+    return SaleListFilter{scope, status, std::move(query), letters};
+}
+
+bool SaleListFilter::matches(const SaleListRow& row) const {
+    if (!scope.contains(row))
+        return false;
+    if (status != SaleStatus::all && row.status != status)
+        return false;
+    if (query.isEmpty())
+        return true;
+    if ((row.letters & letters) != letters)
+        return false; // a letter of the search is missing: most rows end here
+    if (query.size() == 1 && letters != (quint64(1) << 63))
+        return true; // one letter or digit, and the words hold it
+    return row.words.contains(query);
+}
+
+bool SaleListFilter::narrows(const SaleListFilter& previous) const {
+    return scope == previous.scope && status == previous.status && query.contains(previous.query);
+}
+
+QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, const SaleListFilter& filter) {
+    const auto scan = [&rows, &from, &filter](qsizetype begin, qsizetype end, QList<int>& out) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const int row = from.at(i);
+            if (filter.matches(rows.at(row)))
+                out.append(row);
+        }
+    };
+    const qsizetype n = from.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Without a search a row costs a few comparisons: threads would cost more than they save.
+    const int parts = n < 20000 || filter.query.isEmpty() ? 1 : int(std::min<unsigned>(cores, 4));
+    if (parts == 1) {
+        QList<int> out;
+        out.reserve(n);
+        scan(0, n, out);
+        return out;
+    }
+    // Each part scans its own stretch into its own list; the lists join in order.
+    std::vector<QList<int>> found(static_cast<size_t>(parts));
+    std::vector<std::thread> workers;
+    const qsizetype step = (n + parts - 1) / parts;
+    for (int p = 1; p < parts; ++p)
+        workers.emplace_back(scan, p * step, std::min(n, (p + 1) * step), std::ref(found[size_t(p)]));
+    scan(0, std::min(n, step), found[0]);
+    for (std::thread& w : workers)
+        w.join();
+    QList<int> out;
+    qsizetype total = 0;
+    for (const QList<int>& part : found)
+        total += part.size();
+    out.reserve(total);
+    for (const QList<int>& part : found)
+        out.append(part);
+    return out;
+}
+
+SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope& scope) {
+    SaleListFigures f;
+    for (const SaleListRow& r : rows) {
+        if (!scope.contains(r))
+            continue;
+        ++f.chips[0];
+        ++f.chips[int(r.status)];
+        if (r.status == SaleStatus::canceled)
+            continue;
+        ++f.sales;
+        f.turnover += r.total;
+        f.due += r.due;
+        if (r.profit >= 0 && r.due <= 0)
+            f.profit += r.profit;
+        else if (r.profit < 0)
+            f.loss += -r.profit;
+        f.base.append(r.sale);
+    }
+    std::sort(f.base.begin(), f.base.end()); // the views meet the sales in their loaded order
+    return f;
+}
+
+QList<SellerGroup> sellersReport(const QList<SaleTransactionModel>& sales, const QList<int>& base) {
+    QList<SellerGroup> groups;
+    QHash<QString, int> at;
+    for (int i : base) {
+        const SaleTransactionModel& s = sales.at(i);
+        QString key = s.sellerName.value_or(QString());
+        if (key.isEmpty())
+            key = QString::fromUtf8("—");
+        auto it = at.constFind(key);
+        if (it == at.constEnd()) {
+            it = at.insert(key, int(groups.size()));
+            groups.append(SellerGroup{key});
+        }
+        SellerGroup& g = groups[*it];
+        const double total = s.totalAmount.value_or(0);
+        ++g.count;
+        g.total += total;
+        if (s.dueAmount.value_or(0) <= 0)
+            g.paid += total;
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const SellerGroup& a, const SellerGroup& b) { return a.total > b.total; });
+    return groups;
+}
+
+double sellersPaidTotal(const QList<SellerGroup>& groups) {
+    return std::accumulate(groups.begin(), groups.end(), 0.0,
+                           [](double sum, const SellerGroup& g) { return sum + g.paid; });
+}
+
+double sellerShare(const QList<SellerGroup>& groups, int index) {
+    if (index < 0 || index >= groups.size())
+        return 0;
+    const double reference = groups.first().total == 0 ? 1 : groups.first().total;
+    return std::clamp(groups.at(index).total / reference, 0.0, 1.0);
+}
+
+QList<ProductGroup> productsReport(const QList<SaleTransactionModel>& sales, const QList<int>& base) {
+    QList<ProductGroup> groups;
+    QHash<QString, int> at;
+    for (int i : base) {
+        const auto* lines = sales.at(i).productList.operator->();
+        if (!lines)
+            continue;
+        for (const AddToCartModel& line : *lines) {
+            const QString key = productKey(line);
+            auto it = at.constFind(key);
+            if (it == at.constEnd()) {
+                it = at.insert(key, int(groups.size()));
+                groups.append(ProductGroup{key});
+            }
+            ProductGroup& g = groups[*it];
+            g.quantity += line.quantity;
+            g.amount += toNum(line.subTotal) * double(line.quantity);
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const ProductGroup& a, const ProductGroup& b) { return a.quantity > b.quantity; });
+    return groups;
+}
+
+qint64 productsQuantity(const QList<ProductGroup>& groups) {
+    qint64 sum = 0;
+    for (const ProductGroup& g : groups)
+        sum += g.quantity;
+    return sum;
+}
+
+double productsAmount(const QList<ProductGroup>& groups) {
+    double sum = 0;
+    for (const ProductGroup& g : groups)
+        sum += g.amount;
+    return sum;
+}
+
+SaleDetails saleDetails(const SaleTransactionModel& sale) {
+    SaleDetails d;
+    const auto* lines = sale.productList.operator->();
+    if (!lines)
+        return d;
+    for (const AddToCartModel& line : *lines) {
+        SaleDetailLine l;
+        l.product = line.productName.value_or(QString());
+        l.quantity = line.quantity;
+        l.sale = toNum(line.subTotal);
+        l.purchase = toNum(line.productPurchasePrice);
+        l.total = l.sale * double(l.quantity);
+        l.margin = (l.sale - l.purchase) * double(l.quantity);
+        if (l.margin >= 0)
+            d.profit += l.margin;
+        else
+            d.loss += -l.margin;
+        d.lines.append(l);
+    }
+    return d;
+}
+
+QList<SellerOption> sellerOptions(const QList<UserRoleModel>& roles, bool rolesLoaded) {
+    QList<SellerOption> options{{std::nullopt, QStringLiteral("Tous les vendeurs")},
+                                {QStringLiteral("Admin"), QStringLiteral("Mes ventes (Admin)")}};
+    if (!rolesLoaded)
+        return options;
+    for (const UserRoleModel& role : roles) {
+        auto same = std::find_if(options.begin() + 1, options.end(),
+                                 [&role](const SellerOption& o) { return *o.value == role.userTitle; });
+        if (same != options.end())
+            same->label = role.userTitle;
+        else
+            options.append(SellerOption{role.userTitle, role.userTitle});
+    }
+    return options;
+}
+
+QList<SaleTransactionModel> salesAt(const QList<SaleTransactionModel>& sales, const QList<int>& positions) {
+    QList<SaleTransactionModel> out;
+    out.reserve(positions.size());
+    for (int i : positions)
+        out.append(sales.at(i));
+    return out;
+}
+
+} // namespace tindrel

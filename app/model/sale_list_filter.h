@@ -1,0 +1,173 @@
+#pragma once
+
+// The sale list's rules, pure: a sale's status, one row per sale prepared once
+// per load (newest first, the texts folded, the numbers read), the scope of the
+// period and the seller, the status chip and the search, the figure tiles and
+// the chip counts, and the sums of the sellers and products views. The screen
+// runs the filter through ListFilter (core/util/list_filter.h).
+
+#include "model/shop_models.h"
+#include "model/trade_models.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace tindrel {
+
+// `all` only serves as the filter that lets every status through.
+enum class SaleStatus { all, paid, due, pending, canceled };
+
+// Cancelled first, then pending, then due when something is owed, else paid.
+SaleStatus saleStatus(const SaleTransactionModel& sale);
+
+// What the list looks at in one sale.
+struct SaleListRow {
+    int sale = -1;  // position in the loaded list
+    qint64 at = 0;  // the sale's moment, ms since the epoch
+    QString seller; // sellerName as stored; empty when absent
+    bool hasSeller = false;
+    SaleStatus status = SaleStatus::paid;
+    double total = 0;
+    double due = 0;
+    double profit = 0;
+    // Folded customer name, invoice number, phone, seller and product names;
+    // filled by addSearchWords, so a load reads no line it does not show.
+    QString words;
+    quint64 letters = 0; // which letters and digits the words hold (searchLetters)
+    bool wordsRead = false;
+};
+
+// Folds texts for searching (as foldForSearch), quickly: plain ASCII is only
+// lowered, and the texts that repeat from sale to sale (names, sellers,
+// products) are folded once.
+class SearchFolder {
+public:
+    QString fold(const QString& text);
+
+private:
+    QHash<QString, QString> m_folded;
+};
+
+// The folded product names of a sale's lines, found in their stored text when
+// it can be, else read.
+QString saleLineWords(const SaleTransactionModel& sale, SearchFolder* folder = nullptr);
+
+// One row per sale whose date reads, ordered by the stored date text, greatest
+// first (equal texts keep their loaded order). The search words are left out:
+// addSearchWords adds them, which the screen runs in the background.
+QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales);
+void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFolder* folder = nullptr);
+
+// addSearchWords for the rows at `which` (positions in `rows`) still without
+// words, a long list shared among a few threads (each with its own folder).
+void addSearchWordsOf(QList<SaleListRow>& rows, const QList<int>& which, const QList<SaleTransactionModel>& sales);
+
+// The period and the seller: what the tiles, the chips and the views count.
+struct SaleScope {
+    qint64 start = 0; // both bounds included, ms since the epoch
+    qint64 end = 0;
+    std::optional<QString> seller; // sellerName equal to it; an absent name equals nothing
+
+    static SaleScope of(const QDateTime& start, const QDateTime& end, const std::optional<QString>& seller);
+    bool contains(const SaleListRow& row) const;
+    bool operator==(const SaleScope& other) const = default;
+};
+
+// The seller a list shows: a sub-user's own title whatever is asked, else the
+// owner's choice (none: every seller).
+std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle, const std::optional<QString>& chosen);
+
+// One bit per letter a-z and digit 0-9 found in `text`; every other character
+// sets the last bit. A row whose words lack a letter of the search cannot match.
+quint64 searchLetters(QStringView text);
+
+struct SaleListFilter {
+    SaleScope scope;
+    SaleStatus status = SaleStatus::all;
+    QString query;       // folded, trimmed; empty passes all
+    quint64 letters = 0; // searchLetters(query)
+
+    static SaleListFilter of(const SaleScope& scope, SaleStatus status, const QString& searchText);
+
+    // Reads row.words: fill them (addSearchWords) before searching.
+    bool matches(const SaleListRow& row) const;
+    bool narrows(const SaleListFilter& previous) const;
+    bool operator==(const SaleListFilter& other) const = default;
+};
+
+// The positions among `from` (positions in `rows`) of the rows passing
+// `filter`, in order. A long list is shared among a few threads: the search
+// reads each row's words, and a keystroke over 200 000 sales must stay within
+// a frame.
+QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, const SaleListFilter& filter);
+
+// Tiles over the scoped sales that are not cancelled; chip counts over every
+// scoped sale, in the order all, paid, due, pending, canceled.
+struct SaleListFigures {
+    int sales = 0;
+    double turnover = 0;
+    double due = 0;
+    double profit = 0; // lossProfit of 0 or more on sales with nothing due
+    double loss = 0;   // |lossProfit| of the sales below 0, due or not
+    std::array<int, 5> chips{};
+    QList<int> base; // the scoped, not cancelled sales: positions in the loaded list, in that order
+};
+SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope& scope);
+
+// The sellers view: one group per seller name ("—" when absent or empty), in
+// the order first met, then sorted by total, greatest first.
+struct SellerGroup {
+    QString seller;
+    int count = 0;
+    double paid = 0; // totals of the sales with nothing due
+    double total = 0;
+};
+QList<SellerGroup> sellersReport(const QList<SaleTransactionModel>& sales, const QList<int>& base);
+double sellersPaidTotal(const QList<SellerGroup>& groups);
+// The bar's share of each group: total over the first group's total (1 when that is 0).
+double sellerShare(const QList<SellerGroup>& groups, int index);
+
+// The products view: one group per product name (the code when the name is
+// absent or empty), then sorted by quantity, greatest first.
+struct ProductGroup {
+    QString product;
+    qint64 quantity = 0;
+    double amount = 0;
+};
+QList<ProductGroup> productsReport(const QList<SaleTransactionModel>& sales, const QList<int>& base);
+qint64 productsQuantity(const QList<ProductGroup>& groups);
+double productsAmount(const QList<ProductGroup>& groups);
+
+// The sale details: one row per line and the two margin sums.
+struct SaleDetailLine {
+    QString product;
+    qint64 quantity = 0;
+    double purchase = 0; // unit purchase price
+    double sale = 0;     // unit sale price
+    double total = 0;
+    double margin = 0;
+};
+struct SaleDetails {
+    QList<SaleDetailLine> lines;
+    double profit = 0; // sum of the margins of 0 or more
+    double loss = 0;   // sum of |margin| of the negative ones
+};
+SaleDetails saleDetails(const SaleTransactionModel& sale);
+
+// The seller filter's options: none ("Tous les vendeurs"), "Admin" ("Mes
+// ventes (Admin)"), then each role's title once; a title already there takes
+// that option's place and label.
+struct SellerOption {
+    std::optional<QString> value;
+    QString label;
+};
+QList<SellerOption> sellerOptions(const QList<UserRoleModel>& roles, bool rolesLoaded);
+
+// The rows, the positions in the loaded list in displayed order.
+QList<SaleTransactionModel> salesAt(const QList<SaleTransactionModel>& sales, const QList<int>& positions);
+
+} // namespace tindrel
