@@ -164,6 +164,8 @@ QWidget* ShowPaymentPopUp::buildContent() {
     m_due = new shell::LabelledField(s("Montant dû (Reste à payer)"), s("Montant dû (Reste à payer)"), false, entry);
     m_due->edit()->setReadOnly(true);
     m_due->edit()->setFocusPolicy(Qt::NoFocus);
+    for (shell::LabelledField* shown : {m_change, m_due})
+        shown->edit()->setStyleSheet(QStringLiteral("QLineEdit{background:#F1F5F9;}"));
     m_paymentType = new shell::ChoiceField(s("Type de paiement"), QString(), nullptr, entry);
     m_paymentType->setChoices(salePaymentTypes(), m_paymentTypeChosen);
     m_paymentType->comboBox()->setFocusPolicy(Qt::ClickFocus);

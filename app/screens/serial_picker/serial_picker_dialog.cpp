@@ -133,6 +133,7 @@ SerialPickerDialog::SerialPickerDialog(sales::SerialPickerVariant variant, const
     auto* pickedScroll = new QScrollArea(this);
     pickedScroll->setFixedHeight(100);
     pickedScroll->setWidgetResizable(true);
+    pickedScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pickedScroll->setStyleSheet(QStringLiteral("QScrollArea{border:1px solid #E2E8F0;border-radius:8px;}"));
     m_pickedBox = new QWidget;
     m_pickedGrid = new QGridLayout(m_pickedBox);
@@ -209,7 +210,10 @@ void SerialPickerDialog::showPicked() {
         auto* button = new QToolButton(m_pickedBox);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setIcon(shell::kitIcon(shell::KitIcon::Close, QColor(0xDC, 0x26, 0x26), 14));
-        button->setText(picked[i] + QStringLiteral(","));
+        // Three to a row: a long number is shortened in its middle, whole in its tip.
+        const int cell = (kWidth - 40 - 12 - 2 * m_pickedGrid->horizontalSpacing()) / 3 - 28;
+        button->setText(button->fontMetrics().elidedText(picked[i] + QStringLiteral(","), Qt::ElideMiddle, cell));
+        button->setToolTip(picked[i]);
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, i] {
             if (m_picking.unpick(i)) {
