@@ -436,6 +436,26 @@ private slots:
         QCOMPARE(m_app.cloud().get(url("Products/p2")).object().value("productStock").toString(), QString("4"));
     }
 
+    // A sale that confirms a proforma marks it confirmed, the Space way included.
+    void proformaConfirmed_data() {
+        QTest::addColumn<SaleWay>("way");
+        QTest::newRow("Enter") << SaleWay::Enter;
+        QTest::newRow("Space") << SaleWay::Space;
+    }
+    void proformaConfirmed() {
+        QFETCH(SaleWay, way);
+        QCOMPARE(m_app.cloud().put(url("Proforma"), R"({"pf1":{"status":"pending"}})").status, 200);
+        ShowPaymentPopUp* page = open(sale(), "pf1");
+        QTest::keyClicks(page->receivedEdit(), "1500");
+        QTest::keyClick(page->receivedEdit(), way == SaleWay::Space ? Qt::Key_Space : Qt::Key_Return);
+        if (way == SaleWay::Space)
+            QVERIFY(QTest::qWaitFor([&] { return m_closed == QStringList{"OK"}; }, 10000));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return qobject_cast<SaleInvoice*>(m_nav->currentPage()); }, 10000));
+        QCOMPARE(m_app.cloud().get(url("Proforma/pf1")).object().value("status").toString(), QString("confirmed"));
+        QCOMPARE(salesStored(), 1);
+    }
+
     // "Annuler" and the close icon: the page goes with no result, nothing stored.
     void cancelCloses() {
         for (const bool icon : {false, true}) {
@@ -461,8 +481,8 @@ private slots:
     }
 
 private:
-    ShowPaymentPopUp* open(const SaleTransactionModel& record) {
-        auto* page = new ShowPaymentPopUp(record, QString(), [this](const QString& result) { m_closed << result; });
+    ShowPaymentPopUp* open(const SaleTransactionModel& record, const QString& proformaKey = {}) {
+        auto* page = new ShowPaymentPopUp(record, proformaKey, [this](const QString& result) { m_closed << result; });
         m_nav->pushPage(page);
         [&] { QVERIFY(QTest::qWaitFor([&] { return page->receivedEdit()->hasFocus(); }, 5000)); }();
         return page;
