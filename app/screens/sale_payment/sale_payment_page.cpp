@@ -169,8 +169,11 @@ QWidget* ShowPaymentPopUp::buildContent() {
     m_paymentType = new shell::ChoiceField(s("Type de paiement"), QString(), nullptr, entry);
     m_paymentType->setChoices(salePaymentTypes(), m_paymentTypeChosen);
     m_paymentType->comboBox()->setFocusPolicy(Qt::ClickFocus);
-    connect(m_paymentType, &shell::ChoiceField::chosen, this,
-            [this](const QString& type) { m_paymentTypeChosen = type; });
+    connect(m_paymentType, &shell::ChoiceField::chosen, this, [this](const QString& type) {
+        m_paymentTypeChosen = type;
+        // Back to the amount, where Enter and Space save.
+        m_received->edit()->setFocus();
+    });
     entryColumn->addWidget(m_received);
     entryColumn->addWidget(m_change);
     entryColumn->addWidget(m_due);

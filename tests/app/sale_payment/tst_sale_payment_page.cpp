@@ -15,6 +15,7 @@
 #include "shell/overlay/app_overlay.h"
 #include "test_window.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -211,6 +212,18 @@ private slots:
                  (QStringList{"Espèce (Cash)", "Virement bancaire", "Carte de crédit ou de débit", "Paiment Mobile",
                               "Chèque"}));
         QVERIFY(page->receivedEdit()->hasFocus());
+        page->paymentTypeField()->comboBox()->setFocus();
+        page->paymentTypeField()->choose("Paiment Mobile");
+        QCOMPARE(page->paymentType(), QString("Paiment Mobile"));
+        QVERIFY(page->receivedEdit()->hasFocus());
+        QTest::keyClicks(page->receivedEdit(), "1700");
+        QTest::keyClick(page->receivedEdit(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return salesStored() == 1; }, 10000));
+        const QJsonObject stored = m_app.cloud().get(url("Sales Transition")).object().begin()->toObject();
+        QCOMPARE(stored.value("paymentType").toString(), QString("Paiment Mobile"));
+        QCOMPARE(stored.value("returnAmount").toDouble(), 49.5);
+        QCOMPARE(stored.value("sellerName").toString(), QString("Admin"));
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<SaleInvoice*>(m_nav->currentPage()); }, 5000));
     }
 
     // The amount checks stop the save before anything is sent.
