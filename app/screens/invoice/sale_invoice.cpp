@@ -5,6 +5,7 @@
 #include "provider/providers.h"
 #include "screens/invoice/invoice_kit.h"
 #include "screens/invoice_preview/view_invoice_pdf.h"
+#include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/icons.h"
 #include "shell/theme/responsive.h"
@@ -203,8 +204,10 @@ QList<QStringList> SaleInvoice::totalRows() const {
 void SaleInvoice::finish() {
     shell::Navigator* navigator = shell::Navigator::of(this);
     if (navigator) {
+        // After a sale, one fresh point of sale is the only page: the payment
+        // page and the old cart beneath must not pile up sale after sale.
         if (m_options.isPosScreen)
-            navigator->pushNamed(QStringLiteral("/posSale"));
+            shell::navigateTo(this, shell::NavIndex::kPosSale);
         else
             navigator->pop();
     }

@@ -149,7 +149,8 @@ private slots:
         QTest::addColumn<QStringList>("asked");
         QTest::addColumn<int>("profileLoads");
         QTest::newRow("from a list") << false << false << 1 << QStringList{"/opener"} << 0;
-        QTest::newRow("after a sale") << true << true << 3 << QStringList{"/opener", "/posSale"} << 1;
+        // A fresh point of sale is the only page left.
+        QTest::newRow("after a sale") << true << true << 1 << QStringList{"/opener", "/posSale"} << 1;
     }
 
     void finish() {

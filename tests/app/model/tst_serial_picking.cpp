@@ -1,0 +1,93 @@
+#include "model/serial_picking.h"
+
+#include <QTest>
+
+using namespace tindrel;
+
+// The picking rules of the serial-number picker, one opening per row: the
+// lists at opening, then a script of steps and the lists it leaves.
+class TestSerialPicking : public QObject {
+    Q_OBJECT
+private slots:
+    void picking_data() {
+        QTest::addColumn<QStringList>("product");
+        QTest::addColumn<QStringList>("line");
+        QTest::addColumn<bool>("fromLine");
+        // Steps: "tap:N" picks the Nth shown-or-not available number, "enter:T"
+        // presses Enter with T typed, "back:N" returns the Nth picked number,
+        // "search:T" types T in the search.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<QStringList>("shown");
+
+        const QStringList abc{"SN-A1", "SN-B2", "SN-C3"};
+        QTest::newRow("point of sale opening: the line's numbers picked")
+            << abc << QStringList{"SN-B2"} << true << QStringList{} << QStringList{"SN-A1", "SN-C3"}
+            << QStringList{"SN-B2"} << QStringList{"SN-A1", "SN-C3"};
+        QTest::newRow("sale edit opening: nothing picked, the line's still not offered")
+            << abc << QStringList{"SN-B2"} << false << QStringList{} << QStringList{"SN-A1", "SN-C3"} << QStringList{}
+            << QStringList{"SN-A1", "SN-C3"};
+        QTest::newRow("every number in the line: none available, one returned and picked again")
+            << abc << abc << true << QStringList{"back:0", "tap:0"} << QStringList{}
+            << QStringList{"SN-B2", "SN-C3", "SN-A1"} << QStringList{};
+        QTest::newRow("taps pick in order") << abc << QStringList{} << true << QStringList{"tap:2", "tap:0", "tap:0"}
+                                            << QStringList{} << QStringList{"SN-C3", "SN-A1", "SN-B2"} << QStringList{};
+        QTest::newRow("returned to the end of the available list")
+            << abc << QStringList{} << true << QStringList{"tap:0", "back:0"} << QStringList{"SN-B2", "SN-C3", "SN-A1"}
+            << QStringList{} << QStringList{"SN-B2", "SN-C3", "SN-A1"};
+        QTest::newRow("search keeps numbers containing it")
+            << abc << QStringList{} << true << QStringList{"search:B"} << abc << QStringList{} << QStringList{"SN-B2"};
+        QTest::newRow("search is case-sensitive")
+            << abc << QStringList{} << true << QStringList{"search:sn"} << abc << QStringList{} << QStringList{};
+        QTest::newRow("search must be one unbroken piece")
+            << abc << QStringList{} << true << QStringList{"search:SNA1"} << abc << QStringList{} << QStringList{};
+        QTest::newRow("Enter with part of a number picks nothing")
+            << abc << QStringList{} << true << QStringList{"enter:SN-B"} << abc << QStringList{} << abc;
+        QTest::newRow("Enter with the exact number picks it and clears the search")
+            << abc << QStringList{} << true << QStringList{"search:SN-B2", "enter:SN-B2"}
+            << QStringList{"SN-A1", "SN-C3"} << QStringList{"SN-B2"} << QStringList{"SN-A1", "SN-C3"};
+        QTest::newRow("Enter with another case picks nothing")
+            << abc << QStringList{} << true << QStringList{"enter:sn-b2"} << abc << QStringList{} << abc;
+        QTest::newRow("Enter removes every copy of the number")
+            << QStringList{"X", "Y", "X"} << QStringList{} << true << QStringList{"enter:X"} << QStringList{"Y"}
+            << QStringList{"X"} << QStringList{"Y"};
+        QTest::newRow("a line's number is never offered, copies included")
+            << QStringList{"X", "Y", "X"} << QStringList{"X"} << true << QStringList{} << QStringList{"Y"}
+            << QStringList{"X"} << QStringList{"Y"};
+        QTest::newRow("taps out of range change nothing")
+            << abc << QStringList{} << true << QStringList{"tap:3", "back:0", "tap:-1"} << abc << QStringList{} << abc;
+    }
+    void picking() {
+        QFETCH(QStringList, product);
+        QFETCH(QStringList, line);
+        QFETCH(bool, fromLine);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, available);
+        QFETCH(QStringList, picked);
+        QFETCH(QStringList, shown);
+        SerialPicking p(product, line, fromLine);
+        for (const QString& step : steps) {
+            const QString what = step.section(':', 0, 0);
+            const QString arg = step.section(':', 1);
+            if (what == "tap")
+                p.pick(arg.toInt());
+            else if (what == "back")
+                p.unpick(arg.toInt());
+            else if (what == "search")
+                p.setSearch(arg);
+            else if (what == "enter") {
+                const bool picks = p.available().contains(arg);
+                QCOMPARE(p.pickTyped(arg), picks);
+                if (picks)
+                    QVERIFY(p.search().isEmpty());
+            }
+        }
+        QCOMPARE(p.available(), available);
+        QCOMPARE(p.picked(), picked);
+        QCOMPARE(p.shownNumbers(), shown);
+    }
+};
+
+QTEST_MAIN(TestSerialPicking)
+#include "tst_serial_picking.moc"
