@@ -9,28 +9,26 @@
 
 namespace tindrel {
 
-namespace {
-
-QString codeOf(const AddToCartModel& line) {
+QString lineCode(const AddToCartModel& line) {
     return line.productId ? textualForm(*line.productId) : QString();
 }
 
-double unitPriceOf(const AddToCartModel& line) {
+double lineUnitPrice(const AddToCartModel& line) {
     return line.subTotal ? readDecimalOrZero(textualForm(*line.subTotal)) : 0.0;
 }
+
+namespace {
 
 // A typed amount: none when it does not read as a finite decimal.
 std::optional<double> typedAmount(const QString& text) {
     return readDecimal(text);
 }
 
-// The other field's text: the share of the sum, exactly one decimal; a sum
-// of 0 shows 0.0 rather than a division by zero.
+} // namespace
+
 QString percentOf(double amount, double sum) {
     return oneDecimalText(sum == 0 ? 0.0 : amount * 100 / sum);
 }
-
-} // namespace
 
 CustomerModel walkInCustomer() {
     CustomerModel c;
@@ -153,7 +151,7 @@ Cart::Cart()
 
 int Cart::lineOf(const QString& code) const {
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (codeOf(m_lines[i]) == code)
+        if (lineCode(m_lines[i]) == code)
             return i;
     }
     return -1;
@@ -278,8 +276,6 @@ CartNotice Cart::typeService(const QString& text) {
     return CartNotice::None;
 }
 
-namespace {
-
 // An amount typed into the discount or VAT field: kept when in [0, most], the
 // percent field following; refused, both fields cleared, otherwise. A text that
 // is no number changes nothing.
@@ -326,8 +322,8 @@ FieldTexts typePercentInto(const QString& text, double& target, double base, dou
     return out;
 }
 
+namespace {
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-
 } // namespace
 
 FieldTexts Cart::typeDiscountAmount(const QString& text) {
@@ -394,7 +390,7 @@ void Cart::loadProforma(QList<AddToCartModel> lines, const QString& name, const 
 double Cart::sum() const {
     double total = 0;
     for (const AddToCartModel& line : m_lines)
-        total += unitPriceOf(line) * double(line.quantity);
+        total += lineUnitPrice(line) * double(line.quantity);
     return total;
 }
 
@@ -453,7 +449,7 @@ double lossProfitOf(const SaleTransactionModel& record) {
     double cost = 0;
     if (record.productList) {
         for (const AddToCartModel& line : *record.productList) {
-            price += unitPriceOf(line) * double(line.quantity);
+            price += lineUnitPrice(line) * double(line.quantity);
             cost += toNum(line.productPurchasePrice) * double(line.quantity);
         }
     }

@@ -63,6 +63,19 @@ std::optional<QString> priceForType(const QString& type, const ProductModel& pro
 // Whether the product grid offers the product at that type.
 bool offeredAtType(const QString& type, const ProductModel& product);
 
+// Rules the point of sale and the sale edit share.
+// A line's product code, and its unit price (0 when it does not read).
+QString lineCode(const AddToCartModel& line);
+double lineUnitPrice(const AddToCartModel& line);
+// The percent field's text for an amount of `sum`: one decimal; 0.0 for a sum of 0.
+QString percentOf(double amount, double sum);
+// An amount typed into the discount or VAT field: kept in `target` when in
+// [0, most], the percent field following; refused (`refusal`, both fields
+// cleared) otherwise. A text that is no number changes nothing.
+FieldTexts typeAmountInto(const QString& text, double& target, double base, double most, CartNotice refusal);
+// A percent of `base` typed into the discount or VAT field, in [0, most].
+FieldTexts typePercentInto(const QString& text, double& target, double base, double most, CartNotice refusal);
+
 enum class LineOrigin { Tap, Code };
 // A new line of quantity 1 from a product at a type.
 AddToCartModel cartLineFrom(const ProductModel& product, const QString& type, LineOrigin origin);

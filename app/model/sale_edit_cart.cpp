@@ -9,65 +9,9 @@ namespace tindrel {
 
 namespace {
 
-QString codeOf(const AddToCartModel& line) {
-    return line.productId ? textualForm(*line.productId) : QString();
-}
-
-double unitPriceOf(const AddToCartModel& line) {
-    return line.subTotal ? readDecimalOrZero(textualForm(*line.subTotal)) : 0.0;
-}
-
 bool readsAsPrice(const QString& text) {
     const std::optional<double> price = readDecimal(text);
     return price && *price >= 0;
-}
-
-QString percentOf(double amount, double base) {
-    return oneDecimalText(base == 0 ? 0.0 : amount * 100 / base);
-}
-
-// An amount typed into the discount or VAT field, kept when in [0, most].
-FieldTexts typeAmountInto(const QString& text, double& target, double base, double most, CartNotice refusal) {
-    FieldTexts out;
-    if (text.isEmpty()) {
-        target = 0;
-        out.percentField = QStringLiteral("0");
-        return out;
-    }
-    const std::optional<double> amount = readDecimal(text);
-    if (!amount)
-        return out;
-    if (*amount < 0 || *amount > most) {
-        target = 0;
-        out.notice = refusal;
-        out.amountField = QString();
-        out.percentField = QString();
-        return out;
-    }
-    target = *amount;
-    out.percentField = percentOf(target, base);
-    return out;
-}
-
-// A percent of `base` typed into the discount or VAT field, in [0, most].
-FieldTexts typePercentInto(const QString& text, double& target, double base, double most, CartNotice refusal) {
-    FieldTexts out;
-    if (text.isEmpty()) {
-        target = 0;
-        out.amountField = QStringLiteral("0");
-        return out;
-    }
-    const double percent = readDecimalOrZero(text);
-    if (percent < 0 || percent > most) {
-        target = 0;
-        out.notice = refusal;
-        out.amountField = QString();
-        out.percentField = QString();
-        return out;
-    }
-    target = round1(percent / 100 * base);
-    out.amountField = plainDecimalText(target);
-    return out;
 }
 
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
@@ -113,7 +57,7 @@ SaleEditCart::SaleEditCart(const SaleTransactionModel& stored, const QList<Produ
     , m_discount(stored.discountAmount.value_or(0))
     , m_vat(stored.vat.value_or(0)) {
     for (const AddToCartModel& storedLine : stored.productList.value_or(QList<AddToCartModel>())) {
-        const QString code = codeOf(storedLine);
+        const QString code = lineCode(storedLine);
         m_held[code] += storedLine.quantity;
         const ProductModel* product = nullptr;
         for (const ProductModel& p : catalogue) {
@@ -163,7 +107,7 @@ QString SaleEditCart::plainText(double value) {
 
 int SaleEditCart::lineOf(const QString& code) const {
     for (int i = 0; i < m_lines.size(); ++i) {
-        if (codeOf(m_lines[i]) == code)
+        if (lineCode(m_lines[i]) == code)
             return i;
     }
     return -1;
@@ -240,7 +184,7 @@ QStringList SaleEditCart::lineSerials(const QString& code) const {
 }
 
 qint64 SaleEditCart::limitOf(const AddToCartModel& line) const {
-    return line.stock.value_or(0) + m_held.value(codeOf(line), 0);
+    return line.stock.value_or(0) + m_held.value(lineCode(line), 0);
 }
 
 CartNotice SaleEditCart::plus(int index) {
@@ -321,7 +265,7 @@ FieldTexts SaleEditCart::typeVatPercent(const QString& text) {
 double SaleEditCart::sum() const {
     double total = 0;
     for (const AddToCartModel& line : m_lines)
-        total += unitPriceOf(line) * double(line.quantity);
+        total += lineUnitPrice(line) * double(line.quantity);
     return total;
 }
 
