@@ -9,6 +9,7 @@
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
+#include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/table_kit.h"
@@ -41,21 +42,6 @@ constexpr QRgb kViolet = 0xFF7C3AED;
 constexpr QRgb kBlue = 0xFF2563EB;
 constexpr QRgb kGrey = 0xFF64748B;
 constexpr QRgb kMuted = 0xFF94A3B8;
-
-QString chipStyle() {
-    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
-                          "color:#0F172A;font-size:13px;}"
-                          "QPushButton:checked{background:#DBEAFE;border-color:#2563EB;color:#1E3A8A;font-weight:600;}"
-                          "QPushButton:hover{border-color:#94A3B8;}");
-}
-
-QPushButton* makeChip(const QString& text, QWidget* parent) {
-    auto* chip = new QPushButton(text, parent);
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(chipStyle());
-    return chip;
-}
 
 // A white card with a header, a thin divider and a body that fills the rest.
 QFrame* makePanel(const QString& name, QWidget* header, QWidget* body) {
@@ -143,9 +129,9 @@ void DueList::buildBody() {
     title->setStyleSheet(QStringLiteral("color: %1;").arg(colors::css(colors::kStrongText)));
     headRow->addWidget(title);
     headRow->addStretch(1);
-    m_customersButton = makeChip(QStringLiteral("Clients"), header);
+    m_customersButton = makeFilterChip(QStringLiteral("Clients"), header);
     m_customersButton->setIcon(kitIcon(KitIcon::People, kBlue, 18));
-    m_suppliersButton = makeChip(QStringLiteral("Fournisseurs"), header);
+    m_suppliersButton = makeFilterChip(QStringLiteral("Fournisseurs"), header);
     m_suppliersButton->setIcon(kitIcon(KitIcon::LocalShipping, kBlue, 18));
     connect(m_customersButton, &QPushButton::clicked, this, [this] { setSupplierMode(false); });
     connect(m_suppliersButton, &QPushButton::clicked, this, [this] { setSupplierMode(true); });
@@ -161,7 +147,7 @@ void DueList::buildBody() {
     auto* partiesHeader = new QWidget;
     auto* partiesHeadRow = new QHBoxLayout(partiesHeader);
     partiesHeadRow->setContentsMargins(0, 0, 0, 0);
-    m_debtorsChip = makeChip(QString::fromUtf8("Uniquement avec solde dû"), partiesHeader);
+    m_debtorsChip = makeFilterChip(QString::fromUtf8("Uniquement avec solde dû"), partiesHeader);
     connect(m_debtorsChip, &QPushButton::clicked, this, [this](bool on) { setDebtorsOnly(on); });
     partiesHeadRow->addWidget(m_debtorsChip);
     partiesHeadRow->addStretch(1);

@@ -44,23 +44,8 @@ constexpr QRgb kRed = 0xFFDC2626;
 constexpr QRgb kGreen = 0xFF16A34A;
 constexpr QRgb kGrey = 0xFF64748B;
 
-QString chipStyle() {
-    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
-                          "color:#0F172A;font-size:13px;}"
-                          "QPushButton:checked{background:#DBEAFE;border-color:#2563EB;color:#1E3A8A;font-weight:600;}"
-                          "QPushButton:hover{border-color:#94A3B8;}");
-}
-
 QString orDash(const QString& text) {
     return text.isEmpty() ? QString::fromUtf8("—") : text;
-}
-
-QPushButton* makeChip(const QString& text, QWidget* parent) {
-    auto* chip = new QPushButton(text, parent);
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(chipStyle());
-    return chip;
 }
 
 } // namespace
@@ -152,7 +137,7 @@ void PartyListScreen::buildBody() {
     m_chipFlow = new FlowLayout(m_chipRow, 8);
     m_chipFlow->setCentered(false);
     for (DueFilter f : {DueFilter::all, DueFilter::withDue, DueFilter::settled}) {
-        auto* chip = makeChip(QString(), m_chipRow);
+        auto* chip = makeFilterChip(QString(), m_chipRow);
         connect(chip, &QPushButton::clicked, this, [this, f] { setDueFilter(f); });
         m_chipFlow->addWidget(chip);
         m_dueChips << chip;
@@ -286,7 +271,7 @@ void PartyListScreen::rebuildTypeChips() {
     }
     m_typeChips.clear();
     for (const QString& type : types) {
-        auto* chip = makeChip(type, m_chipRow);
+        auto* chip = makeFilterChip(type, m_chipRow);
         connect(chip, &QPushButton::clicked, this, [this, type] { toggleType(type); });
         m_chipFlow->addWidget(chip);
         m_typeChips << chip;

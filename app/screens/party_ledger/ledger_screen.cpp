@@ -10,6 +10,7 @@
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
+#include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/flow_layout.h"
 #include "shell/kit/kit_font.h"
@@ -43,21 +44,6 @@ constexpr QRgb kViolet = 0xFF7C3AED;
 constexpr QRgb kRed = 0xFFDC2626;
 constexpr QRgb kGrey = 0xFF64748B;
 constexpr QRgb kMuted = 0xFF94A3B8;
-
-QString chipStyle() {
-    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
-                          "color:#0F172A;font-size:13px;}"
-                          "QPushButton:checked{background:#DBEAFE;border-color:#2563EB;color:#1E3A8A;font-weight:600;}"
-                          "QPushButton:hover{border-color:#94A3B8;}");
-}
-
-QPushButton* makeChip(const QString& text, QWidget* parent) {
-    auto* chip = new QPushButton(text, parent);
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(chipStyle());
-    return chip;
-}
 
 QFrame* makeCard(const QString& name, QWidget* body, bool bordered) {
     auto* card = new QFrame;
@@ -283,7 +269,7 @@ void LedgerScreen::rebuildTypeChips(const QStringList& types) {
     }
     m_typeChips.clear();
     for (const QString& type : types) {
-        auto* chip = makeChip(type, m_chipRow);
+        auto* chip = makeFilterChip(type, m_chipRow);
         connect(chip, &QPushButton::clicked, this, [this, type] { setType(type); });
         m_chipFlow->addWidget(chip);
         m_typeChips << chip;

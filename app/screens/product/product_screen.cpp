@@ -85,13 +85,6 @@ QString selectionText(int n) {
     return QString::number(n) + QStringLiteral(" produit") + s + QStringLiteral(" sélectionné") + s;
 }
 
-QString chipStyle() {
-    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
-                          "color:#0F172A;font-size:13px;}"
-                          "QPushButton:checked{background:#DCFCE7;border-color:#16A34A;color:#166534;font-weight:600;}"
-                          "QPushButton:hover{border-color:#94A3B8;}");
-}
-
 // The numbers an owner reads first (stock, prices) are fitted to their content and never cut;
 // when the row is short, the dealer and wholesale prices, then the date, then the category give way.
 QList<ListColumn> tableColumns() {
@@ -382,7 +375,7 @@ void Product::buildLoadedView() {
         auto* chip = new QPushButton(filters);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(chipStyle());
+        chip->setStyleSheet(shell::filterChipStyle(shell::ChipTone::Green));
         chip->setObjectName(stockFilterText(f));
         if (f == StockFilter::low)
             chip->setIcon(kitIcon(KitIcon::Warning, QColor::fromRgba(kAmber), 16));
@@ -402,7 +395,7 @@ void Product::buildLoadedView() {
     m_dateChip->setObjectName(QStringLiteral("dateChip"));
     m_dateChip->setToolTip(QStringLiteral("Date d'ajout"));
     m_dateChip->setIcon(kitIcon(KitIcon::DateRange, QColor::fromRgba(0xFF334155), 16));
-    m_dateChip->setStyleSheet(chipStyle());
+    m_dateChip->setStyleSheet(shell::filterChipStyle(shell::ChipTone::Green));
     m_dateChip->setCursor(Qt::PointingHandCursor);
     connect(m_dateChip, &QPushButton::clicked, this, [this] { openDateMenu(); });
     flow->addWidget(m_dateChip);

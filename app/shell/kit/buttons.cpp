@@ -108,4 +108,23 @@ QPushButton* makeTextButton(const QString& text, QRgb color, QWidget* parent) {
     return button;
 }
 
+QString filterChipStyle(ChipTone tone) {
+    const QString checked = tone == ChipTone::Green
+                                ? QStringLiteral("background:#DCFCE7;border-color:#16A34A;color:#14532D;")
+                                : QStringLiteral("background:#DBEAFE;border-color:#2563EB;color:#1E3A8A;");
+    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
+                          "color:#0F172A;font-size:13px;}"
+                          "QPushButton:checked{%1font-weight:600;}"
+                          "QPushButton:hover{border-color:#94A3B8;}")
+        .arg(checked);
+}
+
+QPushButton* makeFilterChip(const QString& text, QWidget* parent, ChipTone tone) {
+    auto* chip = new QPushButton(text, parent);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(filterChipStyle(tone));
+    return chip;
+}
+
 } // namespace tindrel::shell

@@ -66,4 +66,10 @@ QPushButton* makeOutlinedButton(const QString& text, QWidget* parent = nullptr);
 QPushButton* makeTextButton(const QString& text, QRgb color = 0xFF16A34A, QWidget* parent = nullptr);
 void styleFilledButton(QPushButton* button, QRgb color);
 
+// A checkable filter chip of the list screens, rounded, with its checked
+// look in blue (Blue) or green (Green).
+enum class ChipTone { Blue, Green };
+QString filterChipStyle(ChipTone tone = ChipTone::Blue);
+QPushButton* makeFilterChip(const QString& text, QWidget* parent = nullptr, ChipTone tone = ChipTone::Blue);
+
 } // namespace tindrel::shell
