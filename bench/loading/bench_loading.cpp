@@ -6,7 +6,9 @@
 // The sales node is measured at each size in turn (25 000, 50 000, 100 000 and
 // 200 000 by default), so the growth is printed in the same run.
 //
-//   bench_loading [--sales N[,N...]] [--products N] [--runs N]
+//   bench_loading [--sales N[,N...]] [--products N] [--runs N] [--only records]
+//
+// --only records measures the load into records alone (for a profiler).
 
 #include "app_harness.h"
 #include "big_shop.h"
@@ -22,6 +24,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <simdjson.h>
@@ -116,17 +119,18 @@ qint64 simdjsonVisit(simdjson::ondemand::value value) {
     }
 }
 
-template <typename P> void benchNode(const QString& node, P& provider, int runs) {
+template <typename P> void benchNode(const QString& node, P& provider, int runs, bool recordsOnly) {
     const QUrl url = DbPath::shop(DbPath::node(node));
     awaitTask(CloudRequest::get(url)); // warm the server's caches
 
-    const Sample get = measure(runs, [&] { return qint64(awaitTask(CloudRequest::get(url)).body.size()); });
-    const Sample parse = measure(runs, [&] {
+    const Sample get =
+        measure(recordsOnly ? 1 : runs, [&] { return qint64(awaitTask(CloudRequest::get(url)).body.size()); });
+    const Sample parse = recordsOnly ? Sample() : measure(runs, [&] {
         const HttpResponse r = awaitTask(CloudRequest::get(url));
         const nlohmann::json value = nlohmann::json::parse(r.body.begin(), r.body.end());
         return qint64(value.size());
     });
-    const Sample simd = measure(runs, [&] {
+    const Sample simd = recordsOnly ? Sample() : measure(runs, [&] {
         HttpResponse r = awaitTask(CloudRequest::get(url));
         simdjson::ondemand::parser parser;
         const qsizetype size = r.body.size();
@@ -139,6 +143,8 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
     });
     using Records = std::decay_t<decltype(awaitTask(provider.refresh()))>;
     Records held;
+    timespec from{};
+    clock_gettime(CLOCK_MONOTONIC, &from);
     const Sample records = measure(
         runs,
         [&] {
@@ -150,6 +156,11 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
             provider.reset(); // nothing else keeps the records
         });
 
+    timespec to{};
+    clock_gettime(CLOCK_MONOTONIC, &to);
+    if (recordsOnly) // the window to give a profiler recording with the monotonic clock
+        std::printf("records window: %ld.%09ld,%ld.%09ld\n", long(from.tv_sec), from.tv_nsec, long(to.tv_sec),
+                    to.tv_nsec);
     const double jsonMb = get.count / 1048576.0;
     std::printf("%s: %.1f MB of JSON; ratios of time against GET + simdjson\n", qPrintable(node), jsonMb);
     print("GET only", get, simd, jsonMb);
@@ -201,13 +212,15 @@ int main(int argc, char** argv) {
 
     seed(harness.cloud(), account, 0, products, bench::big_shop::products);
     std::printf("median of %d runs\n", runs);
-    benchNode(QStringLiteral("Products"), productProvider(), runs);
+    const bool recordsOnly = args.contains(QStringLiteral("--only")) &&
+                             args.value(args.indexOf(QStringLiteral("--only")) + 1) == QStringLiteral("records");
+    benchNode(QStringLiteral("Products"), productProvider(), runs, recordsOnly);
     int seeded = 0;
     for (const int sales : sizes) {
         seed(harness.cloud(), account, seeded, sales, bench::big_shop::sales);
         seeded = std::max(seeded, sales);
         std::printf("\n%d sales\n", sales);
-        benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs);
+        benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs, recordsOnly);
     }
     return 0;
 }
