@@ -135,20 +135,25 @@ bool readMember(od::value value, MemberView& view, const char* limit) {
 
 namespace {
 
-// The body with the parser's padding after it (reserve() leaves it unshared).
-const char* padded(QByteArray& body) {
+// The body with the parser's padding after it, and the bytes it may read:
+// the answer's buffer mostly has the room already, so nothing is copied.
+std::pair<const char*, size_t> padded(QByteArray& body) {
     const qsizetype size = body.size();
-    if (body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
-        body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    return body.constData();
+    if (body.data_ptr().freeSpaceAtEnd() < qsizetype(simdjson::SIMDJSON_PADDING)) {
+        QByteArray room;
+        room.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+        room.append(body.constData(), size);
+        body = std::move(room);
+    }
+    return {body.constData(), size_t(size + body.data_ptr().freeSpaceAtEnd())};
 }
 
 } // namespace
 
 bool FastNodeWalker::keys(QByteArray& body, const std::function<void(std::string_view key)>& visit) {
-    const char* data = padded(body);
+    const auto [data, room] = padded(body);
     od::document document;
-    if (m_parser->parser.iterate(data, size_t(body.size()), size_t(body.capacity())).get(document))
+    if (m_parser->parser.iterate(data, size_t(body.size()), room).get(document))
         return false;
     od::object top;
     if (document.get_object().get(top))
@@ -164,9 +169,9 @@ bool FastNodeWalker::keys(QByteArray& body, const std::function<void(std::string
 
 bool FastNodeWalker::walk(QByteArray& body, const Visitor& visit) {
     const qsizetype size = body.size();
-    const char* data = padded(body);
+    const auto [data, room] = padded(body);
     od::document document;
-    if (m_parser->parser.iterate(data, size_t(size), size_t(body.capacity())).get(document))
+    if (m_parser->parser.iterate(data, size_t(size), room).get(document))
         return false;
     od::object top;
     if (document.get_object().get(top))

@@ -28,6 +28,7 @@
 #include <functional>
 #include <malloc.h>
 #include <simdjson.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace tindrel;
@@ -52,8 +53,19 @@ void resetPeak() {
         f.write("5");
 }
 
+// CPU time of this process so far (all its threads), in milliseconds: the
+// server's share of a load is not in it, and it minds other work on the
+// machine less than the wall clock does.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 struct Sample {
     double ms = 0;
+    double cpuMs = 0;
     double peakMb = 0;
     double retainedMb = 0; // still held once the work has returned (its result kept)
     qint64 count = 0;
@@ -65,9 +77,11 @@ Sample measureOnce(const std::function<qint64()>& work, const std::function<void
     const long base = statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuMs();
     Sample s;
     s.count = work();
     s.ms = timer.nsecsElapsed() / 1e6;
+    s.cpuMs = cpuMs() - cpuBefore;
     s.peakMb = (statusKb("VmHWM:") - base) / 1024.0;
     malloc_trim(0);
     s.retainedMb = (statusKb("VmRSS:") - base) / 1024.0;
@@ -86,8 +100,10 @@ Sample measure(int runs, const std::function<qint64()>& work, const std::functio
 }
 
 void print(const char* what, const Sample& s, const Sample& baseline, double jsonMb) {
-    std::printf("  %-36s %9.1f ms  x%5.2f time | peak %8.1f MB = x%4.2f JSON | held %8.1f MB = x%4.2f JSON  (%lld)\n",
-                what, s.ms, baseline.ms > 0 ? s.ms / baseline.ms : 0.0, s.peakMb, jsonMb > 0 ? s.peakMb / jsonMb : 0.0,
+    std::printf("  %-34s %8.1f ms x%5.2f time (cpu %7.1f ms x%5.2f) | peak %7.1f MB = x%4.2f JSON | held %7.1f MB = "
+                "x%4.2f JSON (%lld)\n",
+                what, s.ms, baseline.ms > 0 ? s.ms / baseline.ms : 0.0, s.cpuMs,
+                baseline.cpuMs > 0 ? s.cpuMs / baseline.cpuMs : 0.0, s.peakMb, jsonMb > 0 ? s.peakMb / jsonMb : 0.0,
                 s.retainedMb, jsonMb > 0 ? s.retainedMb / jsonMb : 0.0, static_cast<long long>(s.count));
 }
 
