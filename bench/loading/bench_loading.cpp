@@ -135,7 +135,11 @@ qint64 simdjsonVisit(simdjson::ondemand::value value) {
     }
 }
 
-template <typename P> void benchNode(const QString& node, P& provider, int runs, bool recordsOnly) {
+struct NodeResult {
+    Sample get, simd, parse, records;
+};
+
+template <typename P> NodeResult benchNode(const QString& node, P& provider, int runs, bool recordsOnly) {
     const QUrl url = DbPath::shop(DbPath::node(node));
     awaitTask(CloudRequest::get(url)); // warm the server's caches
 
@@ -184,6 +188,22 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs,
     print("GET + parse (nlohmann::json)", parse, simd, jsonMb);
     print("provider -> records", records, simd, jsonMb);
     std::printf("  records against GET + nlohmann: %.2fx faster\n", records.ms > 0 ? parse.ms / records.ms : 0.0);
+    return {get, simd, parse, records};
+}
+
+// Sales and products loaded one after the other, as at sign-in: the sums of
+// their medians; the peak is the sales' peak on top of the products held.
+void printBoth(const NodeResult& products, const NodeResult& sales) {
+    const double json = (products.get.count + sales.get.count) / 1048576.0;
+    const double records = products.records.ms + sales.records.ms;
+    const double simd = products.simd.ms + sales.simd.ms;
+    const double parse = products.parse.ms + sales.parse.ms;
+    const double peak = products.records.retainedMb + sales.records.peakMb;
+    const double held = products.records.retainedMb + sales.records.retainedMb;
+    std::printf("  sales + products -> records: %.1f ms = x%.2f GET + simdjson, %.2fx faster than GET + nlohmann "
+                "| peak x%.2f JSON | held x%.2f JSON\n",
+                records, simd > 0 ? records / simd : 0.0, records > 0 ? parse / records : 0.0,
+                json > 0 ? peak / json : 0.0, json > 0 ? held / json : 0.0);
 }
 
 void seed(CloudFixture& cloud, const CloudFixture::Account& account, int from, int total,
@@ -230,13 +250,13 @@ int main(int argc, char** argv) {
     std::printf("median of %d runs\n", runs);
     const bool recordsOnly = args.contains(QStringLiteral("--only")) &&
                              args.value(args.indexOf(QStringLiteral("--only")) + 1) == QStringLiteral("records");
-    benchNode(QStringLiteral("Products"), productProvider(), runs, recordsOnly);
+    const NodeResult catalogue = benchNode(QStringLiteral("Products"), productProvider(), runs, recordsOnly);
     int seeded = 0;
     for (const int sales : sizes) {
         seed(harness.cloud(), account, seeded, sales, bench::big_shop::sales);
         seeded = std::max(seeded, sales);
         std::printf("\n%d sales\n", sales);
-        benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs, recordsOnly);
+        printBoth(catalogue, benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs, recordsOnly));
     }
     return 0;
 }
