@@ -6,6 +6,8 @@
 #include "query.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <malloc.h>
@@ -171,6 +173,22 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
 constexpr size_t kStreamFrom = size_t(1) << 20;
 constexpr size_t kChunk = size_t(256) << 10;
 
+// Gives the heap's free pages back to the system after a big request. A trim
+// walks the whole heap, so the answers of a paged read (a few megabytes each,
+// many in a row) trim at most once a second; a very big one trims at once.
+void giveBackHeap(size_t bytes) {
+    constexpr size_t kTrimAtOnce = size_t(32) << 20;
+    constexpr auto kTrimEvery = std::chrono::seconds(1);
+    static std::atomic<std::chrono::steady_clock::rep> last{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto before = last.load();
+    if (bytes < kTrimAtOnce && now - before < std::chrono::steady_clock::duration(kTrimEvery).count())
+        return;
+    if (!last.compare_exchange_strong(before, now) && bytes < kTrimAtOnce)
+        return; // another request trims now
+    malloc_trim(0);
+}
+
 void sendStream(httplib::Response& res, std::shared_ptr<Tree::Stream> stream, size_t total) {
     res.status = 200;
     res.set_header("Cache-Control", "no-cache");
@@ -183,9 +201,9 @@ void sendStream(httplib::Response& res, std::shared_ptr<Tree::Stream> stream, si
             stream->fill(*buf, kChunk);
             return buf->empty() || sink.write(buf->data(), buf->size());
         },
-        [stream, buf](bool) {
+        [stream, buf, total](bool) {
             // Gives the pages freed while it was sent back to the system.
-            malloc_trim(0);
+            giveBackHeap(total);
         });
 }
 
@@ -405,8 +423,9 @@ void addDatabaseRoutes(httplib::Server& server, Context& ctx) {
     auto h = [&ctx](const httplib::Request& req, httplib::Response& res) {
         handle(ctx, req, res);
         // A big write's parsed trees are gone by now: give their pages back.
-        if (bodySize(req) >= kStreamFrom || res.body.size() >= kStreamFrom)
-            malloc_trim(0);
+        const size_t bytes = std::max(bodySize(req), res.body.size());
+        if (bytes >= kStreamFrom)
+            giveBackHeap(bytes);
     };
     routeAll(server, kAnyPath, h);
 }

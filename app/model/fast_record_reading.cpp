@@ -1,23 +1,39 @@
 #include "model/fast_record_reading.h"
 
+#include <cstring>
 #include <simdjson.h>
 
 namespace tindrel {
 
 namespace od = simdjson::ondemand;
 
+TextCache::TextCache()
+    : m_slots(std::make_unique<Slot[]>(kSlots)) {}
+
+TextCache::~TextCache() = default;
+
 QString TextCache::text(std::string_view utf8) {
-    // Long texts rarely repeat; a full cache stops learning, so unique values
-    // (invoice numbers, dates) cannot make it grow without end.
-    constexpr size_t kLongest = 40;
-    constexpr size_t kMostTexts = 8192;
-    if (utf8.size() > kLongest)
+    if (utf8.size() > kLongest || utf8.empty())
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    if (const auto found = m_texts.find(utf8); found != m_texts.end())
-        return found->second;
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a: texts here are short
+    for (const char c : utf8)
+        hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+    Slot& slot = m_slots[(hash ^ (hash >> 32)) % kSlots];
+    if (slot.hash == hash && slot.size == utf8.size() && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0 &&
+        !slot.text.isNull()) {
+        if (slot.hits < 8)
+            ++slot.hits;
+        return slot.text;
+    }
     QString made = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    if (m_texts.size() < kMostTexts)
-        m_texts.emplace(std::string(utf8), made);
+    if (slot.hits > 0) {
+        --slot.hits; // a text that repeats stays against the occasional newcomer
+        return made;
+    }
+    slot.hash = hash;
+    slot.size = std::uint8_t(utf8.size());
+    std::memcpy(slot.bytes, utf8.data(), utf8.size());
+    slot.text = made;
     return made;
 }
 
@@ -32,6 +48,11 @@ MemberView FieldTable::member(std::string_view key) const {
 
 struct FastNodeWalker::Parser {
     od::parser parser;
+    od::document document;
+    // The bytes keys() indexed last, held so that they cannot change or go: a
+    // walk() of the same bytes that follows starts again from that index
+    // rather than indexing the page a second time.
+    QByteArray indexed;
     FieldTable table;
 };
 
@@ -135,23 +156,29 @@ bool readMember(od::value value, MemberView& view, const char* limit) {
 
 namespace {
 
-// The body with the parser's padding after it (reserve() leaves it unshared).
-const char* padded(QByteArray& body) {
+// The body with the parser's padding after it, and the bytes it may read:
+// the answer's buffer mostly has the room already, so nothing is copied.
+std::pair<const char*, size_t> padded(QByteArray& body) {
     const qsizetype size = body.size();
-    if (body.capacity() - size < qsizetype(simdjson::SIMDJSON_PADDING))
-        body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    return body.constData();
+    if (body.data_ptr().freeSpaceAtEnd() < qsizetype(simdjson::SIMDJSON_PADDING)) {
+        QByteArray room;
+        room.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+        room.append(body.constData(), size);
+        body = std::move(room);
+    }
+    return {body.constData(), size_t(size + body.data_ptr().freeSpaceAtEnd())};
 }
 
 } // namespace
 
 bool FastNodeWalker::keys(QByteArray& body, const std::function<void(std::string_view key)>& visit) {
-    const char* data = padded(body);
-    od::document document;
-    if (m_parser->parser.iterate(data, size_t(body.size()), size_t(body.capacity())).get(document))
+    const auto [data, room] = padded(body);
+    Parser& p = *m_parser;
+    p.indexed = QByteArray();
+    if (p.parser.iterate(data, size_t(body.size()), room).get(p.document))
         return false;
     od::object top;
-    if (document.get_object().get(top))
+    if (p.document.get_object().get(top))
         return false;
     for (auto field : top) {
         std::string_view key;
@@ -159,19 +186,25 @@ bool FastNodeWalker::keys(QByteArray& body, const std::function<void(std::string
             return false;
         visit(key);
     }
+    p.indexed = body;
     return true;
 }
 
 bool FastNodeWalker::walk(QByteArray& body, const Visitor& visit) {
     const qsizetype size = body.size();
-    const char* data = padded(body);
-    od::document document;
-    if (m_parser->parser.iterate(data, size_t(size), size_t(body.capacity())).get(document))
+    const auto [data, room] = padded(body);
+    Parser& p = *m_parser;
+    od::document& document = p.document;
+    const bool indexed = p.indexed.constData() == data && p.indexed.size() == size;
+    p.indexed = QByteArray();
+    if (indexed)
+        document.rewind();
+    else if (p.parser.iterate(data, size_t(size), room).get(document))
         return false;
     od::object top;
     if (document.get_object().get(top))
         return false;
-    FieldTable& table = m_parser->table;
+    FieldTable& table = p.table;
     for (auto field : top) {
         std::string_view key;
         if (field.unescaped_key().get(key))

@@ -9,11 +9,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,17 +21,27 @@ namespace tindrel {
 
 // Texts that repeat from record to record (types, payment kinds, sellers,
 // "null", units) are made once and shared by every record that holds them:
-// a big node then holds a fraction of the strings it would otherwise.
+// a big node then holds a fraction of the strings it would otherwise. One slot
+// per hash: a lookup costs a hash and one compare, and the cache never grows.
+// A slot keeps a text that keeps coming back; unique values (invoice numbers,
+// dates) only take slots that nothing repeats in.
 class TextCache {
 public:
+    TextCache();
+    ~TextCache();
     QString text(std::string_view utf8);
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    static constexpr size_t kLongest = 40;  // longer texts rarely repeat
+    static constexpr size_t kSlots = 16384; // a shop's customers, their phones and the like
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint8_t size = 0;
+        std::uint8_t hits = 0; // how many misses the text outlives
+        char bytes[kLongest];
+        QString text;
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+    std::unique_ptr<Slot[]> m_slots;
 };
 
 // The members of one entry, pointing into the parser's buffers: valid until

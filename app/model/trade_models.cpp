@@ -2,6 +2,12 @@
 
 #include "model/record_reading.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
 namespace tindrel {
 
 namespace {
@@ -21,6 +27,201 @@ template <typename Line> QList<Line> readLineObjects(QByteArrayView text) {
     return lines;
 }
 
+// A sale stores each line as a JSON text inside its array, so every quote of
+// a line is escaped once more. Such an array is kept as its texts unescaped,
+// each after its length: a tenth of the bytes less, the same value. The form
+// starts with a byte that no JSON text starts with.
+constexpr char kPackedTexts = '\x01';
+
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+bool hex4(const char*& p, const char* end, std::uint32_t& code) {
+    if (end - p < 4)
+        return false;
+    code = 0;
+    for (int i = 0; i < 4; ++i, ++p) {
+        const char c = *p;
+        code <<= 4;
+        if (c >= '0' && c <= '9')
+            code |= std::uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            code |= std::uint32_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            code |= std::uint32_t(c - 'A' + 10);
+        else
+            return false;
+    }
+    return true;
+}
+
+// The string whose opening quote `p` is past, unescaped onto `out`; the
+// position after its closing quote, or nullptr for anything the JSON reader
+// would refuse (the array is then kept as stored, and read as before).
+const char* unescapeString(const char* p, const char* end, std::string& out) {
+    while (p < end) {
+        const char* run = p;
+        while (p < end && *p != '"' && *p != '\\' && std::uint8_t(*p) >= 0x20)
+            ++p;
+        out.append(run, size_t(p - run));
+        if (p == end)
+            return nullptr;
+        const char c = *p++;
+        if (c == '"')
+            return p;
+        if (c != '\\')
+            return nullptr; // a control character
+        if (p == end)
+            return nullptr;
+        switch (*p++) {
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '/':
+            out += '/';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            std::uint32_t code = 0;
+            if (!hex4(p, end, code) || (code >= 0xDC00 && code <= 0xDFFF))
+                return nullptr;
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                std::uint32_t low = 0;
+                if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
+                    return nullptr;
+                p += 2;
+                if (!hex4(p, end, low) || low < 0xDC00 || low > 0xDFFF)
+                    return nullptr;
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+            appendUtf8(out, code);
+            break;
+        }
+        default:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void appendPacked(std::string& out, std::string_view text) {
+    const auto size = std::uint32_t(text.size());
+    out.append(reinterpret_cast<const char*>(&size), sizeof size);
+    out.append(text);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The packed form of an array of texts, or empty when the array holds
+// anything else (or anything the JSON reader would refuse).
+QByteArray packTexts(std::string_view array) {
+    thread_local std::string out;
+    out.assign(1, kPackedTexts);
+    const char* p = array.data();
+    const char* end = p + array.size();
+    const auto skipBlanks = [&] {
+        while (p < end && isBlank(*p))
+            ++p;
+    };
+    skipBlanks();
+    if (p == end || *p++ != '[')
+        return {};
+    skipBlanks();
+    if (p < end && *p == ']') {
+        ++p;
+    } else {
+        for (;;) {
+            if (p == end || *p++ != '"')
+                return {};
+            const size_t at = out.size();
+            out.append(sizeof(std::uint32_t), '\0');
+            p = unescapeString(p, end, out);
+            if (!p)
+                return {};
+            const auto size = std::uint32_t(out.size() - at - sizeof(std::uint32_t));
+            std::memcpy(out.data() + at, &size, sizeof size);
+            skipBlanks();
+            if (p == end)
+                return {};
+            if (*p == ']') {
+                ++p;
+                break;
+            }
+            if (*p++ != ',')
+                return {};
+            skipBlanks();
+        }
+    }
+    skipBlanks();
+    if (p != end)
+        return {};
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+QByteArray packTexts(const Json& array) {
+    std::string out(1, kPackedTexts);
+    for (const Json& item : array) {
+        if (!item.is_string())
+            return {};
+        appendPacked(out, item.get_ref<const std::string&>());
+    }
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+// Calls `visit` with each text of a packed array; false when it is not one.
+template <typename Visit> bool forEachPacked(QByteArrayView packed, Visit visit) {
+    if (packed.isEmpty() || packed.front() != kPackedTexts)
+        return false;
+    const char* p = packed.data() + 1;
+    const char* end = packed.data() + packed.size();
+    while (p < end) {
+        std::uint32_t size = 0;
+        if (end - p < qsizetype(sizeof size))
+            return false;
+        std::memcpy(&size, p, sizeof size);
+        p += sizeof size;
+        if (std::uint32_t(end - p) < size)
+            return false;
+        visit(std::string_view(p, size));
+        p += size;
+    }
+    return true;
+}
+
 // Keeps the stored lines as text; only their being a list is checked now.
 template <typename Line> LazyLines<Line> readLazyLines(const Members& o, typename LazyLines<Line>::Reader reader) {
     const MemberView list = o.member("productList");
@@ -28,7 +229,11 @@ template <typename Line> LazyLines<Line> readLazyLines(const Members& o, typenam
         return std::nullopt;
     if (list.kind != MemberView::Kind::Array)
         throw RecordReadError("productList");
-    QByteArray text = list.json ? dumpJson(*list.json) : QByteArray(list.text.data(), qsizetype(list.text.size()));
+    QByteArray text;
+    if constexpr (std::is_same_v<Line, AddToCartModel>)
+        text = list.json ? packTexts(*list.json) : packTexts(list.text);
+    if (text.isEmpty())
+        text = list.json ? dumpJson(*list.json) : QByteArray(list.text.data(), qsizetype(list.text.size()));
     return LazyLines<Line>::fromText(std::move(text), reader);
 }
 
@@ -36,7 +241,11 @@ template <typename Line> LazyLines<Line> readLazyLines(const Members& o, typenam
 template <typename Line> std::optional<Json> unreadableLines(const LazyLines<Line>& lines) {
     if (!lines.unreadable())
         return std::nullopt;
-    return parseJson(QByteArrayView(lines.unreadableText()));
+    const QByteArray stored = lines.unreadableText();
+    Json texts = Json::array();
+    if (forEachPacked(QByteArrayView(stored), [&texts](std::string_view text) { texts.push_back(std::string(text)); }))
+        return texts;
+    return parseJson(QByteArrayView(stored));
 }
 
 template <typename Line> Json writeLineObjects(const LazyLines<Line>& lines) {
@@ -127,6 +336,11 @@ QString AddToCartModel::toJson() const {
 // ---- SaleTransactionModel
 
 QList<AddToCartModel> AddToCartModel::readList(QByteArrayView arrayText) {
+    QList<AddToCartModel> packed;
+    if (forEachPacked(arrayText, [&packed](std::string_view text) {
+            packed.append(AddToCartModel::fromUtf8(QByteArrayView(text.data(), qsizetype(text.size()))));
+        }))
+        return packed;
     const auto list = parseJson(arrayText);
     if (!list || !list->is_array())
         throw RecordReadError("productList");

@@ -44,7 +44,8 @@ struct AddToCartModel {
     // From the stored JSON text of one line.
     static AddToCartModel fromJson(const QString& text);
     static AddToCartModel fromUtf8(QByteArrayView text);
-    // A sale's stored "productList": an array of line texts.
+    // A sale's stored "productList": an array of line texts, or the packed
+    // form of one that the sale keeps while its lines are not read.
     static QList<AddToCartModel> readList(QByteArrayView arrayText);
     Json toMap() const;
     // The JSON text stored for the line.

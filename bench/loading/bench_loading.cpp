@@ -6,7 +6,9 @@
 // The sales node is measured at each size in turn (25 000, 50 000, 100 000 and
 // 200 000 by default), so the growth is printed in the same run.
 //
-//   bench_loading [--sales N[,N...]] [--products N] [--runs N]
+//   bench_loading [--sales N[,N...]] [--products N] [--runs N] [--only records]
+//
+// --only records measures the load into records alone (for a profiler).
 
 #include "app_harness.h"
 #include "big_shop.h"
@@ -22,9 +24,11 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <malloc.h>
 #include <simdjson.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace tindrel;
@@ -49,8 +53,19 @@ void resetPeak() {
         f.write("5");
 }
 
+// CPU time of this process so far (all its threads), in milliseconds: the
+// server's share of a load is not in it, and it minds other work on the
+// machine less than the wall clock does.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 struct Sample {
     double ms = 0;
+    double cpuMs = 0;
     double peakMb = 0;
     double retainedMb = 0; // still held once the work has returned (its result kept)
     qint64 count = 0;
@@ -62,9 +77,11 @@ Sample measureOnce(const std::function<qint64()>& work, const std::function<void
     const long base = statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuMs();
     Sample s;
     s.count = work();
     s.ms = timer.nsecsElapsed() / 1e6;
+    s.cpuMs = cpuMs() - cpuBefore;
     s.peakMb = (statusKb("VmHWM:") - base) / 1024.0;
     malloc_trim(0);
     s.retainedMb = (statusKb("VmRSS:") - base) / 1024.0;
@@ -83,8 +100,10 @@ Sample measure(int runs, const std::function<qint64()>& work, const std::functio
 }
 
 void print(const char* what, const Sample& s, const Sample& baseline, double jsonMb) {
-    std::printf("  %-36s %9.1f ms  x%5.2f time | peak %8.1f MB = x%4.2f JSON | held %8.1f MB = x%4.2f JSON  (%lld)\n",
-                what, s.ms, baseline.ms > 0 ? s.ms / baseline.ms : 0.0, s.peakMb, jsonMb > 0 ? s.peakMb / jsonMb : 0.0,
+    std::printf("  %-34s %8.1f ms x%5.2f time (cpu %7.1f ms x%5.2f) | peak %7.1f MB = x%4.2f JSON | held %7.1f MB = "
+                "x%4.2f JSON (%lld)\n",
+                what, s.ms, baseline.ms > 0 ? s.ms / baseline.ms : 0.0, s.cpuMs,
+                baseline.cpuMs > 0 ? s.cpuMs / baseline.cpuMs : 0.0, s.peakMb, jsonMb > 0 ? s.peakMb / jsonMb : 0.0,
                 s.retainedMb, jsonMb > 0 ? s.retainedMb / jsonMb : 0.0, static_cast<long long>(s.count));
 }
 
@@ -116,17 +135,22 @@ qint64 simdjsonVisit(simdjson::ondemand::value value) {
     }
 }
 
-template <typename P> void benchNode(const QString& node, P& provider, int runs) {
+struct NodeResult {
+    Sample get, simd, parse, records;
+};
+
+template <typename P> NodeResult benchNode(const QString& node, P& provider, int runs, bool recordsOnly) {
     const QUrl url = DbPath::shop(DbPath::node(node));
     awaitTask(CloudRequest::get(url)); // warm the server's caches
 
-    const Sample get = measure(runs, [&] { return qint64(awaitTask(CloudRequest::get(url)).body.size()); });
-    const Sample parse = measure(runs, [&] {
+    const Sample get =
+        measure(recordsOnly ? 1 : runs, [&] { return qint64(awaitTask(CloudRequest::get(url)).body.size()); });
+    const Sample parse = recordsOnly ? Sample() : measure(runs, [&] {
         const HttpResponse r = awaitTask(CloudRequest::get(url));
         const nlohmann::json value = nlohmann::json::parse(r.body.begin(), r.body.end());
         return qint64(value.size());
     });
-    const Sample simd = measure(runs, [&] {
+    const Sample simd = recordsOnly ? Sample() : measure(runs, [&] {
         HttpResponse r = awaitTask(CloudRequest::get(url));
         simdjson::ondemand::parser parser;
         const qsizetype size = r.body.size();
@@ -139,6 +163,8 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
     });
     using Records = std::decay_t<decltype(awaitTask(provider.refresh()))>;
     Records held;
+    timespec from{};
+    clock_gettime(CLOCK_MONOTONIC, &from);
     const Sample records = measure(
         runs,
         [&] {
@@ -150,6 +176,11 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
             provider.reset(); // nothing else keeps the records
         });
 
+    timespec to{};
+    clock_gettime(CLOCK_MONOTONIC, &to);
+    if (recordsOnly) // the window to give a profiler recording with the monotonic clock
+        std::printf("records window: %ld.%09ld,%ld.%09ld\n", long(from.tv_sec), from.tv_nsec, long(to.tv_sec),
+                    to.tv_nsec);
     const double jsonMb = get.count / 1048576.0;
     std::printf("%s: %.1f MB of JSON; ratios of time against GET + simdjson\n", qPrintable(node), jsonMb);
     print("GET only", get, simd, jsonMb);
@@ -157,6 +188,22 @@ template <typename P> void benchNode(const QString& node, P& provider, int runs)
     print("GET + parse (nlohmann::json)", parse, simd, jsonMb);
     print("provider -> records", records, simd, jsonMb);
     std::printf("  records against GET + nlohmann: %.2fx faster\n", records.ms > 0 ? parse.ms / records.ms : 0.0);
+    return {get, simd, parse, records};
+}
+
+// Sales and products loaded one after the other, as at sign-in: the sums of
+// their medians; the peak is the sales' peak on top of the products held.
+void printBoth(const NodeResult& products, const NodeResult& sales) {
+    const double json = (products.get.count + sales.get.count) / 1048576.0;
+    const double records = products.records.ms + sales.records.ms;
+    const double simd = products.simd.ms + sales.simd.ms;
+    const double parse = products.parse.ms + sales.parse.ms;
+    const double peak = products.records.retainedMb + sales.records.peakMb;
+    const double held = products.records.retainedMb + sales.records.retainedMb;
+    std::printf("  sales + products -> records: %.1f ms = x%.2f GET + simdjson, %.2fx faster than GET + nlohmann "
+                "| peak x%.2f JSON | held x%.2f JSON\n",
+                records, simd > 0 ? records / simd : 0.0, records > 0 ? parse / records : 0.0,
+                json > 0 ? peak / json : 0.0, json > 0 ? held / json : 0.0);
 }
 
 void seed(CloudFixture& cloud, const CloudFixture::Account& account, int from, int total,
@@ -201,13 +248,15 @@ int main(int argc, char** argv) {
 
     seed(harness.cloud(), account, 0, products, bench::big_shop::products);
     std::printf("median of %d runs\n", runs);
-    benchNode(QStringLiteral("Products"), productProvider(), runs);
+    const bool recordsOnly = args.contains(QStringLiteral("--only")) &&
+                             args.value(args.indexOf(QStringLiteral("--only")) + 1) == QStringLiteral("records");
+    const NodeResult catalogue = benchNode(QStringLiteral("Products"), productProvider(), runs, recordsOnly);
     int seeded = 0;
     for (const int sales : sizes) {
         seed(harness.cloud(), account, seeded, sales, bench::big_shop::sales);
         seeded = std::max(seeded, sales);
         std::printf("\n%d sales\n", sales);
-        benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs);
+        printBoth(catalogue, benchNode(QStringLiteral("Sales Transition"), transitionProvider(), runs, recordsOnly));
     }
     return 0;
 }

@@ -67,6 +67,8 @@ QString poolKey(const QUrl& url) {
            QString::number(url.port(tls ? 443 : 80));
 }
 
+constexpr qsizetype kBodySlack = 64;
+
 QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
     for (const auto& h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
@@ -163,7 +165,10 @@ void HttpExchange::sendRequest() {
 void HttpExchange::onReadyRead() {
     if (m_finished || !m_socket)
         return;
-    m_buffer += m_socket->readAll();
+    if (m_headDone && m_mode == BodyMode::Length && m_buffer.isEmpty())
+        readIntoBody();
+    else
+        m_buffer += m_socket->readAll();
     if (!m_headDone && !parseHead())
         return;
     if (m_headDone && parseBody()) {
@@ -176,6 +181,21 @@ void HttpExchange::onReadyRead() {
         }
         finish(Failure::None);
     }
+}
+
+// A body of known length is read straight from the socket into its place:
+// a big answer is then copied once on its way in, not three times.
+void HttpExchange::readIntoBody() {
+    const qint64 take = qMin<qint64>(m_socket->bytesAvailable(), m_remaining);
+    if (take > 0) {
+        const qsizetype at = m_body.size();
+        m_body.resize(at + qsizetype(take));
+        const qint64 got = m_socket->read(m_body.data() + at, take);
+        m_body.resize(at + qsizetype(qMax<qint64>(got, 0)));
+        m_remaining -= qMax<qint64>(got, 0);
+    }
+    if (m_socket->bytesAvailable() > 0)
+        m_buffer += m_socket->readAll(); // more than the answer announced: parseBody leaves it
 }
 
 bool HttpExchange::parseHead() {
@@ -225,7 +245,8 @@ bool HttpExchange::parseHead() {
                 return false;
             }
             m_mode = BodyMode::Length;
-            m_body.reserve(qsizetype(qMin<qint64>(m_remaining, 512 * 1024 * 1024)));
+            // With room after the bytes for the padding a fast JSON reader needs.
+            m_body.reserve(qsizetype(qMin<qint64>(m_remaining, 512 * 1024 * 1024)) + kBodySlack);
         } else {
             m_mode = BodyMode::UntilClose;
             m_keepAlive = false;

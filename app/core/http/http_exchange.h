@@ -40,6 +40,7 @@ signals:
 private:
     void sendRequest();
     void onReadyRead();
+    void readIntoBody();
     void onDisconnected();
     void onError();
     bool parseHead();

@@ -403,6 +403,10 @@ private slots:
         QTest::newRow("two lines") << QString(saleJson())
                                           .replace(QStringLiteral("'productList':["),
                                                    QStringLiteral("'productList':[") + line2 + QStringLiteral(","));
+        QTest::newRow("escapes around and inside the line texts") << QStringLiteral(
+            "{'customerName':'A','productList':[ \"{\\n\\\"quantity\\\":\\u0031,\\\"item_cart_index\\\":0,\\"
+            "\"product_name\\\":\\\"\\u00e9\\ud83d\\ude00\\/\\\\u00e9\\\"\\t}\" , "
+            "\"{\\\"quantity\\\":2,\\\"item_cart_index\\\":1}\" ]}");
         QTest::newRow("no lines") << "{'customerName':'A','productList':[]}";
         QTest::newRow("lines null") << "{'customerName':'A','productList':null}";
         QTest::newRow("lines missing") << "{'customerName':'A'}";
@@ -452,6 +456,8 @@ private slots:
                                             << "{'productList':[{'quantity':1}]}";
         QTest::newRow("sale line not json") << "SaleTransactionModel"
                                             << "{'productList':['{oops']}";
+        QTest::newRow("sale line cut short, escaped") << "SaleTransactionModel"
+                                                      << "{'productList':[\"{\\\"quantity\\\":\\u0031,\\n\"]}";
         QTest::newRow("sale line json array") << "SaleTransactionModel"
                                               << "{'productList':['[1]']}";
         QTest::newRow("sale line without quantity") << "SaleTransactionModel"
