@@ -169,9 +169,48 @@ static std::optional<QString> scanProductNames(QByteArrayView text, SearchFolder
     return words;
 }
 
+// The name in one line's JSON text (as the sale keeps it unread); none when
+// the name holds an escape, so the caller reads the lines instead.
+static std::optional<QString> scanLineName(std::string_view line, SearchFolder* folder) {
+    static constexpr std::string_view key = "\"product_name\"";
+    const size_t at = line.find(key);
+    if (at == std::string_view::npos)
+        return QString();
+    size_t p = at + key.size();
+    const auto skipBlanks = [&] {
+        while (p < line.size() && (line[p] == ' ' || line[p] == '\n' || line[p] == '\t' || line[p] == '\r'))
+            ++p;
+    };
+    skipBlanks();
+    if (p >= line.size() || line[p] != ':')
+        return std::nullopt;
+    ++p;
+    skipBlanks();
+    if (line.substr(p).starts_with("null"))
+        return QString(kSep);
+    if (p >= line.size() || line[p] != '"')
+        return std::nullopt;
+    ++p;
+    const size_t end = line.find_first_of("\"\\", p);
+    if (end == std::string_view::npos || line[end] != '"')
+        return std::nullopt;
+    return folded(QString::fromUtf8(line.data() + p, qsizetype(end - p)), folder) + kSep;
+}
+
 QString saleLineWords(const SaleTransactionModel& sale, SearchFolder* folder) {
     if (const QByteArrayView stored = sale.productList.storedText(); !stored.isEmpty()) {
-        if (auto words = scanProductNames(stored, folder))
+        std::optional<QString> words = QString();
+        const bool packed = forEachStoredLine(stored, [&](std::string_view line) {
+            if (!words)
+                return;
+            if (const std::optional<QString> name = scanLineName(line, folder))
+                *words += *name;
+            else
+                words.reset();
+        });
+        if (!packed)
+            words = scanProductNames(stored, folder);
+        if (words)
             return *words;
     }
     QString words;

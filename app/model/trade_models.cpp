@@ -222,6 +222,14 @@ template <typename Visit> bool forEachPacked(QByteArrayView packed, Visit visit)
     return true;
 }
 
+} // namespace
+
+bool forEachStoredLine(QByteArrayView stored, const std::function<void(std::string_view line)>& visit) {
+    return forEachPacked(stored, visit);
+}
+
+namespace {
+
 // Keeps the stored lines as text; only their being a list is checked now.
 template <typename Line> LazyLines<Line> readLazyLines(const Members& o, typename LazyLines<Line>::Reader reader) {
     const MemberView list = o.member("productList");

@@ -11,7 +11,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace tindrel {
 
@@ -51,6 +53,11 @@ struct AddToCartModel {
     // The JSON text stored for the line.
     QString toJson() const;
 };
+
+// The line texts of a sale's lines kept unread (LazyLines::storedText), each
+// the JSON object text of one line, in order; false when `stored` is not in
+// the packed form the sale keeps (then it is the stored array itself).
+bool forEachStoredLine(QByteArrayView stored, const std::function<void(std::string_view line)>& visit);
 
 struct SaleTransactionModel {
     std::optional<QString> customerName;

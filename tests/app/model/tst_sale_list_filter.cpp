@@ -268,12 +268,22 @@ private slots:
                 text.replace(QString::fromUtf8("é"), "\\u00e9");
             array.push_back(text.toStdString());
         }
-        SaleTransactionModel s = Sale().make();
-        s.productList = LazyLines<AddToCartModel>::fromText(dumpJson(array), &AddToCartModel::readList);
-        QList<SaleListRow> rows = saleListRows({s});
-        addSearchWords(rows[0], s);
-        QCOMPARE(SaleListFilter::of(wholeMarch(), SaleStatus::all, search).matches(rows[0]), found);
-        QCOMPARE(s.productList.isRead(), readLines);
+        // As the text was stored, and as a sale read from the database keeps it.
+        for (const bool readFromStore : {false, true}) {
+            SaleTransactionModel s = Sale().make();
+            if (readFromStore) {
+                Json stored = s.toJson();
+                stored["productList"] = array;
+                s = SaleTransactionModel::fromJson(stored);
+            } else {
+                s.productList = LazyLines<AddToCartModel>::fromText(dumpJson(array), &AddToCartModel::readList);
+            }
+            QVERIFY(!s.productList.isRead());
+            QList<SaleListRow> rows = saleListRows({s});
+            addSearchWords(rows[0], s);
+            QCOMPARE(SaleListFilter::of(wholeMarch(), SaleStatus::all, search).matches(rows[0]), found);
+            QCOMPARE(s.productList.isRead(), readLines);
+        }
     }
 
     // The quick folding gives what foldForSearch gives, asked once or again.
