@@ -1014,6 +1014,11 @@ void PosSale::afterPageClosed(const QString& result, bool proforma) {
         if (proforma)
             guard->m_cart.forgetProforma();
         guard->refreshCart();
+        // The ticket's printer chooser may have taken the keyboard: the
+        // scanner must type the next sale's first code into the field.
+        if (QWidget* top = guard->window(); top && !top->isActiveWindow())
+            top->activateWindow();
+        guard->backToSearch();
     });
 }
 

@@ -75,6 +75,12 @@ private slots:
         documents.saleTicket = [this](QPointer<QWidget>, SaleTransactionModel record,
                                       PersonalInformationModel) -> QCoro::Task<> {
             m_tickets << record;
+            // As the printer chooser does: a window of its own takes the keyboard meanwhile.
+            QLineEdit chooser;
+            chooser.show();
+            chooser.activateWindow();
+            chooser.setFocus();
+            QTest::qWait(50);
             co_return;
         };
         setInvoiceDocuments(documents);
@@ -173,6 +179,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return m_nav->currentPage() == pos; }, 10000));
         QCOMPARE(m_nav->routeNames(), QStringList{"/posSale"});
         QVERIFY(QTest::qWaitFor([&] { return pos->cart().lines().isEmpty(); }, 2000));
+        // The scanner types the next sale's first code straight away.
+        QVERIFY(QTest::qWaitFor([&] { return pos->searchField()->hasFocus(); }, 2000));
         QCOMPARE(m_tickets.size(), 1);
 
         QCOMPARE(sales().size(), 2);
