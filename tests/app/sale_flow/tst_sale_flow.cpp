@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tindrel;
 using namespace tindrel::shell;
@@ -106,6 +107,11 @@ private slots:
                      .put(url("Personal Information"),
                           R"({"companyName":"Boutique Awa","invoiceCounter":5,"phoneNumber":"0700",)"
                           R"("remainingShopBalance":1000})")
+                     .status,
+                 200);
+        QCOMPARE(m_app.cloud()
+                     .put(url("Customers"), R"({"k1":{"customerName":"Kouassi","phoneNumber":"0700000001",)"
+                                            R"("type":"Détaillant","due":"1000"}})")
                      .status,
                  200);
         invalidateShopLists();
@@ -195,13 +201,16 @@ private slots:
     void onHoldThenEdit() {
         PosSale* pos = openPos();
         QVERIFY(pos);
+        pos->chooseCustomer("0700000001");
+        QCOMPARE(pos->cart().customerPhone(), std::optional<QString>("0700000001"));
         scan(pos, "A1");
         QTest::mouseClick(pos->payButton(), Qt::LeftButton);
         ShowPaymentPopUp* pay = waitPage<ShowPaymentPopUp>();
         QVERIFY(pay);
         QTest::keyClicks(pay->receivedEdit(), "200");
         QTest::mouseClick(pay->onHoldButton(), Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return m_nav->routeNames() == QStringList{"/saleList"}; }, 10000));
+        QVERIFY2(QTest::qWaitFor([&] { return m_nav->routeNames() == QStringList{"/saleList"}; }, 10000),
+                 qPrintable(AppOverlay::instance(&m_window)->snackBarText()));
         auto* list = qobject_cast<SaleList*>(m_nav->currentPage());
         QVERIFY(list);
         QVERIFY(QTest::qWaitFor([&] { return displayedRow(list, "7") >= 0; }, 10000));
@@ -211,6 +220,7 @@ private slots:
         QCOMPARE(counter(), 8);
         const QString key = keyOf("7");
         QCOMPARE(sales().value(key).toObject().value("dueAmount").toDouble(), 300.0);
+        QCOMPARE(customerDue(), QString("1300"));
 
         list->runAction(displayedRow(list, "7"), "edit");
         SaleEdit* edit = waitPage<SaleEdit>(10000);
@@ -227,6 +237,7 @@ private slots:
         const QJsonObject stored = sales().value(key).toObject();
         QVERIFY(!stored.value("pending").toBool());
         QCOMPARE(stored.value("dueAmount").toDouble(), 0.0);
+        QCOMPARE(customerDue(), QString("1000"));
         QCOMPARE(stock("p1"), QString("8"));
         QCOMPARE(counter(), 8);
         QVERIFY(QTest::qWaitFor([&] { return !displayed(list, "7").pending.value_or(true); }, 10000));
@@ -249,7 +260,8 @@ private slots:
         QCOMPARE(stock("p2"), QString("5"));
         QCOMPARE(counter(), 8);
         QCOMPARE(sales().size(), 3);
-        Q_UNUSED(journalBefore);
+        QCOMPARE(journalEntries(), journalBefore); // the cash journal keeps its entries
+        QCOMPARE(customerDue(), QString("1000"));
         // A second cancel is not offered and does nothing.
         list->runAction(displayedRow(list, "5"), "cancel");
         QTest::qWait(300);
@@ -303,6 +315,78 @@ private slots:
         const QJsonObject sale = sales().value(keyOf("8")).toObject();
         QCOMPARE(sale.value("totalAmount").toDouble(), 600.0);
         QVERIFY(!sale.value("pending").toBool());
+    }
+
+    // A stored proforma edited through the point of sale and confirmed from
+    // its editor, the Space way: the same proforma updated, then one sale;
+    // the editor closes and the point of sale empties its cart.
+    void proformaEditedThenConfirmedBySpace() {
+        PosSale* pos = openPos();
+        QVERIFY(pos);
+        scan(pos, "A1");
+        QTest::mouseClick(pos->proformaButton(), Qt::LeftButton);
+        ProformaPage* editor = waitPage<ProformaPage>();
+        QVERIFY(editor && QTest::qWaitFor([&] { return editor->contentShown(); }, 10000));
+        QTest::mouseClick(buttonOf(editor->actionButtons(), "Enregistrer"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->currentPage() == pos && pos->cart().lines().isEmpty(); }, 10000));
+        const QJsonObject before = m_app.cloud().get(url("Proforma")).object();
+        QCOMPARE(before.size(), 2);
+        QString key;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (it->toObject().value("status").toString() != QLatin1String("confirmed"))
+                key = it.key();
+        QVERIFY(!key.isEmpty());
+        const QByteArray proformaCounter = m_app.cloud().get(url("proformaInvoiceCounter")).body;
+        const int salesBefore = sales().size();
+        const int counterBefore = counter();
+
+        QTest::mouseClick(pos->proformasCard(), Qt::LeftButton);
+        ProformaListPage* plist = waitPage<ProformaListPage>();
+        QVERIFY(plist && QTest::qWaitFor([&] { return !plist->loading() && plist->records().size() == 2; }, 10000));
+        int record = -1;
+        for (int i = 0; i < plist->records().size(); ++i)
+            if (plist->records().at(i).key == key)
+                record = i;
+        QVERIFY(record >= 0);
+        plist->edit(record);
+        PosSale* editing = waitPage<PosSale>();
+        QVERIFY(editing && editing != pos);
+        QVERIFY(QTest::qWaitFor([&] { return editing->isLoaded(); }, 10000));
+        QCOMPARE(editing->cart().lines().size(), 1);
+        QCOMPARE(editing->cart().proformaKey(), std::optional<QString>(key));
+        QTest::mouseClick(editing->plusButton(0), Qt::LeftButton);
+        QTest::mouseClick(editing->proformaButton(), Qt::LeftButton);
+        editor = waitPage<ProformaPage>();
+        QVERIFY(editor && QTest::qWaitFor([&] { return editor->contentShown(); }, 10000));
+        QTest::mouseClick(buttonOf(editor->actionButtons(), "Confirmer"), Qt::LeftButton);
+        ShowPaymentPopUp* pay = waitPage<ShowPaymentPopUp>(10000);
+        QVERIFY(pay);
+        QTest::keyClicks(pay->receivedEdit(), "1000");
+        QTest::keyClick(pay->receivedEdit(), Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->currentPage() == editing; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return editing->cart().lines().isEmpty(); }, 2000));
+        QVERIFY(!editing->cart().proformaKey());
+
+        QCOMPARE(sales().size(), salesBefore + 1);
+        QCOMPARE(counter(), counterBefore + 1);
+        const QJsonObject after = m_app.cloud().get(url("Proforma")).object();
+        QCOMPARE(after.size(), 2); // updated in place, not stored again
+        QCOMPARE(after.value(key).toObject().value("status").toString(), QString("confirmed"));
+        QCOMPARE(m_app.cloud().get(url("proformaInvoiceCounter")).body, proformaCounter);
+        const QJsonObject sale = sales().value(keyOf(QString::number(counterBefore))).toObject();
+        QCOMPARE(sale.value("totalAmount").toDouble(), 1000.0);
+        QVERIFY(QTest::qWaitFor([&] { return journalSales() == salesBefore + 1; }, 10000));
+        // Back on the list: it shows the proforma confirmed.
+        m_nav->pop();
+        QCOMPARE(m_nav->currentPage(), plist);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const ProformaModel& p : plist->records())
+                    if (p.key == key)
+                        return p.confirmed();
+                return false;
+            },
+            10000));
     }
 
 private:
@@ -386,6 +470,9 @@ private:
     }
     QString stock(const QString& key) {
         return m_app.cloud().get(url("Products/" + key)).object().value("productStock").toString();
+    }
+    QString customerDue() {
+        return m_app.cloud().get(url("Customers/k1")).object().value("due").toVariant().toString();
     }
     int counter() { return m_app.cloud().get(url("Personal Information")).object().value("invoiceCounter").toInt(); }
     int journalEntries() { return int(m_app.cloud().get(url("Daily Transaction")).object().size()); }
