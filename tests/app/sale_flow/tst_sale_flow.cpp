@@ -13,6 +13,7 @@
 #include "screens/proforma/proforma_page.h"
 #include "screens/sale_edit/edit_payment_page.h"
 #include "screens/sale_edit/sale_edit.h"
+#include "screens/sale_hooks/sale_hooks.h"
 #include "screens/sale_list/sale_list.h"
 #include "screens/sale_payment/sale_payment_page.h"
 #include "screens/serial_picker/serial_picker_dialog.h"
@@ -376,9 +377,12 @@ private slots:
         const QJsonObject sale = sales().value(keyOf(QString::number(counterBefore))).toObject();
         QCOMPARE(sale.value("totalAmount").toDouble(), 1000.0);
         QVERIFY(QTest::qWaitFor([&] { return journalSales() == salesBefore + 1; }, 10000));
-        // Back on the list: it shows the proforma confirmed.
-        m_nav->pop();
+        // "Proformas" from the point of sale the list opened: back to that
+        // list, no second list piled on; it shows the proforma confirmed.
+        const int depth = m_nav->depth();
+        QTest::mouseClick(editing->proformasCard(), Qt::LeftButton);
         QCOMPARE(m_nav->currentPage(), plist);
+        QCOMPARE(m_nav->depth(), depth - 1);
         QVERIFY(QTest::qWaitFor(
             [&] {
                 for (const ProformaModel& p : plist->records())
@@ -387,6 +391,29 @@ private slots:
                 return false;
             },
             10000));
+    }
+
+    // The sale edit's "Tableau de bord" opens the dashboard as the sidebar
+    // does: one page, and the sidebar's entry follows.
+    void saleEditDashboard() {
+        m_nav->replaceAll("/saleList");
+        setSelectedNavTitle(navEntries().at(NavIndex::kSaleList).title);
+        auto* list = qobject_cast<SaleList*>(m_nav->currentPage());
+        QVERIFY(list);
+        QVERIFY(QTest::qWaitFor([&] { return displayedRow(list, "7") >= 0; }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return productProvider().read().hasData(); }, 10000));
+        const auto products = productProvider().read();
+        sales::openSaleEdit(list, keyOf("7"), displayed(list, "7"), *products.value());
+        SaleEdit* edit = waitPage<SaleEdit>();
+        QVERIFY(edit);
+        QToolButton* dashboard = nullptr;
+        for (QToolButton* b : edit->findChildren<QToolButton*>())
+            if (b->text() == QLatin1String("Tableau de bord"))
+                dashboard = b;
+        QVERIFY(dashboard);
+        QTest::mouseClick(dashboard, Qt::LeftButton);
+        QCOMPARE(m_nav->routeNames(), QStringList{"/dashBoard"});
+        QCOMPARE(selectedNavTitle(), navEntries().at(NavIndex::kDashboard).title);
     }
 
 private:
