@@ -268,6 +268,17 @@ private slots:
         QTest::qWait(300);
         QVERIFY(DialogPage::openPages(&m_window).isEmpty());
         QCOMPARE(stock("p1"), QString("9"));
+
+        // Deleting it: gone from the cloud and from the list, the stock as it was.
+        list->runAction(displayedRow(list, "5"), "delete");
+        QVERIFY(QTest::qWaitFor([&] { return !DialogPage::openPages(&m_window).isEmpty(); }, 5000));
+        QTest::qWait(DialogPage::kTransitionMs + 50);
+        QVERIFY(pressButton(DialogPage::openPages(&m_window).last(), "Supprimer"));
+        QVERIFY(QTest::qWaitFor([&] { return displayedRow(list, "5") < 0 && displayedRow(list, "6") >= 0; }, 15000));
+        QVERIFY(keyOf("5").isEmpty());
+        QCOMPARE(sales().size(), 2);
+        QCOMPARE(stock("p1"), QString("9"));
+        QCOMPARE(stock("p2"), QString("5"));
     }
 
     // "Proforma" from the point of sale: the editor saves it; the proforma
@@ -289,7 +300,7 @@ private slots:
         const QJsonObject proformas = m_app.cloud().get(url("Proforma")).object();
         QCOMPARE(proformas.size(), 1);
         const QString proformaKey = proformas.begin().key();
-        QCOMPARE(sales().size(), 3);
+        QCOMPARE(sales().size(), 2);
         QCOMPARE(stock("p2"), QString("5"));
 
         QTest::mouseClick(pos->proformasCard(), Qt::LeftButton);
@@ -307,12 +318,12 @@ private slots:
         QCOMPARE(m_nav->routeNames(), QStringList{"/posSale"});
         QVERIFY(qobject_cast<PosSale*>(m_nav->currentPage())->cart().lines().isEmpty());
 
-        QCOMPARE(sales().size(), 4);
+        QCOMPARE(sales().size(), 3);
         QCOMPARE(m_app.cloud().get(url("Proforma/" + proformaKey)).object().value("status").toString(),
                  QString("confirmed"));
         QCOMPARE(stock("p2"), QString("3"));
         QCOMPARE(counter(), 9);
-        QVERIFY(QTest::qWaitFor([&] { return journalSales() == 4; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return journalSales() == 4; }, 10000)); // the deleted sale's entry stays
         const QJsonObject sale = sales().value(keyOf("8")).toObject();
         QCOMPARE(sale.value("totalAmount").toDouble(), 600.0);
         QVERIFY(!sale.value("pending").toBool());
@@ -340,6 +351,7 @@ private slots:
         const QByteArray proformaCounter = m_app.cloud().get(url("proformaInvoiceCounter")).body;
         const int salesBefore = sales().size();
         const int counterBefore = counter();
+        const int journalBefore = journalSales();
 
         QTest::mouseClick(pos->proformasCard(), Qt::LeftButton);
         ProformaListPage* plist = waitPage<ProformaListPage>();
@@ -376,7 +388,7 @@ private slots:
         QCOMPARE(m_app.cloud().get(url("proformaInvoiceCounter")).body, proformaCounter);
         const QJsonObject sale = sales().value(keyOf(QString::number(counterBefore))).toObject();
         QCOMPARE(sale.value("totalAmount").toDouble(), 1000.0);
-        QVERIFY(QTest::qWaitFor([&] { return journalSales() == salesBefore + 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return journalSales() == journalBefore + 1; }, 10000));
         // "Proformas" from the point of sale the list opened: back to that
         // list, no second list piled on; it shows the proforma confirmed.
         const int depth = m_nav->depth();
