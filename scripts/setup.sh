@@ -11,7 +11,7 @@ PACKAGES=(
     libxlsxwriter-dev libzip-dev libpugixml-dev libfreexl-dev
     librlottie-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
     fonts-inter fonts-dejavu-core fonts-noto-color-emoji fonts-urw-base35
-    xvfb xauth poppler-utils cups cups-client cups-daemon cups-filters ghostscript printer-driver-cups-pdf libcups2-dev
+    xvfb xauth xdotool imagemagick poppler-utils cups cups-client cups-daemon cups-filters ghostscript printer-driver-cups-pdf libcups2-dev
 )
 
 missing=()

@@ -339,7 +339,19 @@ QWidget* PosSale::buildCardsRow() {
     h->addWidget(m_dashboard);
 
     m_proformas = cardButton(QStringLiteral("Proformas"), kOrange, KitIcon::Document, kOrange);
-    connect(m_proformas, &QPushButton::clicked, this, [this] { sales::openProformaList(this); });
+    connect(m_proformas, &QPushButton::clicked, this, [this] {
+        // Opened from the proforma list (to edit one): back to that list, which
+        // reloads, rather than a second list and point of sale piled on it.
+        if (Navigator* nav = Navigator::of(this); nav && nav->currentPage() == this) {
+            const QList<QWidget*> pages = nav->pages();
+            const qsizetype at = pages.indexOf(this);
+            if (at > 0 && pages.at(at - 1)->objectName() == QLatin1String("ProformaListPage")) {
+                nav->pop();
+                return;
+            }
+        }
+        sales::openProformaList(this);
+    });
     h->addWidget(m_proformas);
 
     h->addStretch(1);
@@ -1014,6 +1026,11 @@ void PosSale::afterPageClosed(const QString& result, bool proforma) {
         if (proforma)
             guard->m_cart.forgetProforma();
         guard->refreshCart();
+        // The ticket's printer chooser may have taken the keyboard: the
+        // scanner must type the next sale's first code into the field.
+        if (QWidget* top = guard->window(); top && !top->isActiveWindow())
+            top->activateWindow();
+        guard->backToSearch();
     });
 }
 

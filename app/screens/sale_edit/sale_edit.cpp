@@ -8,6 +8,7 @@
 #include "screens/sale_edit/edit_payment_page.h"
 #include "screens/sale_hooks/sale_hooks.h"
 #include "shell/calculator/simple_calculator.h"
+#include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/flow_layout.h"
@@ -330,10 +331,9 @@ QWidget* SaleEdit::buildTopRows() {
     dashboard->setCursor(Qt::PointingHandCursor);
     dashboard->setStyleSheet(QStringLiteral("QToolButton { background: #DC2626; color: white; border: none;"
                                             " border-radius: 8px; padding: 8px 14px; font-weight: 600; }"));
-    connect(dashboard, &QToolButton::clicked, this, [this] {
-        if (auto* nav = shell::Navigator::of(this))
-            nav->replaceAll(QStringLiteral("/dashBoard"));
-    });
+    // Through the shell, as every main screen is opened: its permission check
+    // and the sidebar's selected entry follow.
+    connect(dashboard, &QToolButton::clicked, this, [this] { shell::navigateTo(this, shell::NavIndex::kDashboard); });
     first->addWidget(dashboard);
     first->addStretch(1);
     m_welcome = infoCard(s("Bienvenu "), box, QStringLiteral("saleEditWelcome"));
