@@ -141,8 +141,10 @@ qint64 counterDefault(const QString& key) {
 Compute textAmountMove(double delta, Reading reading) {
     return [delta, reading](const Json& current) -> std::optional<Step> {
         std::optional<double> now = numberOf(current);
-        if (!now && reading == Reading::Lenient && !current.is_null())
-            now = toNum(current);
+        // Lenient: a field never stored counts as 0 (the record itself is
+        // checked to exist by the caller's change).
+        if (!now && reading == Reading::Lenient)
+            now = current.is_null() ? 0.0 : toNum(current);
         if (!now)
             return std::nullopt;
         double next = *now + delta;
@@ -194,7 +196,8 @@ QString amountText(double amount) {
     return QString::number(amount, 'g', 15);
 }
 
-QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute, int ringSize) {
+QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute, int ringSize,
+                                 bool recordMustExist) {
     ChangeResult out;
     QUrl url;
     try {
@@ -234,6 +237,10 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
         if (std::optional<Json> note = noteOf(current.value, id)) {
             out.result = WriteResult::written(200);
             out.note = std::move(*note);
+            co_return out;
+        }
+        if (recordMustExist && !current.value.is_object()) {
+            out.result = unclearOr(unclear, WriteResult::badInput());
             co_return out;
         }
         const Json* value = findMember(current.value, key);
@@ -370,7 +377,8 @@ QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QSt
         co_return ChangeResult{WriteResult::badInput(), {}};
     QStringList location(text("Products"));
     location.append(productKey);
-    co_return co_await change(location, text("productStock"), std::move(changeId), textAmountMove(delta, reading));
+    co_return co_await change(location, text("productStock"), std::move(changeId), textAmountMove(delta, reading),
+                              kRecordRing, true);
 }
 
 QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId, Reading reading) {
@@ -378,7 +386,8 @@ QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QSt
         co_return ChangeResult{WriteResult::badInput(), {}};
     QStringList location(text("Customers"));
     location.append(customerKey);
-    co_return co_await change(location, text("due"), std::move(changeId), textAmountMove(delta, reading));
+    co_return co_await change(location, text("due"), std::move(changeId), textAmountMove(delta, reading), kRecordRing,
+                              true);
 }
 
 QCoro::Task<WriteResult> create(QStringList node, QString key, Json record) {

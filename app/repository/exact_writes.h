@@ -71,8 +71,10 @@ struct ChangeResult {
 
 // The exactly-once read-modify-write of `field` in the shop's `location`
 // (segments below the shop node), under the change id `changeId`.
+// `recordMustExist`: refused (BadInput) when nothing is stored at `location`,
+// so a record deleted meanwhile is never brought back by the change.
 QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute,
-                                 int ringSize = kRecordRing);
+                                 int ringSize = kRecordRing, bool recordMustExist = false);
 
 // The shop's cash balance ("remainingShopBalance" of "Personal Information",
 // a whole number) moved by `delta`; the note is the exact balance after the

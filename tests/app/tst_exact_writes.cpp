@@ -134,6 +134,23 @@ private slots:
         QCOMPARE(m_app.cloud().get(url("Customers/c1")).object().value("due"), QJsonValue("1750.5"));
     }
 
+    // Read leniently, a due never stored counts as 0; a customer deleted
+    // meanwhile is refused and not brought back.
+    void lenientDueOfACustomerWithoutOne() {
+        QCOMPARE(m_app.cloud().put(url("Customers/c2"), "{\"customerName\":\"Awa\"}").status, 200);
+        const ExactWrites::ChangeResult r =
+            awaitTask(ExactWrites::moveCustomerDue("c2", 300, ExactWrites::newKey(), ExactWrites::Reading::Lenient));
+        QVERIFY(r.ok());
+        QCOMPARE(m_app.cloud().get(url("Customers/c2")).object().value("due"), QJsonValue("300"));
+        const ExactWrites::ChangeResult strict =
+            awaitTask(ExactWrites::moveCustomerDue("c3", 300, ExactWrites::newKey()));
+        QCOMPARE(strict.result.outcome, WriteResult::Outcome::BadInput);
+        const ExactWrites::ChangeResult gone =
+            awaitTask(ExactWrites::moveCustomerDue("c3", 300, ExactWrites::newKey(), ExactWrites::Reading::Lenient));
+        QCOMPARE(gone.result.outcome, WriteResult::Outcome::BadInput);
+        QCOMPARE(m_app.cloud().get(url("Customers/c3")).body, QByteArray("null"));
+    }
+
     // The ring keeps the latest ids only, so a busy record does not grow.
     void theRingStaysShort() {
         QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"0\"}").status,
