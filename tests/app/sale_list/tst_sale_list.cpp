@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -400,6 +401,52 @@ private slots:
         auto* dialog = DialogPage::openPages(&m_window).first()->findChild<AppDialog*>();
         QVERIFY(dialog);
         QCOMPARE(dialog->titleLabel()->text(), QString::fromUtf8("Vente n° 2"));
+    }
+
+    // A read that fails, at once or between two pages, shows the failure and a
+    // retry, never the sales read before it as the list; the provider still
+    // holds those for the screens that show totals.
+    void failedReadShowsFailure_data() {
+        QTest::addColumn<int>("failingGet");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("refused") << 1 << "status" << 0;
+        QTest::newRow("refused between pages") << 2 << "status" << 2000;
+        QTest::newRow("dropped between pages") << 2 << "drop" << 2000;
+    }
+    void failedReadShowsFailure() {
+        QFETCH(int, failingGet);
+        QFETCH(QString, action);
+        QFETCH(int, kept);
+        // Old sales whose keys come first, so today's sales are on the second page.
+        Json old = Json::object();
+        for (int i = 0; i < 2100; ++i)
+            old[QString::asprintf("a%05d", i).toStdString()] = saleJson(
+                {QString::number(100 + i), day(400, "08:00:00"), "Ancien", "Admin", 10, 0, 1, false, false, {}, ""});
+        QCOMPARE(m_app.cloud().patch(url("Sales Transition"), dumpJson(old)).status, 200);
+        transitionProvider().invalidate();
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "GET"},
+                                                   {"match", "Sales Transition"},
+                                                   {"nth", failingGet},
+                                                   {"times", 0},
+                                                   {"action", action},
+                                                   {"status", 401}}) > 0);
+        auto* screen = new SaleList;
+        m_nav->pushPage(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->showsFailure(), 15000);
+        QVERIFY(!screen->loaded());
+        QCOMPARE(screen->stateText(), QString("Impossible de charger les ventes."));
+        QVERIFY(screen->retryButton()->isVisible());
+        QVERIFY(screen->topBar()->isVisible());
+        QCOMPARE(transitionProvider().read().value()->size(), kept);
+        // The retry reads again, and the whole list comes.
+        QVERIFY(m_app.cloud().clearFaults());
+        QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->loaded(), 15000);
+        QVERIFY(!screen->showsFailure());
+        QCOMPARE(screen->rowCount(), 4);
+        QCOMPARE(transitionProvider().read().value()->size(), 2106);
     }
 
 private:
