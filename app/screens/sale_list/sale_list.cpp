@@ -794,14 +794,12 @@ QCoro::Task<> SaleList::runAction(int row, QString value) {
             co_return;
         }
         const QList<ProductModel> list = products.hasData() ? *products.value() : QList<ProductModel>();
-        auto onDone = [](bool done) {
-            if (done)
-                transitionProvider().invalidate();
-        };
+        // A done cancel or delete invalidates the sales itself (every screen
+        // showing them reloads): invalidating here too would read them twice.
         if (value == QLatin1String("cancel"))
-            sales::runSaleCancel(this, key, sale, list, onDone);
+            sales::runSaleCancel(this, key, sale, list, nullptr);
         else
-            sales::runSaleDelete(this, key, sale, list, onDone);
+            sales::runSaleDelete(this, key, sale, list, nullptr);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "core/http/cloud_request.h"
+#include "core/sale_cancel_service.h"
 #include "core/session.h"
 #include "core/util/format.h"
 #include "core/util/json.h"
@@ -93,6 +94,13 @@ QStringList invoices(const QList<SaleTransactionModel>& sales) {
     return out;
 }
 
+// Runs a cancel or delete the way the flows do, then tells whether it was done.
+QCoro::Task<> runService(QCoro::Task<SaleActionOutcome> call, std::function<void(bool)> done) {
+    const SaleActionOutcome out = co_await std::move(call);
+    if (done)
+        done(out.done());
+}
+
 QStringList actionValues(const QList<ActionItem>& items) {
     QStringList out;
     for (const auto& i : items)
@@ -121,12 +129,18 @@ private slots:
         sales::setSaleCancelFlow(
             [this](QWidget*, QString key, SaleTransactionModel, QList<ProductModel>, std::function<void(bool)> done) {
                 m_calls << "cancel:" + key;
-                done(false);
+                if (m_writeActions)
+                    runService(SaleCancelService::instance().cancelSale(key), done);
+                else if (done)
+                    done(false);
             });
         sales::setSaleDeleteFlow(
             [this](QWidget*, QString key, SaleTransactionModel, QList<ProductModel>, std::function<void(bool)> done) {
                 m_calls << "delete:" + key;
-                done(false);
+                if (m_writeActions)
+                    runService(SaleCancelService::instance().deleteSale(key), done);
+                else if (done)
+                    done(false);
             });
         sales::setSaleEditOpener([this](QWidget*, QString key, SaleTransactionModel sale, QList<ProductModel>) {
             m_calls << "edit:" + key + ":" + sale.invoiceNumber.value_or(QString());
@@ -141,6 +155,7 @@ private slots:
         session().isSubUser = false;
         session().subUserTitle.clear();
         m_calls.clear();
+        m_writeActions = false;
         Json all = Json::object();
         const QList<Seed> seeds{
             {"1", day(0, "08:00:00"), "Awa", "Admin", 1000, 0, 400, false, false, {"Savon noir"}, "0700000001"},
@@ -449,6 +464,31 @@ private slots:
         QCOMPARE(transitionProvider().read().value()->size(), 2106);
     }
 
+    // A cancel or delete done from the list reads the sales again once.
+    void actionReloadsOnce_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("cancel") << "cancel"
+                                << QStringList{QString::fromUtf8("Annulée"), "En attente", QString::fromUtf8("Annulée"),
+                                               QString::fromUtf8("Payée")};
+        QTest::newRow("delete") << "delete"
+                                << QStringList{QString::fromUtf8("Annulée"), "En attente", QString::fromUtf8("Payée")};
+    }
+    void actionReloadsOnce() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, statuses);
+        m_writeActions = true;
+        SaleList* screen = open();
+        QTRY_VERIFY_WITH_TIMEOUT(productProvider().read().hasData(), 10000);
+        const quint64 loads = transitionProvider().loadCount();
+        screen->runAction(screen->table()->sourceRowAt(2), action); // the due sale #2
+        QTRY_COMPARE(m_calls, QStringList{action + ":k2"});
+        QTRY_COMPARE_WITH_TIMEOUT(column(screen->table(), 7), statuses, 10000);
+        QTest::qWait(300); // a second load would have started by now
+        QCOMPARE(transitionProvider().loadCount(), loads + 1);
+        QVERIFY(screen->loaded());
+    }
+
 private:
     SaleList* open() {
         auto* screen = new SaleList;
@@ -463,6 +503,7 @@ private:
     Navigator* m_nav = nullptr;
     CloudFixture::Account m_owner;
     QStringList m_calls;
+    bool m_writeActions = false; // the cancel and delete flows write through the service
 };
 
 QTEST_MAIN(TestSaleList)
