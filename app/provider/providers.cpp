@@ -29,7 +29,28 @@ TINDREL_LIST_PROVIDER(articleProvider, ArticleModel, kAuto, articleRepo().getAll
 TINDREL_LIST_PROVIDER(allCustomerProvider, CustomerModel, kAuto, customerRepo().getAllCustomer())
 TINDREL_LIST_PROVIDER(buyerCustomerProvider, CustomerModel, kAuto, customerRepo().getAllBuyer())
 TINDREL_LIST_PROVIDER(supplierProvider, CustomerModel, kAuto, customerRepo().getAllSupplier())
-TINDREL_LIST_PROVIDER(transitionProvider, SaleTransactionModel, kAuto, transitionRepo().getAllTransition())
+namespace {
+// The outcome of the newest sales load: the provider keeps only the value of
+// the load it started last, so an older load finishing late must not set it.
+quint64 g_salesLoads = 0;
+bool g_salesComplete = true;
+} // namespace
+
+ListProvider<SaleTransactionModel>& transitionProvider() {
+    static ListProvider<SaleTransactionModel> provider(
+        QStringLiteral("transitionProvider"), kAuto, []() -> QCoro::Task<QList<SaleTransactionModel>> {
+            const quint64 load = ++g_salesLoads;
+            SalesRead read = co_await transitionRepo().readAllTransition();
+            if (load == g_salesLoads)
+                g_salesComplete = read.complete();
+            co_return std::move(read.sales);
+        });
+    return provider;
+}
+
+bool transitionReadComplete() {
+    return g_salesComplete;
+}
 TINDREL_LIST_PROVIDER(purchaseTransitionProvider, PurchaseTransactionModel, kAuto,
                       purchaseTransitionRepo().getAllTransition())
 TINDREL_LIST_PROVIDER(purchaseArticleTransitionProvider, PurchaseArticleTransactionModel, kAuto,

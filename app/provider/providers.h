@@ -36,6 +36,11 @@ ListProvider<CustomerModel>& allCustomerProvider();
 ListProvider<CustomerModel>& buyerCustomerProvider(); // parties not of type "Fournisseur"
 ListProvider<CustomerModel>& supplierProvider();      // parties of type "Fournisseur"
 ListProvider<SaleTransactionModel>& transitionProvider();
+// False when the sales of transitionProvider's last load stop at a read
+// that failed part-way: the provider still holds the sales read before the
+// failure, which the totals screens show, but a list must not pass them off
+// as all the sales.
+bool transitionReadComplete();
 ListProvider<PurchaseTransactionModel>& purchaseTransitionProvider();
 ListProvider<PurchaseArticleTransactionModel>& purchaseArticleTransitionProvider();
 ListProvider<DueTransactionModel>& dueTransactionProvider(); // kept alive

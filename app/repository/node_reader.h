@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
@@ -60,6 +61,9 @@ struct NodeSpec {
     OnFailure onFailure = OnFailure::Caught;
     QString statusLogTag;  // when set, the answer's status is logged under this tag
     QString failureLogTag; // when set, a caught failure is logged under this tag with the shop key
+    // When set, a caught failure is also left here, for a caller that must
+    // tell a whole node from the records read before a failure.
+    std::shared_ptr<std::exception_ptr> caughtFailure;
 
     // Checked, percent-encoded; throws InvalidPathError.
     QUrl url() const;
@@ -96,6 +100,8 @@ template <typename Record> void setKey(Record& record, const std::string& key) {
 // Applies the node's failure rule to a read that failed with `records` read so far.
 template <typename Record>
 QList<Record> endFailedRead(const NodeSpec& spec, QList<Record> records, std::exception_ptr failure) {
+    if (spec.caughtFailure && spec.onFailure != NodeSpec::OnFailure::Raise)
+        *spec.caughtFailure = failure;
     switch (spec.onFailure) {
     case NodeSpec::OnFailure::Raise:
         std::rethrow_exception(failure);

@@ -20,9 +20,19 @@ NodeSpec movementNode(const char* node, NodeSpec::Status status, bool keepKey, N
 } // namespace
 
 QCoro::Task<QList<SaleTransactionModel>> TransitionRepo::getAllTransition() const {
+    SalesRead read = co_await readAllTransition();
+    co_return std::move(read.sales);
+}
+
+QCoro::Task<SalesRead> TransitionRepo::readAllTransition() const {
     NodeSpec spec = movementNode("Sales Transition", NodeSpec::Status::Any, true, NodeSpec::OnFailure::Caught);
     spec.failureLogTag = QStringLiteral("getAllTransition");
-    return repository::readNode<SaleTransactionModel>(spec);
+    const auto failure = std::make_shared<std::exception_ptr>();
+    spec.caughtFailure = failure;
+    SalesRead read;
+    read.sales = co_await repository::readNode<SaleTransactionModel>(spec);
+    read.failure = *failure;
+    co_return read;
 }
 
 QCoro::Task<QList<PurchaseTransactionModel>> PurchaseTransitionRepo::getAllTransition() const {

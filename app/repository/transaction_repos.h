@@ -8,9 +8,17 @@
 #include "model/trade_models.h"
 
 #include <QList>
+#include <exception>
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {
+
+// One read of the sales: what was read, and the failure that ended it early.
+struct SalesRead {
+    QList<SaleTransactionModel> sales;
+    std::exception_ptr failure; // null when the whole node was read
+    bool complete() const { return !failure; }
+};
 
 // Node "Sales Transition".
 class TransitionRepo {
@@ -18,6 +26,8 @@ public:
     // Read whatever the status; keys kept; a failure is logged and ends with
     // the sales read so far.
     QCoro::Task<QList<SaleTransactionModel>> getAllTransition() const;
+    // The same read, telling also whether it reached the end of the node.
+    QCoro::Task<SalesRead> readAllTransition() const;
 };
 
 // Node "Purchase Transition".

@@ -13,6 +13,7 @@
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
+#include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/load_progress_notice.h"
@@ -125,14 +126,23 @@ SaleList::SaleList(QWidget* parent)
     block->setMaximumHeight(QWIDGETSIZE_MAX);
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     loadingColumn->addWidget(block, 1);
+    m_failure = new QWidget;
+    auto* failureColumn = new QVBoxLayout(m_failure);
     m_error = new EmptyState(QString(), KitIcon::Error);
+    m_retry = makeFilledButton(QStringLiteral("Réessayer"));
+    m_retry->setObjectName(QStringLiteral("saleListRetry"));
+    connect(m_retry, &QPushButton::clicked, this, [] { transitionProvider().invalidate(); });
+    failureColumn->addStretch(1);
+    failureColumn->addWidget(m_error);
+    failureColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failureColumn->addStretch(1);
     buildBody();
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_body);
     m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_error);
+    m_stack->addWidget(m_failure);
     m_stack->addWidget(scroll);
 
     TopBar::Options bar;
@@ -424,11 +434,9 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
         return;
     }
     m_loadProgress->finish();
-    if (value.hasError()) {
-        m_loaded = false;
-        m_stateText = QStringLiteral("Impossible de charger les ventes.\n") + value.errorMessage();
-        m_error->messageLabel()->setText(m_stateText);
-        m_stack->setCurrentWidget(m_error);
+    // A read cut short holds only the sales before the failure: never shown as the list.
+    if (value.hasError() || !transitionReadComplete()) {
+        showFailure();
         return;
     }
     m_stateText.clear();
@@ -438,6 +446,17 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
     m_stack->setCurrentIndex(2);
     // The catalogue, for cancel and edit, once the sales are in.
     QTimer::singleShot(0, this, [this] { productProvider().watch(this, [](const auto&) {}); });
+}
+
+void SaleList::showFailure() {
+    m_loaded = false;
+    m_stateText = QStringLiteral("Impossible de charger les ventes.");
+    m_error->messageLabel()->setText(m_stateText);
+    m_stack->setCurrentWidget(m_failure);
+}
+
+bool SaleList::showsFailure() const {
+    return m_stack->currentWidget() == m_failure;
 }
 
 void SaleList::setRowsOfLoad() {
@@ -775,14 +794,12 @@ QCoro::Task<> SaleList::runAction(int row, QString value) {
             co_return;
         }
         const QList<ProductModel> list = products.hasData() ? *products.value() : QList<ProductModel>();
-        auto onDone = [](bool done) {
-            if (done)
-                transitionProvider().invalidate();
-        };
+        // A done cancel or delete invalidates the sales itself (every screen
+        // showing them reloads): invalidating here too would read them twice.
         if (value == QLatin1String("cancel"))
-            sales::runSaleCancel(this, key, sale, list, onDone);
+            sales::runSaleCancel(this, key, sale, list, nullptr);
         else
-            sales::runSaleDelete(this, key, sale, list, onDone);
+            sales::runSaleDelete(this, key, sale, list, nullptr);
     }
 }
 

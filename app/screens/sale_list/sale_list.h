@@ -100,6 +100,9 @@ public:
     QComboBox* sellerFilter() const { return m_sellerBox; }
     shell::TopBar* topBar() const { return m_topBar; }
     shell::LoadProgressNotice* loadProgress() const { return m_loadProgress; }
+    // Shown with the failure text when the sales could not all be read.
+    QPushButton* retryButton() const { return m_retry; }
+    bool showsFailure() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -108,6 +111,7 @@ protected:
 private:
     void onSales(const AsyncValue<QList<SaleTransactionModel>>& value);
     void onRoles();
+    void showFailure();
     void buildBody();
     void buildTiles();
     void placeTiles();
@@ -148,7 +152,9 @@ private:
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     shell::LoadProgressNotice* m_loadProgress = nullptr;
+    QWidget* m_failure = nullptr;
     shell::EmptyState* m_error = nullptr;
+    QPushButton* m_retry = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_count = nullptr;
     QWidget* m_viewSwitch = nullptr;

@@ -9,6 +9,7 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -520,7 +521,6 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     m_model->setColumns(columns);
     m_model->setOnRowBuilt([this](const QList<TableCell>& cells) { noteRowContent(cells); });
     m_shownRows->setSourceModel(m_model);
-    m_proxy->setSourceModel(m_shownRows);
     m_proxy->setSortRole(ModernTableModel::SortRole);
     m_proxy->setFilterRole(ModernTableModel::FilterRole);
     m_proxy->setFilterKeyColumn(-1);
@@ -528,7 +528,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     m_proxy->setSortLocaleAware(true);
     m_proxy->setDynamicSortFilter(false);
 
-    m_view->setModel(m_proxy);
+    m_view->setModel(m_shownRows);
     m_view->setHorizontalHeader(new ModernTableHeader(&m_columns, m_view));
     m_view->setItemDelegate(new ModernTableDelegate(this));
     m_view->verticalHeader()->hide();
@@ -665,7 +665,22 @@ void ModernTable::setRowHeight(int height) {
     m_view->verticalHeader()->setDefaultSectionSize(height);
 }
 
+// The sorting proxy joins between the shown rows and the view only once the
+// table sorts or filters by text: it maps every row again on each change of
+// the shown rows, a cost a big list's keystrokes should not pay for nothing.
+void ModernTable::useSortProxy() {
+    if (m_view->model() == m_proxy)
+        return;
+    m_proxy->setSourceModel(m_shownRows);
+    QItemSelectionModel* old = m_view->selectionModel();
+    m_view->setModel(m_proxy);
+    delete old;
+    layoutColumns();
+}
+
 void ModernTable::setSortingEnabled(bool enabled) {
+    if (enabled)
+        useSortProxy();
     auto* header = m_view->horizontalHeader();
     header->setSectionsClickable(enabled);
     header->setSortIndicatorShown(enabled);
@@ -679,11 +694,15 @@ void ModernTable::setSortingEnabled(bool enabled) {
 
 void ModernTable::sortBy(int column, Qt::SortOrder order) {
     m_hoverRow = m_fadingRow = -1;
+    useSortProxy();
     m_proxy->sort(column, order);
 }
 
 void ModernTable::setFilterText(const QString& text) {
     m_hoverRow = m_fadingRow = -1;
+    if (text.isEmpty() && m_view->model() != m_proxy)
+        return; // nothing filtered yet, nothing to filter
+    useSortProxy();
     m_proxy->setFilterFixedString(text);
 }
 
@@ -698,7 +717,10 @@ void ModernTable::showAllRows() {
 }
 
 int ModernTable::sourceRowAt(int visualRow) const {
-    const QModelIndex source = m_shownRows->mapToSource(m_proxy->mapToSource(m_proxy->index(visualRow, 0)));
+    QModelIndex shown = proxy()->index(visualRow, 0);
+    if (shown.model() == m_proxy)
+        shown = m_proxy->mapToSource(shown);
+    const QModelIndex source = m_shownRows->mapToSource(shown);
     return source.isValid() ? source.row() : -1;
 }
 
@@ -906,7 +928,7 @@ bool ModernTable::eventFilter(QObject* watched, QEvent* event) {
             break;
         const int row = sourceRowAt(visualRow);
         if (column >= 0 && m_model->cell(row, column).kind == TableCell::Kind::Actions) {
-            openActions(visualRow, m_view->visualRect(m_proxy->index(visualRow, column)));
+            openActions(visualRow, m_view->visualRect(proxy()->index(visualRow, column)));
             return true;
         }
         tapCell(row, column);

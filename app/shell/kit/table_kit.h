@@ -173,7 +173,7 @@ public:
     void setFilterText(const QString& text);
 
     int itemCount() const { return m_model->rowCount(); }
-    int visibleRowCount() const { return m_proxy->rowCount(); }
+    int visibleRowCount() const { return proxy()->rowCount(); }
     int sourceRowAt(int visualRow) const;
     // The cell shown at a row on screen (after the list's filter and the sorting).
     const TableCell& shownCell(int visualRow, int column) const {
@@ -194,7 +194,9 @@ public:
 
     QTableView* view() const { return m_view; }
     ModernTableModel* model() const { return m_model; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
+    // The rows as the view shows them: the sorting proxy once the table sorts or
+    // filters by text, the list's shown rows before.
+    QAbstractItemModel* proxy() const { return m_view->model(); }
     ShownRowsProxy* shownRows() const { return m_shownRows; }
 
 protected:
@@ -203,6 +205,7 @@ protected:
 
 private:
     void layoutColumns();
+    void useSortProxy();
     void measureFirstRows();
     void noteRowContent(const QList<TableCell>& cells);
     void setHoverRow(int visualRow);
@@ -211,7 +214,7 @@ private:
     QList<ListColumn> m_columns;
     ModernTableModel* m_model;
     ShownRowsProxy* m_shownRows;    // the list's filter, over the model
-    QSortFilterProxyModel* m_proxy; // sorting and the text filter, over the shown rows
+    QSortFilterProxyModel* m_proxy; // sorting and the text filter, over the shown rows, once used
     QTableView* m_view;
     std::function<void(int)> m_onRowTap;
     std::function<bool(int, int)> m_onCellTap;

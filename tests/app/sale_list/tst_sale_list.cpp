@@ -1,5 +1,6 @@
 #include "app_harness.h"
 #include "core/http/cloud_request.h"
+#include "core/sale_cancel_service.h"
 #include "core/session.h"
 #include "core/util/format.h"
 #include "core/util/json.h"
@@ -17,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +94,13 @@ QStringList invoices(const QList<SaleTransactionModel>& sales) {
     return out;
 }
 
+// Runs a cancel or delete the way the flows do, then tells whether it was done.
+QCoro::Task<> runService(QCoro::Task<SaleActionOutcome> call, std::function<void(bool)> done) {
+    const SaleActionOutcome out = co_await std::move(call);
+    if (done)
+        done(out.done());
+}
+
 QStringList actionValues(const QList<ActionItem>& items) {
     QStringList out;
     for (const auto& i : items)
@@ -120,12 +129,18 @@ private slots:
         sales::setSaleCancelFlow(
             [this](QWidget*, QString key, SaleTransactionModel, QList<ProductModel>, std::function<void(bool)> done) {
                 m_calls << "cancel:" + key;
-                done(false);
+                if (m_writeActions)
+                    runService(SaleCancelService::instance().cancelSale(key), done);
+                else if (done)
+                    done(false);
             });
         sales::setSaleDeleteFlow(
             [this](QWidget*, QString key, SaleTransactionModel, QList<ProductModel>, std::function<void(bool)> done) {
                 m_calls << "delete:" + key;
-                done(false);
+                if (m_writeActions)
+                    runService(SaleCancelService::instance().deleteSale(key), done);
+                else if (done)
+                    done(false);
             });
         sales::setSaleEditOpener([this](QWidget*, QString key, SaleTransactionModel sale, QList<ProductModel>) {
             m_calls << "edit:" + key + ":" + sale.invoiceNumber.value_or(QString());
@@ -140,6 +155,7 @@ private slots:
         session().isSubUser = false;
         session().subUserTitle.clear();
         m_calls.clear();
+        m_writeActions = false;
         Json all = Json::object();
         const QList<Seed> seeds{
             {"1", day(0, "08:00:00"), "Awa", "Admin", 1000, 0, 400, false, false, {"Savon noir"}, "0700000001"},
@@ -402,6 +418,77 @@ private slots:
         QCOMPARE(dialog->titleLabel()->text(), QString::fromUtf8("Vente n° 2"));
     }
 
+    // A read that fails, at once or between two pages, shows the failure and a
+    // retry, never the sales read before it as the list; the provider still
+    // holds those for the screens that show totals.
+    void failedReadShowsFailure_data() {
+        QTest::addColumn<int>("failingGet");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("refused") << 1 << "status" << 0;
+        QTest::newRow("refused between pages") << 2 << "status" << 2000;
+        QTest::newRow("dropped between pages") << 2 << "drop" << 2000;
+    }
+    void failedReadShowsFailure() {
+        QFETCH(int, failingGet);
+        QFETCH(QString, action);
+        QFETCH(int, kept);
+        // Old sales whose keys come first, so today's sales are on the second page.
+        Json old = Json::object();
+        for (int i = 0; i < 2100; ++i)
+            old[QString::asprintf("a%05d", i).toStdString()] = saleJson(
+                {QString::number(100 + i), day(400, "08:00:00"), "Ancien", "Admin", 10, 0, 1, false, false, {}, ""});
+        QCOMPARE(m_app.cloud().patch(url("Sales Transition"), dumpJson(old)).status, 200);
+        transitionProvider().invalidate();
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "GET"},
+                                                   {"match", "Sales Transition"},
+                                                   {"nth", failingGet},
+                                                   {"times", 0},
+                                                   {"action", action},
+                                                   {"status", 401}}) > 0);
+        auto* screen = new SaleList;
+        m_nav->pushPage(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->showsFailure(), 15000);
+        QVERIFY(!screen->loaded());
+        QCOMPARE(screen->stateText(), QString("Impossible de charger les ventes."));
+        QVERIFY(screen->retryButton()->isVisible());
+        QVERIFY(screen->topBar()->isVisible());
+        QCOMPARE(transitionProvider().read().value()->size(), kept);
+        // The retry reads again, and the whole list comes.
+        QVERIFY(m_app.cloud().clearFaults());
+        QTest::mouseClick(screen->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->loaded(), 15000);
+        QVERIFY(!screen->showsFailure());
+        QCOMPARE(screen->rowCount(), 4);
+        QCOMPARE(transitionProvider().read().value()->size(), 2106);
+    }
+
+    // A cancel or delete done from the list reads the sales again once.
+    void actionReloadsOnce_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("cancel") << "cancel"
+                                << QStringList{QString::fromUtf8("Annulée"), "En attente", QString::fromUtf8("Annulée"),
+                                               QString::fromUtf8("Payée")};
+        QTest::newRow("delete") << "delete"
+                                << QStringList{QString::fromUtf8("Annulée"), "En attente", QString::fromUtf8("Payée")};
+    }
+    void actionReloadsOnce() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, statuses);
+        m_writeActions = true;
+        SaleList* screen = open();
+        QTRY_VERIFY_WITH_TIMEOUT(productProvider().read().hasData(), 10000);
+        const quint64 loads = transitionProvider().loadCount();
+        screen->runAction(screen->table()->sourceRowAt(2), action); // the due sale #2
+        QTRY_COMPARE(m_calls, QStringList{action + ":k2"});
+        QTRY_COMPARE_WITH_TIMEOUT(column(screen->table(), 7), statuses, 10000);
+        QTest::qWait(300); // a second load would have started by now
+        QCOMPARE(transitionProvider().loadCount(), loads + 1);
+        QVERIFY(screen->loaded());
+    }
+
 private:
     SaleList* open() {
         auto* screen = new SaleList;
@@ -416,6 +503,7 @@ private:
     Navigator* m_nav = nullptr;
     CloudFixture::Account m_owner;
     QStringList m_calls;
+    bool m_writeActions = false; // the cancel and delete flows write through the service
 };
 
 QTEST_MAIN(TestSaleList)

@@ -242,9 +242,16 @@ private slots:
         QCOMPARE(rows.built, builtShown);
 
         // Sorting orders the shown rows only: stock 90*7%100 = 30, 3*7 = 21, 41*7%100 = 87.
+        // The columns keep their widths and a tap still names the source row.
+        const QList<int> widths = table.columnWidths();
         table.sortBy(2, Qt::DescendingOrder);
+        QCOMPARE(table.visibleRowCount(), 3);
         QCOMPARE(table.sourceRowAt(0), 41);
         QCOMPARE(table.sourceRowAt(2), 3);
+        QCOMPARE(table.columnWidths(), widths);
+        taps.clear();
+        press(table, table.visualRowRect(0).center());
+        QCOMPARE(taps, QList<int>{41});
         // A row colour change reaches the shown rows.
         table.setRowColor(
             [](int row) -> std::optional<QColor> { return row == 41 ? std::optional<QColor>(Qt::red) : std::nullopt; });
