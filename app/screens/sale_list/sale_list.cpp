@@ -55,21 +55,6 @@ constexpr QRgb kDarkGreen = 0xFF14532D;
 
 const QString kProductsLoading = QString::fromUtf8("Chargement des produits, réessayez.");
 
-QString chipStyle() {
-    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
-                          "color:#0F172A;font-size:13px;}"
-                          "QPushButton:checked{background:#DCFCE7;border-color:#16A34A;color:#14532D;font-weight:600;}"
-                          "QPushButton:hover{border-color:#94A3B8;}");
-}
-
-QPushButton* makeChip(const QString& text, QWidget* parent = nullptr) {
-    auto* chip = new QPushButton(text, parent);
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(chipStyle());
-    return chip;
-}
-
 QString segmentStyle() {
     return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;padding:7px 14px;color:#334155;"
                           "font-size:13px;}"
@@ -275,7 +260,7 @@ void SaleList::buildBody() {
     auto* chips = new QHBoxLayout;
     chips->setSpacing(8);
     for (int i = 0; i < 5; ++i) {
-        auto* chip = makeChip(QString());
+        auto* chip = makeFilterChip(QString(), nullptr, ChipTone::Green);
         chip->setObjectName(QStringLiteral("statusChip%1").arg(i));
         connect(chip, &QPushButton::clicked, this, [this, i] { setStatus(SaleStatus(i)); });
         chips->addWidget(chip);
