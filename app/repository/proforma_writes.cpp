@@ -37,26 +37,37 @@ QStringList entry(const QString& key) {
     return path;
 }
 
-} // namespace
-
-QCoro::Task<ReadAll> readAll() {
-    ReadAll out;
-    const std::optional<QUrl> url = shopUrl(QStringList(node()));
+// A plain read: the answer when it is 2xx, else the failure it ended in.
+struct Fetched {
+    WriteResult result;
+    HttpResponse answer;
+};
+QCoro::Task<Fetched> fetch(std::optional<QUrl> url) {
+    Fetched out;
     if (!url) {
         out.result = WriteResult::badInput();
         co_return out;
     }
-    HttpResponse answer;
     try {
-        answer = co_await CloudRequest::get(*url);
+        out.answer = co_await CloudRequest::get(*url);
     } catch (const RequestError&) {
         out.result = WriteResult::noAnswer();
         co_return out;
     }
-    if (!answer.ok()) {
-        out.result = WriteResult::refused(answer.status);
+    out.result = out.answer.ok() ? WriteResult::written(out.answer.status) : WriteResult::refused(out.answer.status);
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<ReadAll> readAll() {
+    ReadAll out;
+    const Fetched fetched = co_await fetch(shopUrl(QStringList(node())));
+    if (!fetched.result.ok()) {
+        out.result = fetched.result;
         co_return out;
     }
+    const HttpResponse& answer = fetched.answer;
     out.list = readProformaList(QByteArrayView(answer.body));
     out.result = out.list.ok ? WriteResult::written(answer.status) : WriteResult::badInput();
     co_return out;
@@ -64,22 +75,12 @@ QCoro::Task<ReadAll> readAll() {
 
 QCoro::Task<Counter> readCounter() {
     Counter out;
-    const std::optional<QUrl> url = counterUrl();
-    if (!url) {
-        out.result = WriteResult::badInput();
+    const Fetched fetched = co_await fetch(counterUrl());
+    if (!fetched.result.ok()) {
+        out.result = fetched.result;
         co_return out;
     }
-    HttpResponse answer;
-    try {
-        answer = co_await CloudRequest::get(*url);
-    } catch (const RequestError&) {
-        out.result = WriteResult::noAnswer();
-        co_return out;
-    }
-    if (!answer.ok()) {
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
+    const HttpResponse& answer = fetched.answer;
     const std::optional<qint64> value = proformaCounterFor(QByteArrayView(answer.body), true);
     if (!value) {
         out.result = WriteResult::badInput();
@@ -166,22 +167,12 @@ QCoro::Task<WriteResult> confirm(QString key) {
 
 QCoro::Task<ReadOne> read(QString key) {
     ReadOne out;
-    const std::optional<QUrl> url = shopUrl(entry(key));
-    if (!url) {
-        out.result = WriteResult::badInput();
+    const Fetched fetched = co_await fetch(shopUrl(entry(key)));
+    if (!fetched.result.ok()) {
+        out.result = fetched.result;
         co_return out;
     }
-    HttpResponse answer;
-    try {
-        answer = co_await CloudRequest::get(*url);
-    } catch (const RequestError&) {
-        out.result = WriteResult::noAnswer();
-        co_return out;
-    }
-    if (!answer.ok()) {
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
+    const HttpResponse& answer = fetched.answer;
     out.result = WriteResult::written(answer.status, key);
     const std::optional<Json> value = parseJson(QByteArrayView(answer.body));
     if (value && value->is_object()) {
