@@ -20,6 +20,14 @@ QCborMap sizeMap(const QSize& s) {
     return QCborMap{{QStringLiteral("width"), s.width()}, {QStringLiteral("height"), s.height()}};
 }
 
+// A display without a window manager maximises nothing: the window first takes
+// the usable area, so it never runs off a small screen.
+void showMaximisedOnScreen(QMainWindow* w) {
+    if (const QScreen* screen = w->screen())
+        w->setGeometry(screen->availableGeometry());
+    w->showMaximized();
+}
+
 // While the window is still hidden, state changes must not show it: App decides
 // when it appears.
 void changeState(QMainWindow* w, Qt::WindowStates state) {
@@ -27,7 +35,7 @@ void changeState(QMainWindow* w, Qt::WindowStates state) {
         if (state & Qt::WindowFullScreen)
             w->showFullScreen();
         else if (state & Qt::WindowMaximized)
-            w->showMaximized();
+            showMaximisedOnScreen(w);
         else if (state & Qt::WindowMinimized)
             w->showMinimized();
         else
@@ -126,7 +134,7 @@ void registerWindowControlPlugin(PluginRegistrar* registrar) {
     on("show", [](QMainWindow* w, const MethodCall&) {
         // Keep whatever state was chosen while hidden (maximised on small displays).
         if (w->windowState() & Qt::WindowMaximized)
-            w->showMaximized();
+            showMaximisedOnScreen(w);
         else
             w->show();
         return QCborValue(true);
