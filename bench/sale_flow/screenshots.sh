@@ -75,6 +75,11 @@ HOME="$work/home" XDG_RUNTIME_DIR="$work/home" TINDREL_SETTINGS="$work/settings.
     >"$work/app.log" 2>&1 &
 pids+=($!)
 sleep 5
+# The clicks below were measured on the window at 1366x820 placed 26 px above
+# the screen's top; put it back there so they land where they were measured.
+win=$(xdotool search --onlyvisible --name '^Tindrel$' | head -1)
+xdotool windowsize "$win" 1366 820 windowmove "$win" 0 -26
+sleep 1
 
 shot() { import -window root "$out/$1.png" && echo "$out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
