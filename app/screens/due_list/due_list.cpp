@@ -88,24 +88,16 @@ DueList::DueList(QWidget* parent)
     loadingColumn->addWidget(box, 1);
     m_error = new EmptyState(QString(), KitIcon::Inbox);
     buildBody();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_body);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
-    m_stack->addWidget(scroll);
+    m_stack->addWidget(bodyScroll(m_body));
 
     TopBar::Options bar;
     bar.showSearch = true;
     bar.showRefresh = true;
     bar.onSearch = [this](const QString& text) { setSearch(text); };
     bar.onRefresh = [this] { refresh(); };
-    auto* frame = new MainScreenFrame(NavIndex::kDueList, bar, m_stack, this);
-    m_topBar = frame->topBar();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    m_topBar = fillWithFrame(this, NavIndex::kDueList, bar, m_stack)->topBar();
 
     onPayments(dueTransactionProvider().watch(this, [this](const auto& v) { onPayments(v); }));
     onParties(allCustomerProvider().watch(this, [this](const auto& v) { onParties(v); }));

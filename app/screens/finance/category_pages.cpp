@@ -251,10 +251,7 @@ CategoryListPage::CategoryListPage(FinanceSide side, QWidget* parent)
     innerColumn->addWidget(card, 1);
 
     TopBar::Options bar;
-    auto* frame = new MainScreenFrame(t.navIndex, bar, pageScroll(inner), this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    fillWithFrame(this, t.navIndex, bar, pageScroll(inner));
 
     if (side == FinanceSide::Expense) {
         onCategories(expenseCategoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));

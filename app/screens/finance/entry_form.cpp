@@ -247,10 +247,7 @@ void FinanceEntryForm::build() {
     innerColumn->addStretch(1);
 
     TopBar::Options bar;
-    auto* frame = new MainScreenFrame(t.navIndex, bar, pageScroll(inner), this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    fillWithFrame(this, t.navIndex, bar, pageScroll(inner));
 
     // Ctrl+S goes through the same save as the button: one press, one write.
     auto* saveKey = new QShortcut(QKeySequence::Save, this);

@@ -221,11 +221,7 @@ FinanceEntriesScreen::FinanceEntriesScreen(FinanceSide side, QWidget* parent)
     bar.showRefresh = true;
     bar.onSearch = [this](const QString& text) { setSearch(text); };
     bar.onRefresh = [this] { refresh(); };
-    auto* frame = new MainScreenFrame(t.navIndex, bar, m_stack, this);
-    m_topBar = frame->topBar();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    m_topBar = fillWithFrame(this, t.navIndex, bar, m_stack)->topBar();
 
     if (side == FinanceSide::Expense)
         onEntries(expenseProvider().watch(this, [this](const auto& v) { onEntries(v); }));

@@ -66,24 +66,16 @@ PartyListScreen::PartyListScreen(bool supplierMode, QWidget* parent)
     loadingColumn->addWidget(second, 1);
     m_error = new EmptyState(QString(), KitIcon::Error);
     buildBody();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_body);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_error);
-    m_stack->addWidget(scroll);
+    m_stack->addWidget(bodyScroll(m_body));
 
     TopBar::Options bar;
     bar.showSearch = true;
     bar.showRefresh = true;
     bar.onSearch = [this](const QString& text) { setSearch(text); };
     bar.onRefresh = [this] { refresh(); };
-    auto* frame = new MainScreenFrame(supplierMode ? NavIndex::kSuppliers : NavIndex::kCustomers, bar, m_stack, this);
-    m_topBar = frame->topBar();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    m_topBar = fillWithFrame(this, supplierMode ? NavIndex::kSuppliers : NavIndex::kCustomers, bar, m_stack)->topBar();
 
     onParties(allCustomerProvider().watch(this, [this](const auto& v) { onParties(v); }));
 }

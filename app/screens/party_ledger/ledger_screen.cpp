@@ -115,23 +115,15 @@ LedgerScreen::LedgerScreen(QWidget* parent)
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     loadingColumn->addWidget(box, 1);
     buildBody();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_body);
     m_stack->addWidget(m_loading);
-    m_stack->addWidget(scroll);
+    m_stack->addWidget(bodyScroll(m_body));
 
     TopBar::Options bar;
     bar.showSearch = true;
     bar.showRefresh = true;
     bar.onSearch = [this](const QString& text) { setSearch(text); };
     bar.onRefresh = [this] { refresh(); };
-    auto* frame = new MainScreenFrame(NavIndex::kLedger, bar, m_stack, this);
-    m_topBar = frame->topBar();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    m_topBar = fillWithFrame(this, NavIndex::kLedger, bar, m_stack)->topBar();
 
     m_loadProgress->start();
     onParties(allCustomerProvider().watch(this, [this](const auto& v) { onParties(v); }));

@@ -242,10 +242,7 @@ Product::Product(QWidget* parent)
         reset();
         productProvider().invalidate();
     };
-    m_frame = new MainScreenFrame(NavIndex::kProducts, bar, content, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_frame);
+    m_frame = fillWithFrame(this, NavIndex::kProducts, bar, content);
 
     QPointer<Product> self(this);
     [](QPointer<Product> screen) -> QCoro::Task<> {

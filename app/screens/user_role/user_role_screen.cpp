@@ -149,10 +149,7 @@ UserRoleScreen::UserRoleScreen(QWidget* parent)
     bar.showSearch = false;
     bar.showRefresh = true;
     bar.onRefresh = [] { userRoleProvider().invalidate(); };
-    auto* frame = new MainScreenFrame(NavIndex::kUserRole, bar, content, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    fillWithFrame(this, NavIndex::kUserRole, bar, content);
 
     show(userRoleProvider().watch(this, [this](const AsyncValue<QList<UserRoleModel>>& v) { show(v); }));
 }

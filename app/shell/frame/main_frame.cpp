@@ -3,6 +3,7 @@
 #include "shell/theme/colors.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tindrel::shell {
@@ -27,6 +28,22 @@ MainScreenFrame::MainScreenFrame(int activeIndex, const TopBar::Options& bar, QW
     column->addWidget(m_topBar);
     column->addWidget(m_content, 1);
     row->addLayout(column, 1);
+}
+
+MainScreenFrame* fillWithFrame(QWidget* screen, int activeIndex, const TopBar::Options& bar, QWidget* content) {
+    auto* frame = new MainScreenFrame(activeIndex, bar, content, screen);
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    return frame;
+}
+
+QScrollArea* bodyScroll(QWidget* body) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    return scroll;
 }
 
 } // namespace tindrel::shell

@@ -4,9 +4,12 @@
 // in its 240-pixel column, then the content column that starts with the top bar.
 //
 //   auto* frame = new MainScreenFrame(NavIndex::kProducts, barOptions, content, this);
+//   MainScreenFrame* frame = fillWithFrame(this, NavIndex::kDueList, barOptions, stack);
 
 #include "shell/frame/sidebar.h"
 #include "shell/frame/top_bar.h"
+
+class QScrollArea;
 
 namespace tindrel::shell {
 
@@ -24,5 +27,11 @@ private:
     TopBar* m_topBar;
     QWidget* m_content;
 };
+
+// The frame around `content`, filling `screen` edge to edge.
+MainScreenFrame* fillWithFrame(QWidget* screen, int activeIndex, const TopBar::Options& bar, QWidget* content);
+
+// A list screen's body in a frameless scroll area that resizes it.
+QScrollArea* bodyScroll(QWidget* body);
 
 } // namespace tindrel::shell
