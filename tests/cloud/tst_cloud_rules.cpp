@@ -88,6 +88,9 @@ void TestCloudRules::initTestCase() {
     QVERIFY(cloud_.adminPut(ownerA_.uid + "/User Role/forged", forged));
     QVERIFY(cloud_.adminPut("Admin Panel/User Role/forged", forged));
     QVERIFY(cloud_.restart()); // tokens stay valid: the key belongs to the data folder
+    // A token names the role entry its account had when it was issued.
+    subA_ = cloud_.signIn(subA_.email, "secret123");
+    QVERIFY(subA_.valid());
 }
 
 void TestCloudRules::cleanupTestCase() {
@@ -254,6 +257,8 @@ void TestCloudRules::access() {
     QFETCH(QByteArray, body);
     QFETCH(int, status);
 
+    if (who == "U") // given a role along the way: its next token names it
+        unboundA_ = cloud_.signIn(unboundA_.email, "secret123");
     QUrl url = cloud_.dbUrl(expand(path), token(who));
     if (!query.isEmpty()) {
         QString q = url.query(QUrl::FullyEncoded);
@@ -549,6 +554,8 @@ void TestCloudRules::sellerGrants() {
     const QString shop = ownerA_.uid;
     QVERIFY(cloud_.adminPut(shop + "/User Role/with", roleJson(sellerWith_, shop, grants.mid(0, 1), grants.isEmpty())));
     QVERIFY(cloud_.adminPut(shop + "/User Role/without", roleJson(sellerWithout_, shop, grants, true)));
+    sellerWith_ = cloud_.signIn(sellerWith_.email, "secret123");
+    sellerWithout_ = cloud_.signIn(sellerWithout_.email, "secret123");
     // Reading the shop stays open to every seller.
     QCOMPARE(cloud_.get(cloud_.dbUrl(shop + "/Products", sellerWithout_.idToken)).status, 200);
     const auto reset = [&] {
