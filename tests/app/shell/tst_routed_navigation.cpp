@@ -14,7 +14,9 @@
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_register.h"
 #include "screens/party/party_form.h"
+#include "screens/party/party_list.h"
 #include "screens/pos_sale/pos_sale_screen.h"
+#include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/route_table.h"
 #include "shell/frame/sidebar.h"
@@ -346,6 +348,38 @@ private slots:
             QVERIFY(below);
             QCOMPARE(nav()->currentPage(), below);
         }
+        QCOMPARE(nav()->depth(), 1);
+    }
+
+    // The same add form in the customer list's dialog: Escape and "Annuler" close
+    // the dialog only, and the list stays the page on top.
+    void partyFormInADialogClosesTheDialogOnly_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Annuler") << "cancel";
+        QTest::newRow("Escape") << "escape";
+    }
+    void partyFormInADialogClosesTheDialogOnly() {
+        QFETCH(QString, way);
+        clickTile("Clients");
+        auto* list = waitScreen<CustomerList>("/customerList");
+        QVERIFY(list);
+        auto* add = list->findChild<QPushButton*>(QStringLiteral("addParty"));
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return DialogPage::openPages(&m_frame->window).size() == 1; }, 10000));
+        DialogPage* dialog = DialogPage::openPages(&m_frame->window).constFirst();
+        auto* form = dialog->findChild<AddCustomer*>();
+        QVERIFY(form);
+        QVERIFY(!nav()->isOnTop(form));
+        if (way == "cancel") {
+            QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+        } else {
+            form->nameField()->lineEdit()->setFocus();
+            pressEscapeIn(dialog);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return DialogPage::openPages(&m_frame->window).isEmpty(); }, 5000));
+        QCOMPARE(nav()->currentRouteName(), QString("/customerList"));
+        QVERIFY(nav()->isOnTop(list));
         QCOMPARE(nav()->depth(), 1);
     }
 
