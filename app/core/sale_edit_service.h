@@ -3,7 +3,7 @@
 // Finishing a pending sale, run by a service that outlives the payment page:
 // it rewrites the sale at the key it was read with, corrects the stock by the
 // difference between the stored and the edited lines (returned serial numbers
-// back to their product), and moves the customer's due by the difference of
+// back to their product, new ones taken off it), and moves the customer's due by the difference of
 // the dues. No cash-journal entry, no invoice number.
 //
 // The edit screen chooses an edit id when it opens (ExactWrites::newKey()) and
@@ -29,7 +29,7 @@ enum class SaleEditStep {
     Sale,      // the sale itself
     Products,  // the product list the stock is found in
     Stock,     // a product's stock
-    Serials,   // returned serial numbers
+    Serials,   // serial numbers returned or taken
     Customers, // the customer list the due is found in
     Due,       // the customer's due
 };
