@@ -117,8 +117,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
                 out.failed << SaleStep::Customer;
                 co_return out;
             }
-            p.customerKey = customerKey;
-            keep();
+            p.customerKey = customerKey; // kept with the number: a failed take checks again
         }
         if (!p.number) {
             // The number first: the record is stored with the number it keeps.
