@@ -32,6 +32,41 @@ private slots:
             << R"([123,"B",null])" << QStringList{"B"} << QStringList{} << R"(["123"])";
         QTest::newRow("case counts") << R"(["ab"])" << QStringList{"AB"} << QStringList{} << R"(["ab"])";
     }
+    // What the picker offers once a sale, an edit or a cancel has moved the
+    // product's numbers, with some numbers already in the cart being made.
+    void offeredAfter_data() {
+        QTest::addColumn<QStringList>("product");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("returned");
+        QTest::addColumn<QStringList>("cart");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList imei{"IMEI-1", "IMEI-2", "IMEI-3"};
+        QTest::newRow("after a sale: the sold ones never again")
+            << imei << QStringList{"IMEI-1", "IMEI-2"} << QStringList{} << QStringList{} << QStringList{"IMEI-3"};
+        QTest::newRow("after a sale, the last one in the cart: nothing")
+            << imei << QStringList{"IMEI-1", "IMEI-2"} << QStringList{} << QStringList{"IMEI-3"} << QStringList{};
+        QTest::newRow("after an edit swapping one") << QStringList{"IMEI-3"} << QStringList{"IMEI-3"}
+                                                    << QStringList{"IMEI-2"} << QStringList{} << QStringList{"IMEI-2"};
+        QTest::newRow("after a cancel: both back")
+            << QStringList{"IMEI-2"} << QStringList{} << QStringList{"IMEI-1", "IMEI-3"} << QStringList{"IMEI-1"}
+            << QStringList{"IMEI-2", "IMEI-3"};
+    }
+    void offeredAfter() {
+        QFETCH(QStringList, product);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, returned);
+        QFETCH(QStringList, cart);
+        QFETCH(QStringList, offered);
+        Json stored = Json::array();
+        for (const QString& number : product)
+            stored.push_back(toStdString(number));
+        QStringList after;
+        for (const Json& number : serialsMoved(stored, taken, returned))
+            after << textualForm(number);
+        QCOMPARE(SerialPicking(after, cart, false).available(), offered);
+        QCOMPARE(offeredSerials(after, cart), offered);
+    }
+
     void moved() {
         QFETCH(QString, stored);
         QFETCH(QStringList, taken);
