@@ -81,10 +81,10 @@ SaleEditCart::SaleEditCart(const SaleTransactionModel& stored, const QList<Produ
         line.productBrandName = jsonString(product->brandName);
         QString price = reloadPrice(m_type, *product);
         if (!readsAsPrice(price) || (pricedAtRetail(m_type, *product) && readDecimalOrZero(price) == 0)) {
-            // No price today for this type: the price it was sold at.
+            // No price today for this type: the price it was sold at, else the retail one.
             price = storedLine.subTotal ? textualForm(*storedLine.subTotal) : QString();
             if (!readsAsPrice(price))
-                price = QStringLiteral("0");
+                price = readsAsPrice(product->productSalePrice) ? product->productSalePrice : QStringLiteral("0");
         }
         line.unitPrice = jsonString(price);
         line.subTotal = jsonString(price);

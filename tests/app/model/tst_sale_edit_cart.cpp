@@ -92,6 +92,13 @@ private slots:
             << "Détaillant" << QStringList{"X:2", "A:1"} << "X:2:900,A:1:1500";
         QTest::newRow("only deleted products") << "Détaillant" << QStringList{"X:1", "Y:4"} << "X:1:900,Y:4:900";
     }
+    // A stored line reloaded for a type the product has no price for, and
+    // sold at no readable price either: its retail price, never 0.
+    void reloadWithoutAnyPriceTakesTheRetailOne() {
+        const SaleEditCart edit(stored("Grossiste", {line("B:2", "")}), kCatalogue);
+        QCOMPARE(codes(edit.lines()), QString("B:2:2000"));
+    }
+
     void reload() {
         QFETCH(QString, type);
         QFETCH(QStringList, storedLines);
