@@ -263,6 +263,7 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
     allCustomerProvider().invalidate();
     profileDetailsProvider().invalidate();
     dailyTransactionProvider().invalidate();
+    m_reversed.remove(saleKey);
     out.status = Status::Done;
     co_return out;
 }

@@ -141,8 +141,7 @@ QCoro::Task<std::optional<bool>> entryExists(QString node, QString key) {
 
 // Deletes the entry found by content (or the one an unclear earlier press
 // deleted), then queues `reversal` under the entry's deletion id.
-QCoro::Task<ContentChange> deleteFound(QString node, Matcher matches, QString content,
-                                       DailyTransactionModel reversal) {
+QCoro::Task<ContentChange> deleteFound(QString node, Matcher matches, QString content, DailyTransactionModel reversal) {
     ContentChange change;
     QString key = unclearDeletions().value(content);
     bool gone = false;
@@ -180,7 +179,8 @@ QCoro::Task<ContentChange> deleteFound(QString node, Matcher matches, QString co
         co_return change;
     }
     unclearDeletions().remove(content);
-    postDailyTransaction(std::move(reversal), movementId(key, QStringLiteral("x")));
+    if (reversal.paymentIn != 0 || reversal.paymentOut != 0)
+        postDailyTransaction(std::move(reversal), movementId(key, QStringLiteral("x")));
     change.outcome = ContentChange::Outcome::Written;
     co_return change;
 }
