@@ -11,8 +11,8 @@ namespace tindrel {
 
 namespace {
 
-DailyTransactionModel movement(const QString& name, const QString& date, const QString& id, double total,
-                               double amount, bool in) {
+DailyTransactionModel movement(const QString& name, const QString& date, const QString& id, double total, double amount,
+                               bool in) {
     DailyTransactionModel e;
     e.name = name;
     e.date = date;

@@ -369,8 +369,7 @@ QCoro::Task<> FinanceEntryForm::save() {
     run.write = [self]() -> QCoro::Task<SaveOutcome> {
         if (!self)
             return []() -> QCoro::Task<SaveOutcome> { co_return SaveOutcome::failed(kSaveFailedText); }();
-        return writeEntry(self->recordFromForm(), self->m_original, self->m_newKey, self->m_entryKey,
-                          self->m_editId);
+        return writeEntry(self->recordFromForm(), self->m_original, self->m_newKey, self->m_entryKey, self->m_editId);
     };
     run.failureText = kSaveFailedText;
     run.failureShown = SaveRun::FailureShown::SnackBar;
