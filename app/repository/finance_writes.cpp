@@ -3,6 +3,7 @@
 #include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
+#include "core/session.h"
 #include "core/util/dates.h"
 #include "model/record_reading.h"
 #include "repository/database_write.h"
@@ -115,7 +116,7 @@ QHash<QString, QString>& unclearDeletions() {
 
 QString contentOf(const QString& node, const QString& label, const QString& amount, const QString& date,
                   const QString& paymentType) {
-    return QStringList{node, label, amount, date, paymentType}.join(QChar(0x1F));
+    return QStringList{session().userKey, node, label, amount, date, paymentType}.join(QChar(0x1F));
 }
 
 // Whether the entry is still stored; none when that cannot be told.
