@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(stored.value("expanseFor").toString(), QString("Loyer boutique"));
         QCOMPARE(stored.value("account").toString(), QString(""));
         QCOMPARE(node("Daily Transaction").size(), 1);
-        QCOMPARE(node("Personal Information").value("remainingShopBalance").toInt(), 988);
+        QCOMPARE(node("Personal Information").value("remainingShopBalance").toDouble(), 987.5);
     }
 
     void badInputIsRefused_data() {
