@@ -242,9 +242,10 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
     }
 
     // The money paid for the sale goes back out, once: handed to the journal
-    // under an id made from the sale's key, then marked done on the sale.
+    // under an id made from the sale's key, then marked done on the sale. (A
+    // record owing more than its total is damaged: nothing was paid to give back.)
     const double paid = moneyAmount(toNum(findMember(raw, "totalAmount")) - due);
-    if (paid != 0 && !SaleCancelWrites::stepMarked(raw, kJournalStep)) {
+    if (paid > 0 && !SaleCancelWrites::stepMarked(raw, kJournalStep)) {
         if (!m_reversed.contains(saleKey)) {
             postDailyTransaction(reversalOf(raw, paid), SaleCancelWrites::changeId(saleKey, kJournalStep));
             m_reversed.insert(saleKey);
