@@ -1,11 +1,14 @@
 #include "sale_cancel_service.h"
 
+#include "core/cash_journal.h"
 #include "core/session.h"
+#include "core/util/dates.h"
 #include "core/util/numbers.h"
 #include "model/cart.h"
 #include "provider/providers.h"
 #include "repository/sale_cancel_writes.h"
 #include "repository/sale_writes.h"
+#include "repository/serial_writes.h"
 
 #include <QLoggingCategory>
 #include <cmath>
@@ -28,13 +31,41 @@ SaleActionOutcome failure(SaleActionOutcome out, const WriteResult& r) {
 
 // The due step's name on the stored sale.
 const QString kDueStep = QStringLiteral("d");
+// The money step's name on the stored sale.
+const QString kJournalStep = QStringLiteral("j");
+
+// The reversal of what the customer paid for the sale: a "Vente" taking the
+// money back out, dated now.
+DailyTransactionModel reversalOf(const Json& sale, double paid) {
+    DailyTransactionModel e;
+    e.name = textualForm(findMember(sale, "customerName"));
+    e.date = storedDateTextNow();
+    e.type = QStringLiteral("Vente");
+    e.total = toNum(findMember(sale, "totalAmount"));
+    e.paymentIn = -paid;
+    e.paymentOut = 0;
+    e.remainingBalance = -paid; // the journal replaces it with the new balance
+    e.id = textualForm(findMember(sale, "invoiceNumber"));
+    try {
+        e.saleTransactionModel = SaleTransactionModel::fromJson(sale);
+    } catch (const std::exception&) {
+        // An old record the reader refuses: the entry goes without its copy.
+    }
+    return e;
+}
 
 // What a cancel needs of a stored line.
 struct StockLine {
     QString code;
     qint64 quantity = 0;
     bool keepsStock = true;
+    QStringList serials; // sold with the line: back to the product
 };
+
+// The step name of a line's serial numbers on the stored sale.
+QString serialStep(int line) {
+    return QStringLiteral("r") + QString::number(line);
+}
 
 // The stored lines, read for what the cancel needs only: a line written by an
 // older version, missing fields the cart now adds, still puts its stock back.
@@ -64,6 +95,12 @@ std::optional<QList<StockLine>> stockLines(const Json& sale) {
         line.quantity = std::isfinite(quantity) ? qint64(quantity) : 0;
         const Json* context = findMember(*parsed, "productContext");
         line.keepsStock = !(context && toNum(context) == 1);
+        if (const Json* serials = findMember(*parsed, "serialNumber"); serials && serials->is_array()) {
+            for (const Json& number : *serials) {
+                if (!number.is_null())
+                    line.serials << textualForm(number);
+            }
+        }
         out << line;
     }
     return out;
@@ -161,15 +198,18 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
 
     // Stock, line by line, in the lines' order.
     QList<int> toRestock;
+    QList<int> serialsBack;
     for (int i = 0; i < lines.size(); ++i) {
         const StockLine& line = lines[i];
+        if (!line.serials.isEmpty() && !SaleCancelWrites::stepMarked(raw, serialStep(i)))
+            serialsBack << i; // the sold serial numbers can be sold again
         if (!line.keepsStock || line.quantity <= 0)
             continue; // sold without stock keeping, or nothing to put back
         if (SaleCancelWrites::stepMarked(raw, QString::number(i)))
             continue; // put back by an earlier attempt
         toRestock << i;
     }
-    if (!toRestock.isEmpty()) {
+    if (!toRestock.isEmpty() || !serialsBack.isEmpty()) {
         const SaleWrites::NodeRead products = co_await SaleWrites::readNode(QStringLiteral("Products"));
         if (!products.result.ok())
             co_return failure(out, products.result);
@@ -189,6 +229,24 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
             }
             ++out.restocked;
             // A lost mark is harmless: the change id finds the restock again.
+            const WriteResult marked = co_await SaleCancelWrites::markStep(saleKey, step);
+            if (!marked.ok())
+                co_return failure(out, marked);
+        }
+        for (int i : serialsBack) {
+            const StockLine& line = lines[i];
+            const QString step = serialStep(i);
+            const std::optional<QString> productKey = SaleWrites::productKeyFor(products.entries, line.code);
+            if (!productKey)
+                continue; // the product is gone: nowhere to put them back
+            const WriteResult back = co_await SerialWrites::moveSerials(*productKey, QStringList(), line.serials,
+                                                                        SaleCancelWrites::changeId(saleKey, step));
+            if (back.outcome == WriteResult::Outcome::BadInput)
+                continue;
+            if (!back.ok()) {
+                qCWarning(lcCancel) << "serial numbers not put back, line" << i << back.status;
+                co_return failure(out, back);
+            }
             const WriteResult marked = co_await SaleCancelWrites::markStep(saleKey, step);
             if (!marked.ok())
                 co_return failure(out, marked);
@@ -217,12 +275,30 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
         }
     }
 
+    // The money paid for the sale goes back out, once: handed to the journal
+    // under an id made from the sale's key, then marked done on the sale. (A
+    // record owing more than its total is damaged: nothing was paid to give back.)
+    const double paid = moneyAmount(toNum(findMember(raw, "totalAmount")) - due);
+    if (paid > 0 && !SaleCancelWrites::stepMarked(raw, kJournalStep)) {
+        if (!m_reversed.contains(saleKey)) {
+            postDailyTransaction(reversalOf(raw, paid), SaleCancelWrites::changeId(saleKey, kJournalStep));
+            m_reversed.insert(saleKey);
+        }
+        const WriteResult marked = co_await SaleCancelWrites::markStep(saleKey, kJournalStep);
+        if (!marked.ok())
+            co_return failure(out, marked);
+        m_reversed.remove(saleKey);
+    }
+
     const WriteResult flagged = co_await SaleCancelWrites::markCancelled(saleKey);
     if (!flagged.ok())
         co_return failure(out, flagged);
     transitionProvider().invalidate();
     productProvider().invalidate();
     allCustomerProvider().invalidate();
+    profileDetailsProvider().invalidate();
+    dailyTransactionProvider().invalidate();
+    m_reversed.remove(saleKey);
     out.status = Status::Done;
     co_return out;
 }

@@ -1,11 +1,15 @@
 #include "sale_edit_service.h"
 
+#include "core/cash_journal.h"
 #include "core/http/db_paths.h"
 #include "core/session.h"
+#include "core/util/dates.h"
+#include "core/util/numbers.h"
 #include "model/cart.h"
 #include "provider/providers.h"
 #include "repository/sale_edit_writes.h"
 #include "repository/sale_writes.h"
+#include "repository/serial_writes.h"
 
 #include <QLoggingCategory>
 #include <exception>
@@ -24,10 +28,32 @@ void refreshLists() {
     purchaseTransitionProvider().invalidate();
     dueTransactionProvider().invalidate();
     profileDetailsProvider().invalidate();
+    dailyTransactionProvider().invalidate();
 }
 
 QString changeId(const QString& editId, const QString& step) {
     return editId + step;
+}
+
+// What the customer has paid for the sale: its total less what is still due.
+double paidOf(const SaleTransactionModel& sale) {
+    return sale.totalAmount.value_or(0) - sale.dueAmount.value_or(0);
+}
+
+// The movement of an update: a "Vente" of the money taken now, negative when
+// the sale was lowered below what was paid and the difference given back.
+DailyTransactionModel journalEntryOf(const SaleTransactionModel& record, double moneyIn) {
+    DailyTransactionModel e;
+    e.name = record.customerName.value_or(QString());
+    e.date = storedDateTextNow(); // the money moves now, not on the sale's day
+    e.type = QStringLiteral("Vente");
+    e.total = record.totalAmount.value_or(0);
+    e.paymentIn = moneyIn;
+    e.paymentOut = 0;
+    e.remainingBalance = moneyIn; // the journal replaces it with the new balance
+    e.id = record.invoiceNumber.value_or(QString());
+    e.saleTransactionModel = record;
+    return e;
 }
 
 bool isWalkIn(const SaleTransactionModel& record) {
@@ -122,6 +148,8 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
         p.stockDone = QList<bool>(p.corrections.size(), false);
         p.serialsDone = QList<bool>(p.corrections.size(), false);
         p.dueDone = p.dueDelta == 0 || isWalkIn(p.record);
+        p.moneyIn = moneyAmount(paidOf(request.record) - paidOf(request.stored));
+        p.journalPosted = p.moneyIn == 0;
     }
 
     if (!p.saleDone) {
@@ -150,6 +178,14 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
             co_return out;
         }
         p.saleDone = true;
+        keep();
+    }
+
+    // The money taken by this update (or given back): handed once to the
+    // journal, which owns it from then on, under an id made from the edit's.
+    if (!p.journalPosted) {
+        postDailyTransaction(journalEntryOf(p.record, p.moneyIn), changeId(id, QStringLiteral("j")));
+        p.journalPosted = true;
         keep();
     }
 
@@ -191,15 +227,16 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
             }
             if (!p.serialsDone[i]) {
                 WriteResult back = WriteResult::written();
-                if (!c.serials.isEmpty()) {
+                if (!c.serials.isEmpty() || !c.taken.isEmpty()) {
+                    // Returned numbers can be sold again; numbers new to the sale leave the product.
                     const QString stepId = changeId(id, QStringLiteral("r") + QString::number(i));
-                    back = co_await SaleEditWrites::returnSerials(*productKey, c.serials, stepId);
+                    back = co_await SerialWrites::moveSerials(*productKey, c.taken, c.serials, stepId);
                 }
                 if (back.ok() || back.outcome == WriteResult::Outcome::BadInput) {
                     p.serialsDone[i] = true;
                     keep();
                 } else {
-                    qCWarning(lcSaleEdit) << "serial numbers not returned" << c.name << back.status;
+                    qCWarning(lcSaleEdit) << "serial numbers not moved" << c.name << back.status;
                     out.unsettledStock << c.name;
                     if (!out.failed.contains(SaleEditStep::Serials))
                         out.failed << SaleEditStep::Serials;
