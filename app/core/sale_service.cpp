@@ -33,6 +33,8 @@ QString SaleOutcome::message() const {
     case Status::Busy:
         return QString::fromUtf8("La vente est en cours d'enregistrement.");
     case Status::NotSaved:
+        if (denied)
+            return kWriteDeniedText;
         if (failed.contains(SaleStep::Number))
             return QString::fromUtf8("Le numéro de facture n'a pas pu être attribué : la vente n'est pas "
                                      "enregistrée. Vérifiez votre connexion puis réessayez.");
@@ -99,6 +101,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
             const ExactWrites::ChangeResult taken = co_await SaleWrites::takeInvoiceNumber(key);
             if (!taken.ok() || !taken.note.is_number_integer()) {
                 out.failed << SaleStep::Number;
+                out.denied = taken.result.deniedByRules();
                 co_return out;
             }
             p.number = taken.note.get<qint64>();
@@ -111,6 +114,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
         if (!stored.ok()) {
             // Nothing else is written for a sale that is not stored.
             out.failed << SaleStep::Record;
+            out.denied = stored.deniedByRules();
             co_return out;
         }
         record.keyId = key;
