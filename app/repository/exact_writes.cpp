@@ -30,6 +30,8 @@ const QByteArray kNullEtag("null_etag");
 // Other tills' markers older than this are dropped by the next change of the
 // record: no till keeps a change unsettled that long.
 constexpr qint64 kMarkerLifeMs = 7LL * 24 * 3600 * 1000;
+// Changes of one record this process remembers as applied, the latest ones.
+constexpr size_t kRememberedChanges = 1000;
 
 QString text(const char* s) {
     return QString::fromLatin1(s);
@@ -131,7 +133,20 @@ struct Location {
     bool busy = false;
     std::deque<std::coroutine_handle<>> waiting;
     std::vector<std::string> unknown;    // sent, no answer: perhaps applied
-    std::map<std::string, Json> applied; // unknown ones found applied, with their notes
+    std::map<std::string, Json> applied; // changes known applied, with their notes
+    std::deque<std::string> appliedOrder;
+
+    // A later call with the same id (a second press, a kept movement tried
+    // again) answers from here once the record's marker has moved on.
+    void remember(const std::string& id, const Json& note) {
+        if (!applied.emplace(id, note).second)
+            return;
+        appliedOrder.push_back(id);
+        if (appliedOrder.size() > kRememberedChanges) {
+            applied.erase(appliedOrder.front());
+            appliedOrder.pop_front();
+        }
+    }
 };
 
 std::map<QString, Location>& locations() {
@@ -192,7 +207,7 @@ void learnFrom(Location& location, const Json& value, const std::string& till) {
         return;
     if (std::find(location.unknown.begin(), location.unknown.end(), marker->id) == location.unknown.end())
         return;
-    location.applied[marker->id] = marker->note;
+    location.remember(marker->id, marker->note);
     location.unknown.clear();
 }
 
@@ -375,6 +390,7 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
         // Checked every round, not only after an unclear attempt: a later retry of
         // a kept movement reuses its id.
         if (const std::optional<Marker> marker = markerOf(current, tillKey); marker && marker->id == id) {
+            state->remember(id, marker->note);
             out.result = WriteResult::written(200);
             out.note = marker->note;
             co_return out;
@@ -417,6 +433,7 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
         if (answer.ok()) {
             // Ours is the marker now: an earlier unknown change can no longer be applied.
             state->unknown.clear();
+            state->remember(id, step->note);
             out.result = WriteResult::written(answer.status);
             out.note = step->note;
             co_return out;

@@ -24,8 +24,9 @@
 // A till makes one change at a time per record (changes of one record queue
 // up in this process), so no other change of its own can replace the marker
 // of a change whose outcome is not known yet: every later read of that record
-// looks for it, and a change found there is remembered as applied, so its
-// retry answers at once. Other tills' markers never push ours out, however
+// looks for it, and a change found there is remembered as applied (as is
+// every change this process applied: its latest ones per record), so a retry
+// with the same id answers at once. Other tills' markers never push ours out, however
 // many changes they make. The record's own readers ignore the member.
 //
 // Creates: the key is chosen here before the first attempt (the database's own

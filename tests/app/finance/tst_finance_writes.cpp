@@ -133,7 +133,7 @@ private slots:
     // then written once when the database takes it again.
     void refusedJournalStepIsKeptAndWrittenOnce() {
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
-                                                   {"method", "PUT"},
+                                                   {"method", "PATCH"},
                                                    {"match", "Personal Information"},
                                                    {"times", 0},
                                                    {"action", "status"},
