@@ -30,6 +30,12 @@ Json merged(Json stored, const Json& record) {
         else
             stored[it.key()] = it.value();
     }
+    // A record that has had exactly-once changes counts this write as one:
+    // the rules accept its change count only one past the stored one.
+    if (auto markers = stored.find(ExactWrites::kMarkersKey); markers != stored.end() && markers->is_object()) {
+        if (auto seq = markers->find("seq"); seq != markers->end() && seq->is_number_integer())
+            *seq = seq->get<std::int64_t>() + 1;
+    }
     return stored;
 }
 
@@ -123,63 +129,33 @@ QCoro::Task<WriteResult> moveStock(QString productKey, qint64 delta, QString cha
 }
 
 QCoro::Task<WriteResult> returnSerials(QString productKey, QStringList serials, QString changeId) {
-    Q_UNUSED(changeId); // appending what is missing is the same however often it runs
-    QUrl url;
-    try {
-        if (!isValidKey(productKey))
-            co_return WriteResult::badInput();
-        url = DbPath::shop(QStringList{QStringLiteral("Products"), productKey});
-    } catch (const InvalidPathError&) {
+    if (!isValidKey(productKey))
         co_return WriteResult::badInput();
-    }
-    bool unclear = false;
-    for (int round = 0; round < kMaxRounds; ++round) {
-        HttpHeaders readHeaders;
-        readHeaders.append({QByteArray("X-Firebase-ETag"), QByteArray("true")});
-        HttpResponse current;
-        try {
-            current = co_await CloudRequest::get(url, readHeaders);
-        } catch (const RequestError&) {
-            co_return WriteResult::noAnswer();
-        }
-        const std::optional<Json> value = parseJson(QByteArrayView(current.body));
-        const QByteArray etag = current.header("ETag");
-        if (current.status != 200 || !value || etag.isEmpty())
-            co_return unclear ? WriteResult::noAnswer() : WriteResult::refused(current.status);
-        if (!value->is_object())
-            co_return WriteResult::badInput(); // the product went: it is not brought back
-        Json product = *value;
-        const Json* held = findMember(product, "serialNumber");
-        Json list = held && held->is_array() ? *held : Json::array();
+    // The field alone, as an exactly-once change: a seller may write it, and
+    // the record's change count and markers stay as they are.
+    ExactWrites::Compute compute = [serials](const Json& current) -> std::optional<ExactWrites::Step> {
+        Json list = current.is_array() ? current : Json::array();
         QStringList texts;
         for (const Json& item : list)
             texts << textualForm(item);
-        bool added = false;
+        qint64 added = 0;
         for (const QString& serial : serials) {
             if (!texts.contains(serial)) {
                 list.push_back(toStdString(serial));
                 texts << serial;
-                added = true;
+                ++added;
             }
         }
-        if (!added)
-            co_return WriteResult::written(200, productKey);
-        product["serialNumber"] = std::move(list);
-        HttpHeaders headers;
-        headers.append({QByteArray("if-match"), etag});
-        HttpResponse answer;
-        try {
-            answer = co_await CloudRequest::put(url, dumpJson(product), headers);
-        } catch (const RequestError&) {
-            unclear = true; // the next read tells whether it was applied
-            continue;
-        }
-        if (answer.ok())
-            co_return WriteResult::written(answer.status, productKey);
-        if (answer.status != 412)
-            co_return unclear ? WriteResult::noAnswer() : WriteResult::refused(answer.status);
-    }
-    co_return unclear ? WriteResult::noAnswer() : WriteResult::refused(412);
+        return ExactWrites::Step{std::move(list), Json(std::int64_t(added))};
+    };
+    QStringList location(QStringLiteral("Products"));
+    location.append(productKey);
+    const ExactWrites::ChangeResult r = co_await ExactWrites::change(location, QStringLiteral("serialNumber"),
+                                                                     std::move(changeId), std::move(compute), true);
+    WriteResult out = r.result;
+    if (out.ok())
+        out.key = productKey;
+    co_return out;
 }
 
 QCoro::Task<WriteResult> moveDue(QString customerKey, double delta, QString changeId) {

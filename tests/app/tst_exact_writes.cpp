@@ -218,7 +218,8 @@ private slots:
             {"recentTill", QJsonObject{{"id", "y"}, {"v", 2}, {"t", double(now - day)}}},
         };
         const QJsonObject product{{"productName", "Cola"}, {"productStock", "5"}, {"appliedChanges", markers}};
-        QCOMPARE(m_app.cloud().put(url("Products/p1"), QJsonDocument(product).toJson()).status, 200);
+        // Seeded past the rules: they accept a change count only one past the stored one.
+        QVERIFY(m_app.cloud().adminPut("/" + m_account.uid + "/Products/p1", QJsonDocument(product).toJson()));
         QVERIFY(awaitTask(ExactWrites::moveProductStock("p1", 2, ExactWrites::newKey())).ok());
         const QJsonObject after = m_app.cloud().get(url("Products/p1")).object();
         QCOMPARE(after.value("productStock"), QJsonValue("7"));
@@ -345,12 +346,12 @@ private slots:
     }
 
     // Two tills change one record at once, one answer lost on the way: every
-    // change counts once. Needs the database to refuse a stale count.
+    // change counts once (the database refuses a stale count).
     void twoTillsRacingCountEachChangeOnce() {
         QCOMPARE(m_app.cloud().put(url("Products/p1"), "{\"productName\":\"Cola\",\"productStock\":\"10\"}").status,
                  200);
-        if (m_app.cloud().patch(url("Products/p1"), R"({"appliedChanges/seq":5})").status == 200)
-            QSKIP("this database does not check the change count");
+        // A count that does not follow the stored one is refused.
+        QCOMPARE(m_app.cloud().patch(url("Products/p1"), R"({"appliedChanges/seq":5})").status, 401);
         QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Products/p1", 5) > 0);
         const QString first = ExactWrites::newKey();
         const QString second = ExactWrites::newKey();
@@ -361,8 +362,11 @@ private slots:
             ExactWrites::setTillIdForTests(second);
             running.push_back(ExactWrites::moveProductStock("p1", 2, ExactWrites::newKey()));
         }
-        for (auto& task : running)
-            QVERIFY(awaitTask(std::move(task)).ok());
+        for (auto& task : running) {
+            const ExactWrites::ChangeResult r = awaitTask(std::move(task));
+            QVERIFY2(r.ok(),
+                     qPrintable(QString("outcome %1 status %2").arg(int(r.result.outcome)).arg(r.result.status)));
+        }
         QCOMPARE(stock(), QJsonValue("70"));
         QCOMPARE(markers().value("seq").toInt(), 40);
     }

@@ -176,9 +176,9 @@ private slots:
                                       << "Products" << 1 << S::SavedWithFailures << SaleEditStep::Products;
         QTest::newRow("stock") << "PATCH"
                                << "Products/p1" << 1 << S::SavedWithFailures << SaleEditStep::Stock;
-        // Radio's stock moves through a PATCH, its serial numbers through a PUT.
-        QTest::newRow("serials") << "PUT"
-                                 << "Products/p4" << 1 << S::SavedWithFailures << SaleEditStep::Serials;
+        // Radio's first write is its stock, the second its serial numbers.
+        QTest::newRow("serials") << "PATCH"
+                                 << "Products/p4" << 2 << S::SavedWithFailures << SaleEditStep::Serials;
         QTest::newRow("customer list") << "GET"
                                        << "Customers" << 1 << S::SavedWithFailures << SaleEditStep::Customers;
         QTest::newRow("due") << "PATCH"
@@ -231,8 +231,8 @@ private slots:
                                                      << "Sales Transition" << 1 << 1;
             QTest::addRow("stock, %s", qPrintable(f)) << f << "PATCH"
                                                       << "Products/p1" << 1 << 1;
-            QTest::addRow("serials, %s", qPrintable(f)) << f << "PUT"
-                                                        << "Products/p4" << 1 << 1;
+            QTest::addRow("serials, %s", qPrintable(f)) << f << "PATCH"
+                                                        << "Products/p4" << 2 << 1;
             QTest::addRow("due, %s", qPrintable(f)) << f << "PATCH"
                                                     << "Customers/c1" << 1 << 1;
         }
