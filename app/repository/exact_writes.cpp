@@ -27,8 +27,8 @@ constexpr int kMaxUnclearRounds = 2;
 
 const QByteArray kNullEtag("null_etag");
 
-// Other tills' markers older than this are dropped by the next change of the
-// record: no till keeps a change unsettled that long.
+// Other tills' markers this much older than the record's latest one are
+// dropped by its next change: no till keeps a change unsettled that long.
 constexpr qint64 kMarkerLifeMs = 7LL * 24 * 3600 * 1000;
 // Changes of one record this process remembers as applied, the latest ones.
 constexpr size_t kRememberedChanges = 1000;
@@ -98,7 +98,7 @@ qint64 sequenceOf(const Json& location) {
 // marker, and null for the markers that are no longer needed (entries of the
 // former ring, which carry "n", and other tills' markers past their life).
 Json changeBody(const Json& location, const std::string& field, const std::string& till, const std::string& id,
-                const Step& step, qint64 seq, qint64 now) {
+                const Step& step, qint64 seq) {
     Json body = Json::object();
     body[field] = step.value;
     const std::string prefix = std::string(kMarkersKey) + "/";
@@ -106,11 +106,20 @@ Json changeBody(const Json& location, const std::string& field, const std::strin
     Json marker = Json::object();
     marker["id"] = id;
     marker["v"] = step.note;
-    marker["t"] = now;
+    // The database's own clock: a till whose clock is wrong neither ages its
+    // markers early nor has others' pruned too soon.
+    marker["t"] = Json{{".sv", "timestamp"}};
     body[prefix + till] = marker;
     const Json* markers = findMember(location, kMarkersKey);
     if (!markers || !markers->is_object())
         return body;
+    // A marker's age counts from the record's latest marker, not from this till's clock.
+    double latest = 0;
+    for (auto it = markers->begin(); it != markers->end(); ++it) {
+        const Json* t = it.value().is_object() ? findMember(it.value(), "t") : nullptr;
+        if (t && t->is_number())
+            latest = std::max(latest, t->get<double>());
+    }
     for (auto it = markers->begin(); it != markers->end(); ++it) {
         if (it.key() == "seq" || it.key() == till || !isValidKey(fromStdString(it.key())))
             continue;
@@ -118,7 +127,7 @@ Json changeBody(const Json& location, const std::string& field, const std::strin
         bool stale = !entry.is_object() || findMember(entry, "n") != nullptr;
         if (!stale) {
             const Json* t = findMember(entry, "t");
-            stale = t && t->is_number() && t->get<double>() < double(now - kMarkerLifeMs);
+            stale = t && t->is_number() && t->get<double>() < latest - double(kMarkerLifeMs);
         }
         if (stale)
             body[prefix + it.key()] = nullptr;
@@ -417,8 +426,7 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
             out.result = unknownOr(WriteResult::badInput());
             co_return out;
         }
-        const QByteArray body =
-            dumpJson(changeBody(current, key, tillKey, id, *step, seq, Clock::currentMSecsSinceEpoch()));
+        const QByteArray body = dumpJson(changeBody(current, key, tillKey, id, *step, seq));
         HttpResponse answer;
         try {
             answer = co_await CloudRequest::patch(url, body);

@@ -10,6 +10,7 @@
 // Read-modify-writes: each record keeps, per till, the last change that till
 // applied to it, and a count of the changes applied to it:
 //   "appliedChanges": {"seq": 17, "<till id>": {"id": change id, "v": note, "t": ms}}
+// ("t" is the database's time of the change, set by the database itself).
 // A change reads the record, computes the new value, and writes the field,
 // the count plus one and its till's marker in one multi-location PATCH. The
 // database's rules accept the count only as the value read plus one, so a

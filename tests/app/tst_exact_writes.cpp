@@ -206,15 +206,15 @@ private slots:
         QCOMPARE(m_app.cloud().get(url("Products/p1")).object().value("productStock"), QJsonValue("15"));
     }
 
-    // Entries of the former ring and other tills' markers older than a week go
-    // with the next change; recent markers of other tills stay.
+    // Entries of the former ring and other tills' markers a week older than the
+    // record's latest go with the next change; recent markers of other tills stay.
     void oldMarkersArePruned() {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const qint64 day = 24LL * 3600 * 1000;
         const QJsonObject markers{
             {"seq", 4},
             {"ringEntry", QJsonObject{{"n", 3}, {"v", 1}}},
-            {"oldTill", QJsonObject{{"id", "x"}, {"v", 1}, {"t", double(now - 8 * day)}}},
+            {"oldTill", QJsonObject{{"id", "x"}, {"v", 1}, {"t", double(now - 9 * day)}}},
             {"recentTill", QJsonObject{{"id", "y"}, {"v", 2}, {"t", double(now - day)}}},
         };
         const QJsonObject product{{"productName", "Cola"}, {"productStock", "5"}, {"appliedChanges", markers}};
