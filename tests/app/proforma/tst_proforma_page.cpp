@@ -147,8 +147,8 @@ private slots:
     }
 
     void counterThatIsNoIntegerStopsTheSave() {
-        // Stored past the rules, which keep the counter a number.
-        QVERIFY(m_app.cloud().adminPut(m_owner.uid + "/proformaInvoiceCounter", "\"douze\""));
+        // Past the rules, which keep a counter a number.
+        QVERIFY(m_app.cloud().adminPut("/" + m_owner.uid + "/proformaInvoiceCounter", "\"douze\""));
         ProformaPage* page = open(cartSale(), std::nullopt);
         QVERIFY(!awaitTask(page->save()));
         QVERIFY2(toast().startsWith("Erreur : le compteur"), qPrintable(toast()));
