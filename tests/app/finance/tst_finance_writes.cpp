@@ -69,6 +69,9 @@ private slots:
         for (const char* node : {"Expense", "Income", "Expense Category", "Income Category", "Daily Transaction"})
             QCOMPARE(m_app.cloud().del(url(node)).status, 200);
         QCOMPARE(m_app.cloud().put(url("Personal Information"), "{\"remainingShopBalance\":1000}").status, 200);
+        // Each case is a new till: the shop starts over, and the entries' keys (so
+        // their movements' ids) come back, which a till would take for its own done changes.
+        ExactWrites::setTillIdForTests(ExactWrites::newKey());
     }
 
     void newEntryStoresRecordJournalAndBalance_data() {
