@@ -128,36 +128,6 @@ QCoro::Task<WriteResult> moveStock(QString productKey, qint64 delta, QString cha
     co_return r.result;
 }
 
-QCoro::Task<WriteResult> returnSerials(QString productKey, QStringList serials, QString changeId) {
-    if (!isValidKey(productKey))
-        co_return WriteResult::badInput();
-    // The field alone, as an exactly-once change: a seller may write it, and
-    // the record's change count and markers stay as they are.
-    ExactWrites::Compute compute = [serials](const Json& current) -> std::optional<ExactWrites::Step> {
-        Json list = current.is_array() ? current : Json::array();
-        QStringList texts;
-        for (const Json& item : list)
-            texts << textualForm(item);
-        qint64 added = 0;
-        for (const QString& serial : serials) {
-            if (!texts.contains(serial)) {
-                list.push_back(toStdString(serial));
-                texts << serial;
-                ++added;
-            }
-        }
-        return ExactWrites::Step{std::move(list), Json(std::int64_t(added))};
-    };
-    QStringList location(QStringLiteral("Products"));
-    location.append(productKey);
-    const ExactWrites::ChangeResult r = co_await ExactWrites::change(location, QStringLiteral("serialNumber"),
-                                                                     std::move(changeId), std::move(compute), true);
-    WriteResult out = r.result;
-    if (out.ok())
-        out.key = productKey;
-    co_return out;
-}
-
 QCoro::Task<WriteResult> moveDue(QString customerKey, double delta, QString changeId) {
     const ExactWrites::ChangeResult r = co_await ExactWrites::moveCustomerDue(
         std::move(customerKey), delta, std::move(changeId), ExactWrites::Reading::Lenient);
