@@ -174,16 +174,16 @@ private slots:
         QTest::addColumn<QString>("match");
         QTest::addColumn<QString>("action"); // "status" (503) or "drop" (no answer at all)
         QTest::addColumn<int>("failedAt");
-        QTest::newRow("invoice due refused") << "PUT"
+        QTest::newRow("invoice due refused") << "PATCH"
                                              << "Sales Transition"
                                              << "status" << int(DueCollection::Step::InvoiceDue);
-        QTest::newRow("invoice due, no answer") << "PUT"
+        QTest::newRow("invoice due, no answer") << "PATCH"
                                                 << "Sales Transition"
                                                 << "drop" << int(DueCollection::Step::InvoiceDue);
         QTest::newRow("party look-up refused") << "GET"
                                                << "Customers"
                                                << "status" << int(DueCollection::Step::FindParty);
-        QTest::newRow("party due, no answer") << "PUT"
+        QTest::newRow("party due, no answer") << "PATCH"
                                               << "Customers"
                                               << "drop" << int(DueCollection::Step::PartyDue);
     }
