@@ -83,7 +83,8 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         out.record = m_record;
         co_return out;
     }
-    if (!PartyWrites::mayManageParties())
+    // The page is reached from the due list: its flag is the one that counts (the owner holds every flag).
+    if (!session().finalUserRoleModel.dueListPermission)
         co_return failure(Step::Permission, WriteResult::badInput());
     // Nothing to settle, or nothing received: no record, no movement.
     if (!(m_input.totalDue > 0) || !(m_input.received > 0) || !std::isfinite(m_input.totalDue) ||

@@ -362,8 +362,18 @@ private slots:
         QCOMPARE(m_app.cloud().requestLog().size(), 0);
     }
 
-    void subUserWithoutPartiesMayNotCollect() {
-        session().finalUserRoleModel.partiesPermission = false;
+    // The collection is the due list's action: its flag decides, not the party list's.
+    void onlyTheDueListFlagGrantsTheCollection_data() {
+        QTest::addColumn<bool>("dueList");
+        QTest::addColumn<bool>("parties");
+        QTest::newRow("parties without due list") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void onlyTheDueListFlagGrantsTheCollection() {
+        QFETCH(bool, dueList);
+        QFETCH(bool, parties);
+        session().finalUserRoleModel.dueListPermission = dueList;
+        session().finalUserRoleModel.partiesPermission = parties;
         auto collection = std::make_shared<DueCollection>(customerInput());
         const DueCollection::Outcome out = awaitTask(DueCollection::run(collection));
         session().finalUserRoleModel = UserRoleModel::ownerRole();
