@@ -3,6 +3,7 @@
 #include "core/cash_journal.h"
 #include "core/session.h"
 #include "core/util/dates.h"
+#include "core/util/numbers.h"
 #include "model/journal_models.h"
 #include "model/party_rules.h"
 #include "repository/database_write.h"
@@ -25,26 +26,16 @@ QStringList pathOf(const QString& node, const QString& key = {}) {
 
 const QString kSupplierType = QString::fromUtf8("Fournisseur");
 
-// Moves a stored amount by a whole number, written back as the text of a whole
-// number. A value that does not read moves nothing.
-ExactWrites::Compute wholeMove(qint64 delta) {
+// Moves a stored amount by exactly what the journal books for the payment, its
+// decimals kept (a due of 1 000,05 paid in full ends at 0, not at 0,05). A value
+// that does not read moves nothing.
+ExactWrites::Compute amountMove(double delta) {
     return [delta](const Json& current) -> std::optional<ExactWrites::Step> {
         const std::optional<double> now = readStoredAmount(current);
         if (!now)
             return std::nullopt;
-        const double next = *now + double(delta);
+        const double next = moneyAmount(*now + delta);
         return ExactWrites::Step{jsonString(ExactWrites::amountText(next)), Json(next)};
-    };
-}
-
-// The chosen invoice's due after the payment, kept as the text of a whole number.
-ExactWrites::Compute invoiceDueAfter(double paid) {
-    return [paid](const Json& current) -> std::optional<ExactWrites::Step> {
-        const std::optional<double> now = readStoredAmount(current);
-        if (!now)
-            return std::nullopt;
-        const qint64 next = wholePart(*now - paid);
-        return ExactWrites::Step{jsonString(QString::number(next)), Json(std::int64_t(next))};
     };
 }
 
@@ -93,7 +84,6 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
     m_started = true;
     const bool supplier = m_input.party.type == kSupplierType;
     const DueFigures figures = dueFigures(m_input.totalDue, m_input.received);
-    const qint64 paidWhole = wholePart(figures.payDueAmount);
 
     // The receipt number: taken, not read, so two tills never print the same one.
     if (!m_number) {
@@ -155,7 +145,7 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
             supplier ? QString::fromUtf8("Purchase Transition") : QString::fromUtf8("Sales Transition");
         const ExactWrites::ChangeResult moved =
             co_await ExactWrites::change(pathOf(node, m_input.invoiceKey), QString::fromUtf8("dueAmount"),
-                                         m_key + QString::fromUtf8("-i"), invoiceDueAfter(figures.payDueAmount));
+                                         m_key + QString::fromUtf8("-i"), amountMove(-figures.payDueAmount));
         if (!moved.ok())
             co_return failure(Step::InvoiceDue, moved.result);
         m_invoiceMoved = true;
@@ -187,7 +177,7 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         if (!m_dueMoved) {
             const ExactWrites::ChangeResult moved = co_await ExactWrites::change(
                 pathOf(QString::fromUtf8("Customers"), *m_partyKey), QString::fromUtf8("due"),
-                m_key + QString::fromUtf8("-d"), wholeMove(-paidWhole));
+                m_key + QString::fromUtf8("-d"), amountMove(-figures.payDueAmount));
             if (!moved.ok())
                 co_return failure(Step::PartyDue, moved.result);
             m_dueMoved = true;
@@ -195,7 +185,7 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         if (m_input.invoiceKey.isEmpty() && !m_balanceMoved) {
             const ExactWrites::ChangeResult moved = co_await ExactWrites::change(
                 pathOf(QString::fromUtf8("Customers"), *m_partyKey), QString::fromUtf8("remainedBalance"),
-                m_key + QString::fromUtf8("-r"), wholeMove(-paidWhole));
+                m_key + QString::fromUtf8("-r"), amountMove(-figures.payDueAmount));
             if (!moved.ok())
                 co_return failure(Step::RemainedBalance, moved.result);
             m_balanceMoved = true;

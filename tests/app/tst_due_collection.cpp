@@ -107,8 +107,9 @@ private slots:
         QCOMPARE(record.value("returnAmount").toDouble(), 499.5);
         QCOMPARE(record.value("isPaid").toBool(), true);
         const QJsonObject party = m_app.cloud().get(url("Customers/f1")).object();
-        QCOMPARE(party.value("due"), QJsonValue("1000"));            // " 3000" read as 3000, moved by 2000
-        QCOMPARE(party.value("remainedBalance"), QJsonValue("0.5")); // the whole part only
+        // " 3000" read as 3000; both move by what the journal books, decimals included.
+        QCOMPARE(party.value("due"), QJsonValue("999.5"));
+        QCOMPARE(party.value("remainedBalance"), QJsonValue("0"));
         QCOMPARE(m_app.cloud().get(url("Sales Transition/s1")).object().value("dueAmount").toInt(), 1500);
         const QJsonObject entry = journalEntry();
         QCOMPARE(entry.value("type").toString(), QString("Paiement dû"));
