@@ -32,10 +32,12 @@ struct Context {
         , store(o.dataDir + "/database.sqlite")
         , signer(o.dataDir, clock)
         , users(o.dataDir + "/database.sqlite", clock)
-        , rules([this](const std::string& uid) -> std::optional<std::string> {
-            std::optional<UserRecord> u = users.byUid(uid);
-            return u ? std::optional<std::string>(u->shopKey) : std::nullopt;
-        })
+        , rules(
+              [this](const std::string& uid) -> std::optional<std::string> {
+                  std::optional<UserRecord> u = users.byUid(uid);
+                  return u ? std::optional<std::string>(u->shopKey) : std::nullopt;
+              },
+              [this] { return clock.nowMs(); })
         , control(o.testMode) {}
 
     // A signed-in caller from an ID token; check tells why one is refused. As for the account
@@ -56,6 +58,7 @@ struct Context {
         c.email = claims.email;
         // The binding to a shop is the account store's, which the claim was issued from.
         c.shopKey = claims.shopKey == user->shopKey ? user->shopKey : std::string();
+        c.roleKey = c.shopKey.empty() ? std::string() : claims.roleKey;
         return c;
     }
 

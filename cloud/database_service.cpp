@@ -371,26 +371,28 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             }
             reply += '}';
         }
-        for (const auto& [p, v] : writes)
-            if (!ctx.rules.canWrite(working, p, v, caller))
-                throw BadRequest{401, "Permission denied"};
         if (req.has_header("if-match")) {
             auto current = ctx.store.readText(path);
             std::string etag = etagOf(current);
             if (req.get_header_value("if-match") != etag) {
-                // The current value goes only to a caller who may read all of it; anyone else
-                // is answered as a refused read there, ETag included.
-                if (!ctx.rules.canRead(working, path, ReadQuery{}, caller))
+                // The condition is answered before the grant, to the shop's own accounts: a retried
+                // create learns that its first attempt was stored even where the caller may only
+                // create. The value goes only to a caller who may read all of it; anyone else is
+                // answered as a refused write, ETag and all.
+                const bool readable = ctx.rules.canRead(working, path, ReadQuery{}, caller);
+                if (!readable && !ctx.rules.member(working, path, caller))
                     throw BadRequest{401, "Permission denied"};
                 // The value answered may be a write not yet on disk: answered once it is.
                 uint64_t shown = ctx.store.lastStaged();
                 lock.unlock();
                 ctx.store.commit(shown);
                 res.set_header("ETag", etag);
-                sendJson(res, 412, present(current.value_or("null"), print));
+                sendJson(res, 412, present(readable ? current.value_or("null") : std::string("null"), print));
                 return;
             }
         }
+        if (!ctx.rules.canWrite(working, writes, caller))
+            throw BadRequest{401, "Permission denied"};
         uint64_t ticket = ctx.store.stage(writes);
         if (method == "PUT")
             reply = ctx.store.readText(path).value_or("null");

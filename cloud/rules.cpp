@@ -1,141 +1,280 @@
 #include "rules.h"
 
 #include "database_rules_text.h"
-#include "user_store.h"
 
-#include <regex>
+#include <set>
+#include <stdexcept>
 
 namespace tcloud {
 
 namespace {
 const std::string kAdminPanel = "Admin Panel";
 const std::string kRoleIndex = "User Role";
-const std::string kSellerList = "Seller List";
 
-void collectIndexes(const json& node, Path& at, std::vector<std::pair<Path, std::vector<std::string>>>& out) {
-    if (!node.is_object())
-        return;
-    for (auto it = node.begin(); it != node.end(); ++it) {
-        if (it.key() == ".indexOn") {
-            std::vector<std::string> names;
-            if (it->is_string())
-                names.push_back(it->get<std::string>());
-            else if (it->is_array())
-                for (const auto& n : *it)
-                    if (n.is_string())
-                        names.push_back(n.get<std::string>());
-            out.emplace_back(at, names);
-        } else if (!it.key().empty() && it.key()[0] != '.') {
-            at.push_back(it.key());
-            collectIndexes(*it, at, out);
-            at.pop_back();
-        }
-    }
-}
-
-// The value a single write leaves at `entry`, given that it writes `value` at `path` below it.
-json valueAfter(const Tree& store, const Path& entry, const Path& path, const json& value) {
-    if (path.size() <= entry.size())
-        return value;
-    json v = store.readJson(entry);
-    if (!v.is_object())
-        v = json::object();
-    json* cur = &v;
-    for (size_t i = entry.size(); i + 1 < path.size(); ++i) {
-        json& next = (*cur)[path[i]];
-        if (!next.is_object())
-            next = json::object();
-        cur = &next;
-    }
-    if (value.is_null())
-        cur->erase(path.back());
+json queryJson(const ReadQuery& q) {
+    json out = {{"orderByChild", nullptr},  {"orderByKey", false},     {"orderByValue", false},
+                {"orderByPriority", false}, {"equalTo", nullptr},      {"startAt", nullptr},
+                {"endAt", nullptr},         {"limitToFirst", nullptr}, {"limitToLast", nullptr}};
+    if (!q.active)
+        return out;
+    if (q.orderBy == "$key")
+        out["orderByKey"] = true;
+    else if (q.orderBy == "$value")
+        out["orderByValue"] = true;
+    else if (q.orderBy == "$priority")
+        out["orderByPriority"] = true;
     else
-        (*cur)[path.back()] = value;
-    return normalize(v, 0);
+        out["orderByChild"] = q.orderBy;
+    if (q.equalTo)
+        out["equalTo"] = *q.equalTo;
+    if (q.startAt)
+        out["startAt"] = *q.startAt;
+    if (q.endAt)
+        out["endAt"] = *q.endAt;
+    if (q.limitToFirst)
+        out["limitToFirst"] = *q.limitToFirst;
+    if (q.limitToLast)
+        out["limitToLast"] = *q.limitToLast;
+    return out;
 }
 
-bool namesOwner(const json& entry, const std::string& uid) {
-    return entry.is_object() && entry.contains("databaseId") && entry["databaseId"] == uid;
-}
-
-bool matches(const Path& pattern, const Path& path, size_t from) {
-    if (path.size() - from < pattern.size())
-        return false;
-    for (size_t i = 0; i < pattern.size(); ++i)
-        if ((pattern[i].empty() || pattern[i][0] != '$') && pattern[i] != path[from + i])
-            return false;
-    return true;
+Path prefix(const Path& path, size_t n) {
+    return Path(path.begin(), path.begin() + long(n));
 }
 } // namespace
 
-Rules::Rules(AccountShop accountShop)
-    : accountShop_(std::move(accountShop)) {
-    json file = json::parse(kDatabaseRulesText);
-    std::vector<std::pair<Path, std::vector<std::string>>> found;
-    Path at;
-    collectIndexes(file["rules"], at, found);
-    for (auto& [pattern, names] : found)
-        indexes_.push_back({pattern, names});
+Rules::Rules(AccountShop accountShop, Clock clock)
+    : Rules(std::string(kDatabaseRulesText), std::move(accountShop), std::move(clock)) {}
 
-    // The sellers' grants: every ".write" below "$shopKey" (the one on "$shopKey" itself is the owner's).
-    static const std::regex flagName("'(\\w+Permission)'");
-    std::function<void(const json&, Path&)> walk = [&](const json& node, Path& rel) {
-        if (!node.is_object())
-            return;
-        if (!rel.empty() && node.contains(".write") && node[".write"].is_string()) {
-            const std::string& text = node[".write"].get_ref<const std::string&>();
-            Grant g;
-            g.pattern = rel;
-            if (text.find("!data.exists()") != std::string::npos)
-                g.mode = Grant::Create;
-            else if (text.find("data.parent().exists()") != std::string::npos)
-                g.mode = Grant::Field;
-            for (std::sregex_iterator it(text.begin(), text.end(), flagName), end; it != end; ++it)
-                g.flags.push_back((*it)[1].str());
-            if (!g.flags.empty())
-                grants_.push_back(std::move(g));
+Rules::Rules(const std::string& rulesText, AccountShop accountShop, Clock clock)
+    : accountShop_(std::move(accountShop))
+    , clock_(std::move(clock)) {
+    load(rulesText);
+}
+
+Rules::~Rules() = default;
+
+void Rules::load(const std::string& text) {
+    json file = json::parse(text, nullptr, false);
+    if (!file.is_object() || !file.contains("rules") || !file["rules"].is_object())
+        throw std::runtime_error("rules file: no \"rules\" object");
+    std::vector<std::string> scope;
+    parseNode(file["rules"], root_, scope, "/");
+}
+
+void Rules::parseNode(const json& spec, Node& node, std::vector<std::string>& scope, const std::string& where) {
+    auto expression = [&](const json& v, const std::string& kind) {
+        if (v.is_boolean())
+            return rules::constant(v.get<bool>());
+        if (!v.is_string())
+            throw std::runtime_error("rules file: " + kind + " at " + where + " is neither a string nor a boolean");
+        rules::ExprPtr e;
+        try {
+            e = rules::parse(v.get<std::string>());
+        } catch (const rules::SyntaxError& err) {
+            throw std::runtime_error("rules file: " + kind + " at " + where + ": " + err.what());
         }
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            if (it.key().empty() || it.key()[0] == '.')
-                continue;
-            rel.push_back(it.key());
-            walk(*it, rel);
-            rel.pop_back();
-        }
+        for (const auto& name : rules::wildcardsUsed(*e))
+            if (std::find(scope.begin(), scope.end(), name) == scope.end())
+                throw std::runtime_error("rules file: " + kind + " at " + where + " uses " + name +
+                                         ", which is not bound there");
+        return e;
     };
-    Path rel;
-    walk(file["rules"]["$shopKey"], rel);
-    if (grants_.empty())
-        throw std::runtime_error("rules file: no seller grants under $shopKey");
+    for (auto it = spec.begin(); it != spec.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == ".read") {
+            node.read = expression(*it, key);
+        } else if (key == ".write") {
+            node.write = expression(*it, key);
+        } else if (key == ".validate") {
+            node.validate = expression(*it, key);
+        } else if (key == ".indexOn") {
+            if (it->is_string())
+                node.indexOn.push_back(it->get<std::string>());
+            else if (it->is_array())
+                for (const auto& n : *it)
+                    if (n.is_string())
+                        node.indexOn.push_back(n.get<std::string>());
+        } else if (key.empty() || key[0] == '.') {
+            throw std::runtime_error("rules file: unknown rule " + key + " at " + where);
+        } else {
+            if (!it->is_object())
+                throw std::runtime_error("rules file: " + where + key + " is not an object");
+            if (key[0] == '$') {
+                if (node.any)
+                    throw std::runtime_error("rules file: two wildcards at " + where);
+                node.wildcard = key;
+                node.any = std::make_unique<Node>();
+                scope.push_back(key);
+                parseNode(*it, *node.any, scope, where + key + "/");
+                scope.pop_back();
+            } else {
+                parseNode(*it, node.children[key], scope, where + key + "/");
+            }
+        }
+    }
+}
+
+const Rules::Node* Rules::childOf(const Node& node, const std::string& key) {
+    auto it = node.children.find(key);
+    if (it != node.children.end())
+        return &it->second;
+    return node.any.get();
+}
+
+Rules::Chain Rules::chain(const Path& path) const {
+    Chain c;
+    const Node* n = &root_;
+    c.nodes.push_back(n);
+    c.boundAt.push_back(0);
+    for (const auto& key : path) {
+        const Node* next = childOf(*n, key);
+        if (!next)
+            break;
+        if (next == n->any.get())
+            c.wildcards.emplace_back(n->wildcard, key);
+        n = next;
+        c.nodes.push_back(n);
+        c.boundAt.push_back(c.wildcards.size());
+    }
+    return c;
+}
+
+json Rules::authOf(const Caller& caller) const {
+    if (!caller.signedIn)
+        return json();
+    json token = {{"email", caller.email}, {"sub", caller.uid}, {"email_verified", false}};
+    if (!caller.shopKey.empty()) {
+        token["shopKey"] = caller.shopKey;
+        if (!caller.roleKey.empty())
+            token["roleKey"] = caller.roleKey;
+    }
+    return {{"uid", caller.uid}, {"provider", "password"}, {"token", std::move(token)}};
 }
 
 bool Rules::indexed(const Path& path, const std::string& child) const {
-    for (const auto& index : indexes_) {
-        if (index.pattern.size() != path.size())
+    Chain c = chain(path);
+    if (c.nodes.size() != path.size() + 1)
+        return false;
+    for (const auto& name : c.nodes.back()->indexOn)
+        if (name == child)
+            return true;
+    return false;
+}
+
+bool Rules::member(const Tree& store, const Path& path, const Caller& caller) const {
+    if (!caller.signedIn || path.empty() || path[0] == kAdminPanel)
+        return false;
+    if (caller.uid == path[0])
+        return true;
+    if (caller.shopKey != path[0] || caller.roleKey.empty())
+        return false;
+    const rules::DataView data(store);
+    const rules::DataView::Node named = data.at({path[0], kRoleIndex, caller.roleKey, "userUid"});
+    return named.kind == rules::DataView::Kind::Leaf && named.leaf == caller.uid;
+}
+
+bool Rules::canRead(const Tree& store, const Path& path, const ReadQuery& query, const Caller& caller) const {
+    const rules::DataView before(store);
+    const json auth = authOf(caller);
+    const json q = queryJson(query);
+    const Chain c = chain(path);
+    rules::Env env;
+    env.auth = &auth;
+    env.now = clock_ ? clock_() : 0;
+    env.before = &before;
+    env.query = &q;
+    // A grant at the location or above it; rules below never grant a read of the whole.
+    for (size_t i = 0; i < c.nodes.size(); ++i) {
+        if (!c.nodes[i]->read)
             continue;
-        bool match = true;
-        for (size_t i = 0; i < path.size() && match; ++i)
-            match = (!index.pattern[i].empty() && index.pattern[i][0] == '$') || index.pattern[i] == path[i];
-        if (!match)
-            continue;
-        for (const auto& name : index.children)
-            if (name == child)
-                return true;
+        env.location = prefix(path, i);
+        env.wildcards.assign(c.wildcards.begin(), c.wildcards.begin() + long(c.boundAt[i]));
+        if (rules::holds(*c.nodes[i]->read, env))
+            return true;
     }
     return false;
 }
 
-std::optional<json> Rules::roleOf(const Tree& store, const std::string& shopKey, const Caller& caller) {
-    if (caller.uid.empty() || caller.shopKey.empty() || caller.shopKey != shopKey)
-        return std::nullopt;
-    for (const auto& [key, text] : store.children({shopKey, kRoleIndex})) {
-        if (text.find(caller.uid) == std::string::npos)
-            continue; // cheap test before parsing the entry
-        json role = json::parse(text, nullptr, false);
-        if (role.is_object() && role.contains("userUid") && role["userUid"] == caller.uid)
-            return role;
+bool Rules::canWrite(const Tree& store, const Path& path, const json& value, const Caller& caller) const {
+    return canWrite(store, {{path, value}}, caller);
+}
+
+bool Rules::canWrite(const Tree& store, const std::vector<std::pair<Path, json>>& writes, const Caller& caller) const {
+    const rules::DataView before(store);
+    const rules::DataView after(store, &writes);
+    const json auth = authOf(caller);
+    rules::Env env;
+    env.auth = &auth;
+    env.now = clock_ ? clock_() : 0;
+    env.before = &before;
+    env.after = &after;
+
+    // Each location on its own: a grant there or above.
+    for (const auto& [path, value] : writes) {
+        const Chain c = chain(path);
+        bool granted = false;
+        for (size_t i = 0; i < c.nodes.size() && !granted; ++i) {
+            if (!c.nodes[i]->write)
+                continue;
+            env.location = prefix(path, i);
+            env.wildcards.assign(c.wildcards.begin(), c.wildcards.begin() + long(c.boundAt[i]));
+            granted = rules::holds(*c.nodes[i]->write, env);
+        }
+        if (!granted)
+            return false;
     }
-    return std::nullopt;
+    if (!roleEntriesBound(after, writes, caller))
+        return false;
+
+    // Then the data they leave together: every ".validate" at a written location, above it
+    // and inside the value written. Removals are not validated.
+    struct Check {
+        const Node* node;
+        std::vector<std::pair<std::string, std::string>> wildcards;
+    };
+    std::map<Path, Check> checks;
+    std::function<void(const json&, Path&, const Node&, std::vector<std::pair<std::string, std::string>>&)> inside =
+        [&](const json& v, Path& at, const Node& node, std::vector<std::pair<std::string, std::string>>& wild) {
+            if (!v.is_object())
+                return;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                const Node* child = childOf(node, it.key());
+                if (!child)
+                    continue;
+                const bool bound = child == node.any.get();
+                if (bound)
+                    wild.emplace_back(node.wildcard, it.key());
+                at.push_back(it.key());
+                if (child->validate)
+                    checks.emplace(at, Check{child, wild});
+                inside(*it, at, *child, wild);
+                at.pop_back();
+                if (bound)
+                    wild.pop_back();
+            }
+        };
+    for (const auto& [path, value] : writes) {
+        if (value.is_null())
+            continue;
+        const Chain c = chain(path);
+        for (size_t i = 0; i < c.nodes.size(); ++i)
+            if (c.nodes[i]->validate)
+                checks.emplace(prefix(path, i),
+                               Check{c.nodes[i], {c.wildcards.begin(), c.wildcards.begin() + long(c.boundAt[i])}});
+        if (c.nodes.size() == path.size() + 1) {
+            Path at = path;
+            auto wild = c.wildcards;
+            inside(value, at, *c.nodes.back(), wild);
+        }
+    }
+    for (auto& [at, check] : checks) {
+        env.location = at;
+        env.wildcards = std::move(check.wildcards);
+        if (!rules::holds(*check.node->validate, env))
+            return false;
+    }
+    return true;
 }
 
 bool Rules::roleEntryBound(const json& entry, const std::string& shop) const {
@@ -149,95 +288,40 @@ bool Rules::roleEntryBound(const json& entry, const std::string& shop) const {
     return made && !made->empty() && *made == shop;
 }
 
-bool Rules::roleEntriesBound(const Tree& store, const Path& path, const json& value, const std::string& shop) const {
-    // path is below the shop (or the shared index); only the role entries it touches are checked.
-    auto allBound = [&](const json& list) {
-        if (!list.is_object())
-            return true;
-        for (const auto& entry : list)
-            if (!roleEntryBound(entry, shop))
-                return false;
-        return true;
-    };
-    if (path.size() == 1)
-        return !value.is_object() || !value.contains(kRoleIndex) || allBound(value[kRoleIndex]);
-    if (path[1] != kRoleIndex)
-        return true;
-    if (path.size() == 2)
-        return allBound(value);
-    Path entry(path.begin(), path.begin() + 3);
-    return roleEntryBound(valueAfter(store, entry, path, value), shop);
-}
-
-bool Rules::sellerMayWrite(const Tree& store, const Path& path, const json& value, const json& role) const {
-    for (const auto& g : grants_) {
-        if (!matches(g.pattern, path, 1))
-            continue;
-        bool flagged = false;
-        for (const auto& flag : g.flags)
-            flagged = flagged || (role.contains(flag) && role[flag] == true);
-        if (!flagged)
-            continue;
-        Path at(path.begin(), path.begin() + long(g.pattern.size()) + 1);
-        if (g.mode == Grant::Create && (store.readText(at) || valueAfter(store, at, path, value).is_null()))
-            continue;
-        if (g.mode == Grant::Field && !store.readText(Path(at.begin(), at.end() - 1)))
-            continue;
-        return true;
-    }
-    return false;
-}
-
-bool Rules::canRead(const Tree& store, const Path& path, const ReadQuery& query, const Caller& caller) const {
-    if (path.empty())
-        return false;
-    const std::string& top = path[0];
-    if (top == "version" || top == "config")
-        return true;
-    if (!caller.signedIn)
-        return false;
-    if (top == kAdminPanel) {
-        // The role index is only searched for one's own entries, never listed whole.
-        if (path.size() != 2 || path[1] != kRoleIndex || !query.active || !query.equalTo || query.startAt ||
-            query.endAt)
-            return false;
-        if (query.orderBy == "email") // sign-in e-mails are kept in lower case
-            return !caller.email.empty() && query.equalTo->is_string() &&
-                   UserStore::normalizeEmail(query.equalTo->get<std::string>()) == caller.email;
-        if (query.orderBy == "databaseId")
-            return *query.equalTo == caller.uid;
-        return false;
-    }
-    return caller.uid == top || roleOf(store, top, caller).has_value();
-}
-
-bool Rules::canWrite(const Tree& store, const Path& path, const json& value, const Caller& caller) const {
-    if (path.empty() || !caller.signedIn)
-        return false;
-    const std::string& top = path[0];
-    if (top == "version" || top == "config")
-        return false;
-    if (top == kAdminPanel) {
-        if (path.size() < 3)
-            return false;
-        Path entry(path.begin(), path.begin() + 3);
-        if (path[1] == kRoleIndex) {
-            json before = store.readJson(entry);
-            json after = valueAfter(store, entry, path, value);
-            return (before.is_null() || namesOwner(before, caller.uid)) &&
-                   (after.is_null() || namesOwner(after, caller.uid)) && roleEntryBound(after, caller.uid);
+bool Rules::roleEntriesBound(const rules::DataView& after, const std::vector<std::pair<Path, json>>& writes,
+                             const Caller& caller) const {
+    // The role entries a write touches, in a shop's list or in the shared index: the rules
+    // language cannot ask the account store who made an account.
+    std::set<Path> entries;
+    auto addList = [&](const Path& list, const Path& at, const json& value) {
+        // `value` written at `at`, at or above the list's location.
+        if (!isPrefix(at, list))
+            return;
+        const json* cur = &value;
+        for (size_t i = at.size(); i < list.size() && cur; ++i)
+            cur = cur->is_object() && cur->contains(list[i]) ? &(*cur)[list[i]] : nullptr;
+        if (!cur || !cur->is_object())
+            return;
+        for (auto it = cur->begin(); it != cur->end(); ++it) {
+            Path e = list;
+            e.push_back(it.key());
+            entries.insert(std::move(e));
         }
-        if (path[1] == kSellerList) // entries are added, never changed
-            return store.readJson(entry).is_null() && !valueAfter(store, entry, path, value).is_null();
-        return false;
+    };
+    for (const auto& [path, value] : writes) {
+        if (path.size() >= 3 && path[1] == kRoleIndex) {
+            entries.insert(prefix(path, 3));
+        } else if (path.size() == 2 || path.size() == 1) {
+            addList({path[0], kRoleIndex}, path, value);
+        } else if (path.empty() && value.is_object()) {
+            for (auto it = value.begin(); it != value.end(); ++it)
+                addList({it.key(), kRoleIndex}, path, value);
+        }
     }
-    if (caller.uid == top)
-        return roleEntriesBound(store, path, value, top);
-    // Sellers write what their role's flags grant; they neither replace the whole shop nor manage roles.
-    if (path.size() < 2 || path[1] == kRoleIndex)
-        return false;
-    std::optional<json> role = roleOf(store, top, caller);
-    return role && sellerMayWrite(store, path, value, *role);
+    for (const auto& e : entries)
+        if (!roleEntryBound(after.value(e), e[0] == kAdminPanel ? caller.uid : e[0]))
+            return false;
+    return true;
 }
 
 } // namespace tcloud

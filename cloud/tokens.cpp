@@ -83,6 +83,7 @@ TokenCheck TokenSigner::verify(const std::string& token, TokenClaims& claims) co
     claims.uid = payload["sub"].get<std::string>();
     claims.email = payload.value("email", "");
     claims.shopKey = payload.value("shopKey", "");
+    claims.roleKey = payload.value("roleKey", "");
     claims.issuedAt = payload["iat"].get<int64_t>();
     claims.expiresAt = payload["exp"].get<int64_t>();
     if (claims.uid.empty())

@@ -12,6 +12,7 @@ struct TokenClaims {
     std::string uid;
     std::string email;
     std::string shopKey; // set for accounts made by a shop owner through the account server
+    std::string roleKey; // with shopKey: the account's entry in that shop's "User Role" list
     int64_t issuedAt = 0;
     int64_t expiresAt = 0;
 };

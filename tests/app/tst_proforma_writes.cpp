@@ -46,8 +46,8 @@ private slots:
         QFETCH(qint64, taken);
         QFETCH(qint64, storedValue);
         QFETCH(QByteArray, nodeAfter);
-        if (!counter.isEmpty())
-            QCOMPARE(m_app.cloud().put(url("proformaInvoiceCounter"), counter).status, 200);
+        if (!counter.isEmpty()) // stored past the rules, which keep a counter a forward-moving number
+            QVERIFY(m_app.cloud().adminPut(m_account.uid + "/proformaInvoiceCounter", counter));
 
         const ProformaWrites::Counter stored = awaitTask(ProformaWrites::readCounter());
         if (storedValue < 0) {

@@ -500,7 +500,8 @@ private slots:
         QFETCH(QString, fault);
         PersonalInformationModel stored;
         stored.companyName = "Boutique Awa";
-        QCOMPARE(m_app.cloud().put(shopUrl("Personal Information"), dumpJson(stored.toJson())).status, 200);
+        // Stored past the rules: the counters of a fresh profile are behind the ones stored before.
+        QVERIFY(m_app.cloud().adminPut(m_account.uid + "/Personal Information", dumpJson(stored.toJson())));
         const QString match = "/Personal Information.json";
         QJsonObject rule;
         rule["service"] = "database";

@@ -25,6 +25,10 @@ private slots:
     void conflictAnswersOnlyReaders();
     void sellerGrants_data();
     void sellerGrants();
+    void sellerReads_data();
+    void sellerReads();
+    void retriedCreateAnswersTheCondition_data();
+    void retriedCreateAnswersTheCondition();
 
 private:
     QString token(const QString& who) const;
@@ -32,6 +36,10 @@ private:
     QByteArray signedToken(const QJsonObject& payload) const;
     QByteArray roleJson(const CloudFixture::Account& who, const QString& owner, const QStringList& granted,
                         bool allBut) const;
+    // Gives the two sellers their roles: one holds the first of `grants` only, the other every
+    // flag but `grants`; both sign in again so their tokens name the entries.
+    void giveRoles(const QStringList& grants);
+    void resetShop();
     CloudFixture cloud_;
     CloudFixture::Account ownerA_, ownerB_, subA_, subB_, stranger_, unboundA_, sellerWith_, sellerWithout_;
 };
@@ -88,6 +96,9 @@ void TestCloudRules::initTestCase() {
     QVERIFY(cloud_.adminPut(ownerA_.uid + "/User Role/forged", forged));
     QVERIFY(cloud_.adminPut("Admin Panel/User Role/forged", forged));
     QVERIFY(cloud_.restart()); // tokens stay valid: the key belongs to the data folder
+    // A token names the role entry its account had when it was issued.
+    subA_ = cloud_.signIn(subA_.email, "secret123");
+    QVERIFY(subA_.valid());
 }
 
 void TestCloudRules::cleanupTestCase() {
@@ -178,8 +189,11 @@ void TestCloudRules::access_data() {
     QTest::newRow("shared role entry for an own account")
         << "A" << QByteArray("PUT") << "Admin Panel/User Role/r7"
         << "" << QByteArray(R"({"userUid":"{U}","databaseId":"{A}","email":"u@x.test"})") << 200;
-    QTest::newRow("own account reads once it has a role") << "U" << QByteArray("GET") << "{A}/Products"
-                                                          << "" << QByteArray() << 200;
+    QTest::newRow("own account reads the profile once it has a role")
+        << "U" << QByteArray("GET") << "{A}/Personal Information"
+        << "" << QByteArray() << 200;
+    QTest::newRow("a role without flags reads no list") << "U" << QByteArray("GET") << "{A}/Products"
+                                                        << "" << QByteArray() << 401;
     QTest::newRow("no token: shop refused") << "" << QByteArray("GET") << "{A}/Products"
                                             << "" << QByteArray() << 401;
     QTest::newRow("no token: write refused") << "" << QByteArray("PUT") << "{A}/Products/x"
@@ -254,6 +268,8 @@ void TestCloudRules::access() {
     QFETCH(QByteArray, body);
     QFETCH(int, status);
 
+    if (who == "U") // given a role along the way: its next token names it
+        unboundA_ = cloud_.signIn(unboundA_.email, "secret123");
     QUrl url = cloud_.dbUrl(expand(path), token(who));
     if (!query.isEmpty()) {
         QString q = url.query(QUrl::FullyEncoded);
@@ -464,80 +480,150 @@ QByteArray TestCloudRules::roleJson(const CloudFixture::Account& who, const QStr
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+void TestCloudRules::giveRoles(const QStringList& grants) {
+    const QString shop = ownerA_.uid;
+    QVERIFY(cloud_.adminPut(shop + "/User Role/with", roleJson(sellerWith_, shop, grants.mid(0, 1), grants.isEmpty())));
+    QVERIFY(cloud_.adminPut(shop + "/User Role/without", roleJson(sellerWithout_, shop, grants, true)));
+    sellerWith_ = cloud_.signIn(sellerWith_.email, "secret123");
+    sellerWithout_ = cloud_.signIn(sellerWithout_.email, "secret123");
+    QVERIFY(sellerWith_.valid() && sellerWithout_.valid());
+}
+
+void TestCloudRules::resetShop() {
+    const QString shop = ownerA_.uid;
+    const QList<QPair<QString, QByteArray>> nodes = {
+        {"Products", R"({"p1":{"productName":"Riz","productStock":"5","productPurchasePrice":"80",
+                          "appliedChanges":{"seq":3,"old":{"id":"x","v":1,"t":1}}}})"},
+        {"Articles", R"({"a1":{"productName":"Sac","productStock":"2"}})"},
+        {"Customers", R"({"c1":{"customerName":"Ali","phoneNumber":"70","due":"0","remainedBalance":"0"}})"},
+        {"Sales Transition", R"({"s1":{"totalAmount":5,"dueAmount":"5","customerName":"Ali"},
+                                  "s2":{"totalAmount":5,"dueAmount":"5","pending":true}})"},
+        {"Purchase Transition", R"({"b1":{"totalAmount":5}})"},
+        {"Daily Transaction", R"({"d1":{"type":"Vente","paymentIn":5}})"},
+        {"Expense", R"({"e1":{"amount":"5"}})"},
+        {"Proforma", R"({"f0":{"status":"pending"}})"},
+        {"proformaInvoiceCounter", "41"},
+        {"Personal Information", R"({"companyName":"A","remainingShopBalance":100,"invoiceCounter":5})"},
+    };
+    for (const auto& [node, value] : nodes)
+        QVERIFY(cloud_.adminPut(shop + "/" + node, value));
+}
+
 void TestCloudRules::sellerGrants_data() {
     // What a seller may write, against the flags that grant it (all of them: a seller holding
-    // every other flag is refused). An empty list: no seller, whatever the role.
+    // every other flag is refused). An empty list: no seller, whatever the role. The owner may
+    // do it all, but move a counter backwards or apply a change on a stale sequence number.
     QTest::addColumn<QStringList>("grants");
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path"); // below the shop
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("owner");
     const QStringList journal = {"salePermission",      "purchasePermission",     "purchaseArticlePermission",
                                  "dueListPermission",   "addExpensePermission",   "incomePermission",
                                  "salesListPermission", "purchaseListPermission", "purchaseArticleListPermission"};
     const QStringList partyDue = {
         "salePermission",      "purchasePermission",     "purchaseArticlePermission",    "dueListPermission",
         "salesListPermission", "purchaseListPermission", "purchaseArticleListPermission"};
-    const QStringList stock = {"salePermission",      "purchasePermission",     "stockPermission",
-                               "salesListPermission", "purchaseListPermission", "productPermission"};
-    auto row = [](const char* name, const QStringList& grants, const char* method, const char* path, const char* body) {
-        QTest::newRow(name) << grants << QByteArray(method) << QString(path) << QByteArray(body);
+    const QStringList stock = {"salePermission", "purchasePermission", "salesListPermission", "purchaseListPermission",
+                               "productPermission"};
+    const QStringList prices = {"purchasePermission", "purchaseListPermission", "productPermission"};
+    auto row = [](const char* name, const QStringList& grants, const char* method, const char* path, const char* body,
+                  int owner = 200) {
+        QTest::newRow(name) << grants << QByteArray(method) << QString(path) << QByteArray(body) << owner;
     };
-    row("delete the product list", {"productPermission"}, "DELETE", "Products", "");
+    // Whole nodes: the owner's alone.
+    row("delete the product list", {}, "DELETE", "Products", "");
+    row("replace the product list", {}, "PUT", "Products", R"({"p9":{"productName":"Mil"}})");
+    row("delete the proforma list", {}, "DELETE", "Proforma", "");
+    row("replace the proforma list", {}, "PUT", "Proforma", R"({"f9":{"status":"pending"}})");
+    row("delete the sales", {}, "DELETE", "Sales Transition", "");
+    row("replace the sales", {}, "PUT", "Sales Transition", R"({"s9":{"totalAmount":1}})");
+    row("delete the journal", {}, "DELETE", "Daily Transaction", "");
+    row("replace the shop", {}, "PATCH", "", R"({"Personal Information":{"companyName":"X"}})");
+    // Products.
     row("add a product", {"productPermission"}, "PUT", "Products/p2", R"({"productName":"Mil","productStock":"3"})");
     row("rename a product", {"productPermission"}, "PATCH", "Products/p1", R"({"productName":"Riz long"})");
+    row("delete a product", {}, "DELETE", "Products/p1", "");
+    row("replace a product", {}, "PUT", "Products/p1", R"({"productName":"Mil"})");
     row("product stock", stock, "PATCH", "Products/p1", R"({"productStock":"4"})");
-    row("product serial numbers",
-        {"salePermission", "purchasePermission", "salesListPermission", "purchaseListPermission", "productPermission"},
-        "PATCH", "Products/p1", R"({"serialNumber":["A1"]})");
-    row("product purchase price", {"purchasePermission", "purchaseListPermission", "productPermission"}, "PATCH",
-        "Products/p1", R"({"productPurchasePrice":"90"})");
+    row("product serial numbers", stock, "PATCH", "Products/p1", R"({"serialNumber":["A1"]})");
+    row("product purchase price", prices, "PATCH", "Products/p1", R"({"productPurchasePrice":"90"})");
+    row("product sale price", prices, "PUT", "Products/p1/productSalePrice", R"("120")");
     row("stock of a product that does not exist", {"productPermission"}, "PATCH", "Products/none",
         R"({"productStock":"4"})");
+    row("stock change with the next seq", stock, "PATCH", "Products/p1",
+        R"({"productStock":"4","appliedChanges/seq":4,"appliedChanges/t1":{"id":"c1","v":4,"t":1}})");
+    row("stock change with a stale seq", {}, "PATCH", "Products/p1",
+        R"({"productStock":"4","appliedChanges/seq":3,"appliedChanges/t1":{"id":"c1","v":4,"t":1}})", 401);
+    row("stock change pruning an old entry", stock, "PATCH", "Products/p1",
+        R"({"productStock":"4","appliedChanges/seq":4,"appliedChanges/old":null})");
     row("add a category", {"productPermission", "articlePermission"}, "POST", "Categories",
         R"({"categoryName":"Boissons"})");
     row("delete an article", {"articlePermission"}, "DELETE", "Articles/a1", "");
     row("article stock", {"purchaseArticlePermission", "purchaseArticleListPermission", "articlePermission"}, "PATCH",
         "Articles/a1", R"({"productStock":"7"})");
+    // Parties.
     row("add a party", {"partiesPermission"}, "POST", "Customers", R"({"customerName":"Awa","phoneNumber":"77"})");
+    row("edit a party", {"partiesPermission"}, "PATCH", "Customers/c1", R"({"customerName":"Awa","phoneNumber":"77"})");
     row("delete a party", {"partiesPermission"}, "DELETE", "Customers/c1", "");
-    row("party due", partyDue + QStringList{"partiesPermission"}, "PATCH", "Customers/c1", R"({"due":"1500"})");
-    row("party opening balance", {"dueListPermission", "partiesPermission"}, "PATCH", "Customers/c1",
-        R"({"remainedBalance":"0"})");
-    row("record a sale", {"salePermission", "salesListPermission"}, "POST", "Sales Transition", R"({"totalAmount":5})");
-    row("cancel a sale", {"salesListPermission"}, "PATCH", "Sales Transition/s1", R"({"canceled":true})");
-    row("delete a sale", {"salesListPermission"}, "DELETE", "Sales Transition/s1", "");
-    row("replace a sale", {"salesListPermission"}, "PUT", "Sales Transition/s1", R"({"totalAmount":1})");
-    row("sale due", {"dueListPermission", "salesListPermission"}, "PATCH", "Sales Transition/s1",
-        R"({"dueAmount":"0"})");
-    row("sale customer name", {"partiesPermission", "salesListPermission"}, "PATCH", "Sales Transition/s1",
-        R"({"customerName":"Awa"})");
-    row("record a purchase", {"purchasePermission", "purchaseListPermission"}, "POST", "Purchase Transition",
+    row("party due", partyDue, "PATCH", "Customers/c1", R"({"due":"1500"})");
+    row("party due with the next seq", partyDue, "PATCH", "Customers/c1",
+        R"({"due":"1500","appliedChanges/seq":1,"appliedChanges/t1":{"id":"c1","v":1500,"t":1}})");
+    row("party opening balance", {"dueListPermission"}, "PATCH", "Customers/c1", R"({"remainedBalance":"0"})");
+    // Sales.
+    row("record a sale", {"salePermission"}, "POST", "Sales Transition", R"({"totalAmount":5})");
+    row("cancel a sale", {}, "PATCH", "Sales Transition/s1", R"({"canceled":true})");
+    row("cancel a pending sale", {}, "PATCH", "Sales Transition/s2", R"({"canceled":true,"pending":false})");
+    row("finish a pending sale", {"salesListPermission"}, "PATCH", "Sales Transition/s2",
+        R"({"pending":false,"dueAmount":"0","totalAmount":6})");
+    row("edit a finished sale", {}, "PATCH", "Sales Transition/s1", R"({"totalAmount":1})");
+    row("delete a sale", {}, "DELETE", "Sales Transition/s1", "");
+    row("replace a sale", {}, "PUT", "Sales Transition/s1", R"({"totalAmount":1})");
+    row("sale due", {"dueListPermission"}, "PATCH", "Sales Transition/s1", R"({"dueAmount":"0"})");
+    row("sale due with the next seq", {"dueListPermission"}, "PATCH", "Sales Transition/s1",
+        R"({"dueAmount":"0","appliedChanges/seq":1,"appliedChanges/t1":{"id":"c1","v":0,"t":1}})");
+    row("sale customer name", {"partiesPermission"}, "PATCH", "Sales Transition/s1", R"({"customerName":"Awa"})");
+    row("record a purchase", {"purchasePermission"}, "POST", "Purchase Transition", R"({"totalAmount":5})");
+    row("delete a purchase", {}, "DELETE", "Purchase Transition/b1", "");
+    row("record an article purchase", {"purchaseArticlePermission"}, "POST", "Purchase Article Transition",
         R"({"totalAmount":5})");
-    row("delete a purchase", {"purchaseListPermission"}, "DELETE", "Purchase Transition/b1", "");
-    row("record an article purchase", {"purchaseArticlePermission", "purchaseArticleListPermission"}, "POST",
-        "Purchase Article Transition", R"({"totalAmount":5})");
     row("record a due collection", {"dueListPermission"}, "POST", "Due Transaction", R"({"payDueAmount":5})");
     row("journal entry", journal, "POST", "Daily Transaction", R"({"type":"Vente","paymentIn":5})");
     row("journal entry rewritten", {}, "PUT", "Daily Transaction/d1", R"({"type":"Vente","paymentIn":500})");
+    // Expenses and income.
     row("add an expense", {"addExpensePermission"}, "POST", "Expense", R"({"amount":"5"})");
+    row("edit an expense", {"addExpensePermission"}, "PATCH", "Expense/e1", R"({"amount":"7"})");
     row("delete an expense", {"addExpensePermission"}, "DELETE", "Expense/e1", "");
     row("add an expense category", {"addExpensePermission"}, "POST", "Expense Category", R"({"categoryName":"Loyer"})");
     row("add an income", {"incomePermission"}, "POST", "Income", R"({"amount":"5"})");
     row("add an income category", {"incomePermission"}, "POST", "Income Category", R"({"categoryName":"Dons"})");
-    row("shop balance", journal + QStringList{"profileEditPermission"}, "PUT",
-        "Personal Information/remainingShopBalance", "50");
-    row("shop balance by update", journal + QStringList{"profileEditPermission"}, "PATCH", "Personal Information",
-        R"({"remainingShopBalance":50})");
-    row("sale invoice counter", {"salePermission", "profileEditPermission"}, "PATCH", "Personal Information",
-        R"({"invoiceCounter":2})");
-    row("purchase invoice counter", {"purchasePermission", "profileEditPermission"}, "PATCH", "Personal Information",
+    // The profile: balance and counters.
+    row("shop balance", journal, "PUT", "Personal Information/remainingShopBalance", "50");
+    row("shop balance by update", journal, "PATCH", "Personal Information", R"({"remainingShopBalance":50})");
+    row("shop balance with the next seq", journal, "PATCH", "Personal Information",
+        R"({"remainingShopBalance":50,"appliedChanges/seq":1,"appliedChanges/t1":{"id":"c1","v":50,"t":1}})");
+    row("shop balance with a stale seq", {}, "PATCH", "Personal Information",
+        R"({"remainingShopBalance":50,"appliedChanges/seq":2})", 401);
+    row("sale invoice counter", {"salePermission"}, "PATCH", "Personal Information", R"({"invoiceCounter":6})");
+    row("sale invoice counter kept", {"salePermission"}, "PUT", "Personal Information/invoiceCounter", "5");
+    row("sale invoice counter backwards", {}, "PATCH", "Personal Information", R"({"invoiceCounter":1})", 401);
+    row("sale invoice counter backwards by field", {}, "PUT", "Personal Information/invoiceCounter", "4", 401);
+    row("sale invoice counter as text", {}, "PUT", "Personal Information/invoiceCounter", R"("9")", 401);
+    row("purchase invoice counter", {"purchasePermission"}, "PATCH", "Personal Information",
         R"({"purchaseInvoiceCounter":2})");
-    row("due invoice counter", {"dueListPermission", "profileEditPermission"}, "PATCH", "Personal Information",
-        R"({"dueInvoiceCounter":2})");
-    row("shop profile", {"profileEditPermission"}, "PATCH", "Personal Information", R"({"companyName":"Boutique"})");
+    row("due invoice counter", {"dueListPermission"}, "PATCH", "Personal Information", R"({"dueInvoiceCounter":2})");
+    row("shop name", {}, "PATCH", "Personal Information", R"({"companyName":"Boutique"})");
+    row("shop name by field", {}, "PUT", "Personal Information/companyName", R"("Boutique")");
+    row("shop profile replaced", {}, "PUT", "Personal Information", R"({"companyName":"B","invoiceCounter":5})");
+    // Proforma.
     row("proforma", {"salePermission"}, "PUT", "Proforma/f1", R"({"status":"pending"})");
-    row("shop profile replaced", {"profileEditPermission"}, "PUT", "Personal Information", R"({"companyName":"B"})");
+    row("proforma confirmed", {"salePermission"}, "PATCH", "Proforma/f0", R"({"status":"confirmed"})");
+    row("proforma deleted", {"salePermission"}, "DELETE", "Proforma/f0", "");
+    row("proforma counter forward", {"salePermission"}, "PUT", "proformaInvoiceCounter", "42");
+    row("proforma counter backwards", {}, "PUT", "proformaInvoiceCounter", "1", 401);
+    row("proforma counter removed", {}, "DELETE", "proformaInvoiceCounter", "");
     row("role list", {}, "DELETE", "User Role", "");
+    row("own role entry", {}, "PATCH", "User Role/with", R"({"productPermission":true})");
     row("unknown node", {}, "PUT", "Other/x", "1");
 }
 
@@ -546,26 +632,9 @@ void TestCloudRules::sellerGrants() {
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
-    const QString shop = ownerA_.uid;
-    QVERIFY(cloud_.adminPut(shop + "/User Role/with", roleJson(sellerWith_, shop, grants.mid(0, 1), grants.isEmpty())));
-    QVERIFY(cloud_.adminPut(shop + "/User Role/without", roleJson(sellerWithout_, shop, grants, true)));
-    // Reading the shop stays open to every seller.
-    QCOMPARE(cloud_.get(cloud_.dbUrl(shop + "/Products", sellerWithout_.idToken)).status, 200);
-    const auto reset = [&] {
-        const QList<QPair<QString, QByteArray>> nodes = {
-            {"Products", R"({"p1":{"productName":"Riz","productStock":"5","productPurchasePrice":"80"}})"},
-            {"Articles", R"({"a1":{"productName":"Sac","productStock":"2"}})"},
-            {"Customers", R"({"c1":{"customerName":"Ali","phoneNumber":"70","due":"0","remainedBalance":"0"}})"},
-            {"Sales Transition", R"({"s1":{"totalAmount":5,"dueAmount":"5","customerName":"Ali"}})"},
-            {"Purchase Transition", R"({"b1":{"totalAmount":5}})"},
-            {"Daily Transaction", R"({"d1":{"type":"Vente","paymentIn":5}})"},
-            {"Expense", R"({"e1":{"amount":"5"}})"},
-            {"Personal Information", R"({"companyName":"A","remainingShopBalance":100,"invoiceCounter":1})"},
-        };
-        for (const auto& [node, value] : nodes)
-            QVERIFY(cloud_.adminPut(shop + "/" + node, value));
-    };
-    const QString target = shop + "/" + path;
+    QFETCH(int, owner);
+    giveRoles(grants);
+    const QString target = path.isEmpty() ? ownerA_.uid : ownerA_.uid + "/" + path;
     struct Try {
         const char* who;
         const CloudFixture::Account* account;
@@ -573,15 +642,99 @@ void TestCloudRules::sellerGrants() {
     };
     const Try tries[] = {{"seller without the flag", &sellerWithout_, 401},
                          {"seller with the flag", &sellerWith_, grants.isEmpty() ? 401 : 200},
-                         {"owner", &ownerA_, 200}};
+                         {"owner", &ownerA_, owner}};
     for (const Try& t : tries) {
-        reset();
+        resetShop();
         const QByteArray before = cloud_.adminGet(target);
         const auto r = cloud_.request(method, cloud_.dbUrl(target, t.account->idToken), body);
         QVERIFY2(r.status == t.status, qPrintable(QString("%1: %2 %3").arg(t.who).arg(r.status).arg(r.body)));
         if (t.status == 401)
             QCOMPARE(cloud_.adminGet(target), before);
     }
+}
+
+void TestCloudRules::sellerReads_data() {
+    // Which flags read a location (any one of them); "*": every seller; empty: the owner only.
+    QTest::addColumn<QStringList>("grants");
+    QTest::addColumn<QString>("path"); // below the shop
+    QTest::newRow("the whole shop") << QStringList{} << "";
+    QTest::newRow("profile") << QStringList{"*"} << "Personal Information";
+    QTest::newRow("roles") << QStringList{} << "User Role";
+    QTest::newRow("expenses") << QStringList{"addExpensePermission", "lossProfitPermission"} << "Expense";
+    QTest::newRow("one expense") << QStringList{"addExpensePermission", "lossProfitPermission"} << "Expense/e1";
+    QTest::newRow("expense categories") << QStringList{"addExpensePermission"} << "Expense Category";
+    QTest::newRow("income") << QStringList{"incomePermission", "lossProfitPermission"} << "Income";
+    QTest::newRow("income categories") << QStringList{"incomePermission"} << "Income Category";
+    QTest::newRow("products") << QStringList{"salePermission",   "salesListPermission", "productPermission",
+                                             "stockPermission",  "purchasePermission",  "purchaseListPermission",
+                                             "reportsPermission"}
+                              << "Products";
+    QTest::newRow("customers") << QStringList{"salePermission",         "salesListPermission",
+                                              "dueListPermission",      "partiesPermission",
+                                              "ledgerPermission",       "purchasePermission",
+                                              "purchaseListPermission", "purchaseArticlePermission"}
+                               << "Customers";
+    QTest::newRow("sales") << QStringList{"salePermission",      "salesListPermission", "dueListPermission",
+                                          "partiesPermission",   "ledgerPermission",    "reportsPermission",
+                                          "lossProfitPermission"}
+                           << "Sales Transition";
+    QTest::newRow("purchases") << QStringList{"dueListPermission", "partiesPermission", "ledgerPermission",
+                                              "reportsPermission", "purchaseListPermission"}
+                               << "Purchase Transition";
+    QTest::newRow("journal") << QStringList{"reportsPermission", "dailyTransActionPermission"} << "Daily Transaction";
+    QTest::newRow("due collections") << QStringList{"dueListPermission", "reportsPermission"} << "Due Transaction";
+    QTest::newRow("proforma") << QStringList{"salePermission"} << "Proforma";
+    QTest::newRow("proforma counter") << QStringList{"salePermission"} << "proformaInvoiceCounter";
+}
+
+void TestCloudRules::sellerReads() {
+    QFETCH(QStringList, grants);
+    QFETCH(QString, path);
+    resetShop();
+    const bool everyone = grants == QStringList{"*"};
+    giveRoles(everyone ? QStringList{} : grants);
+    const QString target = path.isEmpty() ? ownerA_.uid : ownerA_.uid + "/" + path;
+    QCOMPARE(cloud_.get(cloud_.dbUrl(target, sellerWith_.idToken)).status, everyone || !grants.isEmpty() ? 200 : 401);
+    QCOMPARE(cloud_.get(cloud_.dbUrl(target, sellerWithout_.idToken)).status, everyone ? 200 : 401);
+    QCOMPARE(cloud_.get(cloud_.dbUrl(target, ownerA_.idToken)).status, 200);
+}
+
+void TestCloudRules::retriedCreateAnswersTheCondition_data() {
+    // A create retried after its answer was lost: PUT under the same key on "nothing stored".
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("path"); // below the shop, stored already
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("withValue");
+    QTest::newRow("seller, a sale it may read") << "with"
+                                                << "Sales Transition/s1" << 412 << true;
+    QTest::newRow("seller, a journal entry it may not read") << "with"
+                                                             << "Daily Transaction/d1" << 412 << false;
+    QTest::newRow("seller without the grant") << "without"
+                                              << "Proforma/f0" << 412 << false;
+    QTest::newRow("owner") << "owner"
+                           << "Daily Transaction/d1" << 412 << true;
+    QTest::newRow("another shop's owner") << "other"
+                                          << "Sales Transition/s1" << 401 << false;
+}
+
+void TestCloudRules::retriedCreateAnswersTheCondition() {
+    QFETCH(QString, who);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(bool, withValue);
+    resetShop();
+    giveRoles({"salePermission"});
+    const CloudFixture::Account& account =
+        who == "with" ? sellerWith_ : (who == "without" ? sellerWithout_ : (who == "owner" ? ownerA_ : ownerB_));
+    const QString target = ownerA_.uid + "/" + path;
+    const QByteArray before = cloud_.adminGet(target);
+    const auto r = cloud_.request("PUT", cloud_.dbUrl(target, account.idToken), R"({"totalAmount":5})",
+                                  {{"if-match", "null_etag"}});
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.headers.contains("etag"), status == 412);
+    if (status == 412)
+        QCOMPARE(r.body, withValue ? before : QByteArray("null"));
+    QCOMPARE(cloud_.adminGet(target), before);
 }
 
 QTEST_GUILESS_MAIN(TestCloudRules)

@@ -24,7 +24,11 @@ private slots:
         CloudRequest::config().connectionRetryPause = 50ms;
     }
 
-    void init() { QVERIFY(m_app.cloud().resetControl()); }
+    void init() {
+        QVERIFY(m_app.cloud().resetControl());
+        // Each case sets up a shop that has no profile yet: stored counters never go back to 1.
+        QVERIFY(m_app.cloud().adminPut(m_owner.uid + "/Personal Information", "null"));
+    }
 
     void openingBalanceReading_data() {
         QTest::addColumn<QString>("text");
