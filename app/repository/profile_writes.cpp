@@ -12,6 +12,30 @@ QCoro::Task<WriteResult> patchProfile(Json fields) {
     return DatabaseWrite::patch(Base::Shop, DbPath::node(QStringLiteral("Personal Information")), std::move(fields));
 }
 
+QCoro::Task<WriteResult> patchNewProfile(Json fields) {
+    HttpResponse stored;
+    try {
+        stored = co_await CloudRequest::get(DbPath::shop(DbPath::node(QStringLiteral("Personal Information"))));
+    } catch (const RequestError&) {
+        co_return WriteResult::noAnswer();
+    }
+    if (!stored.ok())
+        co_return WriteResult::refused(stored.status);
+    const std::optional<Json> current = parseJson(QByteArrayView(stored.body));
+    if (!current)
+        co_return WriteResult::refused(stored.status);
+    static const char* const kKept[] = {"invoiceCounter", "purchaseInvoiceCounter", "purchaseArticleInvoiceCounter",
+                                        "dueInvoiceCounter"};
+    for (const char* key : kKept)
+        if (findMember(*current, key))
+            fields.erase(key);
+    if (findMember(*current, "remainingShopBalance")) {
+        fields.erase("remainingShopBalance");
+        fields.erase("shopOpeningBalance");
+    }
+    co_return co_await patchProfile(std::move(fields));
+}
+
 namespace {
 
 // Whether the database still takes the signed-in user's token: a read of the shop's own profile.

@@ -14,6 +14,11 @@ namespace tindrel::ProfileWrites {
 
 // Writes the given fields of the profile and leaves the others as stored.
 QCoro::Task<WriteResult> patchProfile(Json fields);
+// The first profile of a shop: as patchProfile, but the invoice counters and the
+// cash balance (with its opening balance) already stored are kept, so a set-up
+// saved again over a shop that has sold never reuses an invoice number nor
+// resets the drawer.
+QCoro::Task<WriteResult> patchNewProfile(Json fields);
 // A new entry in "Admin Panel/Seller List", stored under `key` (chosen before the
 // first press of a save and kept until it succeeds), once however many attempts
 // and presses it takes. Nobody may read the registry, and its rule refuses a

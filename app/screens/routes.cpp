@@ -50,6 +50,7 @@ ScreenFactory formPlaceholder(const QString& screenName, const QString& title, K
             if (guard)
                 Navigator::of(guard)->replaceAll(QStringLiteral("/dashBoard"));
         };
+        closeOnEscape(page, header.onBack);
         page->setHeader(new ScreenHeaderBar(header));
         return page;
     };

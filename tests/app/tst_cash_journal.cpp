@@ -307,8 +307,9 @@ private:
 
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_account.uid + "/" + path, m_account.idToken); }
 
+    // Past the rules: a seed may set counters below what an earlier case left.
     void seedProfile(const QByteArray& json) {
-        QCOMPARE(m_app.cloud().put(url("Personal Information"), json).status, 200);
+        QVERIFY(m_app.cloud().adminPut("/" + m_account.uid + "/Personal Information", json));
     }
 
     void waitIdle() {

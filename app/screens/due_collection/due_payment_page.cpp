@@ -144,13 +144,12 @@ ShowDuePaymentPopUp2::ShowDuePaymentPopUp2(CustomerModel party, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = new shell::ButtonGlobalWithoutIcon(
-        s("Annuler"), filled(0xFFDC2626),
-        [this] {
-            if (auto* nav = shell::Navigator::of(this); nav && nav->currentPage() == this)
-                nav->pop();
-        },
-        m_content);
+    const auto cancel = [this] {
+        if (auto* nav = shell::Navigator::of(this))
+            nav->popIfOnTop(this);
+    };
+    m_cancel = new shell::ButtonGlobalWithoutIcon(s("Annuler"), filled(0xFFDC2626), cancel, m_content);
+    shell::closeOnEscape(this, cancel);
     m_submit = new shell::ButtonGlobalWithoutIcon(
         s("Soumettre"), filled(0xFF2563EB), [this] { submit(); }, m_content);
     m_cancel->setFixedWidth(160);
@@ -316,13 +315,8 @@ QCoro::Task<> ShowDuePaymentPopUp2::submit() {
         if (!self || !self->m_collection)
             return;
         // The receipt goes over this page; its "Terminer" comes back to the page under it.
-        QWidget* under = nullptr;
-        if (auto* nav = shell::Navigator::of(self); nav) {
-            const QList<QWidget*> pages = nav->pages();
-            const qsizetype at = pages.indexOf(self.data());
-            if (at > 0)
-                under = pages.at(at - 1);
-        }
+        shell::Navigator* nav = shell::Navigator::of(self);
+        QWidget* under = nav ? nav->pageBelow(self) : nullptr;
         const PersonalInformationModel profile = self->m_profile.value_or(PersonalInformationModel());
         shell::pushPage(self, new DueInvoice(self->m_collection->record(), profile, under));
     };

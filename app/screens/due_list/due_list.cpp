@@ -433,7 +433,7 @@ QCoro::Task<> DueList::collect(int row) {
     }
     if (!self)
         co_return;
-    if (auto* nav = Navigator::of(self); !nav || nav->currentPage() != self.data())
+    if (auto* nav = Navigator::of(self); !nav || !nav->isOnTop(self))
         co_return;
     pushPage(self, new ShowDuePaymentPopUp2(party));
 }

@@ -190,8 +190,8 @@ CategoryListPage::CategoryListPage(FinanceSide side, QWidget* parent)
     m_close = makeOutlinedButton(QStringLiteral("Fermer"), card);
     m_close->setIcon(kitIcon(KitIcon::Close, QColor::fromRgba(colors::kStrongText), 18));
     connect(m_close, &QPushButton::clicked, this, [this] {
-        if (auto* nav = Navigator::of(this); nav && nav->currentPage() == this)
-            nav->pop();
+        if (auto* nav = Navigator::of(this))
+            nav->popIfOnTop(this);
     });
     m_add = makeFilledButton(QString::fromUtf8("Ajouter une catégorie"), colors::kPrimary, card);
     connect(m_add, &QPushButton::clicked, this, [this] { add(); });

@@ -253,6 +253,7 @@ void FinanceEntryForm::build() {
     auto* saveKey = new QShortcut(QKeySequence::Save, this);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, [this] { save(); });
+    closeOnEscape(this, [this] { closePage(); });
 
     showDate();
 }
@@ -385,8 +386,8 @@ QCoro::Task<> FinanceEntryForm::save() {
 }
 
 void FinanceEntryForm::closePage() {
-    if (auto* nav = Navigator::of(this); nav && nav->currentPage() == this)
-        nav->pop();
+    if (auto* nav = Navigator::of(this))
+        nav->popIfOnTop(this);
 }
 
 } // namespace tindrel

@@ -80,28 +80,18 @@ QWidget* scrollBoth(QWidget* content, const QString& background) {
     return scroll;
 }
 
-int indexOfPage(const QList<QWidget*>& pages, const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const int i = pages.indexOf(const_cast<QWidget*>(w));
-        if (i >= 0)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 void closeReceiptPages(QWidget* page, QWidget* returnTo) {
     shell::Navigator* navigator = shell::Navigator::of(page);
     if (!navigator)
         return;
-    const QList<QWidget*> pages = navigator->pages();
-    const int own = indexOfPage(pages, page);
+    const int own = navigator->indexOfPage(page);
     if (own < 0)
         return;
     int keep = own - 1; // the page under the receipt stays on top
     if (returnTo) {
-        const int target = pages.indexOf(returnTo);
+        const int target = navigator->indexOfPage(returnTo);
         if (target >= 0 && target < own)
             keep = target;
     }

@@ -199,7 +199,7 @@ void PurchaseInvoicePage::finish() {
     if (m_isPurchaseScreen)
         navigator->pushNamed(m_kind.purchaseRoute);
     else
-        navigator->pop();
+        navigator->popIfOnTop(this);
 }
 
 void PurchaseInvoicePage::openPreview() {

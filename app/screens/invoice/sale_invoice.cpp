@@ -209,7 +209,7 @@ void SaleInvoice::finish() {
         if (m_options.isPosScreen)
             shell::navigateTo(this, shell::NavIndex::kPosSale);
         else
-            navigator->pop();
+            navigator->popIfOnTop(this);
     }
     if (m_options.refreshProfile) {
         // On the next turn, after the page change: the page may be gone by then.

@@ -174,6 +174,8 @@ PartyForm::PartyForm(const Texts& texts, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frameWidget);
+    // As a page; in a dialog the key goes on to the dialog, which closes the same way.
+    shell::closeOnEscape(this, [this] { closeForm(); });
 }
 
 PartyForm::~PartyForm() {
@@ -240,8 +242,8 @@ void PartyForm::closeForm() {
         shell::closeDialogOf(this, true);
         return;
     }
-    if (auto* nav = shell::Navigator::of(this); nav && nav->currentPage() == this)
-        nav->pop();
+    if (auto* nav = shell::Navigator::of(this))
+        nav->popIfOnTop(this);
 }
 
 // ---------------------------------------------------------------- add

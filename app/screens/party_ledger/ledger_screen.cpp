@@ -452,7 +452,7 @@ void LedgerDetails::print(int row) {
     connect(page, &QObject::destroyed, this, [dialog, under, navigator] {
         if (!dialog || dialog->isClosing())
             return;
-        if (under && navigator && navigator->currentPage() == under) {
+        if (under && navigator && navigator->isOnTop(under)) {
             dialog->show();
             dialog->raise();
         } else {

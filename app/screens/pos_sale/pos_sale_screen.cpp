@@ -342,10 +342,9 @@ QWidget* PosSale::buildCardsRow() {
     connect(m_proformas, &QPushButton::clicked, this, [this] {
         // Opened from the proforma list (to edit one): back to that list, which
         // reloads, rather than a second list and point of sale piled on it.
-        if (Navigator* nav = Navigator::of(this); nav && nav->currentPage() == this) {
-            const QList<QWidget*> pages = nav->pages();
-            const qsizetype at = pages.indexOf(this);
-            if (at > 0 && pages.at(at - 1)->objectName() == QLatin1String("ProformaListPage")) {
+        if (Navigator* nav = Navigator::of(this); nav && nav->isOnTop(this)) {
+            const QWidget* below = nav->pageBelow(this);
+            if (below && below->objectName() == QLatin1String("ProformaListPage")) {
                 nav->pop();
                 return;
             }
@@ -1008,9 +1007,11 @@ void PosSale::goToDashboard() {
 
 void PosSale::cancel() {
     Navigator* nav = Navigator::of(this);
+    if (!nav || !nav->isOnTop(this))
+        return;
     // Alone on the stack (opened from the navigation table), there is no page
     // beneath to return to: the dashboard is.
-    if (!nav || !nav->pop())
+    if (!nav->pop())
         goToDashboard();
 }
 

@@ -168,7 +168,7 @@ ExcelImportPage::ExcelImportPage(QWidget* parent)
     header.iconColor = kBlue;
     header.onBack = [this] {
         if (auto* nav = shell::Navigator::of(this))
-            nav->pop();
+            nav->popIfOnTop(this);
     };
     header.background = kTitleBlue;
     outer->addWidget(new shell::ScreenHeaderBar(header, this));

@@ -624,8 +624,8 @@ void ProductPageFrame::resizeEvent(QResizeEvent* event) {
 void closeProductPage(QWidget* page) {
     if (!page)
         return;
-    if (auto* nav = shell::Navigator::of(page); nav && nav->currentPage() == page)
-        nav->pop();
+    if (auto* nav = shell::Navigator::of(page))
+        nav->popIfOnTop(page);
 }
 
 QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,

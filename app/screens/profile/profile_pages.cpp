@@ -195,7 +195,7 @@ ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* par
     header.iconColor = 0xFF16A34A;
     header.onBack = [this] {
         if (auto* nav = shell::Navigator::of(this))
-            nav->pop();
+            nav->popIfOnTop(this);
     };
     outer->addWidget(new shell::ScreenHeaderBar(header, this));
 
@@ -273,7 +273,7 @@ ProfileSetUp::ProfileSetUp(const PersonalInformationModel& profile, QWidget* par
         QStringLiteral("Annuler"), grey,
         [this] {
             if (auto* nav = shell::Navigator::of(this))
-                nav->pop();
+                nav->popIfOnTop(this);
         },
         card);
     buttons->addWidget(m_continue, 1);

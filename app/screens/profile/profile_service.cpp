@@ -132,7 +132,7 @@ QCoro::Task<WriteResult> saveNewShopProfile(NewShopProfile profile, QString user
     record.dueInvoiceCounter = 1;
     record.shopOpeningBalance = *balance;
     record.remainingShopBalance = *balance;
-    const WriteResult written = co_await ProfileWrites::patchProfile(record.toJson());
+    const WriteResult written = co_await ProfileWrites::patchNewProfile(record.toJson());
     if (!written)
         co_return written;
 

@@ -85,8 +85,8 @@ ProformaListPage::ProformaListPage(QWidget* parent)
     barRow->setContentsMargins(16, 10, 16, 10);
     auto* back = iconButton(shell::KitIcon::ArrowBack, 0xFF111827, QStringLiteral("Retour"), bar);
     connect(back, &QToolButton::clicked, this, [this] {
-        if (auto* nav = shell::Navigator::of(this); nav && nav->currentPage() == this)
-            nav->pop();
+        if (auto* nav = shell::Navigator::of(this))
+            nav->popIfOnTop(this);
     });
     barRow->addWidget(back);
     barRow->addWidget(label(QStringLiteral("Factures Proforma"),

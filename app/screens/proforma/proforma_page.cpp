@@ -697,9 +697,8 @@ void ProformaPage::closeWith(const QString& result) {
     QTimer::singleShot(0, [self] {
         if (!self)
             return;
-        shell::Navigator* nav = shell::Navigator::of(self);
-        if (nav && nav->currentPage() == self)
-            nav->pop();
+        if (shell::Navigator* nav = shell::Navigator::of(self))
+            nav->popIfOnTop(self);
     });
     if (report)
         report(result);

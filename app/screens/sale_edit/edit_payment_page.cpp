@@ -189,8 +189,8 @@ void EditPaymentPage::showFigures(double paid) {
 void EditPaymentPage::closePage() {
     if (shell::saveRunning(this, m_submit))
         return; // the update runs: it ends on its own
-    if (auto* nav = shell::Navigator::of(this); nav && nav->currentPage() == this)
-        nav->pop();
+    if (auto* nav = shell::Navigator::of(this))
+        nav->popIfOnTop(this);
 }
 
 QCoro::Task<> EditPaymentPage::submit() {
@@ -231,10 +231,8 @@ QCoro::Task<> EditPaymentPage::submit() {
         // This page and the edit screen beneath it: the sale list shows again.
         if (!self)
             return;
-        if (auto* nav = shell::Navigator::of(self); nav && nav->currentPage() == self.data()) {
+        if (auto* nav = shell::Navigator::of(self); nav && nav->popIfOnTop(self))
             nav->pop();
-            nav->pop();
-        }
     };
     co_await shell::runSave(std::move(run));
 }

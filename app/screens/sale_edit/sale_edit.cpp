@@ -476,8 +476,8 @@ QWidget* SaleEdit::buildCartPanel() {
     auto* cancel = new shell::ButtonGlobalWithoutIcon(
         s("Annuler"), filled(0xFFDC2626),
         [this] {
-            if (auto* nav = shell::Navigator::of(this); nav && nav->currentPage() == this)
-                nav->pop();
+            if (auto* nav = shell::Navigator::of(this))
+                nav->popIfOnTop(this);
         },
         m_cartPanel);
     m_payment = new shell::ButtonGlobalWithoutIcon(

@@ -354,9 +354,8 @@ void ShowPaymentPopUp::cancel() {
         return;
     }
     shell::Navigator* nav = shell::Navigator::of(this);
-    if (!nav || nav->currentPage() != this || nav->depth() < 2)
+    if (!nav || !nav->popIfOnTop(this))
         return;
-    nav->pop();
     reportClosed(QString());
 }
 
@@ -503,8 +502,8 @@ QCoro::Task<> ShowPaymentPopUp::printTicketAndClose(SaleTransactionModel record)
     profileDetailsProvider().invalidate();
     if (!self)
         co_return;
-    if (shell::Navigator* nav = shell::Navigator::of(self); nav && nav->currentPage() == self && nav->depth() > 1)
-        nav->pop();
+    if (shell::Navigator* nav = shell::Navigator::of(self))
+        nav->popIfOnTop(self);
     // "OK" tells the opener the sale is stored and its cart may go.
     reportClosed(QStringLiteral("OK"));
 }

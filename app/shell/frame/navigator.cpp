@@ -2,6 +2,8 @@
 
 #include "shell/theme/page_transition.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -88,12 +90,14 @@ void Navigator::pushPage(QWidget* page) {
         page->setProperty(kRouteProperty, QString());
     m_pages.append({page, page->property(kRouteProperty).toString()});
     show(page);
+    settleFocus();
 }
 
 void Navigator::pushNamed(const QString& route, const QVariant& argument) {
     QWidget* page = build(route, argument);
     m_pages.append({page, route});
     show(page);
+    settleFocus();
 }
 
 void Navigator::replaceCurrent(const QString& route, const QVariant& argument) {
@@ -103,6 +107,7 @@ void Navigator::replaceCurrent(const QString& route, const QVariant& argument) {
     show(page);
     for (const Entry& e : old)
         retire(e.page);
+    settleFocus();
 }
 
 void Navigator::replaceAll(const QString& route, const QVariant& argument) {
@@ -112,6 +117,7 @@ void Navigator::replaceAll(const QString& route, const QVariant& argument) {
     show(page);
     for (const Entry& e : old)
         retire(e.page);
+    settleFocus();
 }
 
 bool Navigator::pop() {
@@ -122,12 +128,59 @@ bool Navigator::pop() {
     if (below)
         m_stack->setCurrentWidget(below); // the page beneath comes back as it was
     retire(top.page);
+    settleFocus();
     emit currentChanged(currentRouteName());
     return true;
 }
 
+void Navigator::settleFocus() {
+    // The keys go to the page on top: when the focus was left on a page that is
+    // gone or covered, or on the frame around the pages, it moves into the top
+    // page, as it would had the page been clicked. A dialog or another window
+    // keeps its focus.
+    QWidget* page = currentPage();
+    if (!page || !page->isVisible())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == page || page->isAncestorOf(focus)) && focus->isVisible())
+        return;
+    const bool focusAround =
+        focus == nullptr || !focus->isVisible() || focus == this || focus->isAncestorOf(this) || isAncestorOf(focus);
+    if (!focusAround)
+        return;
+    // The page's own choice (a field it focused, or had before it was covered), else the page.
+    QWidget* target = page->focusWidget();
+    if (!target || !target->isVisible() || !target->isEnabled())
+        target = page;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 QWidget* Navigator::currentPage() const {
     return m_pages.isEmpty() ? nullptr : m_pages.last().page.data();
+}
+
+bool Navigator::isOnTop(const QWidget* page) const {
+    return page && !m_pages.isEmpty() && indexOfPage(page) == m_pages.size() - 1;
+}
+
+int Navigator::indexOfPage(const QWidget* context) const {
+    // Upwards from `context`: the first widget that is a page of the stack.
+    for (const QWidget* w = context; w && w != this; w = w->parentWidget()) {
+        for (qsizetype i = m_pages.size() - 1; i >= 0; --i) {
+            if (m_pages.at(i).page == w)
+                return int(i);
+        }
+    }
+    return -1;
+}
+
+QWidget* Navigator::pageBelow(const QWidget* context) const {
+    const int at = indexOfPage(context);
+    return at > 0 ? m_pages.at(at - 1).page.data() : nullptr;
+}
+
+bool Navigator::popIfOnTop(const QWidget* page) {
+    return isOnTop(page) && pop();
 }
 
 QString Navigator::currentRouteName() const {
@@ -152,6 +205,44 @@ void Navigator::disposeRemovedPages() {
     const QList<QPointer<QWidget>> removed = std::exchange(m_removed, {});
     for (const QPointer<QWidget>& p : removed)
         delete p.data();
+}
+
+namespace {
+
+class EscapeCloser : public QObject {
+public:
+    EscapeCloser(QWidget* page, std::function<void()> close)
+        : QObject(page)
+        , m_page(page)
+        , m_close(std::move(close)) {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_page || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return false;
+        Navigator* nav = Navigator::of(m_page);
+        if (!nav || !nav->isOnTop(m_page))
+            return false;
+        if (!key->isAutoRepeat() && m_close)
+            m_close();
+        return true;
+    }
+
+private:
+    QWidget* m_page;
+    std::function<void()> m_close;
+};
+
+} // namespace
+
+void closeOnEscape(QWidget* page, std::function<void()> close) {
+    if (page)
+        new EscapeCloser(page, std::move(close));
 }
 
 void pushPage(QWidget* context, QWidget* page) {

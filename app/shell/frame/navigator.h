@@ -49,7 +49,21 @@ public:
     // Removes the top page; false (and nothing happens) when it is the only one.
     bool pop();
 
+    // The page on top of the stack as the navigator holds it: for a gated route
+    // that is the sign-in gate around the screen. A screen asks isOnTop instead.
     QWidget* currentPage() const;
+    // True when the page on top is `page` or holds it: a screen opened through a
+    // gated route sits inside the gate, a screen in a frame inside the frame.
+    bool isOnTop(const QWidget* page) const;
+    // The position in pages() of the page that is `context` or holds it; -1 when
+    // no page of this navigator does.
+    int indexOfPage(const QWidget* context) const;
+    // The page right under the one holding `context`; null when there is none.
+    QWidget* pageBelow(const QWidget* context) const;
+    // Removes the top page when it holds `page` (isOnTop); false otherwise, and
+    // when it is the only page. A close button or a finished save calls it, so a
+    // page already covered or closed is never popped a second time.
+    bool popIfOnTop(const QWidget* page);
     QString currentRouteName() const;
     int depth() const { return int(m_pages.size()); }
     // Route names from the bottom of the stack to the top ("" for unnamed pages).
@@ -74,6 +88,7 @@ private:
     QWidget* build(const QString& route, const QVariant& argument);
     void show(QWidget* page);
     void retire(QWidget* page);
+    void settleFocus();
 
     RouteBuilder m_builder;
     QStackedWidget* m_stack;
@@ -85,5 +100,10 @@ private:
 // Pushes a page showing `page` over the current one with the page transition
 // and returns at once; the page closes with Navigator::of(page)->pop().
 void pushPage(QWidget* context, QWidget* page);
+
+// Escape pressed inside `page` and left by its fields runs `close` (the page's
+// own cancel) while `page` is the top page of its navigator. Elsewhere, in a
+// dialog for one, the key goes on to whatever holds the page.
+void closeOnEscape(QWidget* page, std::function<void()> close);
 
 } // namespace tindrel::shell

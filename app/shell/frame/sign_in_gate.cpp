@@ -93,6 +93,7 @@ void SignInGate::follow() {
         QWidget* screen = m_factory ? m_factory() : new QWidget;
         m_screen = screen;
         layout()->addWidget(screen);
+        setFocusProxy(screen); // focus given to the page goes to the screen
         screen->show();
     } else {
         if (m_screen) {
@@ -102,6 +103,7 @@ void SignInGate::follow() {
             m_screen = nullptr;
         }
         m_redirection = makeRedirectionPage(this);
+        setFocusProxy(m_redirection);
         layout()->addWidget(m_redirection);
         m_redirection->show();
     }

@@ -87,6 +87,24 @@ private slots:
         QVERIFY(found);
     }
 
+    void setUpAgainKeepsBalanceAndCounters() {
+        QVERIFY(awaitTask(saveNewShopProfile({"Bars", "First", "01", "1000"}, m_owner.uid, m_owner.email)).ok());
+        // The shop has sold since: a set-up saved again must not reuse invoice numbers nor reset the drawer.
+        QCOMPARE(m_app.cloud()
+                     .patch(url("Personal Information"),
+                            "{\"remainingShopBalance\":4250.5,\"invoiceCounter\":57,\"dueInvoiceCounter\":3}")
+                     .status,
+                 200);
+        QVERIFY(awaitTask(saveNewShopProfile({"Boutiques", "Second", "02", "90000"}, m_owner.uid, m_owner.email)).ok());
+        const QJsonObject p = profile();
+        QCOMPARE(p.value("companyName").toString(), QString("Second"));
+        QCOMPARE(p.value("invoiceCounter").toInt(), 57);
+        QCOMPARE(p.value("dueInvoiceCounter").toInt(), 3);
+        QCOMPARE(p.value("purchaseInvoiceCounter").toInt(), 1);
+        QCOMPARE(p.value("remainingShopBalance").toDouble(), 4250.5);
+        QCOMPARE(p.value("shopOpeningBalance").toInt(), 1000);
+    }
+
     void editLeavesBalanceAndCountersAlone() {
         QVERIFY(awaitTask(saveNewShopProfile({"Bars", "Old name", "01", ""}, m_owner.uid, m_owner.email)).ok());
         // Sales moved the balance and the counters since the editor opened.

@@ -147,7 +147,8 @@ private slots:
     }
 
     void counterThatIsNoIntegerStopsTheSave() {
-        QCOMPARE(m_app.cloud().put(url("proformaInvoiceCounter"), "\"douze\"").status, 200);
+        // Past the rules, which keep a counter a number.
+        QVERIFY(m_app.cloud().adminPut("/" + m_owner.uid + "/proformaInvoiceCounter", "\"douze\""));
         ProformaPage* page = open(cartSale(), std::nullopt);
         QVERIFY(!awaitTask(page->save()));
         QVERIFY2(toast().startsWith("Erreur : le compteur"), qPrintable(toast()));
