@@ -3,9 +3,9 @@
 #include "core/http/db_paths.h"
 #include "core/notices.h"
 #include "core/session.h"
+#include "core/util/numbers.h"
 #include "repository/exact_writes.h"
 
-#include <cmath>
 #include <iterator>
 #include <qcoro/qcorotimer.h>
 
@@ -31,8 +31,8 @@ bool isMoneyIn(const QString& type) {
     return type == QLatin1String("Vente") || type == QLatin1String("Encaissement") || type == QLatin1String("Revenu");
 }
 
-qint64 storedBalance(double balance) {
-    return qint64(std::ceil(balance));
+Json storedBalance(double balance) {
+    return moneyJson(balance);
 }
 
 CashJournal& CashJournal::instance() {

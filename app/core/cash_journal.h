@@ -76,8 +76,8 @@ private:
 // The money-in types; every other type takes money out.
 bool isMoneyIn(const QString& type);
 
-// The stored balance: rounded up to a whole number (-2.5 gives -2).
-qint64 storedBalance(double balance);
+// The stored balance: its decimals kept, whole when whole (44987.5, 1500).
+Json storedBalance(double balance);
 
 // The French texts shown when a movement or counter cannot be stored.
 inline const QString kMovementKeptText =

@@ -1,6 +1,8 @@
 #include "sale_cancel_service.h"
 
+#include "core/cash_journal.h"
 #include "core/session.h"
+#include "core/util/dates.h"
 #include "core/util/numbers.h"
 #include "model/cart.h"
 #include "provider/providers.h"
@@ -28,6 +30,28 @@ SaleActionOutcome failure(SaleActionOutcome out, const WriteResult& r) {
 
 // The due step's name on the stored sale.
 const QString kDueStep = QStringLiteral("d");
+// The money step's name on the stored sale.
+const QString kJournalStep = QStringLiteral("j");
+
+// The reversal of what the customer paid for the sale: a "Vente" taking the
+// money back out, dated now.
+DailyTransactionModel reversalOf(const Json& sale, double paid) {
+    DailyTransactionModel e;
+    e.name = textualForm(findMember(sale, "customerName"));
+    e.date = storedDateTextNow();
+    e.type = QStringLiteral("Vente");
+    e.total = toNum(findMember(sale, "totalAmount"));
+    e.paymentIn = -paid;
+    e.paymentOut = 0;
+    e.remainingBalance = -paid; // the journal replaces it with the new balance
+    e.id = textualForm(findMember(sale, "invoiceNumber"));
+    try {
+        e.saleTransactionModel = SaleTransactionModel::fromJson(sale);
+    } catch (const std::exception&) {
+        // An old record the reader refuses: the entry goes without its copy.
+    }
+    return e;
+}
 
 // What a cancel needs of a stored line.
 struct StockLine {
@@ -217,12 +241,30 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
         }
     }
 
+    // The money paid for the sale goes back out, once: handed to the journal
+    // under an id made from the sale's key, then marked done on the sale. (A
+    // record owing more than its total is damaged: nothing was paid to give back.)
+    const double paid = moneyAmount(toNum(findMember(raw, "totalAmount")) - due);
+    if (paid > 0 && !SaleCancelWrites::stepMarked(raw, kJournalStep)) {
+        if (!m_reversed.contains(saleKey)) {
+            postDailyTransaction(reversalOf(raw, paid), SaleCancelWrites::changeId(saleKey, kJournalStep));
+            m_reversed.insert(saleKey);
+        }
+        const WriteResult marked = co_await SaleCancelWrites::markStep(saleKey, kJournalStep);
+        if (!marked.ok())
+            co_return failure(out, marked);
+        m_reversed.remove(saleKey);
+    }
+
     const WriteResult flagged = co_await SaleCancelWrites::markCancelled(saleKey);
     if (!flagged.ok())
         co_return failure(out, flagged);
     transitionProvider().invalidate();
     productProvider().invalidate();
     allCustomerProvider().invalidate();
+    profileDetailsProvider().invalidate();
+    dailyTransactionProvider().invalidate();
+    m_reversed.remove(saleKey);
     out.status = Status::Done;
     co_return out;
 }

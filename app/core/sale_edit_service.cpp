@@ -1,7 +1,10 @@
 #include "sale_edit_service.h"
 
+#include "core/cash_journal.h"
 #include "core/http/db_paths.h"
 #include "core/session.h"
+#include "core/util/dates.h"
+#include "core/util/numbers.h"
 #include "model/cart.h"
 #include "provider/providers.h"
 #include "repository/sale_edit_writes.h"
@@ -24,10 +27,32 @@ void refreshLists() {
     purchaseTransitionProvider().invalidate();
     dueTransactionProvider().invalidate();
     profileDetailsProvider().invalidate();
+    dailyTransactionProvider().invalidate();
 }
 
 QString changeId(const QString& editId, const QString& step) {
     return editId + step;
+}
+
+// What the customer has paid for the sale: its total less what is still due.
+double paidOf(const SaleTransactionModel& sale) {
+    return sale.totalAmount.value_or(0) - sale.dueAmount.value_or(0);
+}
+
+// The movement of an update: a "Vente" of the money taken now, negative when
+// the sale was lowered below what was paid and the difference given back.
+DailyTransactionModel journalEntryOf(const SaleTransactionModel& record, double moneyIn) {
+    DailyTransactionModel e;
+    e.name = record.customerName.value_or(QString());
+    e.date = storedDateTextNow(); // the money moves now, not on the sale's day
+    e.type = QStringLiteral("Vente");
+    e.total = record.totalAmount.value_or(0);
+    e.paymentIn = moneyIn;
+    e.paymentOut = 0;
+    e.remainingBalance = moneyIn; // the journal replaces it with the new balance
+    e.id = record.invoiceNumber.value_or(QString());
+    e.saleTransactionModel = record;
+    return e;
 }
 
 bool isWalkIn(const SaleTransactionModel& record) {
@@ -122,6 +147,8 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
         p.stockDone = QList<bool>(p.corrections.size(), false);
         p.serialsDone = QList<bool>(p.corrections.size(), false);
         p.dueDone = p.dueDelta == 0 || isWalkIn(p.record);
+        p.moneyIn = moneyAmount(paidOf(request.record) - paidOf(request.stored));
+        p.journalPosted = p.moneyIn == 0;
     }
 
     if (!p.saleDone) {
@@ -150,6 +177,14 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
             co_return out;
         }
         p.saleDone = true;
+        keep();
+    }
+
+    // The money taken by this update (or given back): handed once to the
+    // journal, which owns it from then on, under an id made from the edit's.
+    if (!p.journalPosted) {
+        postDailyTransaction(journalEntryOf(p.record, p.moneyIn), changeId(id, QStringLiteral("j")));
+        p.journalPosted = true;
         keep();
     }
 

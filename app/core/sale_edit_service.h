@@ -3,8 +3,9 @@
 // Finishing a pending sale, run by a service that outlives the payment page:
 // it rewrites the sale at the key it was read with, corrects the stock by the
 // difference between the stored and the edited lines (returned serial numbers
-// back to their product), and moves the customer's due by the difference of
-// the dues. No cash-journal entry, no invoice number.
+// back to their product), hands the money taken (or given back) since the
+// stored sale to the cash journal as a "Vente" movement of the difference, and
+// moves the customer's due by the difference of the dues. No invoice number.
 //
 // The edit screen chooses an edit id when it opens (ExactWrites::newKey()) and
 // keeps it until an update answers stored. The service remembers, per edit id,
@@ -78,6 +79,8 @@ private:
         QString saleKey;
         SaleTransactionModel record;
         double dueDelta = 0;
+        double moneyIn = 0; // paid now less paid before: the journal's movement
+        bool journalPosted = false;
         QList<StockCorrection> corrections;
         QList<bool> stockDone;
         QList<bool> serialsDone;

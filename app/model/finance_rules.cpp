@@ -11,18 +11,23 @@ namespace tindrel {
 
 namespace {
 
-DailyTransactionModel journalEntry(const QString& name, const QString& date, const QString& amountText, bool in) {
-    const double amount = readTypedNumber(amountText).value_or(0);
+DailyTransactionModel movement(const QString& name, const QString& date, const QString& id, double total, double amount,
+                               bool in) {
     DailyTransactionModel e;
     e.name = name;
     e.date = date;
-    e.id = date;
+    e.id = id;
     e.type = in ? QStringLiteral("Revenu") : QString::fromUtf8("Dépense");
-    e.total = amount;
+    e.total = total;
     e.paymentIn = in ? amount : 0;
     e.paymentOut = in ? 0 : amount;
     e.remainingBalance = amount; // replaced by the balance after the movement
     return e;
+}
+
+DailyTransactionModel journalEntry(const QString& name, const QString& date, const QString& amountText, bool in) {
+    const double amount = entryAmount(amountText);
+    return movement(name, date, date, amount, amount, in);
 }
 
 bool isAsciiWord(QChar c) {
@@ -35,6 +40,39 @@ bool isNullText(const QString& text) {
 }
 
 } // namespace
+
+double entryAmount(const QString& amountText) {
+    return readTypedNumber(amountText).value_or(0);
+}
+
+DailyTransactionModel journalEntryForEdit(const ExpenseModel& before, const ExpenseModel& after, const QString& now) {
+    const double amount = moneyAmount(entryAmount(after.amount) - entryAmount(before.amount));
+    DailyTransactionModel e =
+        movement(after.expanseFor, now, after.expenseDate, entryAmount(after.amount), amount, false);
+    e.expenseModel = after;
+    return e;
+}
+
+DailyTransactionModel journalEntryForEdit(const IncomeModel& before, const IncomeModel& after, const QString& now) {
+    const double amount = moneyAmount(entryAmount(after.amount) - entryAmount(before.amount));
+    DailyTransactionModel e = movement(after.incomeFor, now, after.incomeDate, entryAmount(after.amount), amount, true);
+    e.incomeModel = after;
+    return e;
+}
+
+DailyTransactionModel journalEntryForRemoval(const ExpenseModel& removed, const QString& now) {
+    const double amount = entryAmount(removed.amount);
+    DailyTransactionModel e = movement(removed.expanseFor, now, removed.expenseDate, amount, -amount, false);
+    e.expenseModel = removed;
+    return e;
+}
+
+DailyTransactionModel journalEntryForRemoval(const IncomeModel& removed, const QString& now) {
+    const double amount = entryAmount(removed.amount);
+    DailyTransactionModel e = movement(removed.incomeFor, now, removed.incomeDate, amount, -amount, true);
+    e.incomeModel = removed;
+    return e;
+}
 
 QString entriesNode(FinanceSide side) {
     return side == FinanceSide::Expense ? QStringLiteral("Expense") : QStringLiteral("Income");

@@ -26,6 +26,17 @@ QString categoriesNode(FinanceSide side); // "Expense Category", "Income Categor
 // money in) writes: its name, its date as date and id, its amount in and out.
 DailyTransactionModel journalEntryFor(const ExpenseModel& expense);
 DailyTransactionModel journalEntryFor(const IncomeModel& income);
+// The entry an edit writes: the same type, moving the difference of the
+// amounts (an expense raised from 12,5 to 1 500 takes 1 487,5 more out; one
+// lowered gives money back, a negative amount), dated `now`, its id the
+// record's date. The amount moved is 0 when the amount did not change.
+DailyTransactionModel journalEntryForEdit(const ExpenseModel& before, const ExpenseModel& after, const QString& now);
+DailyTransactionModel journalEntryForEdit(const IncomeModel& before, const IncomeModel& after, const QString& now);
+// The entry a deletion writes: the same type, moving the amount back.
+DailyTransactionModel journalEntryForRemoval(const ExpenseModel& removed, const QString& now);
+DailyTransactionModel journalEntryForRemoval(const IncomeModel& removed, const QString& now);
+// The amount an entry moved, as its journal entry counts it (0 when it does not read).
+double entryAmount(const QString& amountText);
 
 // Field checks of the entry forms; none when accepted.
 ValidationResult checkEntryName(const QString& text);

@@ -9,20 +9,17 @@ namespace tindrel {
 
 namespace {
 
-// The balance may have been written as a decimal or as text; it is kept as a
-// whole number, halves away from zero.
-qint64 readBalance(const Json& object, const char* key) {
+// The balance may have been written as a whole number, a decimal or as text;
+// it is kept as it stands, decimals included (the journal moves it by exact amounts).
+double readBalance(const Json& object, const char* key) {
     const Json* value = findMember(object, key);
     if (!value || value->is_null())
         return 0;
     const auto number = parseNumberText(textualForm(*value));
-    // A balance that is no finite number, or beyond 64 bits, cannot be kept.
-    if (!number || !std::isfinite(*number))
+    // A balance that is no finite number, or beyond what an amount can be, cannot be kept.
+    if (!number || !std::isfinite(*number) || std::fabs(*number) > 9.2e18)
         throw RecordReadError(key);
-    const double rounded = roundHalfAwayFromZero(*number);
-    if (rounded < -9.2e18 || rounded > 9.2e18)
-        throw RecordReadError(key);
-    return qint64(rounded);
+    return *number;
 }
 
 } // namespace
@@ -82,7 +79,7 @@ Json PersonalInformationModel::toJson() const {
     j["purchaseArticleInvoiceCounter"] = std::int64_t(purchaseArticleInvoiceCounter);
     j["dueInvoiceCounter"] = std::int64_t(dueInvoiceCounter);
     j["shopOpeningBalance"] = std::int64_t(shopOpeningBalance);
-    j["remainingShopBalance"] = std::int64_t(remainingShopBalance);
+    j["remainingShopBalance"] = moneyJson(remainingShopBalance);
     j["time"] = write::timeStamp();
     return j;
 }

@@ -25,7 +25,7 @@ struct PersonalInformationModel {
     qint64 purchaseArticleInvoiceCounter = 1;
     qint64 dueInvoiceCounter = 0;
     qint64 shopOpeningBalance = 0;
-    qint64 remainingShopBalance = 0;
+    double remainingShopBalance = 0; // decimals kept, whole when whole
 
     // The profile of a shop that has none stored yet: "..." for the texts, the
     // default picture, every counter 1 and both balances 0.

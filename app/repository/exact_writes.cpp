@@ -289,9 +289,10 @@ QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId) {
         const std::optional<double> balance = numberOf(current);
         if (!balance)
             return std::nullopt;
-        const double next = *balance + delta;
-        // Stored as a whole number, rounded up (-2.5 gives -2), as the journal always has.
-        return Step{Json(std::int64_t(std::ceil(next))), Json(next)};
+        // Kept to its decimals, whole when whole: rounding each movement would
+        // drift the balance away from the money that moved.
+        const double next = moneyAmount(*balance + delta);
+        return Step{moneyJson(next), moneyJson(next)};
     };
     return change(profile(), text("remainingShopBalance"), std::move(changeId), std::move(compute), kProfileRing);
 }

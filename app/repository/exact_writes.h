@@ -77,8 +77,8 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
                                  int ringSize = kRecordRing, bool recordMustExist = false);
 
 // The shop's cash balance ("remainingShopBalance" of "Personal Information",
-// a whole number) moved by `delta`; the note is the exact balance after the
-// movement (stored rounded up). BadInput when the profile has no balance.
+// a number) moved by `delta`, decimals kept (whole when whole); the note is the
+// balance after the movement. BadInput when the profile has no balance.
 QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId);
 
 // Takes the next number of a profile counter ("invoiceCounter",

@@ -3,12 +3,16 @@
 #include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
+#include "core/session.h"
+#include "core/util/dates.h"
 #include "model/record_reading.h"
 #include "repository/database_write.h"
 #include "repository/exact_writes.h"
 #include "repository/node_reader.h"
 
+#include <QHash>
 #include <functional>
+#include <optional>
 
 namespace tindrel::FinanceWrites {
 
@@ -97,21 +101,101 @@ Matcher incomeMatcher(const IncomeModel& r) {
     return entryMatcher("incomeFor", "incomeDate", r.incomeFor, r.amount, r.incomeDate, r.paymentType);
 }
 
-QCoro::Task<ContentChange> deleteFound(QString node, Matcher matches) {
-    const Lookup lookup = co_await findLast(node, std::move(matches));
+// The id of an entry's movement: "j" its creation, "e" + the edit's id an
+// edit, "x" its deletion.
+QString movementId(const QString& entryKey, const QString& step) {
+    return entryKey + step;
+}
+
+// Deletions sent without a clear answer, by the content they were found with:
+// the entry's key, so a second press finishes that one.
+QHash<QString, QString>& unclearDeletions() {
+    static QHash<QString, QString> keys;
+    return keys;
+}
+
+QString contentOf(const QString& node, const QString& label, const QString& amount, const QString& date,
+                  const QString& paymentType) {
+    return QStringList{session().userKey, node, label, amount, date, paymentType}.join(QChar(0x1F));
+}
+
+// Whether the entry is still stored; none when that cannot be told.
+QCoro::Task<std::optional<bool>> entryExists(QString node, QString key) {
+    QUrl url;
+    try {
+        const QStringList path{node, key};
+        url = DbPath::shop(path);
+    } catch (const InvalidPathError&) {
+        co_return std::nullopt;
+    }
+    HttpResponse answer;
+    try {
+        answer = co_await CloudRequest::get(url);
+    } catch (const RequestError&) {
+        co_return std::nullopt;
+    }
+    const std::optional<Json> value = answer.status == 200 ? parseJson(QByteArrayView(answer.body)) : std::nullopt;
+    if (!value)
+        co_return std::nullopt;
+    co_return !value->is_null();
+}
+
+// Deletes the entry found by content (or the one an unclear earlier press
+// deleted), then queues `reversal` under the entry's deletion id.
+QCoro::Task<ContentChange> deleteFound(QString node, Matcher matches, QString content, DailyTransactionModel reversal) {
     ContentChange change;
-    if (lookup.outcome == Lookup::Outcome::Failed) {
-        change.result = lookup.failure;
+    QString key = unclearDeletions().value(content);
+    bool gone = false;
+    if (!key.isEmpty()) {
+        const std::optional<bool> stored = co_await entryExists(node, key);
+        if (!stored) {
+            change.result = WriteResult::noAnswer();
+            co_return change;
+        }
+        gone = !*stored; // deleted by the press whose answer was lost
+    } else {
+        const Lookup lookup = co_await findLast(node, std::move(matches));
+        if (lookup.outcome == Lookup::Outcome::Failed) {
+            change.result = lookup.failure;
+            co_return change;
+        }
+        if (lookup.outcome == Lookup::Outcome::NotFound) {
+            change.outcome = ContentChange::Outcome::NotFound;
+            co_return change;
+        }
+        key = lookup.key;
+    }
+    // No co_await inside a conditional expression: GCC 12 mishandles its temporaries.
+    change.result = WriteResult::written(200, key);
+    if (!gone) {
+        const QStringList path{node, key};
+        change.result = co_await DatabaseWrite::remove(Base::Shop, path);
+    }
+    if (!change.result.ok()) {
+        if (change.result.outcome == WriteResult::Outcome::NoAnswer)
+            unclearDeletions().insert(content, key);
+        else
+            unclearDeletions().remove(content);
+        change.outcome = ContentChange::Outcome::Failed;
         co_return change;
     }
-    if (lookup.outcome == Lookup::Outcome::NotFound) {
-        change.outcome = ContentChange::Outcome::NotFound;
-        co_return change;
-    }
-    const QStringList path{node, lookup.key};
-    change.result = co_await DatabaseWrite::remove(Base::Shop, path);
-    change.outcome = change.result.ok() ? ContentChange::Outcome::Written : ContentChange::Outcome::Failed;
+    unclearDeletions().remove(content);
+    if (reversal.paymentIn != 0 || reversal.paymentOut != 0)
+        postDailyTransaction(std::move(reversal), movementId(key, QStringLiteral("x")));
+    change.outcome = ContentChange::Outcome::Written;
     co_return change;
+}
+
+// Rewrites the entry, then queues the movement of the difference, if any.
+QCoro::Task<WriteResult> editFound(QString node, QString key, Json record, QString editId,
+                                   DailyTransactionModel movement) {
+    if (!isValidKey(editId))
+        co_return WriteResult::badInput();
+    const QStringList path{node, key};
+    const WriteResult written = co_await DatabaseWrite::patch(Base::Shop, path, std::move(record));
+    if (written.ok() && (movement.paymentIn != 0 || movement.paymentOut != 0))
+        postDailyTransaction(std::move(movement), movementId(key, QStringLiteral("e") + editId));
+    co_return written;
 }
 
 Json categoryRecord(FinanceSide side, const QString& name, const QString& description) {
@@ -126,7 +210,7 @@ QCoro::Task<WriteResult> createExpense(QString key, ExpenseModel expense) {
     const QStringList node{entriesNode(FinanceSide::Expense)};
     const WriteResult stored = co_await ExactWrites::create(node, key, expense.toJson());
     if (stored.ok())
-        postDailyTransaction(journalEntryFor(expense));
+        postDailyTransaction(journalEntryFor(expense), movementId(key, QStringLiteral("j")));
     co_return stored;
 }
 
@@ -134,7 +218,7 @@ QCoro::Task<WriteResult> createIncome(QString key, IncomeModel income) {
     const QStringList node{entriesNode(FinanceSide::Income)};
     const WriteResult stored = co_await ExactWrites::create(node, key, income.toJson());
     if (stored.ok())
-        postDailyTransaction(journalEntryFor(income));
+        postDailyTransaction(journalEntryFor(income), movementId(key, QStringLiteral("j")));
     co_return stored;
 }
 
@@ -146,20 +230,30 @@ QCoro::Task<Lookup> findIncome(IncomeModel record) {
     return findLast(entriesNode(FinanceSide::Income), incomeMatcher(record));
 }
 
-QCoro::Task<WriteResult> patchExpense(QString key, ExpenseModel record) {
-    return DatabaseWrite::patch(Base::Shop, {entriesNode(FinanceSide::Expense), key}, record.toJson());
+QCoro::Task<WriteResult> editExpense(QString key, QString editId, ExpenseModel original, ExpenseModel record) {
+    DailyTransactionModel movement = journalEntryForEdit(original, record, storedDateTextNow());
+    return editFound(entriesNode(FinanceSide::Expense), std::move(key), record.toJson(), std::move(editId),
+                     std::move(movement));
 }
 
-QCoro::Task<WriteResult> patchIncome(QString key, IncomeModel record) {
-    return DatabaseWrite::patch(Base::Shop, {entriesNode(FinanceSide::Income), key}, record.toJson());
+QCoro::Task<WriteResult> editIncome(QString key, QString editId, IncomeModel original, IncomeModel record) {
+    DailyTransactionModel movement = journalEntryForEdit(original, record, storedDateTextNow());
+    return editFound(entriesNode(FinanceSide::Income), std::move(key), record.toJson(), std::move(editId),
+                     std::move(movement));
 }
 
 QCoro::Task<ContentChange> deleteExpense(ExpenseModel record) {
-    return deleteFound(entriesNode(FinanceSide::Expense), expenseMatcher(record));
+    const QString node = entriesNode(FinanceSide::Expense);
+    return deleteFound(node, expenseMatcher(record),
+                       contentOf(node, record.expanseFor, record.amount, record.expenseDate, record.paymentType),
+                       journalEntryForRemoval(record, storedDateTextNow()));
 }
 
 QCoro::Task<ContentChange> deleteIncome(IncomeModel record) {
-    return deleteFound(entriesNode(FinanceSide::Income), incomeMatcher(record));
+    const QString node = entriesNode(FinanceSide::Income);
+    return deleteFound(node, incomeMatcher(record),
+                       contentOf(node, record.incomeFor, record.amount, record.incomeDate, record.paymentType),
+                       journalEntryForRemoval(record, storedDateTextNow()));
 }
 
 QCoro::Task<WriteResult> createCategory(FinanceSide side, QString key, QString name, QString description) {
@@ -191,7 +285,19 @@ QCoro::Task<ContentChange> deleteCategory(FinanceSide side, QString name) {
         co_return change;
     }
     Matcher byName = [name](const Json& e) { return fields::textual(e, "categoryName") == name; };
-    co_return co_await deleteFound(categoriesNode(side), std::move(byName));
+    const Lookup found = co_await findLast(categoriesNode(side), std::move(byName));
+    if (found.outcome == Lookup::Outcome::Failed) {
+        change.result = found.failure;
+        co_return change;
+    }
+    if (found.outcome == Lookup::Outcome::NotFound) {
+        change.outcome = ContentChange::Outcome::NotFound;
+        co_return change;
+    }
+    const QStringList path{categoriesNode(side), found.key};
+    change.result = co_await DatabaseWrite::remove(Base::Shop, path);
+    change.outcome = change.result.ok() ? ContentChange::Outcome::Written : ContentChange::Outcome::Failed;
+    co_return change;
 }
 
 } // namespace tindrel::FinanceWrites

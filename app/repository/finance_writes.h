@@ -4,8 +4,13 @@
 // entries and categories keep no key in memory: an edit or a delete first
 // finds its entry by content (the last match in the node's order wins). Each
 // write answers and throws nothing; the creates are exactly-once
-// (ExactWrites::create), and only a new expense or income moves the cash
-// journal and balance, once its record is known to be stored.
+// (ExactWrites::create).
+//
+// The cash balance follows the entries: once a write is known to be stored, a
+// new entry moves the journal by its amount ("Dépense" out, "Revenu" in), an
+// edit by the difference of the amounts, a deletion by the amount taken back,
+// each an entry of the same type. Each movement's id is made from the entry's
+// key (and the edit's id), so a second press after a lost answer books it once.
 
 #include "model/finance_models.h"
 #include "model/finance_rules.h"
@@ -43,11 +48,17 @@ QCoro::Task<WriteResult> createIncome(QString key, IncomeModel income);
 QCoro::Task<Lookup> findExpense(ExpenseModel record);
 QCoro::Task<Lookup> findIncome(IncomeModel record);
 
-// Rewrites the found entry with the record (a new "time"); the journal and the balance stay.
-QCoro::Task<WriteResult> patchExpense(QString key, ExpenseModel record);
-QCoro::Task<WriteResult> patchIncome(QString key, IncomeModel record);
+// Rewrites the found entry with the record (a new "time"), then queues the
+// movement of the difference between `original` (the entry as the form read
+// it) and the record. `editId` is chosen by the form before its first press
+// and kept until the save succeeds.
+QCoro::Task<WriteResult> editExpense(QString key, QString editId, ExpenseModel original, ExpenseModel record);
+QCoro::Task<WriteResult> editIncome(QString key, QString editId, IncomeModel original, IncomeModel record);
 
-// Deletes the last entry equal to the record; the journal and the balance stay.
+// Deletes the last entry equal to the record, then queues the movement taking
+// its amount back. A deletion whose answer was lost is remembered while the
+// program runs: pressed again, it finishes that entry (found gone, it is not
+// looked for again by content) instead of answering NotFound.
 QCoro::Task<ContentChange> deleteExpense(ExpenseModel record);
 QCoro::Task<ContentChange> deleteIncome(IncomeModel record);
 

@@ -50,18 +50,21 @@ private slots:
     // Nothing is left over for the next test to write.
     void cleanup() { QCOMPARE(CashJournal::instance().pendingCount(), 0); }
 
-    void storedBalanceRoundsUp_data() {
+    // The balance keeps its decimals, whole numbers stored without any.
+    void storedBalanceKeepsDecimals_data() {
         QTest::addColumn<double>("balance");
-        QTest::addColumn<qint64>("stored");
-        QTest::newRow("1250.4") << 1250.4 << qint64(1251);
-        QTest::newRow("whole") << 1000.0 << qint64(1000);
-        QTest::newRow("-2.5 towards zero") << -2.5 << qint64(-2);
-        QTest::newRow("-300") << -300.0 << qint64(-300);
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("1250.4") << 1250.4 << QByteArray("1250.4");
+        QTest::newRow("44987.5") << 44987.5 << QByteArray("44987.5");
+        QTest::newRow("whole") << 1000.0 << QByteArray("1000");
+        QTest::newRow("-2.5") << -2.5 << QByteArray("-2.5");
+        QTest::newRow("-300") << -300.0 << QByteArray("-300");
+        QTest::newRow("binary drift") << (4000.7 - 3950.5) << QByteArray("50.2");
     }
-    void storedBalanceRoundsUp() {
+    void storedBalanceKeepsDecimals() {
         QFETCH(double, balance);
-        QFETCH(qint64, stored);
-        QCOMPARE(storedBalance(balance), stored);
+        QFETCH(QByteArray, stored);
+        QCOMPARE(dumpJson(storedBalance(balance)), stored);
     }
 
     void balanceAndEntry_data() {
@@ -70,17 +73,20 @@ private slots:
         QTest::addColumn<double>("in");
         QTest::addColumn<double>("out");
         QTest::addColumn<double>("remaining");
-        QTest::addColumn<qint64>("stored");
         QTest::newRow("sale") << "1000"
-                              << "Vente" << 250.4 << 0.0 << 1250.4 << qint64(1251);
+                              << "Vente" << 250.4 << 0.0 << 1250.4;
         QTest::newRow("expense from zero") << "0"
-                                           << "Dépense" << 0.0 << 300.0 << -300.0 << qint64(-300);
+                                           << "Dépense" << 0.0 << 300.0 << -300.0;
         QTest::newRow("purchase ignores money in") << "500"
-                                                   << "Achat" << 80.0 << 100.0 << 400.0 << qint64(400);
+                                                   << "Achat" << 80.0 << 100.0 << 400.0;
         QTest::newRow("due collected") << "10"
-                                       << "Encaissement" << 5.5 << 0.0 << 15.5 << qint64(16);
+                                       << "Encaissement" << 5.5 << 0.0 << 15.5;
         QTest::newRow("balance stored as text") << "\"1000\""
-                                                << "Revenu" << 1.0 << 0.0 << 1001.0 << qint64(1001);
+                                                << "Revenu" << 1.0 << 0.0 << 1001.0;
+        QTest::newRow("fractional balance, whole again") << "44987.5"
+                                                         << "Dépense" << 0.0 << 12.5 << 44975.0;
+        QTest::newRow("reversal of a sale") << "1000"
+                                            << "Vente" << -1049.5 << 0.0 << -49.5;
     }
 
     void balanceAndEntry() {
@@ -89,14 +95,13 @@ private slots:
         QFETCH(double, in);
         QFETCH(double, out);
         QFETCH(double, remaining);
-        QFETCH(qint64, stored);
         seedProfile("{\"remainingShopBalance\":" + start.toUtf8() + ",\"invoiceCounter\":3}");
 
         postDailyTransaction(entry(type, in, out));
         waitIdle();
 
         const QJsonObject profile = m_app.cloud().get(url("Personal Information")).object();
-        QCOMPARE(profile.value("remainingShopBalance").toDouble(), double(stored));
+        QCOMPARE(profile.value("remainingShopBalance").toDouble(), remaining);
         QCOMPARE(profile.value("invoiceCounter").toInt(), 3);
         const QList<QJsonObject> entries = journal();
         QCOMPARE(entries.size(), 1);

@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(entry.value("type").toString(), QString("Paiement dû"));
         QCOMPARE(entry.value("paymentOut").toDouble(), 2000.5);
         QCOMPARE(entry.value("paymentIn").toDouble(), 0.0);
-        QCOMPARE(profile().value("remainingShopBalance").toInt(), 10000 - 2000); // 7999.5 rounded up
+        QCOMPARE(profile().value("remainingShopBalance").toDouble(), 10000 - 2000.5); // decimals kept
     }
 
     // A step refused, or its answer lost: the next press resumes where it

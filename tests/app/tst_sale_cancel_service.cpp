@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/sale_cancel_service.h"
 #include "core/session.h"
@@ -54,6 +55,8 @@ private slots:
 
     void init() {
         session().isSubUser = false;
+        // A movement of the last test still on its way would land in this one's shop.
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
         QVERIFY(m_app.cloud().resetControl());
         QCOMPARE(m_app.cloud().del(url("")).status, 200);
         m_key = ExactWrites::newKey();
@@ -88,6 +91,8 @@ private slots:
                      << "GET Customers/c1"
                      << "PUT Customers/c1"
                      << "PATCH Sales Transition/" + m_key + "/cancelProgress";
+        if (due < 5000) // the money paid goes back out, marked done on the sale
+            expected << "PATCH Sales Transition/" + m_key + "/cancelProgress";
         expected << "PATCH Sales Transition/" + m_key;
         QCOMPARE(requests(), expected);
         checkCancelled(dueAfter);
@@ -136,10 +141,10 @@ private slots:
         QTest::newRow("due applied, answer lost") << "apply-then-drop"
                                                   << "PUT"
                                                   << "Customers/c1" << 1 << "15" << QString();
-        // Three line marks and the due's, then the flags.
+        // Three line marks, the due's and the money's, then the flags.
         QTest::newRow("flags refused") << "status"
                                        << "PATCH"
-                                       << "Sales Transition" << 5 << "15" << refused;
+                                       << "Sales Transition" << 6 << "15" << refused;
     }
     void failureThenRetry() {
         QFETCH(QString, action);
@@ -307,6 +312,8 @@ private slots:
 
 private:
     void seed(bool named, double due) {
+        QCOMPARE(m_app.cloud().put(url("Personal Information"), R"({"remainingShopBalance":10000})").status, 200);
+        QCOMPARE(m_app.cloud().del(url("Daily Transaction")).status, 200);
         QCOMPARE(m_app.cloud()
                      .put(url("Products"),
                           R"({"p1":{"productName":"Cola","productCode":"A1","productStock":"10"},)"
@@ -335,6 +342,17 @@ private:
         QCOMPARE(s.value("pending"), QJsonValue(false));
         QVERIFY(!s.contains("cancelProgress"));
         QCOMPARE(s.value("invoiceNumber").toString(), QString("7"));
+        // The money paid for the sale went back out once, as a "Vente" of the reversal.
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+        const double paid = s.value("totalAmount").toDouble() - s.value("dueAmount").toDouble();
+        const QJsonObject journal = m_app.cloud().get(url("Daily Transaction")).object();
+        QCOMPARE(journal.size(), paid == 0 ? 0 : 1);
+        for (const QJsonValue& e : journal) {
+            QCOMPARE(e.toObject().value("type").toString(), QString("Vente"));
+            QCOMPARE(e.toObject().value("paymentIn").toDouble(), -paid);
+        }
+        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toDouble(),
+                 10000.0 - paid);
     }
 
     QStringList requests() {
@@ -348,6 +366,9 @@ private:
                 path = path.mid(shop.size());
             if (path.endsWith(".json"))
                 path.chop(5);
+            // The cash journal writes in the background, checked by checkCancelled.
+            if (path.startsWith("Personal Information") || path.startsWith("Daily Transaction"))
+                continue;
             out << o.value("method").toString() + " " + path;
         }
         return out;

@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/sale_edit_service.h"
 #include "core/session.h"
@@ -95,6 +96,8 @@ private slots:
     }
 
     void init() {
+        // A movement of the last test still on its way would land in this one's shop.
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
         QVERIFY(m_app.cloud().resetControl());
         QCOMPARE(m_app.cloud().del(url("")).status, 200);
         seed();
@@ -136,13 +139,12 @@ private slots:
         QVERIFY(out.message().isEmpty());
         QVERIFY(!SaleEditService::instance().hasProgress(r.editId));
         // The sale is written first, at its own key; nothing touches the product
-        // without stock keeping, nor the deleted one; no cash journal, no counter.
+        // without stock keeping, nor the deleted one; no counter (the cash
+        // journal and balance move by the money taken: checkState).
         const QStringList log = requests();
         QCOMPARE(log.mid(0, 2), (QStringList{"GET Sales Transition/" + kSaleKey, "PUT Sales Transition/" + kSaleKey}));
         for (const QString& line : log) {
             QVERIFY2(!line.contains("Products/p3"), qPrintable(line));
-            QVERIFY2(!line.contains("Daily Transaction"), qPrintable(line));
-            QVERIFY2(!line.contains("Personal Information"), qPrintable(line));
             QVERIFY2(!line.startsWith("PATCH") && !line.startsWith("POST"), qPrintable(line));
         }
         checkState(r, stocks, radioSerials, due);
@@ -339,6 +341,7 @@ private:
     const QStringList kMixedSerials{"R1", "R2", "R3"};
 
     void seed() {
+        QCOMPARE(m_app.cloud().put(url("Personal Information"), R"({"remainingShopBalance":1000})").status, 200);
         QCOMPARE(m_app.cloud()
                      .put(url("Products"),
                           R"({"p1":{"productName":"Cola","productCode":"A1","productStock":"10"},)"
@@ -385,7 +388,17 @@ private:
         QCOMPARE(stored.value("paymentType").toString(), QString("Mobile Money"));
         QCOMPARE(stored.value("productList").toArray().size(), r.record.productList->size());
         QVERIFY(!stored.contains("canceled"));
-        QVERIFY(m_app.cloud().get(url("Daily Transaction")).body == "null");
+        // The money taken since the stored sale (2000 paid), once, as a "Vente".
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+        const double moneyIn = r.record.totalAmount.value() - r.record.dueAmount.value() - 2000.0;
+        const QJsonObject journal = m_app.cloud().get(url("Daily Transaction")).object();
+        QCOMPARE(journal.size(), moneyIn == 0 ? 0 : 1);
+        for (const QJsonValue& e : journal) {
+            QCOMPARE(e.toObject().value("type").toString(), QString("Vente"));
+            QCOMPARE(e.toObject().value("paymentIn").toDouble(), moneyIn);
+        }
+        QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toDouble(),
+                 1000.0 + moneyIn);
     }
 
     QStringList requests() {

@@ -121,21 +121,21 @@ private slots:
         QTest::addColumn<QString>("received");
         QTest::addColumn<QString>("due");
         QTest::addColumn<QString>("proforma");
-        QTest::addColumn<int>("balance");
+        QTest::addColumn<double>("balance");
         QTest::addColumn<QString>("customerDue");
-        // 1000 + 4950.5, stored rounded up.
+        // 1000 + 4950.5, decimals kept.
         QTest::newRow("walk-in, paid") << false << false << "5000"
                                        << "0"
-                                       << "" << 5951 << "1500";
+                                       << "" << 5950.5 << "1500";
         QTest::newRow("named, paid, proforma") << true << false << "4950.5"
                                                << "0"
-                                               << "pf1" << 5951 << "1500";
+                                               << "pf1" << 5950.5 << "1500";
         QTest::newRow("named, on hold, part paid") << true << true << "1000"
                                                    << "3950.5"
-                                                   << "pf1" << 2000 << "5450.5";
+                                                   << "pf1" << 2000.0 << "5450.5";
         QTest::newRow("walk-in on hold, nothing paid") << false << true << ""
                                                        << "4950.5"
-                                                       << "" << 1000 << "1500";
+                                                       << "" << 1000.0 << "1500";
     }
     void fullSale() {
         QFETCH(bool, named);
@@ -143,7 +143,7 @@ private slots:
         QFETCH(QString, received);
         QFETCH(QString, due);
         QFETCH(QString, proforma);
-        QFETCH(int, balance);
+        QFETCH(double, balance);
         QFETCH(QString, customerDue);
         const SaleRequest r = request({named, received, due, "0", onHold, proforma});
         const SaleOutcome out = awaitTask(submitSale(r));
@@ -386,10 +386,10 @@ private slots:
         QCOMPARE(profile().value("invoiceCounter").toInt(), 5 + tills);
         waitJournal();
         QCOMPARE(m_app.cloud().get(url("Daily Transaction")).object().size(), tills);
-        // Each movement stores the balance rounded up.
+        // Each movement counts to its decimals.
         double balance = 1000;
         for (int i = 0; i < tills; ++i)
-            balance = std::ceil(balance + 4950.5);
+            balance += 4950.5;
         QCOMPARE(profile().value("remainingShopBalance").toDouble(), balance);
     }
 
@@ -481,7 +481,7 @@ private:
     }
 
     // Every effect of the one sale under `key`, each exactly once.
-    void checkOnce(const QString& key, int balance, const QString& customerDue, bool proforma) {
+    void checkOnce(const QString& key, double balance, const QString& customerDue, bool proforma) {
         const QJsonObject sales = m_app.cloud().get(url("Sales Transition")).object();
         QCOMPARE(sales.keys(), QStringList{key});
         QCOMPARE(sales.value(key).toObject().value("invoiceNumber").toString(), QString("5"));
@@ -490,7 +490,7 @@ private:
         QCOMPARE(stock("p3"), QString("0"));
         const QJsonObject p = profile();
         QCOMPARE(p.value("invoiceCounter").toInt(), 6);
-        QCOMPARE(p.value("remainingShopBalance").toInt(), balance);
+        QCOMPARE(p.value("remainingShopBalance").toDouble(), balance);
         const QJsonObject journal = m_app.cloud().get(url("Daily Transaction")).object();
         QCOMPARE(journal.size(), 1);
         const QJsonObject entry = journal.begin()->toObject();

@@ -316,4 +316,20 @@ double roundHalfAwayFromZero(double value) {
     return std::round(value);
 }
 
+double moneyAmount(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e9)
+        return value;
+    const double cut = std::round(value * 1e6) / 1e6;
+    return cut == 0 ? 0.0 : cut; // no "-0"
+}
+
+Json moneyJson(double value) {
+    if (!std::isfinite(value))
+        return Json(std::int64_t(0));
+    const double amount = moneyAmount(value);
+    if (amount == std::round(amount) && std::fabs(amount) < 9e15)
+        return Json(std::int64_t(amount));
+    return Json(amount);
+}
+
 } // namespace tindrel

@@ -74,4 +74,12 @@ double toNum(const std::optional<Json>& value);
 // Rounds half away from zero (2.5 -> 3, -2.5 -> -3).
 double roundHalfAwayFromZero(double value);
 
+// A sum or difference of money amounts without the drift of binary sums
+// (4000.7 - 3950.5 gives 50.19999999999982): amounts never need more than six
+// decimals, so below a billion the value is cut to six; 44987.5 stays 44987.5.
+double moneyAmount(double value);
+// A money amount as a JSON number, whole when whole (1500, not 1500.0), its
+// decimals kept otherwise (44987.5); not finite: 0.
+Json moneyJson(double value);
+
 } // namespace tindrel

@@ -75,7 +75,7 @@ Fields fieldsOf(const FinanceEntryForm::Record& record) {
 
 // The save's write, with everything it needs taken by value: the form may close meanwhile.
 QCoro::Task<SaveOutcome> writeEntry(FinanceEntryForm::Record record, std::optional<FinanceEntryForm::Record> original,
-                                    QString newKey, QString entryKey) {
+                                    QString newKey, QString entryKey, QString editId) {
     if (!original) {
         WriteResult stored;
         if (const auto* e = std::get_if<ExpenseModel>(&record))
@@ -98,9 +98,10 @@ QCoro::Task<SaveOutcome> writeEntry(FinanceEntryForm::Record record, std::option
     }
     WriteResult written;
     if (const auto* e = std::get_if<ExpenseModel>(&record))
-        written = co_await FinanceWrites::patchExpense(entryKey, *e);
+        written = co_await FinanceWrites::editExpense(entryKey, editId, std::get<ExpenseModel>(*original), *e);
     else
-        written = co_await FinanceWrites::patchIncome(entryKey, std::get<IncomeModel>(record));
+        written = co_await FinanceWrites::editIncome(entryKey, editId, std::get<IncomeModel>(*original),
+                                                     std::get<IncomeModel>(record));
     co_return SaveOutcome::of(written, kSaveFailedText);
 }
 
@@ -358,8 +359,9 @@ QCoro::Task<> FinanceEntryForm::save() {
     QPointer<FinanceEntryForm> self(this);
     if (!m_original && m_newKey.isEmpty())
         m_newKey = ExactWrites::newKey();
+    if (m_original && m_editId.isEmpty())
+        m_editId = ExactWrites::newKey();
     const FinanceSide side = m_side;
-    const bool isNew = !m_original;
     SaveRun run;
     run.form = this;
     run.button = m_save;
@@ -368,13 +370,13 @@ QCoro::Task<> FinanceEntryForm::save() {
     run.write = [self]() -> QCoro::Task<SaveOutcome> {
         if (!self)
             return []() -> QCoro::Task<SaveOutcome> { co_return SaveOutcome::failed(kSaveFailedText); }();
-        return writeEntry(self->recordFromForm(), self->m_original, self->m_newKey, self->m_entryKey);
+        return writeEntry(self->recordFromForm(), self->m_original, self->m_newKey, self->m_entryKey, self->m_editId);
     };
     run.failureText = kSaveFailedText;
     run.failureShown = SaveRun::FailureShown::SnackBar;
     run.successText = QString::fromUtf8("Ajouté avec succès");
     run.successMs = 500;
-    run.refresh = [side, isNew] { invalidateEntries(side, isNew); };
+    run.refresh = [side] { invalidateEntries(side, true); };
     run.close = [self] {
         if (self)
             QTimer::singleShot(100, self, [self] {

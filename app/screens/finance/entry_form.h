@@ -89,6 +89,8 @@ private:
     bool m_categoryChosenByUser = false;
     // Chosen at the first press and kept: a press after an unclear outcome stores the same entry.
     QString m_newKey;
+    // The same for an edit: its cash movement is booked once under it.
+    QString m_editId;
     QString m_entryKey;
     bool m_lookupDone = false;
     bool m_lookupRunning = false;

@@ -146,8 +146,10 @@ void invalidateEntries(FinanceSide side, bool journalToo) {
         expenseProvider().invalidate();
     else
         incomeProvider().invalidate();
-    if (journalToo)
+    if (journalToo) {
         dailyTransactionProvider().invalidate();
+        profileDetailsProvider().invalidate();
+    }
 }
 
 void invalidateCategories(FinanceSide side) {

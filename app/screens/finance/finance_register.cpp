@@ -521,7 +521,7 @@ QCoro::Task<> FinanceEntriesScreen::remove(int visibleRow) {
         run.write = write;
         run.failureText = kDeleteFailedText;
         run.successText = QString::fromUtf8("Supprimé");
-        run.refresh = [side] { invalidateEntries(side, false); };
+        run.refresh = [side] { invalidateEntries(side, true); };
         co_await runSave(std::move(run));
         closeDialogOf(dialog, true);
     };

@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(stored.value("expanseFor").toString(), QString("Loyer boutique"));
         QCOMPARE(stored.value("account").toString(), QString(""));
         QCOMPARE(node("Daily Transaction").size(), 1);
-        QCOMPARE(node("Personal Information").value("remainingShopBalance").toInt(), 988);
+        QCOMPARE(node("Personal Information").value("remainingShopBalance").toDouble(), 987.5);
     }
 
     void badInputIsRefused_data() {
@@ -163,7 +163,7 @@ private slots:
     }
 
     // The edit opens on the entry's own category; the load only extends the
-    // list and a choice of the user stays; the save leaves the journal alone.
+    // list and a choice of the user stays; the save moves the journal by the difference.
     void editKeepsItsOwnCategory() {
         QCOMPARE(m_app.cloud()
                      .put(url("Expense Category"),
@@ -189,8 +189,13 @@ private slots:
         QCOMPARE(stored.value("amount").toString(), QString("75"));
         QCOMPARE(stored.value("category").toString(), QString("Eau"));
         QCOMPARE(stored.value("expenseDate").toString(), record.expenseDate);
-        QVERIFY(node("Daily Transaction").isEmpty());
-        QCOMPARE(node("Personal Information").value("remainingShopBalance").toInt(), 1000);
+        // 50 raised to 75: 25 more out, once.
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+        const QJsonObject journal = node("Daily Transaction");
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal.begin()->toObject().value("type").toString(), QString::fromUtf8("Dépense"));
+        QCOMPARE(journal.begin()->toObject().value("paymentOut").toDouble(), 25.0);
+        QCOMPARE(node("Personal Information").value("remainingShopBalance").toInt(), 975);
     }
 
     void editOfAVanishedEntrySaysSo() {

@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/util/dates.h"
 #include "core/util/json.h"
@@ -113,8 +114,10 @@ private slots:
         QCOMPARE(screen->figures().dailyAverage, (1000 + 600 + 999 + 1500.5) / 30);
     }
 
-    // Two equal entries: one delete removes the last; journal untouched.
+    // Two equal entries: one delete removes the last; its amount comes back into the balance.
     void deleteRemovesTheLastMatch() {
+        QCOMPARE(m_app.cloud().put(url("Personal Information"), "{\"remainingShopBalance\":1000}").status, 200);
+        QCOMPARE(m_app.cloud().del(url("Daily Transaction")).status, 200);
         FinanceEntriesScreen* screen = open();
         screen->setSearch("eau");
         screen->remove(0);
@@ -123,7 +126,12 @@ private slots:
         const QJsonObject left = node("Expense");
         QVERIFY(left.contains("b"));
         QVERIFY(!left.contains("c"));
-        QVERIFY(node("Daily Transaction").isEmpty());
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+        const QJsonObject journal = node("Daily Transaction");
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal.begin()->toObject().value("type").toString(), QString::fromUtf8("Dépense"));
+        QCOMPARE(journal.begin()->toObject().value("paymentOut").toDouble(), -300.0);
+        QCOMPARE(node("Personal Information").value("remainingShopBalance").toDouble(), 1300.0);
     }
 
     void deleteOfAVanishedEntrySaysSo() {

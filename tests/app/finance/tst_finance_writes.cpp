@@ -64,6 +64,7 @@ private slots:
     }
 
     void init() {
+        waitIdle(); // a movement of the last test still on its way would land in this one's shop
         QVERIFY(m_app.cloud().resetControl());
         for (const char* node : {"Expense", "Income", "Expense Category", "Income Category", "Daily Transaction"})
             QCOMPARE(m_app.cloud().del(url(node)).status, 200);
@@ -183,19 +184,23 @@ private slots:
         QCOMPARE(shopBalance(), 1040);
     }
 
-    // Two equal entries: the edit changes the last; journal and balance stay.
+    // Two equal entries: the edit changes the last; the journal moves the difference.
     void editChangesTheLastMatch() {
         seedEntries("Expense", {{"a", expense("Eau", "50")}, {"b", expense("Eau", "50")}, {"c", expense("Gaz", "50")}});
         const FinanceWrites::Lookup found = awaitTask(FinanceWrites::findExpense(expense("Eau", "50")));
         QVERIFY(found.found());
         QCOMPARE(found.key, QString("b"));
         ExpenseModel changed = expense("Eau", "75");
-        QVERIFY(awaitTask(FinanceWrites::patchExpense(found.key, changed)).ok());
+        QVERIFY(awaitTask(FinanceWrites::editExpense(found.key, ExactWrites::newKey(), expense("Eau", "50"), changed))
+                    .ok());
         const QJsonObject all = node("Expense");
         QCOMPARE(all.value("a").toObject().value("amount").toString(), QString("50"));
         QCOMPARE(all.value("b").toObject().value("amount").toString(), QString("75"));
-        QVERIFY(journal().isEmpty());
-        QCOMPARE(shopBalance(), 1000);
+        waitIdle();
+        QCOMPARE(journal().size(), 1);
+        QCOMPARE(journal().first().value("type").toString(), QString::fromUtf8("Dépense"));
+        QCOMPARE(journal().first().value("paymentOut").toDouble(), 25.0);
+        QCOMPARE(shopBalance(), 975);
     }
 
     void lookupOutcomes_data() {
@@ -222,8 +227,12 @@ private slots:
             m_app.cloud().addFault(QJsonObject{
                 {"service", "database"}, {"method", "PATCH"}, {"times", 0}, {"action", "status"}, {"status", 403}}) >
             0);
-        const WriteResult r = awaitTask(FinanceWrites::patchExpense("a", expense("Eau", "90")));
+        const WriteResult r = awaitTask(
+            FinanceWrites::editExpense("a", ExactWrites::newKey(), expense("Eau", "50"), expense("Eau", "90")));
         QCOMPARE(r.outcome, WriteResult::Outcome::Refused);
+        waitIdle();
+        QVERIFY(journal().isEmpty());
+        QCOMPARE(shopBalance(), 1000);
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(node("Expense").value("a").toObject().value("amount").toString(), QString("50"));
     }
@@ -263,8 +272,34 @@ private slots:
         QCOMPARE(int(r.outcome), outcome);
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(node("Income").keys(), left);
-        QVERIFY(journal().isEmpty());
-        QCOMPARE(shopBalance(), 1000);
+        // A deleted income takes its amount back out of the balance, once.
+        waitIdle();
+        const bool deleted = outcome == int(FinanceWrites::ContentChange::Outcome::Written);
+        QCOMPARE(journal().size(), deleted ? 1 : 0);
+        QCOMPARE(shopBalance(), deleted ? 950 : 1000);
+        if (deleted) {
+            QCOMPARE(journal().first().value("type").toString(), QString("Revenu"));
+            QCOMPARE(journal().first().value("paymentIn").toDouble(), -50.0);
+        }
+    }
+
+    // Every answer of the DELETE lost: the first press fails; the second one
+    // finds the entry gone by its own hand and takes the amount back once,
+    // instead of answering that the entry is not there.
+    void lostDeleteIsFinishedBySecondPress() {
+        seedEntries("Expense", {{"a", expense("Eau", "12.5")}, {"b", expense("Eau", "12.5")}});
+        QVERIFY(m_app.cloud().applyThenDrop("DELETE", "/Expense/", 1, 0) > 0);
+        const FinanceWrites::ContentChange first = awaitTask(FinanceWrites::deleteExpense(expense("Eau", "12.5")));
+        QCOMPARE(first.outcome, FinanceWrites::ContentChange::Outcome::Failed);
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(node("Expense").keys(), QStringList{"a"});
+        const FinanceWrites::ContentChange second = awaitTask(FinanceWrites::deleteExpense(expense("Eau", "12.5")));
+        QCOMPARE(second.outcome, FinanceWrites::ContentChange::Outcome::Written);
+        QCOMPARE(node("Expense").keys(), QStringList{"a"}); // the other equal entry stays
+        waitIdle();
+        QCOMPARE(journal().size(), 1);
+        QCOMPARE(journal().first().value("paymentOut").toDouble(), -12.5);
+        QCOMPARE(shopBalanceValue(), 1012.5);
     }
 
     void categoryAddEditDelete() {
@@ -372,6 +407,9 @@ private:
     }
     int shopBalance() {
         return m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt();
+    }
+    double shopBalanceValue() {
+        return m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toDouble();
     }
     QList<QJsonObject> journal() {
         QList<QJsonObject> out;

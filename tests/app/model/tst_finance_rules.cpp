@@ -86,6 +86,66 @@ private slots:
         QCOMPARE(e.paymentOut, out);
     }
 
+    // An edit moves the difference, a deletion takes the amount back: the same
+    // type, signed amounts, dated at the correction, the record's date as id.
+    void correctionEntries_data() {
+        QTest::addColumn<bool>("isIncome");
+        QTest::addColumn<QString>("before"); // empty: a deletion of `after`
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("expense raised") << false << "12.5"
+                                        << "1500" << 0.0 << 1487.5;
+        QTest::newRow("expense lowered") << false << "1500"
+                                         << "12.5" << 0.0 << -1487.5;
+        QTest::newRow("expense unchanged") << false << "250"
+                                           << "250" << 0.0 << 0.0;
+        QTest::newRow("expense deleted") << false << ""
+                                         << "1500" << 0.0 << -1500.0;
+        QTest::newRow("income raised, drift cut") << true << "3950.5"
+                                                  << "4000.7" << 50.2 << 0.0;
+        QTest::newRow("income lowered") << true << "44987.5"
+                                        << "250.25" << -44737.25 << 0.0;
+        QTest::newRow("income deleted") << true << ""
+                                        << "0.5" << -0.5 << 0.0;
+    }
+    void correctionEntries() {
+        QFETCH(bool, isIncome);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(double, in);
+        QFETCH(double, out);
+        const QString now = "2025-04-01 09:00:00.000";
+        const QString date = "2025-03-05 10:00:00.000";
+        DailyTransactionModel e;
+        if (isIncome) {
+            IncomeModel a;
+            a.incomeDate = date;
+            a.incomeFor = "Don";
+            a.amount = after;
+            IncomeModel b = a;
+            b.amount = before;
+            e = before.isEmpty() ? journalEntryForRemoval(a, now) : journalEntryForEdit(b, a, now);
+            QCOMPARE(e.type, QString("Revenu"));
+            QCOMPARE(e.incomeModel->amount, after);
+        } else {
+            ExpenseModel a;
+            a.expenseDate = date;
+            a.expanseFor = "Don";
+            a.amount = after;
+            ExpenseModel b = a;
+            b.amount = before;
+            e = before.isEmpty() ? journalEntryForRemoval(a, now) : journalEntryForEdit(b, a, now);
+            QCOMPARE(e.type, QString::fromUtf8("Dépense"));
+            QCOMPARE(e.expenseModel->amount, after);
+        }
+        QCOMPARE(e.name, QString("Don"));
+        QCOMPARE(e.date, now);
+        QCOMPARE(e.id, date);
+        QCOMPARE(e.paymentIn, in);
+        QCOMPARE(e.paymentOut, out);
+    }
+
     void amountCheck_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");

@@ -859,16 +859,20 @@ private slots:
 
     void profileDefaultsAndBalance_data() {
         QTest::addColumn<QString>("balance"); // JSON text; empty: absent
-        QTest::addColumn<qint64>("expected");
-        QTest::newRow("absent") << "" << qint64(0);
-        QTest::newRow("decimal 1500.4") << "1500.4" << qint64(1500);
-        QTest::newRow("text 1500.5") << "'1500.5'" << qint64(1501);
-        QTest::newRow("-2.5") << "-2.5" << qint64(-3);
-        QTest::newRow("integer") << "101500" << qint64(101500);
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<bool>("whole"); // written back as a whole number
+        QTest::newRow("absent") << "" << 0.0 << true;
+        QTest::newRow("decimal 1500.4") << "1500.4" << 1500.4 << false;
+        QTest::newRow("text 1500.5") << "'1500.5'" << 1500.5 << false;
+        QTest::newRow("-2.5") << "-2.5" << -2.5 << false;
+        QTest::newRow("44987.5") << "44987.5" << 44987.5 << false;
+        QTest::newRow("integer") << "101500" << 101500.0 << true;
+        QTest::newRow("whole decimal") << "1500.0" << 1500.0 << true;
     }
     void profileDefaultsAndBalance() {
         QFETCH(QString, balance);
-        QFETCH(qint64, expected);
+        QFETCH(double, expected);
+        QFETCH(bool, whole);
         Json entry = parse("{}");
         if (!balance.isEmpty())
             entry["remainingShopBalance"] = parse(balance);
@@ -880,8 +884,8 @@ private slots:
         QCOMPARE(p.dueInvoiceCounter, qint64(0));
         QCOMPARE(p.phoneNumberText(), QString());
         const Json j = p.toJson();
-        QVERIFY(isInteger(j["remainingShopBalance"]));
-        QCOMPARE(j["remainingShopBalance"].get<qint64>(), expected);
+        QCOMPARE(isInteger(j["remainingShopBalance"]), whole);
+        QCOMPARE(j["remainingShopBalance"].get<double>(), expected);
     }
 
     void placeholderProfile() {
@@ -892,7 +896,7 @@ private slots:
         QCOMPARE(p.pictureUrl, QStringLiteral("https://pic/def.png"));
         QCOMPARE(p.dueInvoiceCounter, qint64(1));
         QCOMPARE(p.saleInvoiceCounter, qint64(1));
-        QCOMPARE(p.remainingShopBalance, qint64(0));
+        QCOMPARE(p.remainingShopBalance, 0.0);
     }
 
     void roleStoredBeforeLaterFlags() {

@@ -242,6 +242,13 @@ private slots:
         QCOMPARE(stock("p1"), QString("8"));
         QCOMPARE(counter(), 8);
         QVERIFY(QTest::qWaitFor([&] { return !displayed(list, "7").pending.value_or(true); }, 10000));
+        // The 300 taken by the edit are in the cash journal, once.
+        QVERIFY(QTest::qWaitFor([&] { return journalSales() == 4; }, 10000));
+        int taken = 0;
+        for (const QJsonValue& v : m_app.cloud().get(url("Daily Transaction")).object())
+            if (v.toObject().value("id").toString() == "7" && v.toObject().value("paymentIn").toDouble() == 300.0)
+                ++taken;
+        QCOMPARE(taken, 1);
     }
 
     // Cancelling a paid sale from the list: stock back once, shown cancelled.
@@ -261,7 +268,8 @@ private slots:
         QCOMPARE(stock("p2"), QString("5"));
         QCOMPARE(counter(), 8);
         QCOMPARE(sales().size(), 3);
-        QCOMPARE(journalEntries(), journalBefore); // the cash journal keeps its entries
+        // The money paid for it goes back out, once.
+        QVERIFY(QTest::qWaitFor([&] { return journalEntries() == journalBefore + 1; }, 10000));
         QCOMPARE(customerDue(), QString("1000"));
         // A second cancel is not offered and does nothing.
         list->runAction(displayedRow(list, "5"), "cancel");
@@ -323,7 +331,8 @@ private slots:
                  QString("confirmed"));
         QCOMPARE(stock("p2"), QString("3"));
         QCOMPARE(counter(), 9);
-        QVERIFY(QTest::qWaitFor([&] { return journalSales() == 4; }, 10000)); // the deleted sale's entry stays
+        // The deleted sale's entries (its sale and its cancel) stay.
+        QVERIFY(QTest::qWaitFor([&] { return journalSales() == 6; }, 10000));
         const QJsonObject sale = sales().value(keyOf("8")).toObject();
         QCOMPARE(sale.value("totalAmount").toDouble(), 600.0);
         QVERIFY(!sale.value("pending").toBool());
