@@ -8,6 +8,7 @@
 #include "provider/providers.h"
 #include "repository/sale_cancel_writes.h"
 #include "repository/sale_writes.h"
+#include "repository/serial_writes.h"
 
 #include <QLoggingCategory>
 #include <cmath>
@@ -58,7 +59,13 @@ struct StockLine {
     QString code;
     qint64 quantity = 0;
     bool keepsStock = true;
+    QStringList serials; // sold with the line: back to the product
 };
+
+// The step name of a line's serial numbers on the stored sale.
+QString serialStep(int line) {
+    return QStringLiteral("r") + QString::number(line);
+}
 
 // The stored lines, read for what the cancel needs only: a line written by an
 // older version, missing fields the cart now adds, still puts its stock back.
@@ -88,6 +95,12 @@ std::optional<QList<StockLine>> stockLines(const Json& sale) {
         line.quantity = std::isfinite(quantity) ? qint64(quantity) : 0;
         const Json* context = findMember(*parsed, "productContext");
         line.keepsStock = !(context && toNum(context) == 1);
+        if (const Json* serials = findMember(*parsed, "serialNumber"); serials && serials->is_array()) {
+            for (const Json& number : *serials) {
+                if (!number.is_null())
+                    line.serials << textualForm(number);
+            }
+        }
         out << line;
     }
     return out;
@@ -185,15 +198,18 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
 
     // Stock, line by line, in the lines' order.
     QList<int> toRestock;
+    QList<int> serialsBack;
     for (int i = 0; i < lines.size(); ++i) {
         const StockLine& line = lines[i];
+        if (!line.serials.isEmpty() && !SaleCancelWrites::stepMarked(raw, serialStep(i)))
+            serialsBack << i; // the sold serial numbers can be sold again
         if (!line.keepsStock || line.quantity <= 0)
             continue; // sold without stock keeping, or nothing to put back
         if (SaleCancelWrites::stepMarked(raw, QString::number(i)))
             continue; // put back by an earlier attempt
         toRestock << i;
     }
-    if (!toRestock.isEmpty()) {
+    if (!toRestock.isEmpty() || !serialsBack.isEmpty()) {
         const SaleWrites::NodeRead products = co_await SaleWrites::readNode(QStringLiteral("Products"));
         if (!products.result.ok())
             co_return failure(out, products.result);
@@ -213,6 +229,24 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
             }
             ++out.restocked;
             // A lost mark is harmless: the change id finds the restock again.
+            const WriteResult marked = co_await SaleCancelWrites::markStep(saleKey, step);
+            if (!marked.ok())
+                co_return failure(out, marked);
+        }
+        for (int i : serialsBack) {
+            const StockLine& line = lines[i];
+            const QString step = serialStep(i);
+            const std::optional<QString> productKey = SaleWrites::productKeyFor(products.entries, line.code);
+            if (!productKey)
+                continue; // the product is gone: nowhere to put them back
+            const WriteResult back = co_await SerialWrites::moveSerials(*productKey, QStringList(), line.serials,
+                                                                        SaleCancelWrites::changeId(saleKey, step));
+            if (back.outcome == WriteResult::Outcome::BadInput)
+                continue;
+            if (!back.ok()) {
+                qCWarning(lcCancel) << "serial numbers not put back, line" << i << back.status;
+                co_return failure(out, back);
+            }
             const WriteResult marked = co_await SaleCancelWrites::markStep(saleKey, step);
             if (!marked.ok())
                 co_return failure(out, marked);

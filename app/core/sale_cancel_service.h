@@ -5,13 +5,14 @@
 //
 // Cancel undoes what the save did to the shop's figures: each line's quantity
 // goes back to the first product with the line's code (lines sold without
-// stock keeping excepted), the sale's due comes off the customer, the money
-// paid for it goes back out of the cash balance (a "Vente" journal entry of
-// the reversal), then the sale is marked cancelled. Each step is an
-// exactly-once change whose id is made from the sale's key and is marked done
-// on the stored sale, so a cancel pressed again after a failure resumes where
-// the last one stopped and never restocks a line or moves the money twice. A
-// sale already marked cancelled is not cancelled again.
+// stock keeping excepted) with the serial numbers sold on the line, the
+// sale's due comes off the customer, the money paid for it goes back out of
+// the cash balance (a "Vente" journal entry of the reversal), then the sale is
+// marked cancelled. Each step is an exactly-once change whose id is made from
+// the sale's key and is marked done on the stored sale, so a cancel pressed
+// again after a failure resumes where the last one stopped and never restocks
+// a line or moves the money twice. A sale already marked cancelled is not
+// cancelled again.
 
 #include <QSet>
 #include <QString>

@@ -9,6 +9,7 @@
 #include "provider/providers.h"
 #include "repository/sale_edit_writes.h"
 #include "repository/sale_writes.h"
+#include "repository/serial_writes.h"
 
 #include <QLoggingCategory>
 #include <exception>
@@ -226,15 +227,16 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
             }
             if (!p.serialsDone[i]) {
                 WriteResult back = WriteResult::written();
-                if (!c.serials.isEmpty()) {
+                if (!c.serials.isEmpty() || !c.taken.isEmpty()) {
+                    // Returned numbers can be sold again; numbers new to the sale leave the product.
                     const QString stepId = changeId(id, QStringLiteral("r") + QString::number(i));
-                    back = co_await SaleEditWrites::returnSerials(*productKey, c.serials, stepId);
+                    back = co_await SerialWrites::moveSerials(*productKey, c.taken, c.serials, stepId);
                 }
                 if (back.ok() || back.outcome == WriteResult::Outcome::BadInput) {
                     p.serialsDone[i] = true;
                     keep();
                 } else {
-                    qCWarning(lcSaleEdit) << "serial numbers not returned" << c.name << back.status;
+                    qCWarning(lcSaleEdit) << "serial numbers not moved" << c.name << back.status;
                     out.unsettledStock << c.name;
                     if (!out.failed.contains(SaleEditStep::Serials))
                         out.failed << SaleEditStep::Serials;

@@ -3,9 +3,10 @@
 // Finishing a pending sale, run by a service that outlives the payment page:
 // it rewrites the sale at the key it was read with, corrects the stock by the
 // difference between the stored and the edited lines (returned serial numbers
-// back to their product), hands the money taken (or given back) since the
-// stored sale to the cash journal as a "Vente" movement of the difference, and
-// moves the customer's due by the difference of the dues. No invoice number.
+// back to their product, new ones taken off it), hands the money taken (or
+// given back) since the stored sale to the cash journal as a "Vente" movement
+// of the difference, and moves the customer's due by the difference of the
+// dues. No invoice number.
 //
 // The edit screen chooses an edit id when it opens (ExactWrites::newKey()) and
 // keeps it until an update answers stored. The service remembers, per edit id,
@@ -30,7 +31,7 @@ enum class SaleEditStep {
     Sale,      // the sale itself
     Products,  // the product list the stock is found in
     Stock,     // a product's stock
-    Serials,   // returned serial numbers
+    Serials,   // serial numbers returned or taken
     Customers, // the customer list the due is found in
     Due,       // the customer's due
 };

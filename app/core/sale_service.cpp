@@ -4,6 +4,7 @@
 #include "model/cart.h"
 #include "provider/providers.h"
 #include "repository/sale_writes.h"
+#include "repository/serial_writes.h"
 
 #include <QLoggingCategory>
 #include <exception>
@@ -32,6 +33,9 @@ QString SaleOutcome::message() const {
         return QString::fromUtf8("Ajouté avec succès");
     case Status::Busy:
         return QString::fromUtf8("La vente est en cours d'enregistrement.");
+    case Status::CustomerGone:
+        return QString::fromUtf8("Ce client a été supprimé entre-temps : la vente n'est pas enregistrée. "
+                                 "Choisissez de nouveau le client.");
     case Status::NotSaved:
         if (failed.contains(SaleStep::Number))
             return QString::fromUtf8("Le numéro de facture n'a pas pu être attribué : la vente n'est pas "
@@ -41,7 +45,7 @@ QString SaleOutcome::message() const {
         break;
     }
     QStringList parts;
-    if (failed.contains(SaleStep::Products) || failed.contains(SaleStep::Stock)) {
+    if (failed.contains(SaleStep::Products) || failed.contains(SaleStep::Stock) || failed.contains(SaleStep::Serials)) {
         parts << (unsoldStock.isEmpty() ? QString::fromUtf8("le stock")
                                         : QString::fromUtf8("le stock de ") + unsoldStock.join(QStringLiteral(", ")));
     }
@@ -94,6 +98,27 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
     out.record = request.record;
 
     if (!p.stored) {
+        // The party first, before anything is stored or a number is taken. A
+        // point-of-sale sale names a stored party (or the walk-in customer); a
+        // confirmed proforma may name anyone, but a due needs a party to carry it.
+        const SaleTransactionModel& asked = request.record;
+        const bool named = asked.customerName.value_or(QString()) != kWalkInName &&
+                           asked.customerPhone.value_or(QString()) != kWalkInName;
+        if (named && (asked.dueAmount.value_or(0) > 0 || request.proformaKey.isEmpty())) {
+            const SaleWrites::NodeRead customers = co_await SaleWrites::readNode(QStringLiteral("Customers"));
+            if (!customers.result.ok()) {
+                out.failed << SaleStep::Customer;
+                co_return out;
+            }
+            const std::optional<QString> customerKey =
+                SaleWrites::customerKeyFor(customers.entries, asked.customerPhone.value_or(QString()));
+            if (!customerKey) {
+                out.status = SaleOutcome::Status::CustomerGone;
+                out.failed << SaleStep::Customer;
+                co_return out;
+            }
+            p.customerKey = customerKey; // kept with the number: a failed take checks again
+        }
         if (!p.number) {
             // The number first: the record is stored with the number it keeps.
             const ExactWrites::ChangeResult taken = co_await SaleWrites::takeInvoiceNumber(key);
@@ -116,23 +141,28 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
         record.keyId = key;
         p.stored = record;
         p.stockDone = QList<bool>(record.productList ? record.productList->size() : 0, false);
+        p.serialsDone = p.stockDone;
         keep();
     }
     const SaleTransactionModel record = *p.stored;
     out.record = record;
     const QList<AddToCartModel> lines = record.productList.value_or(QList<AddToCartModel>());
 
-    // Stock, line by line; a failed line never stops the other steps.
+    // Stock and serial numbers, line by line; a failed line never stops the other steps.
     for (int i = 0; i < lines.size(); ++i) {
         if (!p.stockDone.value(i) && lines[i].productContext == 1) {
             p.stockDone[i] = true; // sold without stock keeping
             keep();
         }
+        if (!p.serialsDone.value(i) && lines[i].serialNumbers().isEmpty()) {
+            p.serialsDone[i] = true;
+            keep();
+        }
     }
-    if (p.stockDone.contains(false)) {
+    if (p.stockDone.contains(false) || p.serialsDone.contains(false)) {
         const SaleWrites::NodeRead products = co_await SaleWrites::readNode(QStringLiteral("Products"));
         for (int i = 0; i < lines.size(); ++i) {
-            if (p.stockDone[i])
+            if (p.stockDone[i] && p.serialsDone[i])
                 continue;
             const AddToCartModel& line = lines[i];
             const QString name = line.productName.value_or(QString());
@@ -142,8 +172,30 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
             }
             const std::optional<QString> productKey =
                 SaleWrites::productKeyFor(products.entries, line.productId ? textualForm(*line.productId) : QString());
-            if (!productKey || line.quantity <= 0) {
-                p.stockDone[i] = true; // no such product any more: no stock to lower
+            if (!productKey) {
+                p.stockDone[i] = p.serialsDone[i] = true; // no such product any more: nothing to take off
+                keep();
+                continue;
+            }
+            if (!p.serialsDone[i]) {
+                // The sold numbers leave the product, so no picker offers them again.
+                const WriteResult taken = co_await SerialWrites::moveSerials(
+                    *productKey, line.serialNumbers(), QStringList(),
+                    SaleWrites::changeId(key, QStringLiteral("t") + QString::number(i)));
+                if (taken.ok() || taken.outcome == WriteResult::Outcome::BadInput) {
+                    p.serialsDone[i] = true;
+                    keep();
+                } else {
+                    qCWarning(lcSale) << "serial numbers not taken off" << name << taken.status;
+                    out.unsoldStock << name;
+                    if (!out.failed.contains(SaleStep::Serials))
+                        out.failed << SaleStep::Serials;
+                }
+            }
+            if (p.stockDone[i])
+                continue;
+            if (line.quantity <= 0) {
+                p.stockDone[i] = true;
                 keep();
                 continue;
             }
@@ -155,7 +207,8 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
                 keep();
             } else {
                 qCWarning(lcSale) << "stock not lowered" << name << lowered.status;
-                out.unsoldStock << name;
+                if (!out.unsoldStock.contains(name))
+                    out.unsoldStock << name;
                 if (!out.failed.contains(SaleStep::Stock))
                     out.failed << SaleStep::Stock;
             }
@@ -178,12 +231,18 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
             p.dueDone = true;
             keep();
         } else {
-            const SaleWrites::NodeRead customers = co_await SaleWrites::readNode(QStringLiteral("Customers"));
+            // The party found before the sale was stored, else looked up now.
+            SaleWrites::NodeRead customers;
+            if (!p.customerKey)
+                customers = co_await SaleWrites::readNode(QStringLiteral("Customers"));
+            else
+                customers.result = WriteResult::written();
+            std::optional<QString> customerKey = p.customerKey;
+            if (!customerKey && customers.result.ok())
+                customerKey = SaleWrites::customerKeyFor(customers.entries, record.customerPhone.value_or(QString()));
             if (!customers.result.ok()) {
                 out.failed << SaleStep::Customer;
-            } else if (const std::optional<QString> customerKey =
-                           SaleWrites::customerKeyFor(customers.entries, record.customerPhone.value_or(QString()));
-                       !customerKey) {
+            } else if (!customerKey) {
                 p.dueDone = true; // not a stored party
                 keep();
             } else {

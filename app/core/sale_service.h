@@ -5,6 +5,9 @@
 // movement to the journal, raises the customer's due and confirms the
 // proforma, then answers what happened, so the page only shows it.
 //
+// A sale made out to a party checks that the party is still stored before it
+// takes its number: a customer deleted meanwhile would get a due nobody sees.
+//
 // The page chooses the sale's key when it opens (ExactWrites::newKey()) and
 // keeps it until a save answers stored. The service remembers, per key, which
 // steps are done: a press after a failure or a lost answer resumes where the
@@ -30,6 +33,7 @@ enum class SaleStep {
     Record,   // the sale itself
     Products, // the product list the stock is found in
     Stock,    // a line's stock
+    Serials,  // a line's serial numbers, taken off its product
     Customer, // the customer list the due is found in
     Due,      // the customer's due
     Proforma, // the proforma's status
@@ -48,6 +52,7 @@ struct SaleOutcome {
         NotSaved,          // nothing of the sale is stored; it may be saved again
         SavedWithFailures, // stored, some later steps not done; a new press finishes them
         Busy,              // a save of this sale is already running
+        CustomerGone,      // the customer was deleted meanwhile: nothing is stored
     };
     Status status = Status::NotSaved;
     SaleTransactionModel record; // as stored, with its invoice number
@@ -73,6 +78,8 @@ private:
         std::optional<qint64> number;
         std::optional<SaleTransactionModel> stored; // the record as stored
         QList<bool> stockDone;                      // by line of the stored record
+        QList<bool> serialsDone;                    // by line of the stored record
+        std::optional<QString> customerKey;         // the party found before the sale was stored
         bool journalPosted = false;
         bool dueDone = false;
         bool proformaDone = false;

@@ -105,18 +105,36 @@ QString cartNoticeText(CartNotice notice) {
         return QString::fromUtf8("Entrez le montant réçu.");
     case CartNotice::ReceivedTooLow:
         return QString::fromUtf8("Montant réçu inférieur au montant total.");
+    case CartNotice::RetailPrice:
+        return QString::fromUtf8("Produit ajouté au prix de détail.");
     }
     return {};
 }
 
+bool pricedAtRetail(const QString& type, const ProductModel& product) {
+    const QString* own = nullptr;
+    if (type == kWholesaleType)
+        own = &product.productWholeSalePrice;
+    else if (type == kDealerType)
+        own = &product.productDealerPrice;
+    if (!own)
+        return false;
+    const std::optional<double> price = readDecimal(*own);
+    return !price || !(*price > 0);
+}
+
 std::optional<QString> priceForType(const QString& type, const ProductModel& product) {
-    if (type == kRetailType)
+    if (type == kRetailType || pricedAtRetail(type, product))
         return product.productSalePrice;
     if (type == kWholesaleType)
-        return product.productWholeSalePrice.isEmpty() ? QStringLiteral("0") : product.productWholeSalePrice;
+        return product.productWholeSalePrice;
     if (type == kDealerType)
-        return product.productDealerPrice.isEmpty() ? QStringLiteral("0") : product.productDealerPrice;
+        return product.productDealerPrice;
     return std::nullopt;
+}
+
+QString retailPriceNotice(const QString& productName, const QString& type) {
+    return QString::fromUtf8("Pas de prix %1 pour « %2 » : ajouté au prix de détail.").arg(type, productName);
 }
 
 bool offeredAtType(const QString& type, const ProductModel& product) {
@@ -142,6 +160,13 @@ AddToCartModel cartLineFrom(const ProductModel& product, const QString& type, Li
     if (origin == LineOrigin::Tap)
         line.serialNumber = Json::array();
     return line;
+}
+
+CartNotice addedNotice(const QString& type, const ProductModel& product) {
+    if (!pricedAtRetail(type, product))
+        return CartNotice::None;
+    const std::optional<double> retail = readDecimal(product.productSalePrice);
+    return retail && *retail > 0 ? CartNotice::RetailPrice : CartNotice::None;
 }
 
 Cart::Cart()
@@ -177,7 +202,7 @@ CartNotice Cart::addByTap(const ProductModel& product) {
     if (product.productStock == QLatin1String("0"))
         return CartNotice::ProductOutOfStock;
     m_lines.append(cartLineFrom(product, m_customerType, LineOrigin::Tap));
-    return CartNotice::None;
+    return addedNotice(m_customerType, product);
 }
 
 CartNotice Cart::addWithSerials(const ProductModel& product, const QStringList& serials) {
@@ -194,7 +219,7 @@ CartNotice Cart::addWithSerials(const ProductModel& product, const QStringList& 
     line.setSerialNumbers(serials);
     line.quantity = quantity;
     m_lines.append(std::move(line));
-    return CartNotice::None;
+    return addedNotice(m_customerType, product);
 }
 
 CartNotice Cart::addByCode(const QString& code, const QList<ProductModel>& products) {
@@ -208,7 +233,7 @@ CartNotice Cart::addByCode(const QString& code, const QList<ProductModel>& produ
         if (const std::optional<CartNotice> raised = raiseExisting(code))
             return *raised;
         m_lines.append(cartLineFrom(product, m_customerType, LineOrigin::Code));
-        return CartNotice::None;
+        return addedNotice(m_customerType, product);
     }
     return CartNotice::NotFound;
 }

@@ -45,6 +45,7 @@ enum class CartNotice {
     EmptyCart,         // "Veuillez d'abord ajouter un produit"
     ReceivedMissing,   // "Entrez le montant réçu."
     ReceivedTooLow,    // "Montant réçu inférieur au montant total."
+    RetailPrice,       // added at its retail price: the screen names it (retailPriceNotice)
 };
 QString cartNoticeText(CartNotice notice);
 
@@ -57,8 +58,18 @@ struct FieldTexts {
 };
 
 // The price text of a product for a customer type; none for a type other
-// than the three.
+// than the three. A product with no price of its own for a wholesale or
+// dealer customer is sold at its retail price, never at 0.
 std::optional<QString> priceForType(const QString& type, const ProductModel& product);
+
+// Whether the type's own price is missing (a wholesale or dealer price empty,
+// 0 or no number), so the product is priced at its retail price.
+bool pricedAtRetail(const QString& type, const ProductModel& product);
+
+// The notice shown when a line enters at its retail price, naming the product.
+QString retailPriceNotice(const QString& productName, const QString& type);
+// RetailPrice for a product just added at its retail price (one it has), else None.
+CartNotice addedNotice(const QString& type, const ProductModel& product);
 
 // Whether the product grid offers the product at that type.
 bool offeredAtType(const QString& type, const ProductModel& product);

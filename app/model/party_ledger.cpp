@@ -29,15 +29,26 @@ void addOperation(QList<LedgerRow>& rows, const QHash<QString, int>& byPhone, co
         row.lastDate = *op.purchaseDate;
 }
 
+bool pendingOf(const SaleTransactionModel& sale) {
+    return sale.pending.value_or(false);
+}
+bool pendingOf(const PurchaseTransactionModel&) {
+    return false;
+}
+
 template <class Operation>
 void collectOperations(QList<LedgerOperation>& out, const QString& phone, const QList<Operation>& list) {
     for (int i = 0; i < list.size(); ++i) {
         const Operation& op = list.at(i);
         if (!op.customerPhone || *op.customerPhone != phone)
             continue;
-        out << LedgerOperation{op.purchaseDate.value_or(QString()), op.invoiceNumber.value_or(QString()),
-                               op.totalAmount.value_or(0),          op.dueAmount.value_or(0),
-                               op.isCanceled.value_or(false),       i};
+        out << LedgerOperation{op.purchaseDate.value_or(QString()),
+                               op.invoiceNumber.value_or(QString()),
+                               op.totalAmount.value_or(0),
+                               op.dueAmount.value_or(0),
+                               op.isCanceled.value_or(false),
+                               i,
+                               pendingOf(op)};
     }
 }
 
@@ -158,6 +169,8 @@ LedgerOperationFigures ledgerOperationFigures(const QList<LedgerOperation>& oper
 QString ledgerOperationStatus(const LedgerOperation& operation) {
     if (operation.canceled)
         return QString::fromUtf8("Annulée");
+    if (operation.pending)
+        return QStringLiteral("En attente");
     return operation.due > 0 ? QStringLiteral("Due") : QString::fromUtf8("Payée");
 }
 

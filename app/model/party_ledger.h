@@ -74,7 +74,8 @@ struct LedgerOperation {
     double total = 0;
     double due = 0;
     bool canceled = false;
-    int index = -1; // position in the sales (customer) or the purchases (supplier)
+    int index = -1;       // position in the sales (customer) or the purchases (supplier)
+    bool pending = false; // a sale on hold
 };
 
 // Every operation of the party, canceled ones included, in loaded order.
@@ -94,7 +95,7 @@ struct LedgerOperationFigures {
 };
 LedgerOperationFigures ledgerOperationFigures(const QList<LedgerOperation>& operations);
 
-// "Annulée", "Due" or "Payée".
+// "Annulée", "En attente", "Due" or "Payée": the sale list's status, so both agree.
 QString ledgerOperationStatus(const LedgerOperation& operation);
 
 } // namespace tindrel

@@ -52,17 +52,21 @@ QList<StockCorrection> stockCorrections(const QList<AddToCartModel>& stored, con
     QList<StockCorrection> out;
     for (const QString& code : order) {
         const Tally& t = tally[code];
-        if (t.noStock || code.isEmpty())
+        if (code.isEmpty())
             continue;
         StockCorrection c;
         c.code = code;
         c.name = t.name;
-        c.back = t.stored - t.edited;
+        c.back = t.noStock ? 0 : t.stored - t.edited;
         for (const QString& serial : t.storedSerials) {
             if (!t.editedSerials.contains(serial) && !c.serials.contains(serial))
                 c.serials << serial;
         }
-        if (c.back != 0 || !c.serials.isEmpty())
+        for (const QString& serial : t.editedSerials) {
+            if (!t.storedSerials.contains(serial) && !c.taken.contains(serial))
+                c.taken << serial;
+        }
+        if (c.back != 0 || !c.serials.isEmpty() || !c.taken.isEmpty())
             out << c;
     }
     return out;

@@ -20,12 +20,14 @@ struct StockCorrection {
     QString name;
     qint64 back = 0;     // units to put back (> 0) or take out (< 0)
     QStringList serials; // serial numbers that leave the sale, back to the product
+    QStringList taken;   // serial numbers new to the sale, taken off the product
     bool operator==(const StockCorrection&) const = default;
 };
 
 // The corrections from `stored` to `edited`, stored codes first in stored
 // order, then codes new to the sale in edited order. Lines sold without stock
-// keeping (productContext 1) move nothing. A code with nothing to move is left out.
+// keeping (productContext 1) move no stock, but their serial numbers still
+// move. A code with nothing to move is left out.
 QList<StockCorrection> stockCorrections(const QList<AddToCartModel>& stored, const QList<AddToCartModel>& edited);
 
 // The payment page of an edited sale: what it shows for an amount paid.

@@ -80,11 +80,11 @@ SaleEditCart::SaleEditCart(const SaleTransactionModel& stored, const QList<Produ
         line.productName = product->productName;
         line.productBrandName = jsonString(product->brandName);
         QString price = reloadPrice(m_type, *product);
-        if (!readsAsPrice(price)) {
-            // No price today for this type: the price it was sold at.
+        if (!readsAsPrice(price) || (pricedAtRetail(m_type, *product) && readDecimalOrZero(price) == 0)) {
+            // No price today for this type: the price it was sold at, else the retail one.
             price = storedLine.subTotal ? textualForm(*storedLine.subTotal) : QString();
             if (!readsAsPrice(price))
-                price = QStringLiteral("0");
+                price = readsAsPrice(product->productSalePrice) ? product->productSalePrice : QStringLiteral("0");
         }
         line.unitPrice = jsonString(price);
         line.subTotal = jsonString(price);
@@ -142,7 +142,7 @@ CartNotice SaleEditCart::addByTap(const ProductModel& product) {
     if (product.productStock == QLatin1String("0"))
         return CartNotice::ProductOutOfStock;
     m_lines << newLine(product, true);
-    return CartNotice::None;
+    return addedNotice(m_type, product);
 }
 
 CartNotice SaleEditCart::addWithSerials(const ProductModel& product, const QStringList& picked) {
@@ -158,7 +158,7 @@ CartNotice SaleEditCart::addWithSerials(const ProductModel& product, const QStri
     line.setSerialNumbers(picked);
     line.quantity = picked.isEmpty() ? 1 : picked.size();
     m_lines << line;
-    return CartNotice::None;
+    return addedNotice(m_type, product);
 }
 
 CartNotice SaleEditCart::addByCode(const QString& code, const QList<ProductModel>& products) {
@@ -169,18 +169,24 @@ CartNotice SaleEditCart::addByCode(const QString& code, const QList<ProductModel
     for (const ProductModel& product : products) {
         if (product.productCode != code)
             continue;
-        if (const int i = lineOf(code); i >= 0)
+        if (const int i = lineOf(code); i >= 0) {
             ++m_lines[i].quantity;
-        else
-            m_lines << newLine(product, false);
-        return CartNotice::None;
+            return CartNotice::None;
+        }
+        m_lines << newLine(product, false);
+        return addedNotice(m_type, product);
     }
     return CartNotice::NotFound;
 }
 
 QStringList SaleEditCart::lineSerials(const QString& code) const {
-    const int i = lineOf(code);
-    return i >= 0 ? m_lines[i].serialNumbers() : QStringList();
+    // Every line of the product: a stored sale may hold it on more than one.
+    QStringList serials;
+    for (const AddToCartModel& line : m_lines) {
+        if (lineCode(line) == code)
+            serials << line.serialNumbers();
+    }
+    return serials;
 }
 
 qint64 SaleEditCart::limitOf(const AddToCartModel& line) const {

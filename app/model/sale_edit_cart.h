@@ -66,7 +66,7 @@ public:
     // in the cart gets a new line (quantity: the count, 1 when none).
     CartNotice addWithSerials(const ProductModel& product, const QStringList& picked);
     CartNotice addByCode(const QString& code, const QList<ProductModel>& products);
-    // The serial numbers of the product's line (the picker leaves them out).
+    // The serial numbers of the product's lines (the picker leaves them out).
     QStringList lineSerials(const QString& code) const;
 
     // Lines.

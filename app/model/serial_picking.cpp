@@ -2,13 +2,40 @@
 
 namespace tindrel {
 
+Json serialsMoved(const Json& stored, const QStringList& taken, const QStringList& returned) {
+    QStringList kept;
+    if (stored.is_array()) {
+        for (const Json& item : stored) {
+            if (item.is_null())
+                continue;
+            const QString number = textualForm(item);
+            if (!taken.contains(number, Qt::CaseSensitive))
+                kept << number;
+        }
+    }
+    for (const QString& number : returned) {
+        if (!kept.contains(number, Qt::CaseSensitive) && !taken.contains(number, Qt::CaseSensitive))
+            kept << number;
+    }
+    Json out = Json::array();
+    for (const QString& number : kept)
+        out.push_back(toStdString(number));
+    return out;
+}
+
+QStringList offeredSerials(const QStringList& productSerials, const QStringList& cartSerials) {
+    QStringList out;
+    for (const QString& number : productSerials) {
+        if (!cartSerials.contains(number, Qt::CaseSensitive))
+            out << number;
+    }
+    return out;
+}
+
 SerialPicking::SerialPicking(const QStringList& productSerials, const QStringList& lineSerials, bool pickedFromLine) {
     if (pickedFromLine)
         m_picked = lineSerials;
-    for (const QString& number : productSerials) {
-        if (!lineSerials.contains(number, Qt::CaseSensitive))
-            m_available << number;
-    }
+    m_available = offeredSerials(productSerials, lineSerials);
 }
 
 bool SerialPicking::shown(const QString& number) const {

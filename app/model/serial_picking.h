@@ -5,10 +5,23 @@
 // Numbers are compared as exact, case-sensitive texts; the search keeps the
 // numbers that contain it as one unbroken piece.
 
+#include "core/util/json.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace tindrel {
+
+// The product's serial numbers after a sale, a cancel or an edit: `stored` is
+// the product's "serialNumber" as stored (null when absent), `taken` the
+// numbers that leave with a sale, `returned` those that come back. Taken ones
+// go, every copy; returned ones are appended, each once and never beside a
+// copy already there. Always an array of texts, as the product reader wants.
+Json serialsMoved(const Json& stored, const QStringList& taken, const QStringList& returned);
+
+// The numbers the picker offers for a product: its own less those of every
+// cart line of that product (never sold twice in one sale).
+QStringList offeredSerials(const QStringList& productSerials, const QStringList& cartSerials);
 
 class SerialPicking {
 public:

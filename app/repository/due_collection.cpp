@@ -5,6 +5,7 @@
 #include "core/util/dates.h"
 #include "model/journal_models.h"
 #include "model/party_rules.h"
+#include "repository/database_write.h"
 #include "repository/exact_writes.h"
 #include "repository/party_writes.h"
 
@@ -82,7 +83,8 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         out.record = m_record;
         co_return out;
     }
-    if (!PartyWrites::mayManageParties())
+    // The page is reached from the due list: its flag is the one that counts (the owner holds every flag).
+    if (!session().finalUserRoleModel.dueListPermission)
         co_return failure(Step::Permission, WriteResult::badInput());
     // Nothing to settle, or nothing received: no record, no movement.
     if (!(m_input.totalDue > 0) || !(m_input.received > 0) || !std::isfinite(m_input.totalDue) ||
@@ -125,6 +127,29 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         m_recordStored = true;
     }
 
+    // The cash movement right after the record: a collection stored is never
+    // left without its money in the journal, whatever fails next.
+    if (!m_journalQueued) {
+        DailyTransactionModel entry;
+        entry.name = m_record.customerName;
+        entry.date = m_record.purchaseDate;
+        entry.total = m_record.totalDue;
+        entry.id = m_record.invoiceNumber;
+        entry.dueTransactionModel = m_record;
+        const double moved = m_record.totalDue - m_record.dueAmountAfterPay;
+        if (supplier) {
+            entry.type = QString::fromUtf8("Paiement dû");
+            entry.paymentOut = moved;
+        } else {
+            entry.type = QString::fromUtf8("Encaissement");
+            entry.paymentIn = moved;
+        }
+        // The journal keeps and retries a movement it cannot store yet: queued once is
+        // booked once, and its key finds an attempt whose answer was lost.
+        CashJournal::instance().postDailyTransaction(std::move(entry), m_key + QString::fromUtf8("-j"));
+        m_journalQueued = true;
+    }
+
     if (!m_input.invoiceKey.isEmpty() && !m_invoiceMoved) {
         const QString node =
             supplier ? QString::fromUtf8("Purchase Transition") : QString::fromUtf8("Sales Transition");
@@ -134,6 +159,20 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         if (!moved.ok())
             co_return failure(Step::InvoiceDue, moved.result);
         m_invoiceMoved = true;
+        // Settled: the invoice shows paid wherever it is listed, and a sale on hold is no longer waiting.
+        m_invoiceSettled = !(moved.note.is_number() && moved.note.get<double>() > 0);
+    }
+    if (m_invoiceSettled && !m_settledMarked) {
+        const QString node =
+            supplier ? QString::fromUtf8("Purchase Transition") : QString::fromUtf8("Sales Transition");
+        Json flags{{"isPaid", true}};
+        if (!supplier)
+            flags["pending"] = false;
+        const WriteResult marked =
+            co_await DatabaseWrite::patch(DatabaseWrite::Base::Shop, pathOf(node, m_input.invoiceKey), flags);
+        if (!marked.ok())
+            co_return failure(Step::InvoiceDue, marked);
+        m_settledMarked = true;
     }
 
     if (!m_partyKey) {
@@ -161,26 +200,6 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
                 co_return failure(Step::RemainedBalance, moved.result);
             m_balanceMoved = true;
         }
-    }
-
-    if (!m_journalQueued) {
-        DailyTransactionModel entry;
-        entry.name = m_record.customerName;
-        entry.date = m_record.purchaseDate;
-        entry.total = m_record.totalDue;
-        entry.id = m_record.invoiceNumber;
-        entry.dueTransactionModel = m_record;
-        const double moved = m_record.totalDue - m_record.dueAmountAfterPay;
-        if (supplier) {
-            entry.type = QString::fromUtf8("Paiement dû");
-            entry.paymentOut = moved;
-        } else {
-            entry.type = QString::fromUtf8("Encaissement");
-            entry.paymentIn = moved;
-        }
-        // The journal keeps and retries a movement it cannot store yet: queued once is booked once.
-        CashJournal::instance().postDailyTransaction(std::move(entry));
-        m_journalQueued = true;
     }
 
     m_done = true;

@@ -1,9 +1,10 @@
 #pragma once
 
 // One due collection from a customer, or one due payment to a supplier, booked
-// everywhere it belongs: the receipt number, the record in "Due Transaction",
-// the chosen invoice's due, the party's due (and, without an invoice, its
-// remaining opening balance), and the cash-journal movement.
+// everywhere it belongs, in this order: the receipt number, the record in "Due
+// Transaction", the cash-journal movement, the chosen invoice's due (an invoice
+// settled is marked paid, and a sale on hold no longer waits), then the party's
+// due (and, without an invoice, its remaining opening balance).
 //
 // Each step is exactly-once under ids derived from the collection's own key,
 // chosen before the first attempt: after a failure or a lost answer, running
@@ -84,6 +85,8 @@ private:
     Json m_recordJson;
     bool m_recordStored = false;
     bool m_invoiceMoved = false;
+    bool m_invoiceSettled = false; // the invoice's due reached 0
+    bool m_settledMarked = false;
     std::optional<QString> m_partyKey; // set once looked up ("" when no entry matched)
     bool m_dueMoved = false;
     bool m_balanceMoved = false;

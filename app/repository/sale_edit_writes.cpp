@@ -122,66 +122,6 @@ QCoro::Task<WriteResult> moveStock(QString productKey, qint64 delta, QString cha
     co_return r.result;
 }
 
-QCoro::Task<WriteResult> returnSerials(QString productKey, QStringList serials, QString changeId) {
-    Q_UNUSED(changeId); // appending what is missing is the same however often it runs
-    QUrl url;
-    try {
-        if (!isValidKey(productKey))
-            co_return WriteResult::badInput();
-        url = DbPath::shop(QStringList{QStringLiteral("Products"), productKey});
-    } catch (const InvalidPathError&) {
-        co_return WriteResult::badInput();
-    }
-    bool unclear = false;
-    for (int round = 0; round < kMaxRounds; ++round) {
-        HttpHeaders readHeaders;
-        readHeaders.append({QByteArray("X-Firebase-ETag"), QByteArray("true")});
-        HttpResponse current;
-        try {
-            current = co_await CloudRequest::get(url, readHeaders);
-        } catch (const RequestError&) {
-            co_return WriteResult::noAnswer();
-        }
-        const std::optional<Json> value = parseJson(QByteArrayView(current.body));
-        const QByteArray etag = current.header("ETag");
-        if (current.status != 200 || !value || etag.isEmpty())
-            co_return unclear ? WriteResult::noAnswer() : WriteResult::refused(current.status);
-        if (!value->is_object())
-            co_return WriteResult::badInput(); // the product went: it is not brought back
-        Json product = *value;
-        const Json* held = findMember(product, "serialNumber");
-        Json list = held && held->is_array() ? *held : Json::array();
-        QStringList texts;
-        for (const Json& item : list)
-            texts << textualForm(item);
-        bool added = false;
-        for (const QString& serial : serials) {
-            if (!texts.contains(serial)) {
-                list.push_back(toStdString(serial));
-                texts << serial;
-                added = true;
-            }
-        }
-        if (!added)
-            co_return WriteResult::written(200, productKey);
-        product["serialNumber"] = std::move(list);
-        HttpHeaders headers;
-        headers.append({QByteArray("if-match"), etag});
-        HttpResponse answer;
-        try {
-            answer = co_await CloudRequest::put(url, dumpJson(product), headers);
-        } catch (const RequestError&) {
-            unclear = true; // the next read tells whether it was applied
-            continue;
-        }
-        if (answer.ok())
-            co_return WriteResult::written(answer.status, productKey);
-        if (answer.status != 412)
-            co_return unclear ? WriteResult::noAnswer() : WriteResult::refused(answer.status);
-    }
-    co_return unclear ? WriteResult::noAnswer() : WriteResult::refused(412);
-}
-
 QCoro::Task<WriteResult> moveDue(QString customerKey, double delta, QString changeId) {
     const ExactWrites::ChangeResult r = co_await ExactWrites::moveCustomerDue(
         std::move(customerKey), delta, std::move(changeId), ExactWrites::Reading::Lenient);

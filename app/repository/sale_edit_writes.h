@@ -41,9 +41,6 @@ QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record,
 // Moves a product's stock by `delta` (stored text read leniently).
 QCoro::Task<WriteResult> moveStock(QString productKey, qint64 delta, QString changeId);
 
-// Appends to the product's serial numbers those of `serials` it does not hold yet.
-QCoro::Task<WriteResult> returnSerials(QString productKey, QStringList serials, QString changeId);
-
 // Moves a party's due by `delta`, decimals kept (stored text read leniently).
 QCoro::Task<WriteResult> moveDue(QString customerKey, double delta, QString changeId);
 

@@ -3,6 +3,8 @@
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
 #include "core/session.h"
+#include "model/party_ledger.h"
+#include "model/sale_list_filter.h"
 #include "repository/customer_repo.h"
 #include "repository/due_collection.h"
 #include "repository/exact_writes.h"
@@ -164,6 +166,98 @@ private slots:
         checkCustomerBooked(collection->key(), 1);
     }
 
+    // A fault between the steps: the cash movement is booked as soon as the
+    // record is stored, whatever fails after it; the next press books the
+    // dues, and nothing twice.
+    void journalRightAfterTheRecord_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("match");
+        QTest::addColumn<QString>("action"); // "status" (503) or "drop" (no answer at all)
+        QTest::addColumn<int>("failedAt");
+        QTest::newRow("invoice due refused") << "PUT"
+                                             << "Sales Transition"
+                                             << "status" << int(DueCollection::Step::InvoiceDue);
+        QTest::newRow("invoice due, no answer") << "PUT"
+                                                << "Sales Transition"
+                                                << "drop" << int(DueCollection::Step::InvoiceDue);
+        QTest::newRow("party look-up refused") << "GET"
+                                               << "Customers"
+                                               << "status" << int(DueCollection::Step::FindParty);
+        QTest::newRow("party due, no answer") << "PUT"
+                                              << "Customers"
+                                              << "drop" << int(DueCollection::Step::PartyDue);
+    }
+    void journalRightAfterTheRecord() {
+        QFETCH(QString, method);
+        QFETCH(QString, match);
+        QFETCH(QString, action);
+        QFETCH(int, failedAt);
+        QJsonObject rule{
+            {"service", "database"}, {"method", method}, {"match", match}, {"action", action}, {"times", 0}};
+        if (action == "status")
+            rule.insert("status", 503);
+        QVERIFY(m_app.cloud().addFault(rule) > 0);
+        auto collection = std::make_shared<DueCollection>(customerInput());
+        const DueCollection::Outcome first = awaitTask(DueCollection::run(collection));
+        QVERIFY(!first.ok);
+        QCOMPARE(int(first.failedAt), failedAt);
+        // Stopped before the dues, yet the money is in the journal and the balance.
+        const QJsonObject entry = journalEntry();
+        QCOMPARE(entry.value("type").toString(), QString("Encaissement"));
+        QCOMPARE(entry.value("paymentIn").toDouble(), 1000.0);
+        QCOMPARE(profile().value("remainingShopBalance").toInt(), 11000);
+        QVERIFY(m_app.cloud().clearFaults());
+        QCOMPARE(m_app.cloud().get(url("Customers/c1")).object().value("due"), QJsonValue("4000"));
+        const DueCollection::Outcome second = awaitTask(DueCollection::run(collection));
+        QVERIFY2(second.ok, qPrintable(dueCollectionFailureText(second)));
+        checkCustomerBooked(collection->key(), 1);
+    }
+
+    // A sale settled through collections is marked paid, and a sale on hold no
+    // longer waits: the sale list and the ledger say "Payée" alike. A part
+    // payment leaves its status as it was.
+    void settledSaleIsPaid_data() {
+        QTest::addColumn<double>("received");
+        QTest::addColumn<QString>("dueAfter");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("ledger");
+        QTest::newRow("part paid: still on hold") << 1000.0 << "500" << int(SaleStatus::pending) << "En attente";
+        QTest::newRow("paid in full") << 1500.0 << "0" << int(SaleStatus::paid) << QString::fromUtf8("Payée");
+        QTest::newRow("paid with change") << 2000.0 << "0" << int(SaleStatus::paid) << QString::fromUtf8("Payée");
+    }
+    void settledSaleIsPaid() {
+        QFETCH(double, received);
+        QFETCH(QString, dueAfter);
+        QFETCH(int, status);
+        QFETCH(QString, ledger);
+        QCOMPARE(m_app.cloud().patch(url("Sales Transition/s1"), R"({"pending":true,"isPaid":false})").status, 200);
+        DueCollectionInput input = customerInput();
+        input.received = received;
+        // The answer of the flags write is lost once: the retry finds them set.
+        QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Sales Transition") > 0);
+        auto collection = std::make_shared<DueCollection>(input);
+        DueCollection::Outcome out = awaitTask(DueCollection::run(collection));
+        if (!out.ok)
+            out = awaitTask(DueCollection::run(collection));
+        QVERIFY2(out.ok, qPrintable(dueCollectionFailureText(out)));
+        const QJsonObject stored = m_app.cloud().get(url("Sales Transition/s1")).object();
+        QCOMPARE(stored.value("dueAmount"), QJsonValue(dueAfter));
+        QCOMPARE(stored.value("isPaid").toBool(), dueAfter == "0");
+        const QList<SaleTransactionModel> sales = awaitTask(TransitionRepo().getAllTransition());
+        const SaleTransactionModel* sale = nullptr;
+        for (const SaleTransactionModel& s : sales) {
+            if (s.keyId == QString("s1"))
+                sale = &s;
+        }
+        QVERIFY(sale);
+        QCOMPARE(int(saleStatus(*sale)), status);
+        CustomerModel awa;
+        awa.phoneNumber = "0700000001";
+        const QList<LedgerOperation> ops = ledgerOperations(awa, sales, {});
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ledgerOperationStatus(ops.first()), ledger);
+    }
+
     // A sale raising the due and a collection lowering it at the same moment: both count.
     void saleAndCollectionAtOnceBothCount() {
         auto collection = std::make_shared<DueCollection>(customerInput());
@@ -268,8 +362,18 @@ private slots:
         QCOMPARE(m_app.cloud().requestLog().size(), 0);
     }
 
-    void subUserWithoutPartiesMayNotCollect() {
-        session().finalUserRoleModel.partiesPermission = false;
+    // The collection is the due list's action: its flag decides, not the party list's.
+    void onlyTheDueListFlagGrantsTheCollection_data() {
+        QTest::addColumn<bool>("dueList");
+        QTest::addColumn<bool>("parties");
+        QTest::newRow("parties without due list") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void onlyTheDueListFlagGrantsTheCollection() {
+        QFETCH(bool, dueList);
+        QFETCH(bool, parties);
+        session().finalUserRoleModel.dueListPermission = dueList;
+        session().finalUserRoleModel.partiesPermission = parties;
         auto collection = std::make_shared<DueCollection>(customerInput());
         const DueCollection::Outcome out = awaitTask(DueCollection::run(collection));
         session().finalUserRoleModel = UserRoleModel::ownerRole();

@@ -123,8 +123,10 @@ private slots:
                                     << QStringList{"R1", "R2"} << "1900.5";
         QTest::newRow("deleted product's line removed")
             << "A1:5,B2:2,C3:2:R2|R3,M:1" << 4900.0 << 2000.0 << "10,5,3,8" << QStringList{"R1", "R2"} << "1400.5";
-        QTest::newRow("everything at once")
-            << "B2:1,D4:2,C3:3:R2|R3|R1,X9:2" << 5050.0 << 5100.0 << "15,6,2,6" << QStringList{"R1", "R2"} << "-1499.5";
+        QTest::newRow("serial swapped: the returned one back, the new one taken off")
+            << "A1:5,B2:2,C3:2:R2|R1,M:1,X9:1" << 5000.0 << 2000.0 << "10,5,3,8" << QStringList{"R2", "R3"} << "1500.5";
+        QTest::newRow("everything at once: the serial added is taken off")
+            << "B2:1,D4:2,C3:3:R2|R3|R1,X9:2" << 5050.0 << 5100.0 << "15,6,2,6" << QStringList{"R2"} << "-1499.5";
     }
     void edits() {
         QFETCH(QString, edited);

@@ -151,19 +151,24 @@ private slots:
         QCOMPARE(out.message(), QString("Ajouté avec succès"));
         QCOMPARE(out.record.invoiceNumber.value(), QString("5"));
         QVERIFY(!SaleService::instance().hasProgress(r.key));
-        // In order: the number, the record, then the stock line by line, the
-        // due (a named customer owing), the proforma; the journal runs beside them.
+        // In order: the customer still stored (a customer owing), the number,
+        // the record, then the stock line by line, the due, the proforma; the
+        // journal runs beside them.
         const QStringList log = requests();
-        QCOMPARE(log.mid(0, 2), (QStringList{"GET Personal Information", "PUT Personal Information"}));
+        const int checks = named && onHold ? 1 : 0;
+        if (checks)
+            QCOMPARE(log.first(), QString("GET Customers"));
+        QCOMPARE(log.mid(checks, 2), (QStringList{"GET Personal Information", "PUT Personal Information"}));
         QStringList expected{"PUT Sales Transition/" + r.key,
                              "GET Products",
                              "GET Products/p1",
                              "PUT Products/p1",
                              "GET Products/p2",
                              "PUT Products/p2"};
+        if (checks)
+            expected.prepend("GET Customers");
         if (named && onHold)
-            expected << "GET Customers"
-                     << "GET Customers/c1"
+            expected << "GET Customers/c1"
                      << "PUT Customers/c1";
         if (!proforma.isEmpty())
             expected << "PATCH Proforma/pf1";
@@ -203,7 +208,7 @@ private slots:
         QTest::newRow("stock") << "PUT"
                                << "Products/p1" << SaleOutcome::Status::SavedWithFailures << SaleStep::Stock;
         QTest::newRow("customer list") << "GET"
-                                       << "Customers" << SaleOutcome::Status::SavedWithFailures << SaleStep::Customer;
+                                       << "Customers" << SaleOutcome::Status::NotSaved << SaleStep::Customer;
         QTest::newRow("due") << "PUT"
                              << "Customers/c1" << SaleOutcome::Status::SavedWithFailures << SaleStep::Due;
         QTest::newRow("proforma") << "PATCH"
@@ -222,8 +227,10 @@ private slots:
         QVERIFY(out.failed.contains(step));
         QVERIFY(!out.message().isEmpty());
         QVERIFY(out.message() != QString("Ajouté avec succès"));
-        // The number taken is kept for the next press; a failed take leaves nothing.
-        QCOMPARE(SaleService::instance().hasProgress(r.key), step != SaleStep::Number);
+        // The number taken is kept for the next press; a failed take, or a
+        // customer not checked before it, leaves nothing.
+        QCOMPARE(SaleService::instance().hasProgress(r.key), step != SaleStep::Number && step != SaleStep::Customer);
+        QVERIFY(m_app.cloud().clearFaults()); // the reads below see the data
         const QJsonObject sales = m_app.cloud().get(url("Sales Transition")).object();
         if (first == SaleOutcome::Status::NotSaved) {
             // A sale not stored writes nothing else.
@@ -242,7 +249,6 @@ private slots:
                 QCOMPARE(out.unsoldStock, QStringList{"Cola"});
         }
 
-        QVERIFY(m_app.cloud().clearFaults());
         const SaleOutcome again = awaitTask(submitSale(r));
         QCOMPARE(again.status, SaleOutcome::Status::Saved);
         QCOMPARE(again.record.invoiceNumber.value(), QString("5"));
@@ -436,6 +442,47 @@ private slots:
     }
 
     // Lenient reading never brings back a record deleted meanwhile.
+    // A customer deleted while the sale was being made: refused before the
+    // number is taken, nothing stored; a proforma's customer who was never a
+    // party still buys, but never on credit.
+    void deletedCustomer_data() {
+        QTest::addColumn<bool>("onHold");
+        QTest::addColumn<QString>("proforma");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("paid at the point of sale") << false << "" << true;
+        QTest::newRow("on hold with a due at the point of sale") << true << "" << true;
+        QTest::newRow("on hold with a due, from a proforma") << true << "pf1" << true;
+        QTest::newRow("paid, from a proforma") << false << "pf1" << false;
+    }
+    void deletedCustomer() {
+        QFETCH(bool, onHold);
+        QFETCH(QString, proforma);
+        QFETCH(bool, refused);
+        QCOMPARE(m_app.cloud().del(url("Customers/c1")).status, 200);
+        QVERIFY(m_app.cloud().clearLog());
+        const SaleRequest r = onHold ? request({true, "1000", "3950.5", "0", true, proforma})
+                                     : request({true, "4950.5", "0", "0", false, proforma});
+        const SaleOutcome out = awaitTask(submitSale(r));
+        waitJournal();
+        if (!refused) {
+            QCOMPARE(out.status, SaleOutcome::Status::Saved);
+            QCOMPARE(m_app.cloud().get(url("Sales Transition")).object().keys(), QStringList{r.key});
+            return;
+        }
+        QCOMPARE(out.status, SaleOutcome::Status::CustomerGone);
+        QVERIFY(!out.stored());
+        QCOMPARE(out.message(), QString::fromUtf8("Ce client a été supprimé entre-temps : la vente n'est pas "
+                                                  "enregistrée. Choisissez de nouveau le client."));
+        QCOMPARE(requests(), QStringList{"GET Customers"});
+        QVERIFY(m_app.cloud().get(url("Sales Transition")).object().isEmpty());
+        QVERIFY(m_app.cloud().get(url("Daily Transaction")).object().isEmpty());
+        QCOMPARE(profile().value("invoiceCounter").toInt(), 5);
+        QCOMPARE(profile().value("remainingShopBalance").toInt(), 1000);
+        QCOMPARE(stock("p1"), QString("10"));
+        QVERIFY(!SaleService::instance().hasProgress(r.key));
+        QCOMPARE(m_app.cloud().get(url("Customers/c1")).body, QByteArray("null"));
+    }
+
     void missingRecordsAreNotRecreated() {
         const WriteResult stockWrite = awaitTask(SaleWrites::lowerStock("gone", 1, ExactWrites::newKey()));
         QCOMPARE(stockWrite.outcome, WriteResult::Outcome::BadInput);

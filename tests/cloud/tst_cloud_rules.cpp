@@ -497,7 +497,9 @@ void TestCloudRules::resetShop() {
         {"Articles", R"({"a1":{"productName":"Sac","productStock":"2"}})"},
         {"Customers", R"({"c1":{"customerName":"Ali","phoneNumber":"70","due":"0","remainedBalance":"0"}})"},
         {"Sales Transition", R"({"s1":{"totalAmount":5,"dueAmount":"5","customerName":"Ali"},
-                                  "s2":{"totalAmount":5,"dueAmount":"5","pending":true}})"},
+                                  "s2":{"totalAmount":5,"dueAmount":"5","pending":true},
+                                  "s3":{"totalAmount":5,"dueAmount":"0","isPaid":false},
+                                  "s4":{"totalAmount":5,"dueAmount":"0","pending":true}})"},
         {"Purchase Transition", R"({"b1":{"totalAmount":5}})"},
         {"Daily Transaction", R"({"d1":{"type":"Vente","paymentIn":5}})"},
         {"Expense", R"({"e1":{"amount":"5"}})"},
@@ -582,6 +584,13 @@ void TestCloudRules::sellerGrants_data() {
     row("sale due", {"dueListPermission"}, "PATCH", "Sales Transition/s1", R"({"dueAmount":"0"})");
     row("sale due with the next seq", {"dueListPermission"}, "PATCH", "Sales Transition/s1",
         R"({"dueAmount":"0","appliedChanges/seq":1,"appliedChanges/t1":{"id":"c1","v":0,"t":1}})");
+    // A sale settled by collections is marked paid, and no longer on hold; nothing else.
+    row("a settled sale marked paid", {"dueListPermission"}, "PATCH", "Sales Transition/s3", R"({"isPaid":true})");
+    row("a settled sale on hold marked paid", {"dueListPermission", "salesListPermission"}, "PATCH",
+        "Sales Transition/s4", R"({"isPaid":true,"pending":false})");
+    row("a sale still owing marked paid", {}, "PATCH", "Sales Transition/s1", R"({"isPaid":true})");
+    row("a settled sale marked unpaid", {}, "PATCH", "Sales Transition/s3", R"({"isPaid":false})");
+    row("a settled sale put on hold", {}, "PATCH", "Sales Transition/s3", R"({"pending":true})");
     row("sale customer name", {"partiesPermission"}, "PATCH", "Sales Transition/s1", R"({"customerName":"Awa"})");
     row("record a purchase", {"purchasePermission"}, "POST", "Purchase Transition", R"({"totalAmount":5})");
     row("delete a purchase", {}, "DELETE", "Purchase Transition/b1", "");

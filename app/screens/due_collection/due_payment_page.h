@@ -2,7 +2,8 @@
 
 // The due-collection page: one payment from a customer, or one payment to a
 // supplier, against one of its open invoices or its remaining opening balance
-// ("Facture"). A full page pushed over the due list; its submit books the
+// ("Solde d'ouverture", the first choice, collected when no invoice is
+// chosen). A full page pushed over the due list; its submit books the
 // payment through DueCollection and opens the receipt over it.
 
 #include "model/party_models.h"
@@ -37,12 +38,12 @@ class ShowDuePaymentPopUp2 : public QWidget {
 public:
     explicit ShowDuePaymentPopUp2(CustomerModel party, QWidget* parent = nullptr);
 
-    static inline const QString kOpeningBalanceChoice = QStringLiteral("Facture");
+    static inline const QString kOpeningBalanceChoice = QString::fromUtf8("Solde d'ouverture");
 
-    // One choice of the invoice box: "Facture" (no key) or one open invoice.
+    // One choice of the invoice box: the opening balance (no key) or one open invoice.
     struct InvoiceChoice {
         QString label;
-        QString key; // the sale's or purchase's database key; empty for "Facture"
+        QString key; // the sale's or purchase's database key; empty for the opening balance
         double due = 0;
     };
 

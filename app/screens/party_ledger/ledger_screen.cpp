@@ -407,7 +407,7 @@ void LedgerDetails::update() {
     m_table->setRows(int(m_shown.size()), [this, printable](int row) -> QList<TableCell> {
         const LedgerOperation& op = m_shown.at(row);
         const QString status = ledgerOperationStatus(op);
-        const QRgb statusColor = op.canceled ? kRed : (op.due > 0 ? kAmber : kGreen);
+        const QRgb statusColor = op.canceled ? kRed : op.pending ? kBlue : (op.due > 0 ? kAmber : kGreen);
         return {TableCell(CellText{formatTxDate(op.date)}).sortBy(op.date),
                 CellText{QStringLiteral("#") + op.invoiceNumber, true},
                 TableCell(CellText{formatMoney(op.total), false, std::nullopt, Qt::AlignRight}).sortBy(op.total),

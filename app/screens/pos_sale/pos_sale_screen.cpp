@@ -739,6 +739,12 @@ void PosSale::chooseCategory(const QString& category) {
 // ---- Cart actions ----
 
 void PosSale::showNotice(CartNotice notice) {
+    if (notice == CartNotice::RetailPrice && !m_cart.lines().isEmpty()) {
+        // The line just added, last in the cart.
+        AppOverlay::showInfo(
+            retailPriceNotice(m_cart.lines().last().productName.value_or(QString()), m_cart.customerType()));
+        return;
+    }
     const QString text = cartNoticeText(notice);
     if (!text.isEmpty())
         AppOverlay::showError(text);
@@ -750,12 +756,11 @@ void PosSale::tapProduct(int index) {
     const ProductModel product = m_products.at(index);
     const CartNotice notice = m_cart.addByTap(product);
     if (notice == CartNotice::SerialPicker) {
+        // The cart's numbers of this product are picked already: never offered again.
         QStringList lineSerials;
         for (const AddToCartModel& line : m_cart.lines()) {
-            if (textOf(line.productId) == product.productCode) {
-                lineSerials = line.serialNumbers();
-                break;
-            }
+            if (textOf(line.productId) == product.productCode)
+                lineSerials << line.serialNumbers();
         }
         QPointer<PosSale> guard(this);
         sales::openSerialPicker(this, sales::SerialPickerVariant::PointOfSale, product, lineSerials,

@@ -492,6 +492,12 @@ QWidget* SaleEdit::buildCartPanel() {
 void SaleEdit::notice(CartNotice n) {
     if (n == CartNotice::None || n == CartNotice::SerialPicker)
         return;
+    if (n == CartNotice::RetailPrice && !m_cart->lines().isEmpty()) {
+        // The line just added, last in the cart.
+        shell::AppOverlay::showInfo(
+            retailPriceNotice(m_cart->lines().last().productName.value_or(QString()), m_cart->customerType()));
+        return;
+    }
     shell::AppOverlay::showError(cartNoticeText(n));
 }
 
@@ -674,7 +680,7 @@ void SaleEdit::enterCode(const QString& code) {
     m_search->clear();
     m_search->setFocus();
     m_searchText.clear();
-    if (n == CartNotice::None && !code.isEmpty())
+    if ((n == CartNotice::None || n == CartNotice::RetailPrice) && !code.isEmpty())
         rebuildRows();
     rebuildGrid();
 }

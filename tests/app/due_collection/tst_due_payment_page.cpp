@@ -72,13 +72,13 @@ private slots:
     void choicesFiguresAndChecks() {
         auto* page = open();
         QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
-        QCOMPARE(page->invoiceField()->choices(), (QStringList{"Facture", "12"}));
+        QCOMPARE(page->invoiceField()->choices(), (QStringList{QString::fromUtf8("Solde d'ouverture"), "12"}));
         awaitTask(page->submit());
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Sélectionnez une facture"));
         page->invoiceField()->choose("12");
         QCOMPARE(page->totalLabel()->text(), QString("XOF 1500.0"));
-        page->chooseInvoice("Facture"); // chosen for the user: the box shows it too
-        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("Facture"));
+        page->chooseInvoice(QString::fromUtf8("Solde d'ouverture")); // chosen for the user: the box shows it too
+        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString::fromUtf8("Solde d'ouverture"));
         QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
         page->chooseInvoice("12");
         QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("12"));
@@ -138,13 +138,38 @@ private slots:
         QCOMPARE(m_app.cloud().get(dbUrl("Daily Transaction")).object().size(), 1);
     }
 
+    // The opening balance offered beside the invoices, first, and collected
+    // when no invoice is chosen: the remaining balance and the due move, no invoice.
+    void openingBalanceCollectedFirst() {
+        QCOMPARE(m_app.cloud().patch(dbUrl("Customers/c1"), R"({"remainedBalance":"1000"})").status, 200);
+        auto* page = open("1000");
+        QCOMPARE(page->invoiceField()->choices().first(), QString::fromUtf8("Solde d'ouverture"));
+        QCOMPARE(page->chosenInvoice(), QString::fromUtf8("Solde d'ouverture"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 1000.0"));
+        type(page, "600");
+        QCOMPARE(page->remainingField()->text(), QString("400.0"));
+        awaitTask(page->submit());
+        QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueInvoice*>(m_nav->currentPage()) != nullptr; }, 5000));
+        const QJsonObject party = m_app.cloud().get(dbUrl("Customers/c1")).object();
+        QCOMPARE(party.value("remainedBalance"), QJsonValue("400"));
+        QCOMPARE(party.value("due"), QJsonValue("3400"));
+        QCOMPARE(m_app.cloud().get(dbUrl("Sales Transition/s1")).object().value("dueAmount").toInt(), 1500);
+        const QJsonObject record = m_app.cloud().get(dbUrl("Due Transaction")).object().begin()->toObject();
+        QCOMPARE(record.value("totalDue").toDouble(), 1000.0);
+        QCOMPARE(record.value("payDueAmount").toDouble(), 600.0);
+        QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
+        const QJsonObject journal = m_app.cloud().get(dbUrl("Daily Transaction")).object();
+        QCOMPARE(journal.size(), 1);
+        QCOMPARE(journal.begin()->toObject().value("paymentIn").toDouble(), 600.0);
+    }
+
 private:
-    ShowDuePaymentPopUp2* open() {
+    ShowDuePaymentPopUp2* open(const QString& remainedBalance = "0") {
         CustomerModel party;
         party.customerName = "Awa";
         party.phoneNumber = "0700000001";
         party.type = "Détaillant";
-        party.remainedBalance = "0";
+        party.remainedBalance = remainedBalance;
         auto* page = new ShowDuePaymentPopUp2(party);
         m_nav->pushPage(page);
         [&] { QVERIFY(QTest::qWaitFor([&] { return page->invoiceField()->choices().size() == 2; }, 10000)); }();

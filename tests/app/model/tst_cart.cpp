@@ -92,10 +92,10 @@ private slots:
                                 << ""
                                 << ""
                                 << "1500" << true;
-        QTest::newRow("wholesale empty is 0, not offered") << "Grossiste"
+        QTest::newRow("wholesale empty: the retail price") << "Grossiste"
                                                            << ""
                                                            << "1500"
-                                                           << "0" << false;
+                                                           << "1500" << true;
         QTest::newRow("dealer at 1500") << "Marchand"
                                         << ""
                                         << "1500"
@@ -104,10 +104,10 @@ private slots:
                                        << "1200.5"
                                        << ""
                                        << "1200.5" << true;
-        QTest::newRow("dealer 0") << "Marchand"
-                                  << "1200"
-                                  << "0"
-                                  << "0" << false;
+        QTest::newRow("dealer 0: the retail price") << "Marchand"
+                                                    << "1200"
+                                                    << "0"
+                                                    << "1500" << true;
     }
     void priceByType() {
         QFETCH(QString, type);
@@ -119,6 +119,102 @@ private slots:
         QCOMPARE(priceForType(type, p).value(), price);
         QCOMPARE(offeredAtType(type, p), offered);
         QCOMPARE(textualForm(*cartLineFrom(p, type, LineOrigin::Tap).subTotal), price);
+    }
+
+    // A product with no price of its own for the customer's type enters at its
+    // retail price, whichever way it is added, and the screen is told to name it.
+    void retailFallback_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("sale");
+        QTest::addColumn<QString>("wholesale");
+        QTest::addColumn<QString>("dealer");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("noticed");
+        QTest::newRow("wholesale empty, tap") << "Grossiste"
+                                              << "1500"
+                                              << ""
+                                              << "900"
+                                              << "tap"
+                                              << "1500" << true;
+        QTest::newRow("wholesale 0, code") << "Grossiste"
+                                           << "1500"
+                                           << "0"
+                                           << "900"
+                                           << "code"
+                                           << "1500" << true;
+        QTest::newRow("wholesale 0.0, serial picker") << "Grossiste"
+                                                      << "1500"
+                                                      << "0.0"
+                                                      << "900"
+                                                      << "serial"
+                                                      << "1500" << true;
+        QTest::newRow("dealer empty, tap") << "Marchand"
+                                           << "2500"
+                                           << "1200"
+                                           << ""
+                                           << "tap"
+                                           << "2500" << true;
+        QTest::newRow("dealer unreadable, code") << "Marchand"
+                                                 << "2500"
+                                                 << "1200"
+                                                 << "n/a"
+                                                 << "code"
+                                                 << "2500" << true;
+        QTest::newRow("dealer set: its own price") << "Marchand"
+                                                   << "2500"
+                                                   << "1200"
+                                                   << "2000"
+                                                   << "tap"
+                                                   << "2000" << false;
+        QTest::newRow("wholesale set: its own price") << "Grossiste"
+                                                      << "2500"
+                                                      << "1200"
+                                                      << ""
+                                                      << "code"
+                                                      << "1200" << false;
+        QTest::newRow("retail customer: no notice") << "Détaillant"
+                                                    << "2500"
+                                                    << ""
+                                                    << ""
+                                                    << "tap"
+                                                    << "2500" << false;
+        QTest::newRow("no retail price either: nothing to fall back on") << "Grossiste"
+                                                                         << ""
+                                                                         << ""
+                                                                         << ""
+                                                                         << "code"
+                                                                         << "0" << false;
+    }
+    void retailFallback() {
+        QFETCH(QString, type);
+        QFETCH(QString, sale);
+        QFETCH(QString, wholesale);
+        QFETCH(QString, dealer);
+        QFETCH(QString, way);
+        QFETCH(QString, price);
+        QFETCH(bool, noticed);
+        const ProductModel p = product("A1", "3", sale, wholesale, dealer);
+        Cart cart;
+        cart.chooseType(type);
+        CartNotice notice = CartNotice::None;
+        if (way == "tap")
+            notice = cart.addByTap(p);
+        else if (way == "code")
+            notice = cart.addByCode("A1", {p});
+        else
+            notice = cart.addWithSerials(p, {"SN1"});
+        QCOMPARE(notice, noticed ? CartNotice::RetailPrice : CartNotice::None);
+        QCOMPARE(cart.lines().size(), 1);
+        QCOMPARE(textualForm(*cart.lines().first().subTotal), price);
+        QCOMPARE(pricedAtRetail(type, p), noticed || (sale.isEmpty() && type != "Détaillant"));
+        // A second tap raises the line and says nothing more.
+        if (way != "serial")
+            QCOMPARE(cart.addByCode("A1", {p}), CartNotice::None);
+    }
+    void retailFallbackNoticeNamesTheProduct() {
+        QCOMPARE(retailPriceNotice("Riz 5 kg", "Grossiste"),
+                 QString::fromUtf8("Pas de prix Grossiste pour « Riz 5 kg » : ajouté au prix de détail."));
     }
 
     void otherTypesHaveNoPrice() {

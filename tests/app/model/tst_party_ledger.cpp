@@ -1,4 +1,5 @@
 #include "model/party_ledger.h"
+#include "model/sale_list_filter.h"
 
 #include <QTest>
 
@@ -287,6 +288,39 @@ private slots:
         QCOMPARE(texts, expected);
         const LedgerOperationFigures f = ledgerOperationFigures(kept);
         QCOMPARE((QList<double>{f.total, f.paid, f.remaining}), figures);
+    }
+
+    // The ledger's pill and the sale list's status of one sale always agree.
+    void statusAgreesWithSaleList_data() {
+        QTest::addColumn<bool>("canceled");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<double>("due");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status");
+        QTest::newRow("paid") << false << false << 0.0 << QString::fromUtf8("Payée") << int(SaleStatus::paid);
+        QTest::newRow("due") << false << false << 500.0 << "Due" << int(SaleStatus::due);
+        QTest::newRow("on hold with a due") << false << true << 500.0 << "En attente" << int(SaleStatus::pending);
+        QTest::newRow("on hold, nothing due") << false << true << 0.0 << "En attente" << int(SaleStatus::pending);
+        QTest::newRow("canceled on hold")
+            << true << true << 500.0 << QString::fromUtf8("Annulée") << int(SaleStatus::canceled);
+    }
+    void statusAgreesWithSaleList() {
+        QFETCH(bool, canceled);
+        QFETCH(bool, pending);
+        QFETCH(double, due);
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        SaleTransactionModel sale;
+        sale.customerPhone = QStringLiteral("01");
+        sale.invoiceNumber = QStringLiteral("7");
+        sale.totalAmount = 1500;
+        sale.dueAmount = due;
+        sale.pending = pending;
+        sale.isCanceled = canceled;
+        QCOMPARE(int(saleStatus(sale)), status);
+        const QList<LedgerOperation> ops = ledgerOperations(partiesOf({"Awa|01|Détaillant|0"}).first(), {sale}, {});
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ledgerOperationStatus(ops.first()), text);
     }
 
     void operationIndex() {

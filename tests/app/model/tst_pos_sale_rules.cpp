@@ -53,10 +53,10 @@ private slots:
         QTest::newRow("category any case, search ignored")
             << "riz"
             << "boissons" << retail << QStringList{QString::fromUtf8("Eau Minérale"), "Jus"};
-        QTest::newRow("wholesale: empty price is 0")
+        QTest::newRow("wholesale: no wholesale price, offered at the retail one")
             << ""
             << "Boissons"
-            << "Grossiste" << QStringList{QString::fromUtf8("Eau Minérale"), "Cadeau", "Sans prix"};
+            << "Grossiste" << QStringList{QString::fromUtf8("Eau Minérale"), "Jus", "Cadeau", "Sans prix"};
         QTest::newRow("another type offers nothing") << "" << all << "Fournisseur" << QStringList{};
     }
     void gridFilter() {

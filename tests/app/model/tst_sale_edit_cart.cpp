@@ -92,6 +92,13 @@ private slots:
             << "Détaillant" << QStringList{"X:2", "A:1"} << "X:2:900,A:1:1500";
         QTest::newRow("only deleted products") << "Détaillant" << QStringList{"X:1", "Y:4"} << "X:1:900,Y:4:900";
     }
+    // A stored line reloaded for a type the product has no price for, and
+    // sold at no readable price either: its retail price, never 0.
+    void reloadWithoutAnyPriceTakesTheRetailOne() {
+        const SaleEditCart edit(stored("Grossiste", {line("B:2", "")}), kCatalogue);
+        QCOMPARE(codes(edit.lines()), QString("B:2:2000"));
+    }
+
     void reload() {
         QFETCH(QString, type);
         QFETCH(QStringList, storedLines);
@@ -126,10 +133,10 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("retail, all") << "Détaillant" << kAllCategories << ""
                                      << "B,A,R";
-        QTest::newRow("wholesale hides an empty price") << "Grossiste" << kAllCategories << ""
-                                                        << "A,R";
-        QTest::newRow("dealer") << "Marchand" << kAllCategories << ""
-                                << "B";
+        QTest::newRow("wholesale: an empty price is the retail one") << "Grossiste" << kAllCategories << ""
+                                                                     << "B,A,R";
+        QTest::newRow("dealer: no price is the retail one") << "Marchand" << kAllCategories << ""
+                                                            << "B,A,R";
         QTest::newRow("code searched, as typed") << "Détaillant" << kAllCategories << "R"
                                                  << "R";
         QTest::newRow("name not searched") << "Détaillant" << kAllCategories << "Produit"
@@ -280,7 +287,12 @@ private slots:
         QTest::newRow("raised") << QStringList{"A:3"} << QStringList{"A:5"} << "A:-2:";
         QTest::newRow("removed with serials") << QStringList{"R:2:R1|R2"} << QStringList{} << "R:2:R1|R2";
         QTest::newRow("added") << QStringList{"A:1"} << QStringList{"A:1", "B:4"} << "B:-4:";
-        QTest::newRow("serial swapped") << QStringList{"R:1:R1"} << QStringList{"R:1:R2"} << "R:0:R1";
+        QTest::newRow("serial swapped: one back, one taken")
+            << QStringList{"R:1:R1"} << QStringList{"R:1:R2"} << "R:0:R1:R2";
+        QTest::newRow("serial added to the line is taken")
+            << QStringList{"R:1:R1"} << QStringList{"R:2:R1|R2"} << "R:-1::R2";
+        QTest::newRow("new line with serials taken")
+            << QStringList{"A:1"} << QStringList{"A:1", "R:2:R3|R4"} << "R:-2::R3|R4";
         QTest::newRow("two lines of one code net") << QStringList{"A:2", "A:1"} << QStringList{"A:2"} << "A:1:";
         QTest::newRow("no stock kept") << QStringList{"M:2"} << QStringList{"M:5"} << "";
     }
@@ -298,8 +310,11 @@ private slots:
             return out;
         };
         QStringList got;
-        for (const StockCorrection& c : stockCorrections(read(storedLines), read(editedLines)))
+        for (const StockCorrection& c : stockCorrections(read(storedLines), read(editedLines))) {
             got << c.code + ":" + QString::number(c.back) + ":" + c.serials.join('|');
+            if (!c.taken.isEmpty())
+                got.last() += ":" + c.taken.join('|');
+        }
         QCOMPARE(got.join(','), moves);
     }
 

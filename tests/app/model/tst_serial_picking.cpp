@@ -9,6 +9,75 @@ using namespace tindrel;
 class TestSerialPicking : public QObject {
     Q_OBJECT
 private slots:
+    // The product's stored list after a sale (taken), a cancel (returned) or an
+    // edit (both): numbers as texts, "~" standing for a stored null.
+    void moved_data() {
+        QTest::addColumn<QString>("stored"); // JSON
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("returned");
+        QTest::addColumn<QString>("after"); // JSON
+        QTest::newRow("sale takes the sold ones")
+            << R"(["A","B","C"])" << QStringList{"B"} << QStringList{} << R"(["A","C"])";
+        QTest::newRow("sale takes every copy") << R"(["A","B","A"])" << QStringList{"A"} << QStringList{} << R"(["B"])";
+        QTest::newRow("sold one already gone: nothing else moves")
+            << R"(["A"])" << QStringList{"Z"} << QStringList{} << R"(["A"])";
+        QTest::newRow("cancel puts them back at the end")
+            << R"(["A"])" << QStringList{} << QStringList{"C", "B"} << R"(["A","C","B"])";
+        QTest::newRow("cancel never doubles one there")
+            << R"(["A","B"])" << QStringList{} << QStringList{"B", "C"} << R"(["A","B","C"])";
+        QTest::newRow("edit swaps") << R"(["A","B"])" << QStringList{"B"} << QStringList{"R1"} << R"(["A","R1"])";
+        QTest::newRow("no list stored") << "null" << QStringList{} << QStringList{"A"} << R"(["A"])";
+        QTest::newRow("not a list: none kept") << R"("A,B")" << QStringList{} << QStringList{} << "[]";
+        QTest::newRow("numbers stored as numbers become texts")
+            << R"([123,"B",null])" << QStringList{"B"} << QStringList{} << R"(["123"])";
+        QTest::newRow("case counts") << R"(["ab"])" << QStringList{"AB"} << QStringList{} << R"(["ab"])";
+    }
+    // What the picker offers once a sale, an edit or a cancel has moved the
+    // product's numbers, with some numbers already in the cart being made.
+    void offeredAfter_data() {
+        QTest::addColumn<QStringList>("product");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("returned");
+        QTest::addColumn<QStringList>("cart");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList imei{"IMEI-1", "IMEI-2", "IMEI-3"};
+        QTest::newRow("after a sale: the sold ones never again")
+            << imei << QStringList{"IMEI-1", "IMEI-2"} << QStringList{} << QStringList{} << QStringList{"IMEI-3"};
+        QTest::newRow("after a sale, the last one in the cart: nothing")
+            << imei << QStringList{"IMEI-1", "IMEI-2"} << QStringList{} << QStringList{"IMEI-3"} << QStringList{};
+        QTest::newRow("after an edit swapping one") << QStringList{"IMEI-3"} << QStringList{"IMEI-3"}
+                                                    << QStringList{"IMEI-2"} << QStringList{} << QStringList{"IMEI-2"};
+        QTest::newRow("after a cancel: both back")
+            << QStringList{"IMEI-2"} << QStringList{} << QStringList{"IMEI-1", "IMEI-3"} << QStringList{"IMEI-1"}
+            << QStringList{"IMEI-2", "IMEI-3"};
+    }
+    void offeredAfter() {
+        QFETCH(QStringList, product);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, returned);
+        QFETCH(QStringList, cart);
+        QFETCH(QStringList, offered);
+        Json stored = Json::array();
+        for (const QString& number : product)
+            stored.push_back(toStdString(number));
+        QStringList after;
+        for (const Json& number : serialsMoved(stored, taken, returned))
+            after << textualForm(number);
+        QCOMPARE(SerialPicking(after, cart, false).available(), offered);
+        QCOMPARE(offeredSerials(after, cart), offered);
+    }
+
+    void moved() {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, returned);
+        QFETCH(QString, after);
+        const std::optional<Json> in = parseJson(stored);
+        QVERIFY(in);
+        const Json out = serialsMoved(*in, taken, returned);
+        QCOMPARE(dumpJsonText(out), after);
+    }
+
     void picking_data() {
         QTest::addColumn<QStringList>("product");
         QTest::addColumn<QStringList>("line");

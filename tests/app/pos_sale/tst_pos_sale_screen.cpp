@@ -237,10 +237,24 @@ private slots:
             << "riz"
             << "Boissons" << QString::fromUtf8("Détaillant")
             << QStringList{QString::fromUtf8("Eau minérale"), "Jus de bissap", QString::fromUtf8("Téléphone")};
-        QTest::newRow("no wholesale price, not offered")
+        QTest::newRow("no wholesale price: offered at the retail one")
             << ""
             << "Boissons"
-            << "Grossiste" << QStringList{QString::fromUtf8("Eau minérale"), "Offert", QString::fromUtf8("Téléphone")};
+            << "Grossiste"
+            << QStringList{QString::fromUtf8("Eau minérale"), "Jus de bissap", "Offert",
+                           QString::fromUtf8("Téléphone")};
+    }
+
+    // A product without a wholesale price sells to a wholesale customer at its
+    // retail price, never at 0, and the seller is told which one.
+    void retailPriceFallbackNamed() {
+        PosSale* pos = open();
+        pos->chooseCustomerType("Grossiste");
+        pos->tapProduct(indexOf(pos, "Jus de bissap"));
+        QCOMPARE(pos->cart().lines().size(), 1);
+        QCOMPARE(textualForm(*pos->cart().lines().first().subTotal), QString("500"));
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(),
+                 QString::fromUtf8("Pas de prix Grossiste pour « Jus de bissap » : ajouté au prix de détail."));
     }
     void searchAndCategory() {
         QFETCH(QString, search);
