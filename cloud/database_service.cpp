@@ -391,8 +391,18 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                 return;
             }
         }
-        if (!ctx.rules.canWrite(working, writes, caller))
+        if (!ctx.rules.canWrite(working, writes, caller)) {
+            // Judged on the writes staged so far (a ".validate" reads them): answered once they are
+            // on disk, so that a read after the refusal sees the state that refused it.
+            uint64_t shown = ctx.store.lastStaged();
+            lock.unlock();
+            try {
+                ctx.store.commit(shown);
+            } catch (...) {
+                // The earlier write was not kept; its own caller hears of it. This one stays refused.
+            }
             throw BadRequest{401, "Permission denied"};
+        }
         uint64_t ticket = ctx.store.stage(writes);
         if (method == "PUT")
             reply = ctx.store.readText(path).value_or("null");

@@ -77,6 +77,8 @@ QString SaleEditOutcome::message() const {
     case Status::NotOwn:
         return QString::fromUtf8("Vous ne pouvez modifier que vos propres ventes. Rien n'a été modifié.");
     case Status::NotSaved:
+        if (denied)
+            return kWriteDeniedText;
         return QString::fromUtf8("La vente n'a pas été mise à jour. Vérifiez votre connexion puis réessayez.");
     case Status::SavedWithFailures:
         break;
@@ -169,6 +171,7 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
                 m_progress.remove(id);
             }
             out.failed << SaleEditStep::Sale;
+            out.denied = written.status == SaleEditWrites::SaleWrite::Status::Failed && written.result.deniedByRules();
             if (written.status == SaleEditWrites::SaleWrite::Status::Gone)
                 out.status = SaleEditOutcome::Status::Gone;
             else if (written.status == SaleEditWrites::SaleWrite::Status::NotPending)

@@ -56,6 +56,7 @@ struct SaleEditOutcome {
     Status status = Status::NotSaved;
     QList<SaleEditStep> failed;
     QStringList unsettledStock; // names of the products whose stock is not corrected yet
+    bool denied = false;        // the sale's write was refused by the database's rules
 
     bool stored() const { return status == Status::Saved || status == Status::SavedWithFailures; }
     // The French text the page shows; empty when saved (the pages just close).

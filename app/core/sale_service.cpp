@@ -37,6 +37,8 @@ QString SaleOutcome::message() const {
         return QString::fromUtf8("Ce client a été supprimé entre-temps : la vente n'est pas enregistrée. "
                                  "Choisissez de nouveau le client.");
     case Status::NotSaved:
+        if (denied)
+            return kWriteDeniedText;
         if (failed.contains(SaleStep::Number))
             return QString::fromUtf8("Le numéro de facture n'a pas pu être attribué : la vente n'est pas "
                                      "enregistrée. Vérifiez votre connexion puis réessayez.");
@@ -124,6 +126,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
             const ExactWrites::ChangeResult taken = co_await SaleWrites::takeInvoiceNumber(key);
             if (!taken.ok() || !taken.note.is_number_integer()) {
                 out.failed << SaleStep::Number;
+                out.denied = taken.result.deniedByRules();
                 co_return out;
             }
             p.number = taken.note.get<qint64>();
@@ -136,6 +139,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
         if (!stored.ok()) {
             // Nothing else is written for a sale that is not stored.
             out.failed << SaleStep::Record;
+            out.denied = stored.deniedByRules();
             co_return out;
         }
         record.keyId = key;

@@ -58,6 +58,7 @@ struct SaleOutcome {
     SaleTransactionModel record; // as stored, with its invoice number
     QList<SaleStep> failed;
     QStringList unsoldStock; // names of the lines whose stock is not lowered yet
+    bool denied = false;     // a step was refused by the database's rules
 
     bool stored() const { return status == Status::Saved || status == Status::SavedWithFailures; }
     // The French text the page shows.

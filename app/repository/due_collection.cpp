@@ -220,6 +220,8 @@ QString dueCollectionFailureText(const DueCollection::Outcome& outcome) {
         return QString::fromUtf8("Veuillez entrer le montant");
     if (outcome.write.outcome == WriteResult::Outcome::NoAnswer)
         return QString::fromUtf8("Vérifiez votre connexion internet.");
+    if (outcome.write.deniedByRules())
+        return kWriteDeniedText;
     const bool unreadable = outcome.write.outcome == WriteResult::Outcome::BadInput;
     switch (outcome.failedAt) {
     case Step::Number:

@@ -5,20 +5,33 @@
 #include "core/util/clock.h"
 #include "core/util/numbers.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cmath>
+#include <coroutine>
+#include <deque>
+#include <map>
+#include <vector>
 
 namespace tindrel::ExactWrites {
 
 namespace {
 
-// Conditional rounds of one change: conflicts with other writers and unclear attempts together.
-constexpr int kMaxRounds = 8;
+// Rounds of one change: conflicts with other writers and unclear attempts together.
+constexpr int kMaxRounds = 12;
 // Rounds that got no answer at all (each already tried twice by the request helper).
 constexpr int kMaxUnclearRounds = 2;
 
 const QByteArray kNullEtag("null_etag");
+
+// Other tills' markers this much older than the record's latest one are
+// dropped by its next change: no till keeps a change unsettled that long.
+constexpr qint64 kMarkerLifeMs = 7LL * 24 * 3600 * 1000;
+// Changes of one record this process remembers as applied, the latest ones.
+constexpr size_t kRememberedChanges = 1000;
 
 QString text(const char* s) {
     return QString::fromLatin1(s);
@@ -52,44 +65,164 @@ QCoro::Task<Versioned> readVersioned(QUrl url) {
     co_return v;
 }
 
-// The note our change left in the location's ring, if it is there.
-std::optional<Json> noteOf(const Json& location, const std::string& id) {
-    const Json* ring = findMember(location, kRingKey);
-    if (!ring || !ring->is_object())
+// A till's marker in a record: the last change that till applied to it.
+struct Marker {
+    std::string id;
+    Json note;
+};
+
+std::optional<Marker> markerOf(const Json& location, const std::string& till) {
+    const Json* markers = findMember(location, kMarkersKey);
+    if (!markers || !markers->is_object())
         return std::nullopt;
-    const auto it = ring->find(id);
-    if (it == ring->end() || !it->is_object())
+    const Json* mine = findMember(*markers, till);
+    if (!mine || !mine->is_object())
         return std::nullopt;
-    const Json* note = findMember(*it, "v");
-    return note ? *note : Json();
+    const Json* id = findMember(*mine, "id");
+    if (!id || !id->is_string())
+        return std::nullopt;
+    const Json* note = findMember(*mine, "v");
+    return Marker{id->get<std::string>(), note ? *note : Json()};
 }
 
-// The location with the field set and the change's id added to the ring,
-// the oldest ids beyond ringSize dropped.
-Json withChange(Json location, const std::string& field, const std::string& id, const Step& step, int ringSize) {
-    if (!location.is_object())
-        location = Json::object();
-    location[field] = step.value;
-    Json ring = Json::object();
-    if (const Json* old = findMember(location, kRingKey); old && old->is_object())
-        ring = *old;
-    std::vector<std::pair<qint64, std::string>> order;
-    qint64 last = 0;
-    for (auto it = ring.begin(); it != ring.end(); ++it) {
-        const Json* n = findMember(it.value(), "n");
-        const qint64 seq = n && n->is_number_integer() ? n->get<qint64>() : 0;
-        order.emplace_back(seq, it.key());
-        last = std::max(last, seq);
+// How many exactly-once changes the record has had (0 before the first).
+qint64 sequenceOf(const Json& location) {
+    const Json* markers = findMember(location, kMarkersKey);
+    const Json* seq = markers ? findMember(*markers, "seq") : nullptr;
+    if (!seq || !seq->is_number())
+        return 0;
+    return seq->is_number_integer() ? seq->get<qint64>() : qint64(seq->get<double>());
+}
+
+// The PATCH of one change: the field, the count moved on by one, the till's
+// marker, and null for the markers that are no longer needed (entries of the
+// former ring, which carry "n", and other tills' markers past their life).
+Json changeBody(const Json& location, const std::string& field, const std::string& till, const std::string& id,
+                const Step& step, qint64 seq) {
+    Json body = Json::object();
+    body[field] = step.value;
+    const std::string prefix = std::string(kMarkersKey) + "/";
+    body[prefix + "seq"] = seq + 1;
+    Json marker = Json::object();
+    marker["id"] = id;
+    marker["v"] = step.note;
+    // The database's own clock: a till whose clock is wrong neither ages its
+    // markers early nor has others' pruned too soon.
+    marker["t"] = Json{{".sv", "timestamp"}};
+    body[prefix + till] = marker;
+    const Json* markers = findMember(location, kMarkersKey);
+    if (!markers || !markers->is_object())
+        return body;
+    // A marker's age counts from the record's latest marker, not from this till's clock.
+    double latest = 0;
+    for (auto it = markers->begin(); it != markers->end(); ++it) {
+        const Json* t = it.value().is_object() ? findMember(it.value(), "t") : nullptr;
+        if (t && t->is_number())
+            latest = std::max(latest, t->get<double>());
     }
-    std::sort(order.begin(), order.end());
-    for (size_t i = 0; i + size_t(ringSize) <= order.size(); ++i)
-        ring.erase(order[i].second);
-    Json entry = Json::object();
-    entry["n"] = last + 1;
-    entry["v"] = step.note;
-    ring[id] = entry;
-    location[kRingKey] = ring;
-    return location;
+    for (auto it = markers->begin(); it != markers->end(); ++it) {
+        if (it.key() == "seq" || it.key() == till || !isValidKey(fromStdString(it.key())))
+            continue;
+        const Json& entry = it.value();
+        bool stale = !entry.is_object() || findMember(entry, "n") != nullptr;
+        if (!stale) {
+            const Json* t = findMember(entry, "t");
+            stale = t && t->is_number() && t->get<double>() < latest - double(kMarkerLifeMs);
+        }
+        if (stale)
+            body[prefix + it.key()] = nullptr;
+    }
+    return body;
+}
+
+// What this process knows about one record for one till: the changes are made
+// one at a time (the others wait their turn here), and the changes whose
+// outcome stayed unknown are looked for by every later read.
+struct Location {
+    bool busy = false;
+    std::deque<std::coroutine_handle<>> waiting;
+    std::vector<std::string> unknown;    // sent, no answer: perhaps applied
+    std::map<std::string, Json> applied; // changes known applied, with their notes
+    std::deque<std::string> appliedOrder;
+
+    // A later call with the same id (a second press, a kept movement tried
+    // again) answers from here once the record's marker has moved on.
+    void remember(const std::string& id, const Json& note) {
+        if (!applied.emplace(id, note).second)
+            return;
+        appliedOrder.push_back(id);
+        if (appliedOrder.size() > kRememberedChanges) {
+            applied.erase(appliedOrder.front());
+            appliedOrder.pop_front();
+        }
+    }
+};
+
+std::map<QString, Location>& locations() {
+    static std::map<QString, Location> all;
+    return all;
+}
+
+// Awaited for the record's turn: ready at once when no change of it runs.
+struct Turn {
+    Location* location;
+    bool await_ready() const noexcept {
+        if (location->busy)
+            return false;
+        location->busy = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiter) { location->waiting.push_back(waiter); }
+    void await_resume() const noexcept {}
+};
+
+// Ends a change's turn: the next waiting change of the record goes on from
+// the event loop (not inside the one ending), else the record is free.
+class TurnHolder {
+public:
+    explicit TurnHolder(QString key)
+        : m_key(std::move(key)) {}
+    TurnHolder(const TurnHolder&) = delete;
+    TurnHolder& operator=(const TurnHolder&) = delete;
+    ~TurnHolder() {
+        auto& all = locations();
+        const auto it = all.find(m_key);
+        if (it == all.end())
+            return;
+        Location& location = it->second;
+        if (location.waiting.empty()) {
+            location.busy = false;
+            if (location.unknown.empty() && location.applied.empty())
+                all.erase(it);
+            return;
+        }
+        const std::coroutine_handle<> next = location.waiting.front();
+        location.waiting.pop_front();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QString m_key;
+};
+
+// A read of the record: an unknown change of ours found as the till's marker
+// was applied (and, one change at a time, the others were not).
+void learnFrom(Location& location, const Json& value, const std::string& till) {
+    if (location.unknown.empty())
+        return;
+    const std::optional<Marker> marker = markerOf(value, till);
+    if (!marker)
+        return;
+    if (std::find(location.unknown.begin(), location.unknown.end(), marker->id) == location.unknown.end())
+        return;
+    location.remember(marker->id, marker->note);
+    location.unknown.clear();
+}
+
+QString& tillOverride() {
+    static QString id;
+    return id;
 }
 
 // The value as the database keeps it: members without order, nulls dropped.
@@ -196,7 +329,17 @@ QString amountText(double amount) {
     return QString::number(amount, 'g', 15);
 }
 
-QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute, int ringSize,
+QString tillId() {
+    static const QString own = newKey();
+    const QString& other = tillOverride();
+    return other.isEmpty() ? own : other;
+}
+
+void setTillIdForTests(QString id) {
+    tillOverride() = std::move(id);
+}
+
+QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute,
                                  bool recordMustExist) {
     ChangeResult out;
     QUrl url;
@@ -210,77 +353,109 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
         out.result = WriteResult::badInput();
         co_return out;
     }
+    // Taken before the first suspension: the till making the change is the one asked.
+    const QString till = tillId();
+    const std::string tillKey = till.toStdString();
     const std::string id = changeId.toStdString();
     const std::string key = field.toStdString();
+    const QString locationKey = till + QLatin1Char('|') + url.path();
+
+    Location* state = &locations()[locationKey];
+    co_await Turn{state};
+    const TurnHolder turn(locationKey);
+    if (const auto found = state->applied.find(id); found != state->applied.end()) {
+        out.result = WriteResult::written(200);
+        out.note = found->second;
+        co_return out;
+    }
+
     bool unclear = false; // an attempt may have been applied without our hearing of it
     int unclearRounds = 0;
-    std::optional<Versioned> known; // the state a 412 answer came with
+    std::optional<qint64> refusedAt; // the count a refused attempt was based on
+    int refusedStatus = 0;
+    // Ends the change without knowing whether an attempt was applied: later reads look for it.
+    auto unknownOr = [&](WriteResult definite) {
+        if (!unclear)
+            return definite;
+        if (std::find(state->unknown.begin(), state->unknown.end(), id) == state->unknown.end())
+            state->unknown.push_back(id);
+        return definite.outcome == WriteResult::Outcome::Refused && refusedAt ? definite : WriteResult::noAnswer();
+    };
     for (int round = 0; round < kMaxRounds; ++round) {
-        Versioned current;
-        if (known) {
-            current = *known;
-            known.reset();
-        } else {
-            try {
-                current = co_await readVersioned(url);
-            } catch (const RequestError&) {
-                out.result = WriteResult::noAnswer();
-                co_return out;
-            }
-            if (!current.ok()) {
-                out.result = unclearOr(unclear, WriteResult::refused(current.status));
-                co_return out;
-            }
+        HttpResponse read;
+        try {
+            read = co_await CloudRequest::get(url);
+        } catch (const RequestError&) {
+            out.result = unknownOr(WriteResult::noAnswer());
+            co_return out;
         }
+        const std::optional<Json> parsed = read.status == 200 ? parseJson(QByteArrayView(read.body)) : std::nullopt;
+        if (!parsed) {
+            out.result = unknownOr(WriteResult::refused(read.status));
+            co_return out;
+        }
+        const Json& current = *parsed;
+        learnFrom(*state, current, tillKey);
         // Checked every round, not only after an unclear attempt: a later retry of
         // a kept movement reuses its id.
-        if (std::optional<Json> note = noteOf(current.value, id)) {
+        if (const std::optional<Marker> marker = markerOf(current, tillKey); marker && marker->id == id) {
+            state->remember(id, marker->note);
             out.result = WriteResult::written(200);
-            out.note = std::move(*note);
+            out.note = marker->note;
             co_return out;
         }
-        if (recordMustExist && !current.value.is_object()) {
-            out.result = unclearOr(unclear, WriteResult::badInput());
+        if (const auto found = state->applied.find(id); found != state->applied.end()) {
+            out.result = WriteResult::written(200);
+            out.note = found->second;
             co_return out;
         }
-        const Json* value = findMember(current.value, key);
+        const qint64 seq = sequenceOf(current);
+        if (refusedAt && *refusedAt == seq) {
+            // Refused while nobody else changed the record: the rules do not let us.
+            out.result = unknownOr(WriteResult::refused(refusedStatus));
+            co_return out;
+        }
+        refusedAt.reset();
+        if (recordMustExist && !current.is_object()) {
+            out.result = unknownOr(WriteResult::badInput());
+            co_return out;
+        }
+        const Json* value = findMember(current, key);
         const std::optional<Step> step = compute(value ? *value : Json());
         if (!step) {
-            out.result = unclearOr(unclear, WriteResult::badInput());
+            out.result = unknownOr(WriteResult::badInput());
             co_return out;
         }
-        HttpHeaders headers;
-        headers.append({QByteArray("if-match"), current.etag});
+        const QByteArray body = dumpJson(changeBody(current, key, tillKey, id, *step, seq));
         HttpResponse answer;
         try {
-            answer =
-                co_await CloudRequest::put(url, dumpJson(withChange(current.value, key, id, *step, ringSize)), headers);
+            answer = co_await CloudRequest::patch(url, body);
         } catch (const RequestError&) {
             unclear = true;
             if (++unclearRounds >= kMaxUnclearRounds) {
-                out.result = WriteResult::noAnswer();
+                out.result = unknownOr(WriteResult::noAnswer());
                 co_return out;
             }
-            continue;
+            continue; // the next read tells whether it was applied
         }
         if (answer.ok()) {
+            // Ours is the marker now: an earlier unknown change can no longer be applied.
+            state->unknown.clear();
+            state->remember(id, step->note);
             out.result = WriteResult::written(answer.status);
             out.note = step->note;
             co_return out;
         }
-        if (answer.status == 412) {
-            // Another writer got in first, or the helper re-sent our own applied
-            // attempt: the answer holds the current state, whose ring tells which.
-            Versioned state = fromAnswer(answer);
-            state.status = 200;
-            if (state.ok())
-                known = std::move(state);
+        if (answer.status == 401 || answer.status == 403) {
+            // A write based on a stale count is refused too: the next read tells which.
+            refusedAt = seq;
+            refusedStatus = answer.status;
             continue;
         }
-        out.result = unclearOr(unclear, WriteResult::refused(answer.status));
+        out.result = unknownOr(WriteResult::refused(answer.status));
         co_return out;
     }
-    out.result = unclearOr(unclear, WriteResult::refused(412));
+    out.result = unknownOr(WriteResult::refused(refusedStatus ? refusedStatus : 409));
     co_return out;
 }
 
@@ -294,7 +469,7 @@ QCoro::Task<ChangeResult> moveBalance(double delta, QString changeId) {
         const double next = moneyAmount(*balance + delta);
         return Step{moneyJson(next), moneyJson(next)};
     };
-    return change(profile(), text("remainingShopBalance"), std::move(changeId), std::move(compute), kProfileRing);
+    return change(profile(), text("remainingShopBalance"), std::move(changeId), std::move(compute));
 }
 
 QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId) {
@@ -311,7 +486,7 @@ QCoro::Task<ChangeResult> takeNumber(QString counterKey, QString changeId) {
         }
         return Step{Json(std::int64_t(number + 1)), Json(std::int64_t(number))};
     };
-    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute), kProfileRing);
+    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute));
 }
 
 QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QString changeId) {
@@ -324,7 +499,7 @@ QCoro::Task<ChangeResult> advanceCounter(QString counterKey, qint64 value, QStri
             next = qint64(*stored);
         return Step{Json(std::int64_t(next)), Json(std::int64_t(next))};
     };
-    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute), kProfileRing);
+    co_return co_await change(profile(), counterKey, std::move(changeId), std::move(compute));
 }
 
 QCoro::Task<ChangeResult> advanceProformaCounter(qint64 number) {
@@ -379,7 +554,7 @@ QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QSt
     QStringList location(text("Products"));
     location.append(productKey);
     co_return co_await change(location, text("productStock"), std::move(changeId), textAmountMove(delta, reading),
-                              kRecordRing, true);
+                              true);
 }
 
 QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId, Reading reading) {
@@ -387,8 +562,7 @@ QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QSt
         co_return ChangeResult{WriteResult::badInput(), {}};
     QStringList location(text("Customers"));
     location.append(customerKey);
-    co_return co_await change(location, text("due"), std::move(changeId), textAmountMove(delta, reading), kRecordRing,
-                              true);
+    co_return co_await change(location, text("due"), std::move(changeId), textAmountMove(delta, reading), true);
 }
 
 QCoro::Task<WriteResult> create(QStringList node, QString key, Json record) {
@@ -423,12 +597,13 @@ QCoro::Task<WriteResult> create(QStringList node, QString key, Json record) {
         if (answer.status != 412)
             co_return unclearOr(unclear, WriteResult::refused(answer.status));
         // Something is under our key: only an earlier attempt of this create can
-        // have put it there (keys are never reused).
+        // have put it there (keys are never reused). What this user may not read
+        // comes back as null: stored all the same.
         const Versioned there = fromAnswer(answer);
-        if (!there.etag.isEmpty() && stored(there.value) == stored(record))
+        if (there.value.is_null() || stored(there.value) == stored(record))
             co_return WriteResult::written(200, key);
         if (there.etag.isEmpty())
-            co_return unclearOr(unclear, WriteResult::refused(412));
+            co_return unclearOr(unclear, WriteResult::refused(412)); // not the database's condition answer
         // The form changed between two presses: what it holds now replaces the
         // unanswered attempt's record, conditional on the state just seen.
         condition = there.etag;

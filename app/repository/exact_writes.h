@@ -7,18 +7,28 @@
 // already stored before it tries again, so a retry never counts a movement
 // twice and never stores a record twice.
 //
-// Read-modify-writes: the value and a short ring of the ids of its latest
-// changes are written together, in one PUT of their common location made
-// conditional on the ETag read (if-match). After an unclear attempt (no
-// answer, dropped connection, time-out, or a 412 that may follow one), the
-// location is read again and the change counts as done when its id is in the
-// ring. Comparing values would not do: two tills may make the same sale. Every
-// PUT for one change is conditional on a state without its id, so at most one
-// of them can be applied. The ring is the member "appliedChanges" of the
-// location, an object {change id: {"n": order, "v": what the change produced}}
-// holding the latest changes (kProfileRing in the shop profile, which every
-// till moves many times a day; kRecordRing in a product or party, read by the
-// hundred in lists); the record's own readers ignore it.
+// Read-modify-writes: each record keeps, per till, the last change that till
+// applied to it, and a count of the changes applied to it:
+//   "appliedChanges": {"seq": 17, "<till id>": {"id": change id, "v": note, "t": ms}}
+// ("t" is the database's time of the change, set by the database itself).
+// A change reads the record, computes the new value, and writes the field,
+// the count plus one and its till's marker in one multi-location PATCH. The
+// database's rules accept the count only as the value read plus one, so a
+// write based on a stale read is refused as a whole: after a refusal the
+// record is read again, and a count that moved means another writer got in
+// first (the change is computed again on the new state), a count that did
+// not move means the write is refused for what it is. After an unclear
+// attempt (no answer, dropped connection, time-out) the record is read again
+// and the change counts as done when its id is the till's marker. Comparing
+// values would not do: two tills may make the same sale.
+//
+// A till makes one change at a time per record (changes of one record queue
+// up in this process), so no other change of its own can replace the marker
+// of a change whose outcome is not known yet: every later read of that record
+// looks for it, and a change found there is remembered as applied (as is
+// every change this process applied: its latest ones per record), so a retry
+// with the same id answers at once. Other tills' markers never push ours out, however
+// many changes they make. The record's own readers ignore the member.
 //
 // Creates: the key is chosen here before the first attempt (the database's own
 // 20-character, time-ordered form) and the record is written with a PUT on
@@ -41,12 +51,13 @@
 
 namespace tindrel::ExactWrites {
 
-// How many recent change ids a location keeps: enough to cover every change
-// that can land between an unclear attempt and the re-read that checks it,
-// also for a movement kept for a later retry.
-inline constexpr int kProfileRing = 50;
-inline constexpr int kRecordRing = 10;
-inline constexpr const char* kRingKey = "appliedChanges";
+inline constexpr const char* kMarkersKey = "appliedChanges";
+
+// This process's till: a key made once, the first time it is asked for.
+QString tillId();
+// Makes this process act as another till from now on (tests run several tills
+// in one process); an empty id goes back to the process's own.
+void setTillIdForTests(QString id);
 
 // A new key, 20 characters, time-ordered as the database makes them: 8 of
 // time (ms since the epoch) then 12 random, in the database's 64-letter
@@ -54,7 +65,7 @@ inline constexpr const char* kRingKey = "appliedChanges";
 QString newKey();
 
 // What one change stores: the new value of its field, and what the change
-// produced for its caller (kept in the ring, so an unclear attempt gets it back).
+// produced for its caller (kept in the till's marker, so an unclear attempt gets it back).
 struct Step {
     Json value;
     Json note;
@@ -73,8 +84,10 @@ struct ChangeResult {
 // (segments below the shop node), under the change id `changeId`.
 // `recordMustExist`: refused (BadInput) when nothing is stored at `location`,
 // so a record deleted meanwhile is never brought back by the change.
+// Refused: a 401 or 403 while nobody else changed the record (the rules do
+// not let this user make it), or another answer outside 2xx.
 QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute,
-                                 int ringSize = kRecordRing, bool recordMustExist = false);
+                                 bool recordMustExist = false);
 
 // The shop's cash balance ("remainingShopBalance" of "Personal Information",
 // a number) moved by `delta`, decimals kept (whole when whole); the note is the
@@ -116,7 +129,8 @@ QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QSt
 
 // Stores `record` under `node`/`key` unless a record is already there; a
 // record found there (an earlier attempt of this create that got no answer)
-// is replaced by `record` when it differs. The result's key is `key`.
+// is replaced by `record` when it differs; one this user may not read counts
+// as stored (the key is never used for anything else). The result's key is `key`.
 QCoro::Task<WriteResult> create(QStringList node, QString key, Json record);
 
 // Text of a stock or due amount: whole numbers without a point.

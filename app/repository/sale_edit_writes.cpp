@@ -30,6 +30,12 @@ Json merged(Json stored, const Json& record) {
         else
             stored[it.key()] = it.value();
     }
+    // A record that has had exactly-once changes counts this write as one:
+    // the rules accept its change count only one past the stored one.
+    if (auto markers = stored.find(ExactWrites::kMarkersKey); markers != stored.end() && markers->is_object()) {
+        if (auto seq = markers->find("seq"); seq != markers->end() && seq->is_number_integer())
+            *seq = seq->get<std::int64_t>() + 1;
+    }
     return stored;
 }
 

@@ -29,8 +29,8 @@ QCoro::Task<WriteResult> moveSerials(QString productKey, QStringList taken, QStr
         return ExactWrites::Step{std::move(next), count};
     };
     const QStringList path = productPath(productKey);
-    const ExactWrites::ChangeResult r = co_await ExactWrites::change(
-        path, QStringLiteral("serialNumber"), std::move(changeId), std::move(compute), ExactWrites::kRecordRing, true);
+    const ExactWrites::ChangeResult r = co_await ExactWrites::change(path, QStringLiteral("serialNumber"),
+                                                                     std::move(changeId), std::move(compute), true);
     co_return r.result;
 }
 

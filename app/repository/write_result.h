@@ -9,6 +9,9 @@
 
 namespace tindrel {
 
+// What the user is told of a write the database's rules refused.
+inline const QString kWriteDeniedText = QStringLiteral("Accès non autorisé !");
+
 struct WriteResult {
     enum class Outcome {
         Written,  // a 2xx answer (or, after an unclear attempt, the change was found applied)
@@ -22,6 +25,9 @@ struct WriteResult {
     QString key;    // the key of a created entry, or of the entry written
 
     bool ok() const { return outcome == Outcome::Written; }
+    // Refused by the database's rules (permission denied): no retry changes it,
+    // and the user is told so, never to check the connection.
+    bool deniedByRules() const { return outcome == Outcome::Refused && (status == 401 || status == 403); }
     explicit operator bool() const { return ok(); }
 
     static WriteResult written(int status = 200, QString key = {}) {

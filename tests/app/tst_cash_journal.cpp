@@ -128,29 +128,35 @@ private slots:
     }
 
     // Another machine moves the balance between our read and our write: our
-    // write is refused, read again, and both movements count.
+    // write, based on a stale change count, is refused by the rules, read
+    // again, and both movements count.
     void anotherClientWritingAtOnceIsNotLost() {
         seedProfile("{\"remainingShopBalance\":1000}");
+        // The rules' answer to the stale write, held back until the other sale landed.
         const int rule = m_app.cloud().addFault(QJsonObject{{"service", "database"},
-                                                            {"method", "PUT"},
+                                                            {"method", "PATCH"},
                                                             {"match", "Personal Information"},
                                                             {"nth", 1},
                                                             {"times", 1},
-                                                            {"action", "delay"},
+                                                            {"action", "status"},
+                                                            {"status", 401},
                                                             {"delayMs", 1500}});
         QVERIFY(rule > 0);
         postDailyTransaction(entry("Vente", 100, 0));
         QVERIFY(QTest::qWaitFor([&] { return faultSeen(rule) >= 1; }, 10000));
         // The other seller's sale of 50 lands while ours waits.
-        QCOMPARE(m_app.cloud().put(url("Personal Information/remainingShopBalance"), "1050").status, 200);
+        QCOMPARE(m_app.cloud()
+                     .patch(url("Personal Information"), R"({"remainingShopBalance":1050,"appliedChanges/seq":1})")
+                     .status,
+                 200);
         waitIdle();
         QCOMPARE(m_app.cloud().get(url("Personal Information")).object().value("remainingShopBalance").toInt(), 1150);
         QCOMPARE(journal().first().value("remainingBalance").toDouble(), 1150.0);
     }
 
     // The balance write is applied but its answer is lost: the request helper
-    // re-sends it (or Qt does, after a drop) and meets a 412 caused by our own
-    // write. The sale must still count once, with one journal entry.
+    // re-sends it (or Qt does, after a drop) and meets the refusal our own
+    // write's count causes. The sale must still count once, with one journal entry.
     void saleCountsOnceWhenTheAnswerIsLost_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("applied then dropped") << "drop";
@@ -159,7 +165,7 @@ private slots:
     void saleCountsOnceWhenTheAnswerIsLost() {
         QFETCH(QString, fault);
         seedProfile("{\"remainingShopBalance\":1000,\"companyName\":\"Boutique\"}");
-        loseAnswer(fault, "PUT", "Personal Information");
+        loseAnswer(fault, "PATCH", "Personal Information");
         postDailyTransaction(entry("Vente", 100, 0));
         waitIdle();
         QCOMPARE(balance(), 1100);
@@ -203,7 +209,7 @@ private slots:
     void counterAdvanceCountsOnceWhenTheAnswerIsLost() {
         QFETCH(QString, fault);
         seedProfile("{\"remainingShopBalance\":5,\"invoiceCounter\":41}");
-        loseAnswer(fault, "PUT", "Personal Information");
+        loseAnswer(fault, "PATCH", "Personal Information");
         updateInvoice(41, "invoiceCounter");
         waitIdle();
         QCOMPARE(profile().value("invoiceCounter").toInt(), 42);
@@ -260,7 +266,7 @@ private slots:
     // lost on the way: both sales count, the first once.
     void twoTillsMakingTheSameSaleBothCount() {
         seedProfile("{\"remainingShopBalance\":1000}");
-        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Personal Information") > 0);
+        QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Personal Information") > 0);
         postDailyTransaction(entry("Vente", 100, 0));
         const ExactWrites::ChangeResult other = awaitTask(ExactWrites::moveBalance(100, ExactWrites::newKey()));
         QVERIFY(other.ok());
@@ -281,9 +287,9 @@ private slots:
             numbers << r.note.get<qint64>();
         };
         take();
-        loseAnswer("drop", "PUT", "Personal Information");
+        loseAnswer("drop", "PATCH", "Personal Information");
         take();
-        loseAnswer("late", "PUT", "Personal Information");
+        loseAnswer("late", "PATCH", "Personal Information");
         take();
         // Two at once.
         auto first = ExactWrites::takeNumber("invoiceCounter", ExactWrites::newKey());

@@ -129,10 +129,10 @@ private slots:
             QTest::addRow("%s refused", what) << method << match << nth << "status" << int(at);
             QTest::addRow("%s answer lost", what) << method << match << nth << "apply-then-drop" << int(at);
         };
-        rows("receipt number", "PUT", "Personal Information", 1, DueCollection::Step::Number);
+        rows("receipt number", "PATCH", "Personal Information", 1, DueCollection::Step::Number);
         rows("record", "PUT", "Due Transaction", 1, DueCollection::Step::Record);
-        rows("invoice due", "PUT", "Sales Transition", 1, DueCollection::Step::InvoiceDue);
-        rows("party due", "PUT", "Customers", 1, DueCollection::Step::PartyDue);
+        rows("invoice due", "PATCH", "Sales Transition", 1, DueCollection::Step::InvoiceDue);
+        rows("party due", "PATCH", "Customers", 1, DueCollection::Step::PartyDue);
         QTest::addRow("party look-up refused") << "GET"
                                                << "Customers" << 1 << "status" << int(DueCollection::Step::FindParty);
         QTest::addRow("invoice read refused")
@@ -174,16 +174,16 @@ private slots:
         QTest::addColumn<QString>("match");
         QTest::addColumn<QString>("action"); // "status" (503) or "drop" (no answer at all)
         QTest::addColumn<int>("failedAt");
-        QTest::newRow("invoice due refused") << "PUT"
+        QTest::newRow("invoice due refused") << "PATCH"
                                              << "Sales Transition"
                                              << "status" << int(DueCollection::Step::InvoiceDue);
-        QTest::newRow("invoice due, no answer") << "PUT"
+        QTest::newRow("invoice due, no answer") << "PATCH"
                                                 << "Sales Transition"
                                                 << "drop" << int(DueCollection::Step::InvoiceDue);
         QTest::newRow("party look-up refused") << "GET"
                                                << "Customers"
                                                << "status" << int(DueCollection::Step::FindParty);
-        QTest::newRow("party due, no answer") << "PUT"
+        QTest::newRow("party due, no answer") << "PATCH"
                                               << "Customers"
                                               << "drop" << int(DueCollection::Step::PartyDue);
     }

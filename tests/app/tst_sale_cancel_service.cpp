@@ -84,12 +84,12 @@ private slots:
         QCOMPARE(out.restocked, 3);
         QStringList expected{"GET Sales Transition/" + m_key, "GET Products"};
         for (const char* p : {"p1", "p2", "p1"})
-            expected << "GET Products/" + QString(p) << "PUT Products/" + QString(p)
+            expected << "GET Products/" + QString(p) << "PATCH Products/" + QString(p)
                      << "PATCH Sales Transition/" + m_key + "/cancelProgress";
         if (named && due > 0)
             expected << "GET Customers"
                      << "GET Customers/c1"
-                     << "PUT Customers/c1"
+                     << "PATCH Customers/c1"
                      << "PATCH Sales Transition/" + m_key + "/cancelProgress";
         if (due < 5000) // the money paid goes back out, marked done on the sale
             expected << "PATCH Sales Transition/" + m_key + "/cancelProgress";
@@ -124,22 +124,22 @@ private slots:
                                               << "GET"
                                               << "Products" << 1 << "10" << refused;
         QTest::newRow("second line refused") << "status"
-                                             << "PUT"
+                                             << "PATCH"
                                              << "Products/p2" << 1 << "13" << refused;
         QTest::newRow("second line, no answer") << "drop"
-                                                << "PUT"
+                                                << "PATCH"
                                                 << "Products/p2" << 1 << "13" << offline;
         QTest::newRow("fourth line applied, answer lost") << "apply-then-drop"
-                                                          << "PUT"
+                                                          << "PATCH"
                                                           << "Products/p1" << 2 << "15" << QString();
         QTest::newRow("mark of a line refused") << "status"
                                                 << "PATCH"
                                                 << "cancelProgress" << 2 << "13" << refused;
         QTest::newRow("due refused") << "status"
-                                     << "PUT"
+                                     << "PATCH"
                                      << "Customers/c1" << 1 << "15" << refused;
         QTest::newRow("due applied, answer lost") << "apply-then-drop"
-                                                  << "PUT"
+                                                  << "PATCH"
                                                   << "Customers/c1" << 1 << "15" << QString();
         // Three line marks, the due's and the money's, then the flags.
         QTest::newRow("flags refused") << "status"
@@ -180,16 +180,16 @@ private slots:
     }
 
     // The marks on the sale keep a later cancel from restocking again even
-    // when the product's own ring of change ids no longer holds them.
-    void marksOutliveTheRing() {
+    // after many later changes of the product.
+    void marksOutliveLaterChanges() {
         QVERIFY(
             m_app.cloud().addFault(
-                {{"method", "PUT"}, {"match", "Customers/c1"}, {"action", "status"}, {"status", 503}, {"times", 0}}) >
+                {{"method", "PATCH"}, {"match", "Customers/c1"}, {"action", "status"}, {"status", 503}, {"times", 0}}) >
             0);
         QCOMPARE(awaitTask(cancelSale(m_key)).status, SaleActionOutcome::Status::Failed);
         QCOMPARE(stock("p1"), QString("15"));
-        // Many later changes of the product push the cancel's ids out of its ring.
-        for (int i = 0; i < ExactWrites::kRecordRing + 2; ++i)
+        // Many later changes of the product, by this till.
+        for (int i = 0; i < 12; ++i)
             QVERIFY(awaitTask(ExactWrites::moveProductStock("p1", 0, ExactWrites::newKey())).ok());
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(awaitTask(cancelSale(m_key)).status, SaleActionOutcome::Status::Done);

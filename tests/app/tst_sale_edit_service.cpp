@@ -147,7 +147,11 @@ private slots:
         QCOMPARE(log.mid(0, 2), (QStringList{"GET Sales Transition/" + kSaleKey, "PUT Sales Transition/" + kSaleKey}));
         for (const QString& line : log) {
             QVERIFY2(!line.contains("Products/p3"), qPrintable(line));
-            QVERIFY2(!line.startsWith("PATCH") && !line.startsWith("POST"), qPrintable(line));
+            // Stock, dues and the balance move through their own changes (PATCH); nothing else is patched.
+            QVERIFY2(!line.startsWith("POST"), qPrintable(line));
+            QVERIFY2(!line.startsWith("PATCH") || line.startsWith("PATCH Products/") ||
+                         line.startsWith("PATCH Customers/") || line.startsWith("PATCH Personal Information"),
+                     qPrintable(line));
         }
         checkState(r, stocks, radioSerials, due);
 
@@ -174,14 +178,14 @@ private slots:
                                     << "Sales Transition" << 1 << S::NotSaved << SaleEditStep::Sale;
         QTest::newRow("product list") << "GET"
                                       << "Products" << 1 << S::SavedWithFailures << SaleEditStep::Products;
-        QTest::newRow("stock") << "PUT"
+        QTest::newRow("stock") << "PATCH"
                                << "Products/p1" << 1 << S::SavedWithFailures << SaleEditStep::Stock;
         // Radio's first write is its stock, the second its serial numbers.
-        QTest::newRow("serials") << "PUT"
+        QTest::newRow("serials") << "PATCH"
                                  << "Products/p4" << 2 << S::SavedWithFailures << SaleEditStep::Serials;
         QTest::newRow("customer list") << "GET"
                                        << "Customers" << 1 << S::SavedWithFailures << SaleEditStep::Customers;
-        QTest::newRow("due") << "PUT"
+        QTest::newRow("due") << "PATCH"
                              << "Customers/c1" << 1 << S::SavedWithFailures << SaleEditStep::Due;
     }
     void refusedStep() {
@@ -222,29 +226,37 @@ private slots:
     // An answer lost after the write was applied, at each write, then a second press.
     void lostAnswer_data() {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("match");
         QTest::addColumn<int>("nth");
         QTest::addColumn<int>("times");
         for (const QString f : {"drop", "late"}) {
-            QTest::addRow("sale, %s", qPrintable(f)) << f << "Sales Transition" << 1 << 1;
-            QTest::addRow("stock, %s", qPrintable(f)) << f << "Products/p1" << 1 << 1;
-            QTest::addRow("serials, %s", qPrintable(f)) << f << "Products/p4" << 2 << 1;
-            QTest::addRow("due, %s", qPrintable(f)) << f << "Customers/c1" << 1 << 1;
+            QTest::addRow("sale, %s", qPrintable(f)) << f << "PUT"
+                                                     << "Sales Transition" << 1 << 1;
+            QTest::addRow("stock, %s", qPrintable(f)) << f << "PATCH"
+                                                      << "Products/p1" << 1 << 1;
+            QTest::addRow("serials, %s", qPrintable(f)) << f << "PATCH"
+                                                        << "Products/p4" << 2 << 1;
+            QTest::addRow("due, %s", qPrintable(f)) << f << "PATCH"
+                                                    << "Customers/c1" << 1 << 1;
         }
         QTest::newRow("sale, every answer") << "drop"
+                                            << "PUT"
                                             << "Sales Transition" << 1 << 0;
         QTest::newRow("stock, every answer") << "drop"
+                                             << "PATCH"
                                              << "Products/p5" << 1 << 0;
     }
     void lostAnswer() {
         QFETCH(QString, fault);
+        QFETCH(QString, method);
         QFETCH(QString, match);
         QFETCH(int, nth);
         QFETCH(int, times);
         if (fault == "drop")
-            QVERIFY(m_app.cloud().applyThenDrop("PUT", match, nth, times) > 0);
+            QVERIFY(m_app.cloud().applyThenDrop(method, match, nth, times) > 0);
         else
-            QVERIFY(m_app.cloud().applyThenDelay("PUT", match, 2500, nth, times) > 0);
+            QVERIFY(m_app.cloud().applyThenDelay(method, match, 2500, nth, times) > 0);
         const SaleEditRequest r = request(kMixed, 5050, 2000);
         const SaleEditOutcome out = awaitTask(submitSaleEdit(r));
         QVERIFY(out.status != SaleEditOutcome::Status::NotPending);

@@ -158,18 +158,18 @@ private slots:
         const int checks = named && onHold ? 1 : 0;
         if (checks)
             QCOMPARE(log.first(), QString("GET Customers"));
-        QCOMPARE(log.mid(checks, 2), (QStringList{"GET Personal Information", "PUT Personal Information"}));
+        QCOMPARE(log.mid(checks, 2), (QStringList{"GET Personal Information", "PATCH Personal Information"}));
         QStringList expected{"PUT Sales Transition/" + r.key,
                              "GET Products",
                              "GET Products/p1",
-                             "PUT Products/p1",
+                             "PATCH Products/p1",
                              "GET Products/p2",
-                             "PUT Products/p2"};
+                             "PATCH Products/p2"};
         if (checks)
             expected.prepend("GET Customers");
         if (named && onHold)
             expected << "GET Customers/c1"
-                     << "PUT Customers/c1";
+                     << "PATCH Customers/c1";
         if (!proforma.isEmpty())
             expected << "PATCH Proforma/pf1";
         QStringList sequence;
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(sale.value("pending").toBool(), onHold);
         QCOMPARE(sale.value("dueAmount").toDouble(), readDecimalOrZero(due));
         // No stock request for the item sold without stock keeping.
-        QVERIFY(!logHas("PUT", "Products/p3"));
+        QVERIFY(!logHas("PATCH", "Products/p3"));
 
         // A press after the save finished (the key kept by mistake): still once.
         QCOMPARE(awaitTask(submitSale(r)).status, SaleOutcome::Status::Saved);
@@ -199,17 +199,17 @@ private slots:
         QTest::addColumn<QString>("match");
         QTest::addColumn<SaleOutcome::Status>("first");
         QTest::addColumn<SaleStep>("step");
-        QTest::newRow("invoice number") << "PUT"
+        QTest::newRow("invoice number") << "PATCH"
                                         << "Personal Information" << SaleOutcome::Status::NotSaved << SaleStep::Number;
         QTest::newRow("sale record") << "PUT"
                                      << "Sales Transition" << SaleOutcome::Status::NotSaved << SaleStep::Record;
         QTest::newRow("product list") << "GET"
                                       << "Products" << SaleOutcome::Status::SavedWithFailures << SaleStep::Products;
-        QTest::newRow("stock") << "PUT"
+        QTest::newRow("stock") << "PATCH"
                                << "Products/p1" << SaleOutcome::Status::SavedWithFailures << SaleStep::Stock;
         QTest::newRow("customer list") << "GET"
                                        << "Customers" << SaleOutcome::Status::NotSaved << SaleStep::Customer;
-        QTest::newRow("due") << "PUT"
+        QTest::newRow("due") << "PATCH"
                              << "Customers/c1" << SaleOutcome::Status::SavedWithFailures << SaleStep::Due;
         QTest::newRow("proforma") << "PATCH"
                                   << "Proforma" << SaleOutcome::Status::SavedWithFailures << SaleStep::Proforma;
@@ -260,7 +260,7 @@ private slots:
     // announced, and written once when it is tried again.
     void refusedJournalIsKeptAndWrittenOnce() {
         // The first profile write takes the number; the next ones move the balance.
-        QVERIFY(m_app.cloud().addFault({{"method", "PUT"},
+        QVERIFY(m_app.cloud().addFault({{"method", "PATCH"},
                                         {"match", "Personal Information"},
                                         {"action", "status"},
                                         {"status", 503},
@@ -287,17 +287,17 @@ private slots:
         QTest::addColumn<bool>("stops"); // the first press cannot tell the sale is stored
         const QStringList faults{"drop", "late"};
         for (const QString& f : faults) {
-            QTest::addRow("invoice number, %s", qPrintable(f)) << f << "PUT"
+            QTest::addRow("invoice number, %s", qPrintable(f)) << f << "PATCH"
                                                                << "Personal Information" << 1 << 1 << false;
             QTest::addRow("sale record, %s", qPrintable(f)) << f << "PUT"
                                                             << "Sales Transition" << 1 << 1 << false;
-            QTest::addRow("stock, %s", qPrintable(f)) << f << "PUT"
+            QTest::addRow("stock, %s", qPrintable(f)) << f << "PATCH"
                                                       << "Products/p1" << 1 << 1 << false;
-            QTest::addRow("balance, %s", qPrintable(f)) << f << "PUT"
+            QTest::addRow("balance, %s", qPrintable(f)) << f << "PATCH"
                                                         << "Personal Information" << 2 << 1 << false;
             QTest::addRow("journal entry, %s", qPrintable(f)) << f << "PUT"
                                                               << "Daily Transaction" << 1 << 1 << false;
-            QTest::addRow("due, %s", qPrintable(f)) << f << "PUT"
+            QTest::addRow("due, %s", qPrintable(f)) << f << "PATCH"
                                                     << "Customers/c1" << 1 << 1 << false;
             QTest::addRow("proforma, %s", qPrintable(f)) << f << "PATCH"
                                                          << "Proforma" << 1 << 1 << false;
@@ -307,7 +307,7 @@ private slots:
                                                    << "PUT"
                                                    << "Sales Transition" << 1 << 0 << true;
         QTest::newRow("invoice number, every answer") << "drop"
-                                                      << "PUT"
+                                                      << "PATCH"
                                                       << "Personal Information" << 1 << 0 << false;
     }
     void lostAnswer() {
@@ -360,8 +360,8 @@ private slots:
         QFETCH(int, tills);
         QFETCH(bool, lost);
         if (lost) {
-            QVERIFY(m_app.cloud().applyThenDrop("PUT", "Products/p1", 1, 2) > 0);
-            QVERIFY(m_app.cloud().applyThenDrop("PUT", "Personal Information", 1, 2) > 0);
+            QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Products/p1", 1, 2) > 0);
+            QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Personal Information", 1, 2) > 0);
         }
         // Cola x3, x2, x1 at the same moment.
         std::vector<QCoro::Task<SaleOutcome>> running;

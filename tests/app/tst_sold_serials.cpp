@@ -68,7 +68,7 @@ private slots:
 
     void saleEditCancel() {
         // Sold on hold with two numbers; the answer of the first product write is lost.
-        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Products/p1") > 0);
+        QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Products/p1") > 0);
         Cart cart;
         QCOMPARE(cart.addWithSerials(phone(), {"IMEI-1", "IMEI-2"}), CartNotice::None);
         // The picker over the cart: the line's numbers are never offered again.
@@ -90,7 +90,7 @@ private slots:
 
         // Edited: IMEI-2 handed back, IMEI-3 sold in its place; the answer of the
         // serial write is lost once.
-        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Products/p1") > 0);
+        QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Products/p1") > 0);
         const SaleTransactionModel stored = storedSale(sale.key);
         SaleTransactionModel edited = stored;
         QList<AddToCartModel> lines = stored.productList.value();
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(offered(), QStringList{"IMEI-2"});
 
         // Cancelled: the two numbers sold come back, once, after a lost answer.
-        QVERIFY(m_app.cloud().applyThenDrop("PUT", "Products/p1", 2) > 0);
+        QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Products/p1", 2) > 0);
         const SaleActionOutcome cancelled = awaitTask(cancelSale(sale.key));
         QCOMPARE(cancelled.status, SaleActionOutcome::Status::Done);
         QCOMPARE(productSerials(), (QStringList{"IMEI-2", "IMEI-1", "IMEI-3"}));

@@ -116,7 +116,7 @@ private slots:
     // next press finishes without booking anything twice.
     void failedSubmitResumes() {
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
-                                                   {"method", "PUT"},
+                                                   {"method", "PATCH"},
                                                    {"match", "Customers"},
                                                    {"action", "status"},
                                                    {"status", 503},

@@ -69,6 +69,9 @@ private slots:
         for (const char* node : {"Expense", "Income", "Expense Category", "Income Category", "Daily Transaction"})
             QCOMPARE(m_app.cloud().del(url(node)).status, 200);
         QCOMPARE(m_app.cloud().put(url("Personal Information"), "{\"remainingShopBalance\":1000}").status, 200);
+        // Each case is a new till: the shop starts over, and the entries' keys (so
+        // their movements' ids) come back, which a till would take for its own done changes.
+        ExactWrites::setTillIdForTests(ExactWrites::newKey());
     }
 
     void newEntryStoresRecordJournalAndBalance_data() {
@@ -134,7 +137,7 @@ private slots:
     // then written once when the database takes it again.
     void refusedJournalStepIsKeptAndWrittenOnce() {
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
-                                                   {"method", "PUT"},
+                                                   {"method", "PATCH"},
                                                    {"match", "Personal Information"},
                                                    {"times", 0},
                                                    {"action", "status"},

@@ -216,7 +216,7 @@ private:
         if (target == "balance") {
             // A sale and a collection take their number from the profile first: the balance's is the second write.
             const bool numbered = verb == "paid" || verb == "hold" || verb == "collect";
-            return {"PUT", "Personal Information", numbered ? 2 : 1};
+            return {"PATCH", "Personal Information", numbered ? 2 : 1};
         }
         if (target == "journal")
             return {"PUT", "Daily Transaction/"};

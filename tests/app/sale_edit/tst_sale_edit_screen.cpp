@@ -185,7 +185,7 @@ private slots:
     void failedUpdateResumes() {
         QVERIFY(
             m_app.cloud().addFault(
-                {{"method", "PUT"}, {"match", "Products/p1"}, {"action", "status"}, {"status", 503}, {"times", 0}}) >
+                {{"method", "PATCH"}, {"match", "Products/p1"}, {"action", "status"}, {"status", 503}, {"times", 0}}) >
             0);
         SaleEdit* edit = open();
         edit->enterCode("A1"); // Cola x3

@@ -426,7 +426,7 @@ private slots:
     // stays, and the next press finishes the steps without a second sale.
     void laterStepRefused() {
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
-                                                   {"method", "PUT"},
+                                                   {"method", "PATCH"},
                                                    {"match", "Products/p1"},
                                                    {"action", "status"},
                                                    {"status", 503},
