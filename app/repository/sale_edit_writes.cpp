@@ -20,23 +20,22 @@ bool canceledOf(const Json& sale) {
     return c && c->is_boolean() && c->get<bool>();
 }
 
-// The stored sale with the record's fields laid over it.
-Json merged(Json stored, const Json& record) {
-    if (!stored.is_object())
-        stored = Json::object();
-    for (auto it = record.begin(); it != record.end(); ++it) {
-        if (it.value().is_null())
-            stored.erase(it.key());
-        else
-            stored[it.key()] = it.value();
-    }
-    // A record that has had exactly-once changes counts this write as one:
-    // the rules accept its change count only one past the stored one.
-    if (auto markers = stored.find(ExactWrites::kMarkersKey); markers != stored.end() && markers->is_object()) {
-        if (auto seq = markers->find("seq"); seq != markers->end() && seq->is_number_integer())
-            *seq = seq->get<std::int64_t>() + 1;
-    }
-    return stored;
+// The sale's change count as stored (0 before any counted change).
+std::int64_t changeCountOf(const Json& sale) {
+    const Json* markers = findMember(sale, ExactWrites::kMarkersKey);
+    const Json* seq = markers ? findMember(*markers, "seq") : nullptr;
+    return seq && seq->is_number_integer() ? seq->get<std::int64_t>() : 0;
+}
+
+// The record's fields (null removes a field) and the change count one past the
+// one read: the rules accept it only while nobody else changed the sale since,
+// and the write names only the sale's own fields, so a seller whose role edits
+// sales on hold may make it.
+Json editOf(const Json& record, std::int64_t readCount) {
+    Json body = record;
+    const std::string prefix = std::string(ExactWrites::kMarkersKey) + "/";
+    body[prefix + "seq"] = readCount + 1;
+    return body;
 }
 
 } // namespace
@@ -59,19 +58,18 @@ QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record,
     record.keyId.reset();
     const Json fields = record.toJson();
     bool unclear = false;
+    std::optional<std::int64_t> refusedAt; // the change count read before a refused write
+    int refusedStatus = 0;
     for (int round = 0; round < kMaxRounds; ++round) {
-        HttpHeaders readHeaders;
-        readHeaders.append({QByteArray("X-Firebase-ETag"), QByteArray("true")});
         HttpResponse current;
         try {
-            current = co_await CloudRequest::get(url, readHeaders);
+            current = co_await CloudRequest::get(url);
         } catch (const RequestError&) {
             out.result = WriteResult::noAnswer();
             co_return out;
         }
         const std::optional<Json> value = parseJson(QByteArrayView(current.body));
-        const QByteArray etag = current.header("ETag");
-        if (current.status != 200 || !value || etag.isEmpty()) {
+        if (current.status != 200 || !value) {
             out.result = unclear ? WriteResult::noAnswer() : WriteResult::refused(current.status);
             co_return out;
         }
@@ -94,14 +92,18 @@ QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record,
             out.result = WriteResult::refused(409);
             co_return out;
         }
-        HttpHeaders headers;
-        headers.append({QByteArray("if-match"), etag});
+        const std::int64_t count = changeCountOf(*value);
+        if (refusedAt && *refusedAt == count) {
+            // Refused while nothing else changed the sale: the rules refuse this writer.
+            out.result = WriteResult::refused(refusedStatus);
+            co_return out;
+        }
         HttpResponse answer;
-        // Once sent, a later round may find this very write applied (a re-sent
-        // attempt answers 412): the sale is then no longer pending because of it.
+        // Once sent, a later round may find this very write applied: the sale is
+        // then no longer pending because of it.
         mustBePending = false;
         try {
-            answer = co_await CloudRequest::put(url, dumpJson(merged(*value, fields)), headers);
+            answer = co_await CloudRequest::patch(url, dumpJson(editOf(fields, count)));
         } catch (const RequestError&) {
             // It may have been applied: the next round reads the sale again, and
             // writing the same fields twice changes nothing.
@@ -113,8 +115,13 @@ QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record,
             out.result = WriteResult::written(answer.status, saleKey);
             co_return out;
         }
-        if (answer.status == 412)
-            continue; // changed between the read and the write: read it again
+        if (answer.status == 401 || answer.status == 403) {
+            // Another write moved the change count first, or the rules refuse us:
+            // the next read tells which.
+            refusedAt = count;
+            refusedStatus = answer.status;
+            continue;
+        }
         out.result = unclear ? WriteResult::noAnswer() : WriteResult::refused(answer.status);
         co_return out;
     }

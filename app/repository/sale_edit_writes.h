@@ -31,7 +31,8 @@ struct SaleWrite {
 
 // Rewrites the sale at `saleKey` with every field of `record` (fields the
 // record leaves empty are removed, others stored alongside are kept), in one
-// write conditional on the sale read just before. `mustBePending`: refuse a
+// write of those fields that the rules take only while the sale's change count
+// is still the one read just before. `mustBePending`: refuse a
 // sale that is no longer on hold (false when this edit already wrote it and
 // its answer was lost). `seller`: when set, refuse a sale stored under
 // another seller name (a sub-user edits only its own sales).

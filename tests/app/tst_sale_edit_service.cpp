@@ -144,8 +144,9 @@ private slots:
         // without stock keeping, nor the deleted one; no counter (the cash
         // journal and balance move by the money taken: checkState).
         const QStringList log = requests();
-        QCOMPARE(log.mid(0, 2), (QStringList{"GET Sales Transition/" + kSaleKey, "PUT Sales Transition/" + kSaleKey}));
-        for (const QString& line : log) {
+        QCOMPARE(log.mid(0, 2),
+                 (QStringList{"GET Sales Transition/" + kSaleKey, "PATCH Sales Transition/" + kSaleKey}));
+        for (const QString& line : log.mid(2)) {
             QVERIFY2(!line.contains("Products/p3"), qPrintable(line));
             // Stock, dues and the balance move through their own changes (PATCH); nothing else is patched.
             QVERIFY2(!line.startsWith("POST"), qPrintable(line));
@@ -174,7 +175,7 @@ private slots:
         using S = SaleEditOutcome::Status;
         QTest::newRow("sale read") << "GET"
                                    << "Sales Transition" << 1 << S::NotSaved << SaleEditStep::Sale;
-        QTest::newRow("sale write") << "PUT"
+        QTest::newRow("sale write") << "PATCH"
                                     << "Sales Transition" << 1 << S::NotSaved << SaleEditStep::Sale;
         QTest::newRow("product list") << "GET"
                                       << "Products" << 1 << S::SavedWithFailures << SaleEditStep::Products;
@@ -231,7 +232,7 @@ private slots:
         QTest::addColumn<int>("nth");
         QTest::addColumn<int>("times");
         for (const QString f : {"drop", "late"}) {
-            QTest::addRow("sale, %s", qPrintable(f)) << f << "PUT"
+            QTest::addRow("sale, %s", qPrintable(f)) << f << "PATCH"
                                                      << "Sales Transition" << 1 << 1;
             QTest::addRow("stock, %s", qPrintable(f)) << f << "PATCH"
                                                       << "Products/p1" << 1 << 1;
@@ -241,7 +242,7 @@ private slots:
                                                     << "Customers/c1" << 1 << 1;
         }
         QTest::newRow("sale, every answer") << "drop"
-                                            << "PUT"
+                                            << "PATCH"
                                             << "Sales Transition" << 1 << 0;
         QTest::newRow("stock, every answer") << "drop"
                                              << "PATCH"
