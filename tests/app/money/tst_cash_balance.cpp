@@ -220,9 +220,9 @@ private:
         }
         if (target == "journal")
             return {"PUT", "Daily Transaction/"};
-        if (verb == "paid" || verb == "hold" || verb == "finish")
+        if (verb == "paid" || verb == "hold")
             return {"PUT", "Sales Transition/"};
-        if (verb == "cancel")
+        if (verb == "finish" || verb == "cancel")
             return {"PATCH", "Sales Transition/"};
         if (verb == "collect")
             return {"PUT", "Due Transaction/"};
