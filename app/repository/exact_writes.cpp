@@ -557,6 +557,17 @@ QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QSt
                               true);
 }
 
+QCoro::Task<ChangeResult> setProductStock(QString productKey, QString stock, QString changeId) {
+    if (!isValidKey(productKey))
+        co_return ChangeResult{WriteResult::badInput(), {}};
+    QStringList location(text("Products"));
+    location.append(productKey);
+    Compute compute = [stock](const Json&) -> std::optional<Step> {
+        return Step{jsonString(stock), jsonString(stock)};
+    };
+    co_return co_await change(location, text("productStock"), std::move(changeId), std::move(compute), true);
+}
+
 QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId, Reading reading) {
     if (!isValidKey(customerKey))
         co_return ChangeResult{WriteResult::badInput(), {}};

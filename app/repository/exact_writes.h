@@ -123,6 +123,12 @@ enum class Reading { Strict, Lenient };
 QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId,
                                            Reading reading = Reading::Strict);
 
+// A product's stock ("productStock", text) set to a count the user took (the
+// stock adjustment): counted as a change of the product, so a sale's stock
+// change made meanwhile is computed again on the new count instead of
+// overwriting it. BadInput when the product is absent.
+QCoro::Task<ChangeResult> setProductStock(QString productKey, QString stock, QString changeId);
+
 // A party's due ("due" of "Customers/<key>", text) moved by `delta`.
 QCoro::Task<ChangeResult> moveCustomerDue(QString customerKey, double delta, QString changeId,
                                           Reading reading = Reading::Strict);

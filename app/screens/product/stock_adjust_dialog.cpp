@@ -3,7 +3,7 @@
 #include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
-#include "repository/catalogue_writes.h"
+#include "repository/exact_writes.h"
 #include "screens/product/product_rules.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/buttons.h"
@@ -118,10 +118,10 @@ QCoro::Task<> StockAdjustContent::save() {
         return true;
     };
     auto write = [key, counted]() -> QCoro::Task<SaveOutcome> {
-        Json fields = Json::object();
-        fields["productStock"] = product::stockText(*counted).toStdString();
-        const WriteResult written = co_await CatalogueWrites::patchProduct(key, fields);
-        co_return SaveOutcome::of(written, QString::fromUtf8("Échec de la mise à jour"));
+        // Setting the count twice after a lost answer stores the same count: a new id per press is enough.
+        const ExactWrites::ChangeResult written =
+            co_await ExactWrites::setProductStock(key, product::stockText(*counted), ExactWrites::newKey());
+        co_return SaveOutcome::of(written.result, QString::fromUtf8("Échec de la mise à jour"));
     };
     auto close = [self] { closeDialogOf(self, true); };
     SaveRun run;

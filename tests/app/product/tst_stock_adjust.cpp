@@ -90,6 +90,8 @@ private slots:
         QCOMPARE(toast(), QString("Stock mis à jour"));
         const QJsonObject record = m_app.cloud().get(url()).object();
         QCOMPARE(record.value("productStock").toString(), stored);
+        // Counted as a change of the product: a sale's stock change made meanwhile is worked out again.
+        QCOMPARE(record.value("appliedChanges").toObject().value("seq").toInt(), 1);
         // Only the stock changes: the product keeps its place.
         QCOMPARE(record.value("time").toInteger(), qint64(42));
         QCOMPARE(record.value("productName").toString(), QString("Eau"));
