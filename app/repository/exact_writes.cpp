@@ -85,15 +85,6 @@ std::optional<Marker> markerOf(const Json& location, const std::string& till) {
     return Marker{id->get<std::string>(), note ? *note : Json()};
 }
 
-// How many exactly-once changes the record has had (0 before the first).
-qint64 sequenceOf(const Json& location) {
-    const Json* markers = findMember(location, kMarkersKey);
-    const Json* seq = markers ? findMember(*markers, "seq") : nullptr;
-    if (!seq || !seq->is_number())
-        return 0;
-    return seq->is_number_integer() ? seq->get<qint64>() : qint64(seq->get<double>());
-}
-
 // The PATCH of one change: the field, the count moved on by one, the till's
 // marker, and null for the markers that are no longer needed (entries of the
 // former ring, which carry "n", and other tills' markers past their life).
@@ -290,6 +281,14 @@ Compute textAmountMove(double delta, Reading reading) {
 }
 
 } // namespace
+
+qint64 sequenceOf(const Json& location) {
+    const Json* markers = findMember(location, kMarkersKey);
+    const Json* seq = markers ? findMember(*markers, "seq") : nullptr;
+    if (!seq || !seq->is_number())
+        return 0;
+    return seq->is_number_integer() ? seq->get<qint64>() : qint64(seq->get<double>());
+}
 
 QString newKey() {
     static const char kChars[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";

@@ -64,6 +64,10 @@ void setTillIdForTests(QString id);
 // alphabet. Keys made in one millisecond still increase.
 QString newKey();
 
+// How many exactly-once changes a record read whole has had (0 before the first):
+// a write that replaces the record's own fields names this plus one, as a change does.
+qint64 sequenceOf(const Json& record);
+
 // What one change stores: the new value of its field, and what the change
 // produced for its caller (kept in the till's marker, so an unclear attempt gets it back).
 struct Step {

@@ -20,13 +20,6 @@ bool canceledOf(const Json& sale) {
     return c && c->is_boolean() && c->get<bool>();
 }
 
-// The sale's change count as stored (0 before any counted change).
-std::int64_t changeCountOf(const Json& sale) {
-    const Json* markers = findMember(sale, ExactWrites::kMarkersKey);
-    const Json* seq = markers ? findMember(*markers, "seq") : nullptr;
-    return seq && seq->is_number_integer() ? seq->get<std::int64_t>() : 0;
-}
-
 // The record's fields (null removes a field) and the change count one past the
 // one read: the rules accept it only while nobody else changed the sale since,
 // and the write names only the sale's own fields, so a seller whose role edits
@@ -92,7 +85,7 @@ QCoro::Task<SaleWrite> rewriteSale(QString saleKey, SaleTransactionModel record,
             out.result = WriteResult::refused(409);
             co_return out;
         }
-        const std::int64_t count = changeCountOf(*value);
+        const std::int64_t count = ExactWrites::sequenceOf(*value);
         if (refusedAt && *refusedAt == count) {
             // Refused while nothing else changed the sale: the rules refuse this writer.
             out.result = WriteResult::refused(refusedStatus);
