@@ -14,6 +14,7 @@
 #include "repository/due_collection.h"
 #include "repository/exact_writes.h"
 #include "repository/finance_writes.h"
+#include "repository/party_writes.h"
 #include "repository/proforma_writes.h"
 #include "screens/auth/login_repo.h"
 #include "screens/user_role/user_role_service.h"
@@ -38,6 +39,7 @@ UserRoleModel roleNamed(const QString& name) {
     r.salesListPermission = name == "sale+list";
     r.addExpensePermission = name == "expenses";
     r.incomePermission = name == "income";
+    r.partiesPermission = name == "parties";
     return r;
 }
 
@@ -349,6 +351,46 @@ private slots:
         QCOMPARE(customerDue(), 1500.0);
         QCOMPARE(stock("p1"), 8.0);
         checkCash(kOpening + 3000, {"Vente", "Encaissement"});
+    }
+
+    // A party whose stored due is no number reads "À jour" and goes, for the
+    // owner and for a seller holding only the parties flag.
+    void partyWithAnUnreadableDueIsDeleted_data() { roles({"parties", "owner"}); }
+    void partyWithAnUnreadableDueIsDeleted() {
+        QFETCH(QString, role);
+        QVERIFY(openShop(role));
+        QVERIFY(m_app.cloud().adminPut("/" + m_shop.owner.uid + "/Customers/c2",
+                                       R"({"customerName":"Bio","phoneNumber":"78","type":"Grossiste","due":"abc"})"));
+        const PartyWrites::PartyDeleteResult r = awaitTask(PartyWrites::deleteParty("78"));
+        QCOMPARE(r.outcome, PartyWrites::PartyDeleteResult::Outcome::Deleted);
+        QCOMPARE(shopValue("Customers/c2"), QByteArray("null"));
+        QCOMPARE(stored("Customers/c1").value("due").toString(), QString("1500"));
+    }
+
+    // A collection against an invoice of a party whose stored due is no
+    // number: that due counts as 0, as the lists read it.
+    void collectionOnAnUnreadableDue_data() { roles({"sale+dues", "owner"}); }
+    void collectionOnAnUnreadableDue() {
+        QFETCH(QString, role);
+        QVERIFY(openShop(role));
+        QVERIFY(waitJournal());
+        QVERIFY(m_app.cloud().adminPut("/" + m_shop.owner.uid + "/Customers/c1/due", R"("abc")"));
+        QVERIFY(m_app.cloud().adminPut("/" + m_shop.owner.uid + "/Sales Transition/s9",
+                                       R"({"customerName":"Awa","customerPhone":"77","invoiceNumber":"9",)"
+                                       R"("totalAmount":1500,"dueAmount":1500})"));
+        DueCollectionInput input;
+        input.party = awa();
+        input.invoiceKey = "s9";
+        input.totalDue = 1500;
+        input.received = 1000;
+        input.paymentType = QString::fromUtf8("Espèces");
+        auto collection = std::make_shared<DueCollection>(input);
+        const DueCollection::Outcome out = awaitTask(DueCollection::run(collection));
+        QVERIFY2(out.ok, qPrintable(dueCollectionFailureText(out)));
+        QVERIFY(waitJournal());
+        QCOMPARE(stored("Customers/c1").value("due").toString(), QString("-1000"));
+        QCOMPARE(amountOf(stored("Sales Transition/s9").value("dueAmount")), 500.0);
+        checkCash(kOpening + 1000, {"Encaissement"});
     }
 
     void expense_data() { roles({"expenses", "owner"}); }
