@@ -83,10 +83,22 @@ int main(int argc, char** argv) {
     }
     sales += "}";
     harness.cloud().put(url("Sales Transition"), sales);
-    harness.cloud().put(url("Income Category"), "{\"k1\":{\"categoryName\":\"Services\"},\"k2\":{\"categoryName\":"
-                                                "\"Réparations\"},\"k3\":{\"categoryName\":\"Dons\"}}");
-    harness.cloud().put(url("Expense Category"), "{\"k1\":{\"categoryName\":\"Loyer\"},\"k2\":{\"categoryName\":"
-                                                 "\"Transport\"}}");
+    harness.cloud().put(url("Income Category"),
+                        "{\"k1\":{\"categoryName\":\"Services\",\"categoryDescription\":\"\"},"
+                        "\"k2\":{\"categoryName\":\"Réparations\",\"categoryDescription\":\"\"},"
+                        "\"k3\":{\"categoryName\":\"Dons\",\"categoryDescription\":\"\"}}");
+    QByteArray many = "{";
+    for (int i = 0; i < 25; ++i)
+        many += QStringLiteral("%1\"m%2\":{\"categoryName\":\"Poste %3\",\"categoryDescription\":\"\"}")
+                    .arg(i ? "," : "")
+                    .arg(i, 2, 10, QChar('0'))
+                    .arg(i + 1)
+                    .toUtf8();
+    many += "}";
+    harness.cloud().put(url("Expense Category"), many);
+    harness.cloud().patch(url("Expense Category"),
+                          "{\"k1\":{\"categoryName\":\"Loyer\",\"categoryDescription\":\"\"},"
+                          "\"k2\":{\"categoryName\":\"Transport\",\"categoryDescription\":\"\"}}");
     harness.cloud().put(url("Expense"), "{\"e1\":{\"expanseFor\":\"Loyer boutique\",\"amount\":\"50000\","
                                         "\"category\":\"Loyer\",\"expenseDate\":\"2025-12-01 09:00:00.000\","
                                         "\"paymentType\":\"Espèce (Cash)\"},"
@@ -155,6 +167,10 @@ int main(int argc, char** argv) {
     auto* expenseEdit = new FinanceEntryForm(FinanceEntryForm::Record(expense));
     nav->pushPage(expenseEdit);
     shoot(out + "/expense_edit_1366x768.png", 1500);
+    // A long list of categories: it drops down and scrolls, never cut by the screen.
+    expenseEdit->categoryField()->comboBox()->showPopup();
+    shoot(out + "/expense_edit_many_categories_1366x768.png", 600);
+    expenseEdit->categoryField()->comboBox()->hidePopup();
     nav->pop();
     IncomeModel income;
     income.incomeFor = QStringLiteral("Vente de sacs");

@@ -309,7 +309,7 @@ private slots:
                                                 << "1000";
         QTest::newRow("French groups") << QByteArray("\"4 000\"") << QByteArray("\"1000\"") << true << "3000"
                                        << "1000";
-        QTest::newRow("stored as a number") << QByteArray("4000") << QByteArray("1000") << true << "3000"
+        QTest::newRow("stored as a number") << QByteArray("4000") << QByteArray("\"1000\"") << true << "3000"
                                             << "1000";
         QTest::newRow("no invoice: the opening balance moves")
             << QByteArray("\"4000\"") << QByteArray("\"1500\"") << false << "3000"

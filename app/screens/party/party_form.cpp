@@ -3,6 +3,7 @@
 #include "core/platform/file_picker.h"
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
+#include "core/util/numbers.h"
 #include "model/party_rules.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
@@ -373,7 +374,8 @@ EditCustomer::EditCustomer(QList<CustomerModel> parties, CustomerModel party, QS
     m_phone->setText(m_party.phoneNumber);
     m_email->setText(m_party.emailAddress);
     m_address->setText(m_party.customerAddress);
-    m_balance->setText(m_party.dueAmount);
+    // The due as every list reads it: a stored text that is no number shows 0.
+    m_balance->setText(plainNumberText(toNum(m_party.dueAmount)));
     setTypeChoice(m_party.type);
     m_pictureUrl = m_party.profilePicture;
     showPicture();

@@ -230,9 +230,11 @@ private slots:
         party.customerName = "Awa";
         party.phoneNumber = "0700000001";
         party.type = QString::fromUtf8("Détaillant");
+        party.dueAmount = "abc"; // no number: shown as the lists read it
         CustomerModel other;
         other.phoneNumber = "0700000002";
         auto* page = open(new EditCustomer({party, other}, party, "Acheteur", 5));
+        QCOMPARE(page->balanceField()->text(), QString("0"));
         QVERIFY(QTest::qWaitFor([&] { return page->keyLookupDone(); }, 5000));
         page->phoneField()->setText(typed);
         if (!message.isEmpty()) {
