@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "model/cart.h"
+#include "model/party_rules.h"
 #include "model/sale_edit.h"
 #include "model/sale_edit_cart.h"
 #include "repository/due_collection.h"
@@ -17,7 +18,9 @@
 #include "repository/party_writes.h"
 #include "repository/proforma_writes.h"
 #include "screens/auth/login_repo.h"
+#include "screens/party/party_form.h"
 #include "screens/user_role/user_role_service.h"
+#include "shell/kit/form_fields.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -365,6 +368,32 @@ private slots:
         QCOMPARE(r.outcome, PartyWrites::PartyDeleteResult::Outcome::Deleted);
         QCOMPARE(shopValue("Customers/c2"), QByteArray("null"));
         QCOMPARE(stored("Customers/c1").value("due").toString(), QString("1500"));
+    }
+
+    // The add form stores a phone written with blanks and an e-mail with a
+    // hyphen in its domain in one form; a known phone with other blanks is
+    // refused. As the owner and as a seller holding only the parties flag.
+    void partyAddedWithBlanksInItsPhone_data() { roles({"parties", "owner"}); }
+    void partyAddedWithBlanksInItsPhone() {
+        QFETCH(QString, role);
+        QVERIFY(openShop(role));
+        AddCustomer known(kCustomerWord, {"77 555 12 34"}, 5);
+        known.nameField()->setText("Bio");
+        known.phoneField()->setText("775551234");
+        QVERIFY(!known.validateAndSave());
+        QCOMPARE(known.phoneField()->errorText(), QString::fromUtf8("Le numéro de téléphone existe déjà"));
+        AddCustomer form(kCustomerWord, {"77"}, 5);
+        form.nameField()->setText("Bio");
+        form.phoneField()->setText("78 55 12 34");
+        form.emailField()->setText(" Bio@Mon-Domaine.ci ");
+        awaitTask(form.save());
+        QJsonObject added;
+        for (const QJsonValue& v : stored("Customers")) {
+            if (v.toObject().value("customerName").toString() == "Bio")
+                added = v.toObject();
+        }
+        QCOMPARE(added.value("phoneNumber").toString(), QString("78551234"));
+        QCOMPARE(added.value("emailAddress").toString(), QString("bio@mon-domaine.ci"));
     }
 
     // A collection against an invoice of a party whose stored due is no
