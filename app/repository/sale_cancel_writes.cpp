@@ -58,10 +58,6 @@ QString stepId(const QString& step) {
     return QStringLiteral("c") + step;
 }
 
-QString changeId(const QString& saleKey, const QString& step) {
-    return saleKey + stepId(step);
-}
-
 bool stepMarked(const Json& record, const QString& step) {
     const Json* marks = findMember(record, "cancelProgress");
     if (!marks || !marks->is_object())

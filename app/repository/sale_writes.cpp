@@ -1,6 +1,5 @@
 #include "sale_writes.h"
 
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "repository/database_write.h"
@@ -13,12 +12,8 @@ const QString kSales = QStringLiteral("Sales Transition");
 
 } // namespace
 
-QString changeId(const QString& saleKey, const QString& step) {
-    return saleKey + step;
-}
-
-QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString saleKey) {
-    return ExactWrites::takeNumber(QStringLiteral("invoiceCounter"), changeId(saleKey, QStringLiteral("n")));
+QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString changeId) {
+    return ExactWrites::takeNumber(QStringLiteral("invoiceCounter"), std::move(changeId));
 }
 
 QCoro::Task<WriteResult> storeSale(QString saleKey, SaleTransactionModel record) {
@@ -92,25 +87,6 @@ QCoro::Task<WriteResult> raiseDue(QString customerKey, double amount, QString ch
     const ExactWrites::ChangeResult r = co_await ExactWrites::moveCustomerDue(
         std::move(customerKey), amount, std::move(changeId), ExactWrites::Reading::Lenient);
     co_return r.result;
-}
-
-DailyTransactionModel journalEntryOf(const SaleTransactionModel& record) {
-    DailyTransactionModel e;
-    e.name = record.customerName.value_or(QString());
-    e.date = record.purchaseDate.value_or(QString());
-    e.type = QStringLiteral("Vente");
-    e.total = record.totalAmount.value_or(0);
-    e.paymentIn = record.totalAmount.value_or(0) - record.dueAmount.value_or(0);
-    e.paymentOut = 0;
-    e.remainingBalance = e.paymentIn; // the journal replaces it with the new balance
-    e.id = record.invoiceNumber.value_or(QString());
-    e.saleTransactionModel = record;
-    return e;
-}
-
-WriteResult postJournal(const SaleTransactionModel& record, QString changeId) {
-    tindrel::postDailyTransaction(journalEntryOf(record), std::move(changeId));
-    return WriteResult::written();
 }
 
 QCoro::Task<WriteResult> confirmProforma(QString proformaKey) {

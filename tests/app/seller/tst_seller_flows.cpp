@@ -1,22 +1,23 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/notices.h"
-#include "core/sale_cancel_service.h"
-#include "core/sale_edit_service.h"
-#include "core/sale_service.h"
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "model/cart.h"
 #include "model/sale_edit.h"
 #include "model/sale_edit_cart.h"
-#include "repository/due_collection.h"
 #include "repository/exact_writes.h"
 #include "repository/finance_writes.h"
 #include "repository/proforma_writes.h"
 #include "screens/auth/login_repo.h"
 #include "screens/user_role/user_role_service.h"
+#include "services/cash_journal.h"
+#include "services/due_collection.h"
+#include "services/finance_saves.h"
+#include "services/sale_cancel_service.h"
+#include "services/sale_edit_service.h"
+#include "services/sale_service.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -364,7 +365,7 @@ private slots:
         e.expanseFor = "Gardien";
         e.paymentType = QString::fromUtf8("Espèce (Cash)");
         const QString key = ExactWrites::newKey();
-        QVERIFY(awaitTask(FinanceWrites::createExpense(key, e)).ok());
+        QVERIFY(awaitTask(FinanceSaves::createExpense(key, e)).ok());
         QVERIFY(waitJournal());
         QCOMPARE(CashJournal::instance().pendingCount(), pending);
 
@@ -388,7 +389,7 @@ private slots:
         i.incomeFor = QString::fromUtf8("Réparation écran");
         i.paymentType = "Paiment Mobile";
         const QString key = ExactWrites::newKey();
-        QVERIFY(awaitTask(FinanceWrites::createIncome(key, i)).ok());
+        QVERIFY(awaitTask(FinanceSaves::createIncome(key, i)).ok());
         QVERIFY(waitJournal());
         QCOMPARE(CashJournal::instance().pendingCount(), pending);
 
