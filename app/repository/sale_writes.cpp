@@ -1,6 +1,5 @@
 #include "sale_writes.h"
 
-#include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "repository/database_write.h"
 
@@ -24,33 +23,11 @@ QCoro::Task<WriteResult> storeSale(QString saleKey, SaleTransactionModel record)
 QCoro::Task<NodeRead> readNode(QString node) {
     NodeRead out;
     out.entries = Json::object();
-    QUrl url;
-    try {
-        url = DbPath::shop(DbPath::node(node));
-    } catch (const InvalidPathError&) {
-        out.result = WriteResult::badInput();
-        co_return out;
-    }
-    HttpResponse answer;
-    try {
-        answer = co_await CloudRequest::get(url);
-    } catch (const RequestError&) {
-        out.result = WriteResult::noAnswer();
-        co_return out;
-    }
-    if (!answer.ok()) {
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
-    const std::optional<Json> parsed = parseJson(QByteArrayView(answer.body));
-    if (!parsed || !(parsed->is_object() || parsed->is_null())) {
-        // An answer that is no node: as good as none.
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
-    if (parsed->is_object())
-        out.entries = *parsed;
-    out.result = WriteResult::written(answer.status);
+    const QStringList path = DbPath::node(node);
+    DatabaseWrite::ValueRead read = co_await DatabaseWrite::read(DatabaseWrite::Base::Shop, path);
+    out.result = read.result;
+    if (read.result.ok() && read.value.is_object())
+        out.entries = std::move(read.value);
     co_return out;
 }
 
