@@ -17,8 +17,8 @@
 
 namespace tindrel::SaleWrites {
 
-// Takes the next sale invoice number ("invoiceCounter" of the profile); the
-// note is the number taken. Two tills never take the same one.
+// Takes the next sale invoice number ("invoiceCounter" of the profile) under
+// `changeId`; the note is the number taken. Two tills never take the same one.
 QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString changeId);
 
 // Stores the sale under its key in "Sales Transition".

@@ -69,6 +69,16 @@ public:
     // Done, or definitely not started: the next press starts afresh.
     void forget(const QString& key) { m_progress.remove(key); }
 
+    // The status of a run whose first write is stored: `saved` when every step
+    // is done (the key's progress is then forgotten), else `withFailures`,
+    // which a new press of the same key finishes.
+    template <typename Status> Status finish(const QString& key, bool allDone, Status saved, Status withFailures) {
+        if (!allDone)
+            return withFailures;
+        forget(key);
+        return saved;
+    }
+
 private:
     QHash<QString, Progress> m_progress;
     QSet<QString> m_running;

@@ -269,12 +269,8 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
     }
 
     refreshLists();
-    if (out.failed.isEmpty()) {
-        out.status = SaleEditOutcome::Status::Saved;
-        m_saves.forget(id);
-    } else {
-        out.status = SaleEditOutcome::Status::SavedWithFailures;
-    }
+    out.status = m_saves.finish(id, out.failed.isEmpty(), SaleEditOutcome::Status::Saved,
+                                SaleEditOutcome::Status::SavedWithFailures);
     co_return out;
 }
 

@@ -295,12 +295,8 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
     }
 
     refreshLists();
-    if (out.failed.isEmpty()) {
-        out.status = SaleOutcome::Status::Saved;
-        m_saves.forget(key);
-    } else {
-        out.status = SaleOutcome::Status::SavedWithFailures;
-    }
+    out.status =
+        m_saves.finish(key, out.failed.isEmpty(), SaleOutcome::Status::Saved, SaleOutcome::Status::SavedWithFailures);
     co_return out;
 }
 
