@@ -88,20 +88,50 @@ CartNotice Cart::noticeOnAdd(const ProductModel& product) const {
     return addedNotice(m_customerType, product);
 }
 
-void Cart::chooseType(const QString& type) {
+namespace {
+
+// The answer to a choice that emptied the cart: the notice, and the discount
+// fields cleared when a discount went with the lines.
+FieldTexts emptiedAnswer(bool lines, bool discount, FieldTexts cleared) {
+    if (discount) {
+        cleared.notice = CartNotice::TypeEmptiedCartAndDiscount;
+        return cleared;
+    }
+    FieldTexts out;
+    if (lines)
+        out.notice = CartNotice::TypeEmptiedCart;
+    return out;
+}
+
+} // namespace
+
+void Cart::emptyForType() {
+    m_droppedLines = m_droppedLines || !lines().isEmpty();
+    m_droppedDiscount = m_droppedDiscount || discount() != 0 || discountPercent().has_value();
     replaceLines({});
+}
+
+FieldTexts Cart::chooseType(const QString& type) {
+    m_droppedLines = m_droppedDiscount = false;
+    emptyForType();
     m_customerType = type;
     setPartyPhone(std::nullopt);
     setPartyDue(QStringLiteral("0"));
+    return emptiedAnswer(m_droppedLines, m_droppedDiscount, clearDiscount());
 }
 
-void Cart::chooseCustomer(const QString& phone, const QList<CustomerModel>& listed) {
+FieldTexts Cart::chooseCustomer(const QString& phone, const QList<CustomerModel>& listed) {
     if (phone == kWalkInName) {
         setParty(phone, walkInCustomer(), QStringLiteral("0"));
         m_customerType = kRetailType;
-        return;
+        return {};
     }
+    m_droppedLines = m_droppedDiscount = false;
+    const QString before = m_customerType;
     chooseParty(phone, listed);
+    if (m_customerType == before && !m_droppedLines && !m_droppedDiscount)
+        return {};
+    return emptiedAnswer(m_droppedLines, m_droppedDiscount, clearDiscount());
 }
 
 void Cart::partyChosen(const CustomerModel& chosen) {
@@ -111,7 +141,7 @@ void Cart::partyChosen(const CustomerModel& chosen) {
     if (pricedAt != m_customerType) {
         // The lines were priced at the other type.
         m_customerType = pricedAt;
-        replaceLines({});
+        emptyForType();
     }
 }
 

@@ -60,10 +60,14 @@ public:
     const QString& customerDue() const { return partyDue(); }
     const std::optional<QString>& proformaKey() const { return m_proformaKey; }
 
-    // Customer.
-    void chooseType(const QString& type);
+    // Customer. A change of type empties the cart, since its lines were priced
+    // at the other type, and clears the discount with it, so the total never
+    // goes below 0: the answer tells the seller (TypeEmptiedCart...) and gives
+    // the texts the discount fields now show.
+    FieldTexts chooseType(const QString& type);
     // `listed`: the parties of the customer list (suppliers left out), in order.
-    void chooseCustomer(const QString& phone, const QList<CustomerModel>& listed);
+    // A customer of another type changes the type; the walk-in customer keeps the cart.
+    FieldTexts chooseCustomer(const QString& phone, const QList<CustomerModel>& listed);
 
     // A stored proforma opened for editing: its lines, customer and type.
     void loadProforma(QList<AddToCartModel> lines, const QString& name, const QString& phone, const QString& type,
@@ -84,8 +88,14 @@ protected:
     void partyChosen(const CustomerModel& chosen) override;
 
 private:
+    // Empties the cart for a new type, noting what it drops.
+    void emptyForType();
+
     QString m_customerType;
     std::optional<QString> m_proformaKey;
+    // What the choice being made dropped: lines, a discount.
+    bool m_droppedLines = false;
+    bool m_droppedDiscount = false;
 };
 
 // The payment page's part of the record, set just before the save.

@@ -76,6 +76,10 @@ QString cartNoticeText(CartNotice notice) {
         return QString::fromUtf8("Montant réçu inférieur au montant total.");
     case CartNotice::RetailPrice:
         return QString::fromUtf8("Produit ajouté au prix de détail.");
+    case CartNotice::TypeEmptiedCart:
+        return QString::fromUtf8("Type de client changé : le panier a été vidé.");
+    case CartNotice::TypeEmptiedCartAndDiscount:
+        return QString::fromUtf8("Type de client changé : le panier a été vidé et la remise effacée.");
     }
     return {};
 }
@@ -288,11 +292,41 @@ CartNotice CartCore::typeService(const QString& text) {
 
 FieldTexts CartCore::typeDiscountAmount(const QString& text) {
     const double goods = sum();
-    return typeAmountInto(text, m_discount, goods, goods, m_rules.discountRefusal);
+    const FieldTexts out = typeAmountInto(text, m_discount, goods, goods, m_rules.discountRefusal);
+    // An amount stays as typed; a text that is no number changes nothing.
+    if (text.isEmpty() || readDecimal(text))
+        m_discountPercent.reset();
+    return out;
 }
 
 FieldTexts CartCore::typeDiscountPercent(const QString& text) {
-    return typePercentInto(text, m_discount, sum(), 100, m_rules.discountRefusal);
+    const FieldTexts out = typePercentInto(text, m_discount, sum(), 100, m_rules.discountRefusal);
+    if (text.isEmpty() || out.notice != CartNotice::None)
+        m_discountPercent.reset();
+    else
+        m_discountPercent = readDecimalOrZero(text);
+    return out;
+}
+
+std::optional<QString> CartCore::followedDiscountAmount() const {
+    if (!m_discountPercent)
+        return std::nullopt;
+    return plainDecimalText(m_discount);
+}
+
+FieldTexts CartCore::clearDiscount() {
+    m_discount = 0;
+    m_discountPercent.reset();
+    FieldTexts out;
+    out.amountField = QString();
+    out.percentField = QString();
+    return out;
+}
+
+void CartCore::linesChanged() {
+    // The same figure as the percentage typed on the sum of that moment.
+    if (m_discountPercent)
+        m_discount = round1(*m_discountPercent / 100 * sum());
 }
 
 FieldTexts CartCore::typeVatAmount(const QString& text) {

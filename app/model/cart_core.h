@@ -43,6 +43,9 @@ enum class CartNotice {
     ReceivedMissing,   // "Entrez le montant réçu."
     ReceivedTooLow,    // "Montant réçu inférieur au montant total."
     RetailPrice,       // added at its retail price: the screen names it (retailPriceNotice)
+    // A change of customer type emptied the cart (and cleared its discount): the seller is told.
+    TypeEmptiedCart,
+    TypeEmptiedCartAndDiscount,
 };
 QString cartNoticeText(CartNotice notice);
 
@@ -108,6 +111,11 @@ public:
     double service() const { return m_service; }
     double discount() const { return m_discount; }
     double vat() const { return m_vat; }
+    // A discount typed as a percentage stays that share of the sum whatever
+    // the lines become, until an amount is typed or the field is cleared.
+    const std::optional<double>& discountPercent() const { return m_discountPercent; }
+    // While the discount follows its percentage: the amount field's text.
+    std::optional<QString> followedDiscountAmount() const;
 
     // The party: the value its list shows (none shows the hint), the party
     // itself and its stored due.
@@ -180,6 +188,8 @@ protected:
     // The lines, service, discount and VAT a layer opens with.
     void open(QList<AddToCartModel> lines, double service, double discount, double vat);
     void replaceLines(QList<AddToCartModel> lines);
+    // Drops the discount, amount and percentage: the texts both fields now show.
+    FieldTexts clearDiscount();
 
     // The party, set by the layer.
     void setParty(std::optional<QString> phone, CustomerModel party, QString due);
@@ -201,13 +211,14 @@ private:
     std::optional<CartNotice> raiseExisting(const QString& code);
     // A new line entering the cart, and the notice it earns.
     CartNotice append(AddToCartModel line, const ProductModel& product);
-    // After any change of the lines.
-    void linesChanged() {}
+    // After any change of the lines: a discount typed as a percentage follows the sum.
+    void linesChanged();
 
     CartRules m_rules;
     QList<AddToCartModel> m_lines;
     double m_service = 0;
     double m_discount = 0;
+    std::optional<double> m_discountPercent;
     double m_vat = 0;
     std::optional<QString> m_partyPhone;
     CustomerModel m_party;
