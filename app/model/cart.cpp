@@ -88,36 +88,28 @@ CartNotice Cart::noticeOnAdd(const ProductModel& product) const {
     return addedNotice(m_customerType, product);
 }
 
-namespace {
-
-// The answer to a choice that emptied the cart: the notice, and the discount
-// fields cleared when a discount went with the lines.
-FieldTexts emptiedAnswer(bool lines, bool discount, FieldTexts cleared) {
-    if (discount) {
-        cleared.notice = CartNotice::TypeEmptiedCartAndDiscount;
-        return cleared;
-    }
-    FieldTexts out;
-    if (lines)
-        out.notice = CartNotice::TypeEmptiedCart;
-    return out;
+Cart::Held Cart::held() const {
+    return {!lines().isEmpty(), discount() != 0 || discountPercent().has_value()};
 }
 
-} // namespace
-
-void Cart::emptyForType() {
-    m_droppedLines = m_droppedLines || !lines().isEmpty();
-    m_droppedDiscount = m_droppedDiscount || discount() != 0 || discountPercent().has_value();
+FieldTexts Cart::emptyForType(Held before) {
+    // The lines were priced at the other type; a discount left on an empty
+    // cart would take the total below 0.
     replaceLines({});
+    FieldTexts out = clearDiscount();
+    if (before.discount) {
+        out.notice = CartNotice::TypeEmptiedCartAndDiscount;
+        return out;
+    }
+    return {before.lines ? CartNotice::TypeEmptiedCart : CartNotice::None, std::nullopt, std::nullopt};
 }
 
 FieldTexts Cart::chooseType(const QString& type) {
-    m_droppedLines = m_droppedDiscount = false;
-    emptyForType();
+    const Held before = held();
     m_customerType = type;
     setPartyPhone(std::nullopt);
     setPartyDue(QStringLiteral("0"));
-    return emptiedAnswer(m_droppedLines, m_droppedDiscount, clearDiscount());
+    return emptyForType(before);
 }
 
 FieldTexts Cart::chooseCustomer(const QString& phone, const QList<CustomerModel>& listed) {
@@ -126,12 +118,10 @@ FieldTexts Cart::chooseCustomer(const QString& phone, const QList<CustomerModel>
         m_customerType = kRetailType;
         return {};
     }
-    m_droppedLines = m_droppedDiscount = false;
-    const QString before = m_customerType;
+    const Held before = held();
+    m_typeChanged = false;
     chooseParty(phone, listed);
-    if (m_customerType == before && !m_droppedLines && !m_droppedDiscount)
-        return {};
-    return emptiedAnswer(m_droppedLines, m_droppedDiscount, clearDiscount());
+    return m_typeChanged ? emptyForType(before) : FieldTexts{};
 }
 
 void Cart::partyChosen(const CustomerModel& chosen) {
@@ -139,9 +129,8 @@ void Cart::partyChosen(const CustomerModel& chosen) {
     // (its record keeps its own type); none would price nothing.
     const QString pricedAt = priceForType(chosen.type, ProductModel{}) ? chosen.type : kRetailType;
     if (pricedAt != m_customerType) {
-        // The lines were priced at the other type.
         m_customerType = pricedAt;
-        emptyForType();
+        m_typeChanged = true;
     }
 }
 

@@ -88,14 +88,18 @@ protected:
     void partyChosen(const CustomerModel& chosen) override;
 
 private:
-    // Empties the cart for a new type, noting what it drops.
-    void emptyForType();
+    // What emptying the cart would drop, noted before a change of type.
+    struct Held {
+        bool lines = false;
+        bool discount = false;
+    };
+    Held held() const;
+    // Empties the cart and clears the discount after a change of type.
+    FieldTexts emptyForType(Held before);
 
     QString m_customerType;
     std::optional<QString> m_proformaKey;
-    // What the choice being made dropped: lines, a discount.
-    bool m_droppedLines = false;
-    bool m_droppedDiscount = false;
+    bool m_typeChanged = false; // by the customer being chosen
 };
 
 // The payment page's part of the record, set just before the save.
