@@ -399,7 +399,7 @@ void CartCore::chooseParty(const QString& phone, const QList<CustomerModel>& lis
         if (c.phoneNumber != phone || c.isSupplier() != suppliers)
             continue;
         m_party = c;
-        m_partyDue = c.dueAmount;
+        m_partyDue = plainNumberText(toNum(c.dueAmount)); // as every list reads it: no number shows 0
         partyChosen(c);
     }
 }

@@ -118,7 +118,7 @@ public:
     std::optional<QString> followedDiscountAmount() const;
 
     // The party: the value its list shows (none shows the hint), the party
-    // itself and its stored due.
+    // itself and its due as the lists read it (a stored due that is no number: 0).
     const std::optional<QString>& partyPhone() const { return m_partyPhone; }
     const CustomerModel& party() const { return m_party; }
     const QString& partyDue() const { return m_partyDue; }
