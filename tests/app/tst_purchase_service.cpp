@@ -411,21 +411,32 @@ private slots:
     }
 
     // Signed in as a sub-user whose role holds the purchase permission only.
+    // A role without it is refused at the first write, and nothing is written.
     void subUserWithPurchasePermissionOnly() {
-        UserRoleModel role;
-        role.purchasePermission = true;
-        role.userTitle = "Acheteur";
-        role.userRoleName = "achats";
-        const RoleChange made = awaitTask(createSubUser("acheteur@tindrel.test", "motdepasse", role));
+        UserRoleModel buyer;
+        buyer.purchasePermission = true;
+        buyer.userTitle = "Acheteur";
+        buyer.userRoleName = "achats";
+        RoleChange made = awaitTask(createSubUser("acheteur@tindrel.test", "motdepasse", buyer));
         QVERIFY2(made.ok(), qPrintable(roleChangeText(made)));
-        m_app.signOut();
-        LogInRepo& repo = logInProvider();
-        repo.email = "acheteur@tindrel.test";
-        repo.password = "motdepasse";
-        QWidget screen;
-        QVERIFY(awaitTask(repo.signIn(QPointer<QWidget>(&screen))));
-        QVERIFY(session().isSubUser);
-        QCOMPARE(session().userKey, m_account.uid);
+        UserRoleModel seller;
+        seller.salePermission = true;
+        seller.userTitle = "Vendeur";
+        seller.userRoleName = "ventes";
+        made = awaitTask(createSubUser("vendeur@tindrel.test", "motdepasse", seller));
+        QVERIFY2(made.ok(), qPrintable(roleChangeText(made)));
+
+        QVERIFY(signInSubUser("vendeur@tindrel.test"));
+        const PurchaseOutcome refused = awaitTask(submitPurchase(request(kPartPaid)));
+        QCOMPARE(refused.status, PurchaseOutcome::Status::NotSaved);
+        QVERIFY(refused.denied);
+        QCOMPARE(refused.message(), kWriteDeniedText);
+        waitJournal();
+        QVERIFY(m_app.cloud().get(url("Purchase Transition")).object().isEmpty());
+        QCOMPARE(profile().value("purchaseInvoiceCounter").toInt(), 17);
+        QCOMPARE(product("p1").value("productStock").toString(), QString("12"));
+
+        QVERIFY(signInSubUser("acheteur@tindrel.test"));
 
         for (const QString& received : {QString("4000"), kPartPaid}) {
             init();
@@ -448,6 +459,17 @@ private slots:
     }
 
 private:
+    bool signInSubUser(const QString& email) {
+        m_app.signOut();
+        LogInRepo& repo = logInProvider();
+        repo.email = email;
+        repo.password = "motdepasse";
+        QWidget screen;
+        if (!awaitTask(repo.signIn(QPointer<QWidget>(&screen))))
+            return false;
+        return session().isSubUser && session().userKey == m_account.uid;
+    }
+
     // Every effect of the one purchase under `key`, each exactly once.
     void checkOnce(const QString& key, double balance, const QString& due) {
         const QJsonObject purchases = m_app.cloud().get(url("Purchase Transition")).object();

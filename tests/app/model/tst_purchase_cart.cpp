@@ -1,5 +1,6 @@
 #include "core/util/numbers.h"
 #include "model/purchase_cart.h"
+#include "model/purchase_edit.h"
 
 #include <QTest>
 #include <cmath>
@@ -382,6 +383,48 @@ private slots:
         QCOMPARE(r.paymentType.value(), QString("Espèce (Cash)"));
         QCOMPARE(r.sellerName.value(), QString("Admin"));
         QVERIFY(std::fabs(*r.amountReceipt - *r.returnAmount + *r.dueAmount - total) < 1e-6);
+    }
+
+    // The stock a corrected purchase moves: "code:qty" lines, stored then corrected.
+    void stockMoves_data() {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("corrected");
+        QTest::addColumn<QStringList>("moves"); // "code:delta" in order
+        QTest::newRow("5 to 7") << QStringList{"A:5"} << QStringList{"A:7"} << QStringList{"A:2"};
+        QTest::newRow("5 to 3") << QStringList{"A:5"} << QStringList{"A:3"} << QStringList{"A:-2"};
+        QTest::newRow("removed") << QStringList{"A:5", "B:1"} << QStringList{"B:1"} << QStringList{"A:-5"};
+        QTest::newRow("left at 5") << QStringList{"A:5"} << QStringList{"A:5"} << QStringList{};
+        QTest::newRow("added with 4") << QStringList{"A:5"} << QStringList{"A:5", "N:4"} << QStringList{"N:4"};
+        QTest::newRow("order: decreases, new, increases")
+            << QStringList{"A:5", "B:2", "C:1"} << QStringList{"C:3", "N:1", "B:1"}
+            << QStringList{"A:-5", "B:-1", "N:1", "C:2"};
+        // Two lines of one product count once each, never the first line twice.
+        QTest::newRow("two lines of one product")
+            << QStringList{"A:2", "A:3"} << QStringList{"A:4"} << QStringList{"A:-1"};
+        QTest::newRow("quantity that is no number") << QStringList{"A:2.5"} << QStringList{"A:2"} << QStringList{"A:2"};
+        QTest::newRow("new line at 0") << QStringList{} << QStringList{"N:0"} << QStringList{};
+    }
+    void stockMoves() {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, corrected);
+        QFETCH(QStringList, moves);
+        const auto lines = [](const QStringList& specs) {
+            QList<ProductModel> out;
+            for (const QString& s : specs) {
+                ProductModel p;
+                p.productCode = s.section(':', 0, 0);
+                p.productName = "Produit " + p.productCode;
+                p.productStock = s.section(':', 1);
+                out << p;
+            }
+            return out;
+        };
+        QStringList got;
+        for (const StockMove& m : purchaseStockMoves(lines(stored), lines(corrected))) {
+            QCOMPARE(m.name, "Produit " + m.code);
+            got << m.code + ":" + QString::number(m.delta);
+        }
+        QCOMPARE(got, moves);
     }
 
     void paymentTypes() {
