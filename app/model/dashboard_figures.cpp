@@ -64,14 +64,14 @@ QString frenchShortDate(const QDate& date) {
 
 QString monthSalesSubtitle(qint64 saleCount, double sales) {
     const double average = saleCount > 0 ? finite(sales) / double(saleCount) : 0.0;
-    return QString::number(saleCount) + QStringLiteral(" vente") +
-           (saleCount > 1 ? QStringLiteral("s") : QString()) + QString::fromUtf8(" · panier moyen ") +
-           formatMoney(average);
+    return QString::number(saleCount) + QStringLiteral(" vente") + (saleCount > 1 ? QStringLiteral("s") : QString()) +
+           QString::fromUtf8(" · panier moyen ") + formatMoney(average);
 }
 
 QString stockCardSubtitle(const StockValuation& valuation) {
-    return formatQty(finite(valuation.units)) + QString::fromUtf8(" unités · ") + QString::number(valuation.references) +
-           QString::fromUtf8(" réf. · marge pot. ") + formatMoney(finite(valuation.saleValue - valuation.purchaseValue));
+    return formatQty(finite(valuation.units)) + QString::fromUtf8(" unités · ") +
+           QString::number(valuation.references) + QString::fromUtf8(" réf. · marge pot. ") +
+           formatMoney(finite(valuation.saleValue - valuation.purchaseValue));
 }
 
 int kpiColumns(int cardCount, double width) {

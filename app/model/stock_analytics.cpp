@@ -16,7 +16,8 @@ std::optional<QDateTime> dateOf(const std::optional<QString>& text) {
     return text ? parseDateTime(*text) : std::nullopt;
 }
 
-template <typename Purchase> void addPurchase(PeriodStats& stats, const MonthToDateSpans& period, const Purchase& purchase) {
+template <typename Purchase>
+void addPurchase(PeriodStats& stats, const MonthToDateSpans& period, const Purchase& purchase) {
     const auto date = dateOf(purchase.purchaseDate);
     if (!date)
         return;

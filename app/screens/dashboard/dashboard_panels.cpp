@@ -215,7 +215,7 @@ SalesChartPanel::SalesChartPanel(const std::array<double, 30>& days, const QDate
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 6, 8, 0));
+    chart->setMargins(QMargins(0, 6, 28, 0)); // room for the last day's label
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setAnimationOptions(QChart::SeriesAnimations);
     chart->setAnimationDuration(450);
@@ -298,8 +298,8 @@ SalesChartPanel::SalesChartPanel(const std::array<double, 30>& days, const QDate
         const int index = std::clamp(int(std::lround(point.x())), 0, 29);
         m_tip->setText(toolTipText(index));
         m_tip->adjustSize();
-        const QPointF at = viewGuard->mapFromScene(chart->mapToScene(chart->mapToPosition(
-            QPointF(index, m_days[size_t(index)]))));
+        const QPointF at =
+            viewGuard->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(index, m_days[size_t(index)]))));
         int x = int(at.x()) - m_tip->width() / 2;
         x = std::clamp(x, 0, std::max(0, viewGuard->width() - m_tip->width()));
         m_tip->move(x, std::max(0, int(at.y()) - m_tip->height() - 10));
@@ -408,8 +408,7 @@ QCoro::Task<> ThresholdButton::openDialog() {
 
 // --- the stock alerts -----------------------------------------------------
 
-StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int threshold, bool canAdjust,
-                                   QWidget* parent)
+StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int threshold, bool canAdjust, QWidget* parent)
     : QWidget(parent)
     , m_alerts(stockAlerts(products, threshold)) {
     setObjectName(QStringLiteral("stockAlerts"));

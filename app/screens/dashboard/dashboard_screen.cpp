@@ -209,7 +209,10 @@ MtHomeScreen::MtHomeScreen(QWidget* parent)
         collect->setObjectName(QStringLiteral("collectDues"));
         connect(collect, &QPushButton::clicked, this, [this] { navigateTo(this, NavIndex::kDueList); });
         const Card recent = makeCard(kRecentTitle, int(KitIcon::ReceiptLong), allSales);
-        const Card top = makeCard(kTopTitle, int(KitIcon::Trophy));
+        // A title without a button keeps the height of its neighbours' titles.
+        auto* level = new QWidget;
+        level->setFixedSize(1, allSales->sizeHint().height());
+        const Card top = makeCard(kTopTitle, int(KitIcon::Trophy), level);
         const Card debts = makeCard(kDebtsTitle, int(KitIcon::Wallet), collect);
         bottom->addWidget(new FadeInUp(recent.card, 320), 1);
         bottom->addWidget(new FadeInUp(top.card, 380), 1);
@@ -386,8 +389,7 @@ void MtHomeScreen::onSales() {
         if (!c)
             return;
         if (failed) {
-            c->slot->setContent(
-                failure(QString::fromUtf8(errorText), [] { transitionProvider().invalidate(); }));
+            c->slot->setContent(failure(QString::fromUtf8(errorText), [] { transitionProvider().invalidate(); }));
         } else if (const QList<SaleTransactionModel>* list = m_sales.value()) {
             c->slot->setContent(build(*list));
         } else if (!m_sales.latestValue()) {

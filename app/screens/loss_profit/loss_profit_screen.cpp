@@ -87,7 +87,8 @@ LossProfitScreen::LossProfitScreen(QWidget* parent)
     auto* title = label(QStringLiteral("Perte / Bénéfice"), 22, 800, kDark);
     headerRow->addWidget(title);
     headerRow->addStretch(1);
-    m_selector = new PeriodSelector(m_period, [this](const DatePeriod& p) { setPeriod(p); }, false);
+    m_selector = new PeriodSelector(
+        m_period, [this](const DatePeriod& p) { setPeriod(p); }, false);
     headerRow->addWidget(m_selector);
     column->addWidget(new FadeInUp(header, 0));
     m_content = new QWidget;
@@ -143,7 +144,7 @@ void LossProfitScreen::setOnlyLoss(bool onlyLoss) {
 }
 
 bool LossProfitScreen::loaded() const {
-    return m_sales.hasData();
+    return m_stack->currentIndex() == 2;
 }
 
 QString LossProfitScreen::failureText() const {
@@ -151,10 +152,13 @@ QString LossProfitScreen::failureText() const {
 }
 
 void LossProfitScreen::onData() {
-    if (m_sales.hasData()) {
+    // Sales read only in part would state a result that is not the shop's:
+    // they count as a failure, read again on request.
+    const bool partial = m_sales.hasData() && !transitionReadComplete();
+    if (m_sales.hasData() && !partial) {
         m_stack->setCurrentIndex(2);
         rebuild();
-    } else if (m_sales.hasError()) {
+    } else if (m_sales.hasError() || partial) {
         m_stack->setCurrentIndex(1);
     } else {
         m_stack->setCurrentIndex(0);
@@ -163,7 +167,7 @@ void LossProfitScreen::onData() {
 
 void LossProfitScreen::rebuild() {
     const QList<SaleTransactionModel>* sales = m_sales.value();
-    if (!sales)
+    if (!sales || m_stack->currentIndex() != 2)
         return;
     m_figures = lossProfitFigures(*sales, m_expenses, m_income, spanOf(m_period));
     m_rows = lossProfitRows(m_figures, m_onlyLoss);
@@ -278,7 +282,8 @@ QWidget* LossProfitScreen::buildStatement() {
 
     auto* notice = new QFrame;
     notice->setObjectName(QStringLiteral("dueNotice"));
-    notice->setStyleSheet(QStringLiteral("#dueNotice{background:#FFFBEB;border:1px solid #FDE68A;border-radius:10px;}"));
+    notice->setStyleSheet(
+        QStringLiteral("#dueNotice{background:#FFFBEB;border:1px solid #FDE68A;border-radius:10px;}"));
     auto* noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(10, 8, 10, 8);
     noticeRow->setSpacing(8);
@@ -325,9 +330,9 @@ QWidget* LossProfitScreen::buildSalesCard() {
         column->addWidget(m_tableEmpty, 1);
     } else {
         const QList<ListColumn> columns{
-            {QStringLiteral("Date"), 3, Qt::AlignLeft},
-            {QStringLiteral("Facture"), 2, Qt::AlignLeft},
-            {QStringLiteral("Client"), 3, Qt::AlignLeft},
+            {QStringLiteral("Date"), 3, Qt::AlignLeft, std::nullopt, false, 0, 90},
+            {QStringLiteral("Facture"), 2, Qt::AlignLeft, std::nullopt, true},
+            {QStringLiteral("Client"), 3, Qt::AlignLeft, std::nullopt, false, 0, 90},
             {QStringLiteral("Vente"), 2, Qt::AlignRight, std::nullopt, true},
             {QStringLiteral("Coût"), 2, Qt::AlignRight, std::nullopt, true},
             {QStringLiteral("Marge"), 2, Qt::AlignRight, std::nullopt, true},

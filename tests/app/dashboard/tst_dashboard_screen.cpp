@@ -1,3 +1,4 @@
+#include "../shell/frame_window.h"
 #include "app_harness.h"
 #include "core/http/cloud_request.h"
 #include "core/session.h"
@@ -5,7 +6,6 @@
 #include "core/util/dates.h"
 #include "core/util/format.h"
 #include "core/util/json.h"
-#include "../shell/frame_window.h"
 #include "model/dashboard_figures.h"
 #include "provider/providers.h"
 #include "screens/auth/login_repo.h"
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(cards[1]->figure()->value(), 1500.0);
         QCOMPARE(cards[1]->badge()->text(), QStringLiteral("+50.0 %"));
         QCOMPARE(cards[2]->figure()->value(), 3000.0); // a cancelled purchase left out, the article one in
-        QVERIFY(!cards[2]->badge());                  // nothing bought last month: no change shown
+        QVERIFY(!cards[2]->badge());                   // nothing bought last month: no change shown
         QCOMPARE(cards[3]->figure()->value(), 10 * 1000.0 + 3 * 800.0 + 5 * 2000.0);
         QVERIFY(!cards[3]->badge());
         QCOMPARE(home->kpiSubtitles(),
@@ -273,8 +273,7 @@ private slots:
         content->saveButton()->click();
         QVERIFY(QTest::qWaitFor([&] { return productProvider().loadCount() > loads && home->stockAlerts(); }, 10000));
         QVERIFY(QTest::qWaitFor(
-            [&] { return home->stockAlerts() && home->stockAlerts()->chipTexts().value(0) == "1 en rupture"; },
-            10000));
+            [&] { return home->stockAlerts() && home->stockAlerts()->chipTexts().value(0) == "1 en rupture"; }, 10000));
         QCOMPARE(m_app.cloud().get(url("Products/pain/productStock")).body.trimmed(), QByteArray("\"12\""));
         QCOMPARE(home->kpiCards().last()->figure()->value(), 10 * 1000.0 + 3 * 800.0 + 5 * 2000.0 + 12 * 300.0);
         QVERIFY(seed());
@@ -289,7 +288,9 @@ private slots:
         MtHomeScreen* home = open(false);
         transitionProvider().invalidate();
         QVERIFY(QTest::qWaitFor(
-            [&] { return home->placeholderText("Ventes des 30 derniers jours") == "Impossible de charger les ventes."; },
+            [&] {
+                return home->placeholderText("Ventes des 30 derniers jours") == "Impossible de charger les ventes.";
+            },
             15000));
         QCOMPARE(home->placeholderText(QString::fromUtf8("Dernières ventes")), QStringLiteral("Erreur de chargement."));
         QCOMPARE(home->placeholderText("Meilleures ventes"), QStringLiteral("Erreur de chargement."));
@@ -367,6 +368,7 @@ private slots:
         QCOMPARE(buyerCustomerProvider().watcherCount(), 0);
         QCOMPARE(home->stockAlerts()->alerts().rows.size(), 4);
         QCOMPARE(home->stockAlerts()->adjustButtons().size(), productPermission ? 4 : 0);
+        AppOverlay::dismiss();
         if (!productPermission)
             shot(QStringLiteral("dashboard_sub_user_1366x768.png"), {1366, 768});
         QVERIFY(signInOwner());
@@ -383,9 +385,9 @@ private:
             const int cards = home->isOwnerView() ? 4 : 1;
             (void)QTest::qWaitFor(
                 [&] {
-                    const bool purchases = !home->isOwnerView() ||
-                                           (!purchaseTransitionProvider().read().isLoading() &&
-                                            !purchaseArticleTransitionProvider().read().isLoading());
+                    const bool purchases =
+                        !home->isOwnerView() || (!purchaseTransitionProvider().read().isLoading() &&
+                                                 !purchaseArticleTransitionProvider().read().isLoading());
                     return purchases && home->kpiCards().size() == cards && home->stockAlerts() &&
                            (!home->isOwnerView() || (home->salesChart() && home->topDebtors() && home->recentSales()));
                 },
@@ -431,11 +433,12 @@ private:
         const QDate first = firstOfMonth();
         const QDate previous = first.addMonths(-1);
         Json sales = Json::object();
-        sales["s1"] = sale("1", at(today, QTime(0, 0, 2)), 4000, 1000, 0, false, "Awa",
-                           {line("cola", "Cola", 2, "2000")});
+        sales["s1"] =
+            sale("1", at(today, QTime(0, 0, 2)), 4000, 1000, 0, false, "Awa", {line("cola", "Cola", 2, "2000")});
         sales["s2"] = sale("2", at(first, QTime(0, 0, 1)), 2000, 500, 500, false, "",
                            {line("pain", "Pain", 1, "500"), line("cola", "Cola", 1, "1500")});
-        sales["s3"] = sale("3", at(today, QTime(0, 0, 3)), 9999, 100, 0, true, "Zed", {line("cola", "Cola", 9, "1111")});
+        sales["s3"] =
+            sale("3", at(today, QTime(0, 0, 3)), 9999, 100, 0, true, "Zed", {line("cola", "Cola", 9, "1111")});
         sales["s4"] = sale("4", at(previous, QTime(10, 0)), 3000, 1000, 0, false, "Awa", {});
 
         Json purchases = Json::object();
@@ -479,8 +482,8 @@ private:
         profile["companyName"] = "Boutique Awa";
         profile["remainingShopBalance"] = 1000;
         return put("Sales Transition", sales) && put("Purchase Transition", purchases) &&
-               put("Purchase Article Transition", articles) && put("Products", products) &&
-               put("Customers", parties) && put("Personal Information", profile);
+               put("Purchase Article Transition", articles) && put("Products", products) && put("Customers", parties) &&
+               put("Personal Information", profile);
     }
 
     bool signInThroughTheApp(const QString& email, const QString& password) {

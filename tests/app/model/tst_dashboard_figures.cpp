@@ -62,24 +62,24 @@ private slots:
         QTest::addColumn<QDateTime>("start");
         QTest::addColumn<QDateTime>("previousStart");
         QTest::addColumn<QDateTime>("previousEnd");
-        QTest::newRow("first of the month, 10:00") << at(2025, 5, 1, 10) << at(2025, 5, 1) << at(2025, 4, 1)
-                                                   << at(2025, 4, 1, 10, 0, 1);
-        QTest::newRow("first of the month, midnight") << at(2025, 5, 1) << at(2025, 5, 1) << at(2025, 4, 1)
-                                                      << at(2025, 4, 1, 0, 0, 1);
-        QTest::newRow("31 March: February capped") << at(2025, 3, 31, 12) << at(2025, 3, 1) << at(2025, 2, 1)
-                                                   << at(2025, 3, 1);
-        QTest::newRow("31 March of a leap year") << at(2024, 3, 31, 12) << at(2024, 3, 1) << at(2024, 2, 1)
-                                                 << at(2024, 3, 1);
-        QTest::newRow("29 March of a leap year") << at(2024, 3, 29, 8) << at(2024, 3, 1) << at(2024, 2, 1)
-                                                 << at(2024, 2, 29, 8, 0, 1);
-        QTest::newRow("29 February of a leap year") << at(2024, 2, 29, 23, 59, 58) << at(2024, 2, 1)
-                                                    << at(2024, 1, 1) << at(2024, 1, 29, 23, 59, 59);
-        QTest::newRow("30 March of a common year") << at(2023, 3, 30, 6) << at(2023, 3, 1) << at(2023, 2, 1)
-                                                   << at(2023, 3, 1);
-        QTest::newRow("31 July against June") << at(2025, 7, 31, 9) << at(2025, 7, 1) << at(2025, 6, 1)
-                                              << at(2025, 7, 1);
-        QTest::newRow("January against December") << at(2026, 1, 15) << at(2026, 1, 1) << at(2025, 12, 1)
-                                                   << at(2025, 12, 15, 0, 0, 1);
+        QTest::newRow("first of the month, 10:00")
+            << at(2025, 5, 1, 10) << at(2025, 5, 1) << at(2025, 4, 1) << at(2025, 4, 1, 10, 0, 1);
+        QTest::newRow("first of the month, midnight")
+            << at(2025, 5, 1) << at(2025, 5, 1) << at(2025, 4, 1) << at(2025, 4, 1, 0, 0, 1);
+        QTest::newRow("31 March: February capped")
+            << at(2025, 3, 31, 12) << at(2025, 3, 1) << at(2025, 2, 1) << at(2025, 3, 1);
+        QTest::newRow("31 March of a leap year")
+            << at(2024, 3, 31, 12) << at(2024, 3, 1) << at(2024, 2, 1) << at(2024, 3, 1);
+        QTest::newRow("29 March of a leap year")
+            << at(2024, 3, 29, 8) << at(2024, 3, 1) << at(2024, 2, 1) << at(2024, 2, 29, 8, 0, 1);
+        QTest::newRow("29 February of a leap year")
+            << at(2024, 2, 29, 23, 59, 58) << at(2024, 2, 1) << at(2024, 1, 1) << at(2024, 1, 29, 23, 59, 59);
+        QTest::newRow("30 March of a common year")
+            << at(2023, 3, 30, 6) << at(2023, 3, 1) << at(2023, 2, 1) << at(2023, 3, 1);
+        QTest::newRow("31 July against June")
+            << at(2025, 7, 31, 9) << at(2025, 7, 1) << at(2025, 6, 1) << at(2025, 7, 1);
+        QTest::newRow("January against December")
+            << at(2026, 1, 15) << at(2026, 1, 1) << at(2025, 12, 1) << at(2025, 12, 15, 0, 0, 1);
     }
     void monthToDateSpans() {
         QFETCH(QDateTime, now);
@@ -101,18 +101,19 @@ private slots:
     void monthCardsFromSales() {
         FixedClock clock(at(2024, 3, 31, 12));
         const QList<SaleTransactionModel> sales{
-            sale(storedDateText(at(2024, 3, 1)), 1000),            // first moment of the month
-            sale(storedDateText(at(2024, 3, 31, 12, 0, 1)), 700),  // the end itself: out
-            sale(storedDateText(at(2024, 2, 29, 23, 59)), 400),    // previous, leap day
-            sale(storedDateText(at(2024, 3, 10)), 600, 0, true),   // cancelled
-            sale(QStringLiteral("null"), 900),                     // no date
-            sale(storedDateText(at(2024, 3, 20)), std::nan("")),   // unreadable total
+            sale(storedDateText(at(2024, 3, 1)), 1000),           // first moment of the month
+            sale(storedDateText(at(2024, 3, 31, 12, 0, 1)), 700), // the end itself: out
+            sale(storedDateText(at(2024, 2, 29, 23, 59)), 400),   // previous, leap day
+            sale(storedDateText(at(2024, 3, 10)), 600, 0, true),  // cancelled
+            sale(QStringLiteral("null"), 900),                    // no date
+            sale(storedDateText(at(2024, 3, 20)), std::nan("")),  // unreadable total
         };
         const PeriodStats stats = monthToDate({}, sales);
         QCOMPARE(stats.sales, 1000.0);
         QCOMPARE(stats.saleCount, 2);
         QCOMPARE(stats.previousSales, 400.0);
-        QCOMPARE(monthSalesSubtitle(stats.saleCount, stats.sales), QString::fromUtf8("2 ventes · panier moyen 500 XOF"));
+        QCOMPARE(monthSalesSubtitle(stats.saleCount, stats.sales),
+                 QString::fromUtf8("2 ventes · panier moyen 500 XOF"));
     }
 
     void kpiChange_data() {
@@ -220,8 +221,8 @@ private slots:
         QTest::newRow("two days") << QList<double>{0, 400, 10, 2000} << false << 2300.0 << 500.0 << 2400.0;
         // A day below 0 (a correction) with none above: nothing to scale, no division by zero.
         QTest::newRow("only a negative day") << QList<double>{5, -300} << true << 0.0 << 0.0 << -300.0;
-        QTest::newRow("a day that is no number") << QList<double>{1, std::nan(""), 2, 100} << false << 115.0 << 25.0
-                                                 << 100.0;
+        QTest::newRow("a day that is no number")
+            << QList<double>{1, std::nan(""), 2, 100} << false << 115.0 << 25.0 << 100.0;
     }
     void chartScale() {
         QFETCH(QList<double>, days);
@@ -238,7 +239,8 @@ private slots:
         QCOMPARE(scale.interval, interval);
         QCOMPARE(scale.total, total);
         if (!empty)
-            QCOMPARE(salesChartAxisValues(scale), (QList<double>{0, interval, 2 * interval, 3 * interval, 4 * interval, scale.top}));
+            QCOMPARE(salesChartAxisValues(scale),
+                     (QList<double>{0, interval, 2 * interval, 3 * interval, 4 * interval, scale.top}));
         else
             QVERIFY(salesChartAxisValues(scale).isEmpty());
     }
@@ -270,22 +272,19 @@ private slots:
         QTest::addColumn<QStringList>("chips");
         QTest::addColumn<int>("outCount");
         // Stocks that are no number ("abc", "NaN") read as 0: out of stock.
-        QTest::newRow("threshold 5") << qint64(5)
-                                     << QStringList{"apple", "Banana", "NoNumber", "Odd", "Half", "Five"}
+        QTest::newRow("threshold 5") << qint64(5) << QStringList{"apple", "Banana", "NoNumber", "Odd", "Half", "Five"}
                                      << QStringList{"Rupture", "Rupture", "Rupture", "Rupture", "0.50", "5 pcs"} << 4;
-        QTest::newRow("threshold 0: no low stock")
-            << qint64(0) << QStringList{"apple", "Banana", "NoNumber", "Odd"}
-            << QStringList{"Rupture", "Rupture", "Rupture", "Rupture"} << 4;
+        QTest::newRow("threshold 0: no low stock") << qint64(0) << QStringList{"apple", "Banana", "NoNumber", "Odd"}
+                                                   << QStringList{"Rupture", "Rupture", "Rupture", "Rupture"} << 4;
     }
     void alerts() {
         QFETCH(qint64, threshold);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, chips);
         QFETCH(int, outCount);
-        const QList<ProductModel> products{product("Banana", "-2"),      product("Five", "5", "pcs"),
-                                           product("apple", "0"),        product("Half", "0.5"),
-                                           product("Plenty", "5.5"),     product("Odd", "abc"),
-                                           product("NoNumber", "NaN")};
+        const QList<ProductModel> products{
+            product("Banana", "-2"),  product("Five", "5", "pcs"), product("apple", "0"),     product("Half", "0.5"),
+            product("Plenty", "5.5"), product("Odd", "abc"),       product("NoNumber", "NaN")};
         const StockAlerts alerts = stockAlerts(products, threshold);
         QStringList gotRows, gotChips;
         for (const auto& r : alerts.rows) {
@@ -328,7 +327,8 @@ private slots:
         QTest::newRow("paid") << "2025-03-01 09:05:00.000" << 0.0 << QString::fromUtf8("1 mars 2025 · 09:05") << "";
         QTest::newRow("due") << "2025-03-01 09:05:00.000" << 10.0 << QString::fromUtf8("1 mars 2025 · 09:05")
                              << QString::fromUtf8("Dû");
-        QTest::newRow("no date: stored text") << "hier" << 0.0 << "hier" << "";
+        QTest::newRow("no date: stored text") << "hier" << 0.0 << "hier"
+                                              << "";
     }
     void recentRow() {
         QFETCH(QString, date);

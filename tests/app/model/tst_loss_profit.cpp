@@ -60,8 +60,8 @@ private slots:
         QTest::newRow("no lines") << QList<AddToCartModel>{} << false << 0.0;
         QTest::newRow("number and text prices")
             << QList<AddToCartModel>{line(Json(600), 2), line(Json("1 250,5"), 2)} << true << 3701.0;
-        QTest::newRow("price that is no number") << QList<AddToCartModel>{line(Json("abc"), 3), line(Json(10), 1)}
-                                                 << true << 10.0;
+        QTest::newRow("price that is no number")
+            << QList<AddToCartModel>{line(Json("abc"), 3), line(Json(10), 1)} << true << 10.0;
         QTest::newRow("price missing") << QList<AddToCartModel>{line(std::nullopt, 4)} << true << 0.0;
     }
     void costOfLines() {
@@ -77,7 +77,8 @@ private slots:
     // The statement's figures over one period, from the edge cases of the screen.
     void figures_data() {
         QTest::addColumn<QList<SaleTransactionModel>>("sales");
-        QTest::addColumn<QList<double>>("expected"); // revenue, margin, rate, net, profits, losses, due, count, lossCount
+        QTest::addColumn<QList<double>>(
+            "expected"); // revenue, margin, rate, net, profits, losses, due, count, lossCount
         const QList<ExpenseModel> none;
         QTest::newRow("no sale, expenses and income")
             << QList<SaleTransactionModel>{} << QList<double>{0, 0, 0, -4000, 0, 0, 0, 0, 0};
