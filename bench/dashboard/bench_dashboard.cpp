@@ -86,7 +86,7 @@ Run bareGets(qint64& bytes) {
                     continue;
                 for (auto field : value.get_object()) {
                     (void)field.unescaped_key().value_unsafe();
-                    (void)field.value().raw_json().value_unsafe();
+                    (void)field.value().value_unsafe().raw_json_token();
                     ++fields;
                 }
             }
