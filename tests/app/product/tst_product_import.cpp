@@ -6,6 +6,7 @@
 #include "provider/providers.h"
 #include "xls_fixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -251,6 +252,12 @@ private slots:
                                              {t("Lait"), t("250,5"), e(), e(), e(), e(), t("300"), t("350")},
                                              {t("Miel"), n(4), e(), e(), e(), e(), t("-100"), t("1 250,5")},
                                              {t("Thé"), n(5), e(), e(), e(), e(), n(7500), n(8000.5)}}}});
+        // The fixture is kept when TINDREL_SHOTS names a folder, to be opened in a spreadsheet.
+        const QString shots = qEnvironmentVariable("TINDREL_SHOTS");
+        if (!shots.isEmpty()) {
+            QFile fixture(shots + "/import_bad_cells.xlsx");
+            QVERIFY(fixture.open(QIODevice::WriteOnly) && fixture.write(bytes) == bytes.size());
+        }
         const ImportResult r = run(bytes);
         QCOMPARE(r.created, 2);
         QCOMPARE(r.sheets, 2);
