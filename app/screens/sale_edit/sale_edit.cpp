@@ -1,12 +1,12 @@
 #include "screens/sale_edit/sale_edit.h"
 
-#include "core/sale_edit_service.h"
 #include "core/session.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
 #include "screens/sale_edit/edit_payment_page.h"
 #include "screens/sale_hooks/sale_hooks.h"
+#include "services/sale_edit_service.h"
 #include "shell/calculator/simple_calculator.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
