@@ -607,6 +607,12 @@ void SaleEdit::refreshTotals() {
     }
     m_count->setText(s("Article total: ") + QString::number(lines.size()));
     m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart->total()));
+    // A discount typed as a percentage follows the lines.
+    const std::optional<QString> amount = m_cart->followedDiscountAmount();
+    if (amount && m_discountAmount && m_discountAmount->text() != *amount) {
+        m_discountAmount->setText(*amount);
+        fitToText(m_discountAmount, 110);
+    }
 }
 
 void SaleEdit::rebuildCategories() {
