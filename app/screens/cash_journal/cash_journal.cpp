@@ -19,6 +19,7 @@
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -142,7 +143,7 @@ DailyTransaction::DailyTransaction(QWidget* parent)
     auto* panelColumn = new QVBoxLayout(panel);
     panelColumn->setContentsMargins(1, 1, 1, 1);
     m_panelStack = new QStackedWidget;
-    m_table = new ModernTable({{QStringLiteral("Date"), 3},
+    m_table = new ModernTable({{QStringLiteral("Date"), 3, Qt::AlignLeft, std::nullopt, true},
                                {QStringLiteral("Type"), 2, Qt::AlignLeft, std::nullopt, true},
                                {QString::fromUtf8("Libellé"), 4},
                                {QStringLiteral("Total"), 2, Qt::AlignRight, std::nullopt, true, 1},
@@ -242,8 +243,14 @@ void DailyTransaction::apply() {
 
     const QStringList texts = journalChipTexts(m_journal, m_figures);
     for (int i = 0; i < m_chips.size() && i < texts.size(); ++i) {
-        if (m_chips[i]->text() != texts[i])
+        if (m_chips[i]->text() != texts[i]) {
             m_chips[i]->setText(texts[i]);
+            // Wide enough for the text in bold, as the chosen chip shows it.
+            QFont bold = m_chips[i]->font();
+            bold.setBold(true);
+            const int icon = m_chips[i]->icon().isNull() ? 0 : m_chips[i]->iconSize().width() + 6;
+            m_chips[i]->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(texts[i]) + icon + 36);
+        }
         const bool chosen = i == 0 ? !m_type : (m_type && *m_type == m_chipTypes.at(i - 1));
         m_chips[i]->setChecked(chosen);
     }

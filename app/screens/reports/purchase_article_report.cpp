@@ -108,7 +108,7 @@ PurchaseArticleReportWidget::PurchaseArticleReportWidget(QWidget* parent)
                                {QStringLiteral("Date"), 2, Qt::AlignLeft, std::nullopt, true},
                                {QStringLiteral("Facture"), 1, Qt::AlignLeft, std::nullopt, true},
                                {QStringLiteral("Nom"), 3},
-                               {QStringLiteral("Type de paiement"), 2, Qt::AlignLeft, std::nullopt, false, 1},
+                               {QStringLiteral("Type de paiement"), 2, Qt::AlignLeft, std::nullopt, true, 1},
                                {QStringLiteral("Montant"), 2, Qt::AlignRight, std::nullopt, true},
                                {QStringLiteral("Du"), 2, Qt::AlignRight, std::nullopt, true},
                                {QStringLiteral("Status"), 1, Qt::AlignLeft, std::nullopt, true},

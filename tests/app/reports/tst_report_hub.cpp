@@ -12,6 +12,7 @@
 #include "screens/reports/report_hub.h"
 #include "screens/reports/report_tabs.h"
 #include "screens/user_role/user_role_service.h"
+#include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
@@ -472,6 +473,7 @@ private slots:
         if (dir.isEmpty())
             QSKIP("no picture folder given");
         QDir().mkpath(dir);
+        setSelectedNavTitle(QStringLiteral("Rapports"));
         SaleReports* hub = open();
         int n = 0;
         for (const QString& id : hub->reportIds()) {
@@ -484,6 +486,7 @@ private slots:
                                              .arg(++n)
                                              .arg(QString(id).replace(' ', '_').replace('\'', '_'))));
         }
+        setSelectedNavTitle(QStringLiteral("Transaction quotidienne"));
         auto* journal = new DailyTransactionScreen;
         m_nav->pushPage(journal);
         QTRY_VERIFY(journal->view()->loaded());
