@@ -11,6 +11,7 @@
 #include "screens/reports/purchase_article_report.h"
 #include "screens/reports/report_hub.h"
 #include "screens/reports/report_tabs.h"
+#include "screens/sale_list/sale_list.h"
 #include "screens/user_role/user_role_service.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -248,6 +249,23 @@ private slots:
         hub->select("Ventes");
         QCOMPARE(sales->period().preset, PeriodPreset::today);
         QCOMPARE(sales->tileValues(), (QList<double>{3, 8500, 4000, 4500}));
+    }
+
+    // The sales tab and the sale list count the same sales of a period.
+    void salesAgreeWithTheSaleList() {
+        SaleReports* hub = open();
+        auto* tab = qobject_cast<SalesReportTab*>(hub->tab("Ventes"));
+        QTRY_VERIFY(tab->loaded());
+        auto* list = new SaleList;
+        m_nav->pushPage(list);
+        QTRY_VERIFY(list->loaded());
+        for (PeriodPreset p : {PeriodPreset::month, PeriodPreset::all}) {
+            hub->setPeriod(DatePeriod::of(p));
+            list->setPeriod(hub->period());
+            QCOMPARE(qint64(list->figures().sales), tab->tiles().sales);
+            QCOMPARE(list->figures().turnover, tab->tiles().turnover);
+            QCOMPARE(list->figures().due, tab->tiles().unpaid);
+        }
     }
 
     void emptyPeriod() {
