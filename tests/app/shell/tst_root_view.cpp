@@ -38,6 +38,12 @@ QString shown(QWidget* page) {
                 : QStringLiteral("other");
 }
 
+PlaceholderScreen* placeholderOf(QWidget* page) {
+    if (auto* gate = qobject_cast<SignInGate*>(page))
+        page = gate->screen();
+    return qobject_cast<PlaceholderScreen*>(page);
+}
+
 MessagePage* messagePageIn(QWidget* page) {
     if (auto* m = qobject_cast<MessagePage*>(page))
         return m;
