@@ -1,6 +1,7 @@
 #include "documents/product_list_pdf.h"
 
 #include "core/util/clock.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "documents/pdf_layout.h"
 
@@ -18,9 +19,9 @@ double leniently(const QString& text) {
     return readTypedNumber(text).value_or(0.0);
 }
 
-// A value computed in decimals, printed as a whole number without grouping.
+// A value computed in decimals, in the application's one money text.
 QString roundedText(double value) {
-    return plainNumberText(roundHalfAwayFromZero(value));
+    return moneyText(value);
 }
 
 } // namespace

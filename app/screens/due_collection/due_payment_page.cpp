@@ -1,5 +1,6 @@
 #include "screens/due_collection/due_payment_page.h"
 
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/due_collection.h"
@@ -232,7 +233,7 @@ void ShowDuePaymentPopUp2::chooseInvoice(const QString& label) {
 }
 
 void ShowDuePaymentPopUp2::showTotal() {
-    m_total->setText(QStringLiteral("XOF ") + plainDecimalText(m_dueAmount));
+    m_total->setText(QStringLiteral("XOF ") + moneyText(m_dueAmount));
 }
 
 void ShowDuePaymentPopUp2::onReceivedEdited(const QString& text) {
@@ -241,10 +242,10 @@ void ShowDuePaymentPopUp2::onReceivedEdited(const QString& text) {
         return;
     const double received = readDecimalOrZero(text);
     if (received > m_dueAmount) {
-        m_change->setText(plainDecimalText(received - m_dueAmount));
+        m_change->setText(moneyText(received - m_dueAmount));
         m_remaining->setText(QStringLiteral("0"));
     } else {
-        m_remaining->setText(plainDecimalText(std::abs(m_dueAmount - received)));
+        m_remaining->setText(moneyText(std::abs(m_dueAmount - received)));
         m_change->setText(QStringLiteral("0"));
     }
 }

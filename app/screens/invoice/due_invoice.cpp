@@ -1,5 +1,6 @@
 #include "due_invoice.h"
 
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "screens/invoice/invoice_kit.h"
 #include "screens/invoice_preview/view_invoice_pdf.h"
@@ -146,12 +147,12 @@ TabDueInvoice::TabDueInvoice(DueTransactionModel due, PersonalInformationModel p
     }
     column->addSpacing(16);
     m_tableHead = {QStringLiteral("N° de facture"), QStringLiteral("Total dû")};
-    m_tableRow = addOneRowTable(column, m_tableHead, {m_due.invoiceNumber, plainDecimalText(m_due.totalDue)});
+    m_tableRow = addOneRowTable(column, m_tableHead, {m_due.invoiceNumber, moneyText(m_due.totalDue)});
     column->addSpacing(16);
     const QList<std::tuple<QString, QString, bool>> summary{
-        {QStringLiteral("Total dû"), xof(plainDecimalText(m_due.totalDue)), true},
-        {QStringLiteral("Montant payé"), xof(plainDecimalText(m_due.payDueAmount)), false},
-        {QStringLiteral("Restant dû"), xof(plainDecimalText(m_due.dueAmountAfterPay)), false},
+        {QStringLiteral("Total dû"), xof(moneyText(m_due.totalDue)), true},
+        {QStringLiteral("Montant payé"), xof(moneyText(m_due.payDueAmount)), false},
+        {QStringLiteral("Restant dû"), xof(moneyText(m_due.dueAmountAfterPay)), false},
         {QStringLiteral("Frais de livraison"), QStringLiteral("XOF 0.00"), false},
     };
     for (const auto& [label, value, band] : summary) {
@@ -263,13 +264,13 @@ QWidget* DueInvoice::buildWide() {
     }
     column->addSpacing(16);
     m_tableHead = {QStringLiteral("Facture n°."), QStringLiteral("Total")};
-    m_tableRow = addOneRowTable(column, m_tableHead, {m_due.invoiceNumber, plainDecimalText(m_due.totalDue)});
+    m_tableRow = addOneRowTable(column, m_tableHead, {m_due.invoiceNumber, moneyText(m_due.totalDue)});
     column->addSpacing(16);
     const QList<std::tuple<QString, QString, bool>> summary{
-        {QStringLiteral("Total dû"), xof(plainDecimalText(m_due.totalDue)), true},
-        {QStringLiteral("Montant payé"), xof(plainDecimalText(m_due.payDueAmount)), false},
-        {QStringLiteral("Reste à payer"), xof(plainDecimalText(m_due.dueAmountAfterPay)), false},
-        {QStringLiteral("Monnaie rendu"), xof(plainDecimalText(m_due.returnAmount)), false},
+        {QStringLiteral("Total dû"), xof(moneyText(m_due.totalDue)), true},
+        {QStringLiteral("Montant payé"), xof(moneyText(m_due.payDueAmount)), false},
+        {QStringLiteral("Reste à payer"), xof(moneyText(m_due.dueAmountAfterPay)), false},
+        {QStringLiteral("Monnaie rendu"), xof(moneyText(m_due.returnAmount)), false},
     };
     for (const auto& [label, value, band] : summary) {
         const TotalRow row =

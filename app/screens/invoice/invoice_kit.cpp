@@ -1,5 +1,6 @@
 #include "invoice_kit.h"
 
+#include "core/util/dates.h"
 #include "provider/providers.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
@@ -23,7 +24,9 @@ QString sellerOrAdmin(const std::optional<QString>& sellerName) {
 }
 
 QString datePart(const std::optional<QString>& dateText) {
-    return dateText ? dateText->left(10) : QString();
+    if (!dateText)
+        return QString();
+    return frenchDate(*dateText).value_or(dateText->left(10));
 }
 
 QString xof(const QString& figure) {

@@ -34,7 +34,8 @@ inline const QString kOopsText = QStringLiteral("Oups, erreur");
 
 // "Admin" when the stored seller name is missing, empty or the text "null".
 QString sellerOrAdmin(const std::optional<QString>& sellerName);
-// The first ten characters of a stored date-time text (its date part), the whole text when shorter.
+// The date of a stored date-time text the French way ("16/12/2026"); a text that is no date
+// gives its first ten characters, the whole text when shorter.
 QString datePart(const std::optional<QString>& dateText);
 // "XOF " before a figure text.
 QString xof(const QString& figure);

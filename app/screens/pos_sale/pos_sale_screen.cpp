@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "core/util/dates.h"
+#include "core/util/format.h"
 #include "core/util/json.h"
 #include "core/util/numbers.h"
 #include "model/party_rules.h"
@@ -944,12 +945,12 @@ void PosSale::refreshCart() {
         if (!row->price->hasFocus() && row->price->text() != price)
             row->price->setText(price);
         const double unit = readDecimalOrZero(price);
-        const QString total = plainDecimalText(unit * double(line.quantity));
+        const QString total = moneyText(unit * double(line.quantity));
         if (row->total->text() != total)
             row->total->setText(total);
     }
     m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
-    m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart.total()));
+    m_total->setText(QStringLiteral("XOF ") + moneyText(m_cart.total()));
     m_due->setText(QStringLiteral("XOF ") + m_cart.customerDue());
 
     const std::optional<int> type = customerTypeIndex(m_cart.customerType());
