@@ -312,9 +312,10 @@ PdfItem identityRow(const PersonalInformationModel& shop, const QImage& logo, bo
     if (withAddress)
         identity.append(pdf::text(QStringLiteral("Adresse: ") + shop.countryName, a4Text(12, false, kContact)));
     identity.append(pdf::text(QStringLiteral("Tel: ") + shop.phoneNumberText(), a4Text(12, false, kContact)));
-    return pdf::row({{pdf::box(pdf::circleImage(logo.isNull() ? defaultDocumentLogo() : logo, 50), logoBox)},
-                     {pdf::space(10, 0)},
-                     {pdf::column(identity, 0, Qt::AlignLeft), 1}});
+    return pdf::row(
+        {{pdf::box(pdf::fittedImage(logo.isNull() ? defaultDocumentLogo() : logo, QSizeF(150, 50)), logoBox)},
+         {pdf::space(10, 0)},
+         {pdf::column(identity, 0, Qt::AlignLeft), 1}});
 }
 
 PdfItem invoiceTitleBar() {
@@ -472,8 +473,8 @@ PdfResult purchaseInvoiceOf(const Purchase& purchase, const PersonalInformationM
         invoiceTable(*doc, purchaseInvoiceRows(
                                purchase.productList.value_or(typename decltype(purchase.productList)::value_type())));
         invoiceSummary(*doc, purchase.paymentType.value_or(QString()), words,
-                       {{QStringLiteral("T.V.A:"), QStringLiteral("0.00")},
-                        {QStringLiteral("Taxe:"), QStringLiteral("0.00")},
+                       {{QStringLiteral("T.V.A:"), amount(0.0)},
+                        {QStringLiteral("Taxe:"), amount(0.0)},
                         {QStringLiteral("à payer:"), amount(purchase.dueAmount)},
                         {QStringLiteral("Réduction:"), amount(discount)},
                         {QStringLiteral("Total:"), amount(total + discount)},
@@ -526,7 +527,7 @@ PdfResult dueTicket(const DueTransactionModel& due, const PersonalInformationMod
         ticketRows(doc, {{QStringLiteral("Montant dû"), amount(due.totalDue)},
                          {QStringLiteral("Type pmt"), due.paymentType},
                          {QStringLiteral("Montant réçu"), amount(due.amountReceipt)},
-                         {QStringLiteral("Monnaie rendu"), amount(due.returnAmount)},
+                         {QStringLiteral("Monnaie rendue"), amount(due.returnAmount)},
                          {QStringLiteral("Reste à payer"), amount(due.dueAmountAfterPay)}});
         doc.space(2);
         hyphens(doc, 399, 3);
@@ -624,7 +625,7 @@ PdfResult dueReceiptA4(const DueTransactionModel& due, const PersonalInformation
         PdfItem right = pdf::column({line(QStringLiteral("Total dû"), due.totalDue), vgap(4), pdf::bar(kPanel, 3),
                                      pdf::box(pdf::column({line(QStringLiteral("Montant payé"), due.payDueAmount),
                                                            line(QStringLiteral("Reste à payer"), due.dueAmountAfterPay),
-                                                           line(QStringLiteral("Monnaie rendu"), due.returnAmount)}),
+                                                           line(QStringLiteral("Monnaie rendue"), due.returnAmount)}),
                                               sides)});
         PdfBoxStyle panel;
         panel.padding = QMarginsF(10, 10, 10, 10);

@@ -383,6 +383,19 @@ PdfItem image(const QImage& image, const QSizeF& size) {
     return node;
 }
 
+PdfItem fittedImage(const QImage& picture, const QSizeF& bounds) {
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return space(0, 0);
+    QSizeF size(picture.width(), picture.height());
+    size.scale(bounds, Qt::KeepAspectRatio);
+    // Four pixels a point: sharp in print, small in the file.
+    const QSize pixels(qMax(1, int(std::ceil(size.width() * 4))), qMax(1, int(std::ceil(size.height() * 4))));
+    const QImage scaled = picture.width() > pixels.width() || picture.height() > pixels.height()
+                              ? picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : picture;
+    return image(scaled, size);
+}
+
 PdfItem box(PdfItem child, const PdfBoxStyle& style) {
     auto node = std::make_shared<BoxNode>();
     node->child = std::move(child);

@@ -55,7 +55,7 @@ std::optional<double> priceOf(const AddToCartModel& line) {
 PdfItem shopRow(const ProformaDocument& d, const PersonalInformationModel& shop, const QImage& logo) {
     QList<PdfFlexItem> row;
     if (!logo.isNull()) {
-        row.append({pdf::circleImage(logo, 50)});
+        row.append({pdf::fittedImage(logo, QSizeF(150, 50))}); // the whole logo, never cut
         row.append({pdf::space(10, 0)});
     }
     row.append({pdf::column({pdf::text(shop.companyName, style(22, true)),

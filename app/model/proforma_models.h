@@ -52,6 +52,9 @@ struct ProformaList {
     int skipped = 0;
 };
 ProformaList readProformaList(QByteArrayView body);
+// What the list says of the records it left out: "1 proforma illisible",
+// "3 proformas illisibles"; empty when none was.
+QString unreadableProformasText(int skipped);
 
 // The counter value of a save, from the counter node's body: absent ("null"
 // or empty) gives 1 whatever the save; an integer gives it plus 1 for a new

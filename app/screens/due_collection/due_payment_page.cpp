@@ -55,7 +55,7 @@ QList<ShowDuePaymentPopUp2::InvoiceChoice> openInvoices(const QList<Record>& rec
         while (labels.contains(label))
             label += QStringLiteral("'");
         labels << label;
-        out.append({label, *r.keyId, due});
+        out.append({label, *r.keyId, due, r.invoiceNumber.value_or(QString())});
     }
     return out;
 }
@@ -75,7 +75,7 @@ ShowDuePaymentPopUp2::ShowDuePaymentPopUp2(CustomerModel party, QWidget* parent)
     , m_chosenPaymentType(paymentTypes().first()) {
     setObjectName(QStringLiteral("duePaymentPage"));
     m_dueAmount = readDecimalOrZero(m_party.remainedBalance);
-    m_choices.append({kOpeningBalanceChoice, QString(), m_dueAmount});
+    m_choices.append({kOpeningBalanceChoice, QString(), m_dueAmount, QString()});
 
     auto* holder = new QWidget;
     m_stack = new QStackedLayout(holder);
@@ -202,7 +202,8 @@ void ShowDuePaymentPopUp2::onInvoices(const QList<InvoiceChoice>& open, bool loa
         m_invoice->setFailed(s("Oups, erreur"));
         return;
     }
-    m_choices = QList<InvoiceChoice>{{kOpeningBalanceChoice, QString(), readDecimalOrZero(m_party.remainedBalance)}};
+    m_choices =
+        QList<InvoiceChoice>{{kOpeningBalanceChoice, QString(), readDecimalOrZero(m_party.remainedBalance), QString()}};
     m_choices.append(open);
     QStringList labels;
     for (const InvoiceChoice& c : m_choices)
@@ -282,8 +283,10 @@ QCoro::Task<> ShowDuePaymentPopUp2::submit() {
             DueCollectionInput input;
             input.party = self->m_party;
             for (const InvoiceChoice& c : self->m_choices) {
-                if (c.label == self->m_chosen)
+                if (c.label == self->m_chosen) {
                     input.invoiceKey = c.key;
+                    input.invoiceNumber = c.number;
+                }
             }
             input.totalDue = self->m_dueAmount;
             input.received = readDecimalOrZero(self->m_received->text());

@@ -136,14 +136,19 @@ public:
     QList<QPushButton*> buttons() const { return m_buttons; }
     bool iconsOnly() const { return m_iconsOnly; }
     void setIconsOnly(bool iconsOnly);
-    // Puts the pills at the bottom right of the page, above its other children.
+    // Puts the pills at the bottom right of the page, above its other children,
+    // and keeps that much room free at the end of the page's scrolled column.
     void place();
+    // The scrolled column whose end must stay clear of the pills: scrolled to
+    // its end, its last row ("Total à payer", "dû") shows above them.
+    void keepRoomIn(QVBoxLayout* column);
 
 private:
     QList<InvoiceAction> m_actions;
     QList<QPushButton*> m_buttons;
     QRgb m_color;
     bool m_iconsOnly = false;
+    QPointer<QVBoxLayout> m_roomColumn;
 };
 
 // A pill's action on its page that does nothing once the page is gone.

@@ -23,7 +23,8 @@ constexpr int kSheetWidth = 700;
 constexpr int kPadding = 24;
 // Product, quantity, unit price, line total: the content width of the sheet.
 const QList<int> kColumns{236, 96, 160, 160};
-const QString kFixedZero = QStringLiteral("XOF 0.00");
+// Nothing is charged for these: zero in the same money text as every other figure.
+const QString kFixedZero = QStringLiteral("XOF ") + moneyText(0);
 
 QStringList textsOf(const QList<SheetText*>& texts) {
     QStringList out;
@@ -103,6 +104,8 @@ PurchaseInvoicePage::PurchaseInvoicePage(PurchaseSheet sheet, const PersonalInfo
 
     m_actions = invoiceActions(this, QStringLiteral("Imprimer la facture"), &PurchaseInvoicePage::finish,
                                &PurchaseInvoicePage::openPreview, &PurchaseInvoicePage::printTicket);
+    // Room below the sheet so the floating buttons never hide its last rows.
+    m_actions->keepRoomIn(contentColumn);
 }
 
 QWidget* PurchaseInvoicePage::buildSheet(const PersonalInformationModel& profile) {

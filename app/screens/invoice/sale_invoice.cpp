@@ -80,7 +80,6 @@ SaleInvoice::SaleInvoice(SaleTransactionModel sale, PersonalInformationModel pro
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("invoiceScrollContent"));
     auto* contentColumn = new QVBoxLayout(content);
-    // Room below the sheet so the floating buttons never hide its last rows.
     contentColumn->setContentsMargins(0, 0, 0, 100);
     contentColumn->addWidget(buildSheet(), 0, Qt::AlignHCenter | Qt::AlignTop);
     contentColumn->addStretch(1);
@@ -93,6 +92,8 @@ SaleInvoice::SaleInvoice(SaleTransactionModel sale, PersonalInformationModel pro
 
     m_actions = invoiceActions(this, QStringLiteral("Imprimer la facture"), &SaleInvoice::finish,
                                &SaleInvoice::openPreview, &SaleInvoice::printTicket);
+    // Room below the sheet so the floating buttons never hide its last rows.
+    m_actions->keepRoomIn(contentColumn);
 }
 
 QWidget* SaleInvoice::buildSheet() {

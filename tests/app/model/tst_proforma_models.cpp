@@ -53,6 +53,19 @@ private slots:
         QCOMPARE(*a.productList[0].productName, QString("Riz"));
     }
 
+    void unreadableRecordsAreCounted_data() {
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("one") << 1 << "1 proforma illisible";
+        QTest::newRow("three") << 3 << "3 proformas illisibles";
+    }
+    void unreadableRecordsAreCounted() {
+        QFETCH(int, skipped);
+        QFETCH(QString, text);
+        QCOMPARE(unreadableProformasText(skipped), text);
+    }
+
     void readsAbsentAndBrokenNodes_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("ok");
