@@ -144,9 +144,7 @@ QString proformaNumberText(qint64 counter) {
 }
 
 QString proformaAmountText(double amount) {
-    if (!std::isfinite(amount))
-        return QStringLiteral("0");
-    return groupWholeNumber(roundHalfAwayFromZero(amount), QLatin1Char(' '));
+    return moneyText(std::isfinite(amount) ? amount : 0.0);
 }
 
 QString proformaDateText(const QString& purchaseDate) {

@@ -472,7 +472,7 @@ QWidget* PosSale::buildCartPanel() {
     sums->addWidget(m_articleTotal);
     sums->addStretch(1);
     sums->addWidget(label(QStringLiteral("Total"), 15, 700));
-    m_total = label(QStringLiteral("XOF 0.0"), 16, 800, 0xFFFFFFFF);
+    m_total = label(QStringLiteral("XOF ") + moneyText(0), 16, 800, 0xFFFFFFFF);
     m_total->setObjectName(QStringLiteral("cartTotal"));
     m_total->setStyleSheet(
         QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 12px;}").arg(css(kGreen)));

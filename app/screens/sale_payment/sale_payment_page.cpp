@@ -404,9 +404,11 @@ QCoro::Task<> ShowPaymentPopUp::submitSale(SaleWay way) {
         SaleRequest request;
         request.key = m_key;
         request.record = m_record;
-        applyPayment(request.record,
-                     PaymentInput{m_received->edit()->text().trimmed(), m_change->edit()->text(), m_due->edit()->text(),
-                                  m_paymentTypeChosen, way == SaleWay::OnHold, sellerName()});
+        // The change and due show in the money text ("3 153.4"): stored without its group blanks.
+        applyPayment(request.record, PaymentInput{m_received->edit()->text().trimmed(),
+                                                  m_change->edit()->text().remove(QLatin1Char(' ')),
+                                                  m_due->edit()->text().remove(QLatin1Char(' ')), m_paymentTypeChosen,
+                                                  way == SaleWay::OnHold, sellerName()});
         request.way = way;
         request.proformaKey = m_proformaKey;
         lockInput();

@@ -148,8 +148,8 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("text");
         QTest::newRow("millions") << 1234567.0 << "1 234 567";
-        QTest::newRow("rounded down") << 1234567.4 << "1 234 567";
-        QTest::newRow("half up") << 999.5 << "1 000";
+        QTest::newRow("decimals kept") << 1234567.4 << "1 234 567.4";
+        QTest::newRow("to the cent") << 999.995 << "1 000";
         QTest::newRow("small") << 950.0 << "950";
         QTest::newRow("zero") << 0.0 << "0";
     }

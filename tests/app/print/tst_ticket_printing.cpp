@@ -2,8 +2,12 @@
 #include "core/platform/printer_detection.h"
 #include "core/platform/printing.h"
 #include "cups_fixture.h"
+#include "documents/invoice_documents.h"
 #include "services/printing.h"
 
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 #include <cups/cups.h> // linked through the host library
@@ -110,6 +114,99 @@ private slots:
         QVERIFY2(!written.isEmpty(), qPrintable(QStringLiteral("no PDF from cups-pdf in %1; server log: %2")
                                                     .arg(m_cups.outputFolders().join(", "), m_cups.errorLogTail())));
         QVERIFY(CupsFixture::textOf(written).contains(QStringLiteral("Merci pour votre confiance!")));
+    }
+
+    // A real sale ticket through the receipt queue: cups-pdf writes it on
+    // 80 x 200 mm paper (not the queue's A4), each figure under its own label.
+    void saleTicketKeepsItsPaperAndFigures() {
+        PersonalInformationModel shop;
+        shop.companyName = QStringLiteral("Boutique Ebene");
+        AddToCartModel riz;
+        riz.productName = QStringLiteral("Riz");
+        riz.subTotal = jsonString(QStringLiteral("1500"));
+        riz.quantity = 2;
+        AddToCartModel huile;
+        huile.productName = QStringLiteral("Huile");
+        huile.subTotal = jsonString(QStringLiteral("2646.1"));
+        huile.quantity = 5;
+        const QString token = QStringLiteral("T%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+        SaleTransactionModel sale;
+        sale.customerName = token;
+        sale.purchaseDate = QStringLiteral("2026-12-16 14:03:00.000");
+        sale.productList = QList<AddToCartModel>{riz, huile};
+        sale.discountAmount = 230.5;
+        sale.vat = 3200;
+        sale.serviceCharge = 500;
+        sale.totalAmount = 19700;
+        sale.amountReceipt = 20000;
+        sale.returnAmount = 300;
+        sale.dueAmount = 0;
+        const PdfResult ticketPdf = saleTicket(sale, shop);
+        QVERIFY2(ticketPdf.ok(), qPrintable(ticketPdf.error));
+
+        PrinterDescriptor printer;
+        printer.url = kReceiptQueue;
+        const QDateTime since = QDateTime::currentDateTime();
+        const TicketOutcome outcome = awaitTask(Printing::printTicket(printer, ticketPdf.bytes));
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        const QString written = m_cups.waitForPdf(since, token, 120000);
+        QVERIFY2(!written.isEmpty(), qPrintable(m_cups.errorLogTail()));
+
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {written});
+        QVERIFY(info.waitForFinished(20000));
+        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(infoText);
+        QVERIFY2(size.hasMatch(), qPrintable(infoText));
+        QVERIFY2(qAbs(size.captured(1).toDouble() - kTicketWidthPt) < 2 &&
+                     qAbs(size.captured(2).toDouble() - kTicketHeightPt) < 2,
+                 qPrintable(infoText));
+
+        QProcess layout;
+        layout.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), written, QStringLiteral("-")});
+        QVERIFY(layout.waitForFinished(20000));
+        QString text = QString::fromUtf8(layout.readAllStandardOutput());
+        text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        for (const QString& row :
+             {QStringLiteral("Total 16 230.5"), QStringLiteral("Remise 230.5"), QStringLiteral("TVA 3 200"),
+              QStringLiteral("Frais de service 500"), QStringLiteral("TOTAL 19 700"),
+              QStringLiteral("Montant rendu 300"), QStringLiteral("16/12/2026 14:03")})
+            QVERIFY2(text.contains(row), qPrintable(row + QStringLiteral(" missing in:\n") + text));
+    }
+
+    // An A4 invoice printed through the dialog reaches the queue as the PDF it
+    // is: its text stays text (it reads back) and its page stays A4.
+    void a4DocumentReachesTheQueueAsText() {
+        PersonalInformationModel shop;
+        shop.companyName = QStringLiteral("Boutique Ebene");
+        const QString token = QStringLiteral("A%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+        SaleTransactionModel sale;
+        sale.customerName = token;
+        sale.invoiceNumber = QStringLiteral("1042");
+        sale.purchaseDate = QStringLiteral("2026-12-16 14:03:00.000");
+        sale.productList = QList<AddToCartModel>{};
+        sale.totalAmount = 16846.6;
+        const PdfResult a4 = saleInvoiceA4(sale, shop);
+        QVERIFY2(a4.ok(), qPrintable(a4.error));
+
+        host::setPrintDialogStandIn([](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            printer.setPrinterName(kOfficeQueue);
+            return true;
+        });
+        const QDateTime since = QDateTime::currentDateTime();
+        QVERIFY(awaitTask(Printing::layoutPdf(a4.bytes)));
+        host::setPrintDialogStandIn({});
+        const QString written = m_cups.waitForPdf(since, token, 120000);
+        QVERIFY2(!written.isEmpty(), qPrintable(m_cups.errorLogTail()));
+        const QString text = CupsFixture::textOf(written);
+        QVERIFY2(text.contains(QStringLiteral("Montant total: 16 846.6")), qPrintable(text));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {written});
+        QVERIFY(info.waitForFinished(20000));
+        const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12]"))),
+                 qPrintable(infoText));
     }
 
     // A queue that refuses jobs: the ticket comes back with a French text to show.
