@@ -47,7 +47,7 @@ DueTransactionModel DueTransactionModel::read(const Members& o) {
     d.customerName = fields::requiredText(o, "customerName");
     d.customerPhone = fields::textual(o, "customerPhone");
     d.invoiceNumber = fields::textual(o, "invoiceNumber");
-    if (const QString sale = fields::textual(o, "saleInvoiceNumber"); !sale.isEmpty())
+    if (const QString sale = fields::textualOr(o, "saleInvoiceNumber", QString()); !sale.isEmpty())
         d.saleInvoiceNumber = sale;
     d.customerType = fields::textual(o, "customerType");
     d.purchaseDate = fields::textual(o, "purchaseDate");
