@@ -263,9 +263,12 @@ private slots:
         NavigatorWindow w(QSize(1366, 768));
         SaleTransactionModel s = sale();
         QList<AddToCartModel> lines;
-        for (int i = 1; i <= 14; ++i)
-            lines.append(cartLine(QStringLiteral("Article %1").arg(i), QStringLiteral("1203.3"), i));
+        for (int i = 1; i <= 13; ++i)
+            lines.append(cartLine(QStringLiteral("Article %1").arg(i), QStringLiteral("1203.3"), 1));
+        lines.append(cartLine(QStringLiteral("Article 14"), QStringLiteral("1203.7"), 1));
         s.productList = lines;
+        s.serviceCharge = 0;
+        s.discountAmount = 0;
         s.totalAmount = 16846.6;
         s.amountReceipt = 20000;
         s.returnAmount = 20000 - 16846.6;
