@@ -52,15 +52,15 @@ private slots:
         QTest::addColumn<QString>("purchase");
         QTest::addColumn<QString>("pa");
         QTest::addColumn<QString>("total");
-        addCellRow("whole figures", "12", "1000", "800", "9600", "12000");
-        addCellRow("empty purchase price counts 0", "4", "1000", "", "0", "4000");
-        addCellRow("purchase price null counts 0", "4", "1000", "null", "0", "4000");
+        addCellRow("whole figures", "12", "1000", "800", "9 600", "12 000");
+        addCellRow("empty purchase price counts 0", "4", "1000", "", "0", "4 000");
+        addCellRow("purchase price null counts 0", "4", "1000", "null", "0", "4 000");
         addCellRow("decimal sale price", "4", "99.5", "10", "40", "398");
         addCellRow("decimal purchase price", "2", "10", "250.5", "501", "20");
-        addCellRow("grouped prices", "3", "1 500", "1\u202F000", "3000", "4500");
-        addCellRow("comma decimal", "2", "12,5", "1000", "2000", "25");
-        addCellRow("decimal stock", "3.5", "1000", "800", "2800", "3500");
-        addCellRow("halves round away from zero", "3", "0.5", "0.5", "2", "2");
+        addCellRow("grouped prices", "3", "1 500", "1\u202F000", "3 000", "4 500");
+        addCellRow("comma decimal", "2", "12,5", "1000", "2 000", "25");
+        addCellRow("decimal stock", "3.5", "1000", "800", "2 800", "3 500");
+        addCellRow("cents kept", "3", "0.5", "0.5", "1.5", "1.5");
         addCellRow("unreadable stock counts 0", "abc", "1000", "800", "0", "0");
         addCellRow("empty stock counts 0", "", "1000", "800", "0", "0");
         addCellRow("non-finite prices count 0", "2", "Infinity", "NaN", "0", "0");
@@ -90,8 +90,9 @@ private slots:
         QVERIFY2(result.ok(), qPrintable(result.error));
         const QString text = pdf_test::normalisedText(result.bytes);
         // Each figure whole, on the product's line.
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b2 15000 501 30000\\b"))), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b12 1 500 000 0 18000000\\b"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b2 15000 501 30 000\\b"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b12 1 500 000 0 18 000 000\\b"))),
+                 qPrintable(text));
     }
 
     void emptyListGivesNoPages() {
@@ -113,7 +114,7 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Boutique <b>Awa</b> & Fils - jeudi 5 mars 2026, 14:07")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("ID Description Cat Qte PU PA Total")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("1 P-001 Savon Lux Hygiène 12 1000 9600 12000")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1 P-001 Savon Lux Hygiène 12 1000 9 600 12 000")), qPrintable(text));
     }
 
     void fifteenRowsAPage_data() {
@@ -134,10 +135,10 @@ private slots:
             const QString text = pdf_test::normalisedPage(result.bytes, page);
             QVERIFY2(text.contains(QStringLiteral("Boutique <b>Awa</b> & Fils - ")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("ID Description Cat Qte PU PA Total")), qPrintable(text));
-            QCOMPARE(text.count(QStringLiteral(" Divers 2 500 600 1000")), rowsPerPage[page - 1]);
+            QCOMPARE(text.count(QStringLiteral(" Divers 2 500 600 1 000")), rowsPerPage[page - 1]);
             for (int i = 0; i < rowsPerPage[page - 1]; ++i) {
                 ++position;
-                const QString row = QStringLiteral("%1 C%1 Produit%1 Divers 2 500 600 1000").arg(position);
+                const QString row = QStringLiteral("%1 C%1 Produit%1 Divers 2 500 600 1 000").arg(position);
                 QVERIFY2(text.contains(row), qPrintable(row + QLatin1Char('\n') + text));
             }
         }

@@ -71,26 +71,26 @@ private slots:
 
     void choicesFiguresAndChecks() {
         auto* page = open();
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 0"));
         QCOMPARE(page->invoiceField()->choices(), (QStringList{QString::fromUtf8("Solde d'ouverture"), "12"}));
         awaitTask(page->submit());
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Sélectionnez une facture"));
         page->invoiceField()->choose("12");
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 1500.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 1 500"));
         page->chooseInvoice(QString::fromUtf8("Solde d'ouverture")); // chosen for the user: the box shows it too
         QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString::fromUtf8("Solde d'ouverture"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 0"));
         page->chooseInvoice("12");
         QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("12"));
         type(page, "1000");
         QCOMPARE(page->changeField()->text(), QString("0"));
-        QCOMPARE(page->remainingField()->text(), QString("500.0"));
+        QCOMPARE(page->remainingField()->text(), QString("500"));
         type(page, "2000");
-        QCOMPARE(page->changeField()->text(), QString("500.0"));
+        QCOMPARE(page->changeField()->text(), QString("500"));
         QCOMPARE(page->remainingField()->text(), QString("0"));
         for (const char* typed : {"1 000", "1000.5", "abc"}) {
             type(page, typed);
-            QCOMPARE(page->changeField()->text(), QString("500.0")); // unchanged
+            QCOMPARE(page->changeField()->text(), QString("500")); // unchanged
         }
         awaitTask(page->submit());
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Veuillez entrer le montant"));
@@ -145,9 +145,9 @@ private slots:
         auto* page = open("1000");
         QCOMPARE(page->invoiceField()->choices().first(), QString::fromUtf8("Solde d'ouverture"));
         QCOMPARE(page->chosenInvoice(), QString::fromUtf8("Solde d'ouverture"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 1000.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 1 000"));
         type(page, "600");
-        QCOMPARE(page->remainingField()->text(), QString("400.0"));
+        QCOMPARE(page->remainingField()->text(), QString("400"));
         awaitTask(page->submit());
         QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueInvoice*>(m_nav->currentPage()) != nullptr; }, 5000));
         const QJsonObject party = m_app.cloud().get(dbUrl("Customers/c1")).object();

@@ -327,13 +327,13 @@ private slots:
         QCOMPARE(pos->cart().lines().first().quantity, 5);
         QCOMPARE(pos->articleTotalText(), QString("Article total: 1"));
         QCOMPARE(pos->quantityField(0)->text(), QString("5"));
-        QCOMPARE(pos->lineTotalText(0), QString("1500.0"));
+        QCOMPARE(pos->lineTotalText(0), QString("1 500"));
         pos->tapProduct(indexOf(pos, "Riz"));
         QCOMPARE(pos->articleTotalText(), QString("Article total: 2"));
-        QCOMPARE(pos->totalText(), QString("XOF 3000.0"));
+        QCOMPARE(pos->totalText(), QString("XOF 3 000"));
         pos->removeButton(0)->click();
         QCOMPARE(pos->articleTotalText(), QString("Article total: 1"));
-        QCOMPARE(pos->lineTotalText(0), QString("1500.0"));
+        QCOMPARE(pos->lineTotalText(0), QString("1 500"));
         QCOMPARE(pos->shownLineCount(), 1);
     }
 
