@@ -1,6 +1,5 @@
 #include "screens/sale_edit/sale_edit.h"
 
-#include "core/sale_edit_service.h"
 #include "core/session.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
@@ -8,6 +7,7 @@
 #include "repository/exact_writes.h"
 #include "screens/sale_edit/edit_payment_page.h"
 #include "screens/sale_hooks/sale_hooks.h"
+#include "services/sale_edit_service.h"
 #include "shell/calculator/simple_calculator.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -607,6 +607,12 @@ void SaleEdit::refreshTotals() {
     }
     m_count->setText(s("Article total: ") + QString::number(lines.size()));
     m_total->setText(QStringLiteral("XOF ") + moneyText(m_cart->total()));
+    // A discount typed as a percentage follows the lines.
+    const std::optional<QString> amount = m_cart->followedDiscountAmount();
+    if (amount && m_discountAmount && m_discountAmount->text() != *amount) {
+        m_discountAmount->setText(*amount);
+        fitToText(m_discountAmount, 110);
+    }
 }
 
 void SaleEdit::rebuildCategories() {
