@@ -1,7 +1,7 @@
 #include "document_logo.h"
 
 #include "core/http/cloud_request.h"
-#include "repository/profile_repo.h"
+#include "model/shop_models.h"
 
 #include <QDebug>
 #include <QFile>
@@ -53,7 +53,7 @@ bool isWholePicture(const QByteArray& b) {
 QCoro::Task<QByteArray> resolve(QString pictureUrl) {
     // The placeholder picture every new profile starts with is no shop logo:
     // only a picture the shop uploaded replaces the default logo.
-    if (ProfileRepo::isDefaultPicture(pictureUrl))
+    if (isPlaceholderPicture(pictureUrl))
         co_return defaultLogo();
     const QUrl url(pictureUrl.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
