@@ -1,5 +1,6 @@
 #include "invoice_kit.h"
 
+#include "core/util/dates.h"
 #include "provider/providers.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
@@ -23,7 +24,9 @@ QString sellerOrAdmin(const std::optional<QString>& sellerName) {
 }
 
 QString datePart(const std::optional<QString>& dateText) {
-    return dateText ? dateText->left(10) : QString();
+    if (!dateText)
+        return QString();
+    return frenchDate(*dateText).value_or(dateText->left(10));
 }
 
 QString xof(const QString& figure) {
@@ -126,8 +129,9 @@ void Band::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// The shop picture stretched into a rounded square; an empty square when
-// there is none or it cannot be read.
+// The whole shop picture, fitted into a rounded square with its proportions
+// kept (never cut, never stretched); an empty square when there is none or it
+// cannot be read.
 class ShopPicture : public QWidget {
 public:
     ShopPicture(const QString& url, int side, QWidget* parent = nullptr)
@@ -136,7 +140,7 @@ public:
         setObjectName(QStringLiteral("shopPicture"));
         if (url.trimmed().isEmpty())
             return;
-        auto* image = new shell::CachedImageWidget(url, side, side, shell::ImageFit::Fill, 15, this);
+        auto* image = new shell::CachedImageWidget(url, side, side, shell::ImageFit::Contain, 15, this);
         image->setGeometry(0, 0, side, side);
         const auto hideWhenUnreadable = [image](shell::CachedImageWidget::State state) {
             image->setVisible(state != shell::CachedImageWidget::State::Failed &&
@@ -314,6 +318,20 @@ void FloatingActions::place() {
     move(page->width() - size.width() - 24, page->height() - size.height() - 24);
     resize(size);
     raise();
+    if (m_roomColumn) {
+        // The pills' height, their distance from the page's edge and a gap.
+        const int room = size.height() + 24 + 24;
+        QMargins margins = m_roomColumn->contentsMargins();
+        if (margins.bottom() != room) {
+            margins.setBottom(room);
+            m_roomColumn->setContentsMargins(margins);
+        }
+    }
+}
+
+void FloatingActions::keepRoomIn(QVBoxLayout* column) {
+    m_roomColumn = column;
+    place();
 }
 
 ProfileGate::ProfileGate(QWidget* content, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "core/util/dates.h"
+#include "core/util/format.h"
 #include "core/util/json.h"
 #include "core/util/numbers.h"
 #include "model/party_rules.h"
@@ -471,7 +472,7 @@ QWidget* PosSale::buildCartPanel() {
     sums->addWidget(m_articleTotal);
     sums->addStretch(1);
     sums->addWidget(label(QStringLiteral("Total"), 15, 700));
-    m_total = label(QStringLiteral("XOF 0.0"), 16, 800, 0xFFFFFFFF);
+    m_total = label(QStringLiteral("XOF ") + moneyText(0), 16, 800, 0xFFFFFFFF);
     m_total->setObjectName(QStringLiteral("cartTotal"));
     m_total->setStyleSheet(
         QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 12px;}").arg(css(kGreen)));
@@ -954,12 +955,12 @@ void PosSale::refreshCart() {
         if (!row->price->hasFocus() && row->price->text() != price)
             row->price->setText(price);
         const double unit = readDecimalOrZero(price);
-        const QString total = plainDecimalText(unit * double(line.quantity));
+        const QString total = moneyText(unit * double(line.quantity));
         if (row->total->text() != total)
             row->total->setText(total);
     }
     m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
-    m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart.total()));
+    m_total->setText(QStringLiteral("XOF ") + moneyText(m_cart.total()));
     // A discount typed as a percentage follows the lines.
     if (const std::optional<QString> amount = m_cart.followedDiscountAmount();
         amount && m_discountAmount && m_discountAmount->text() != *amount)

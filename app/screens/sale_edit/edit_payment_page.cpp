@@ -1,6 +1,7 @@
 #include "screens/sale_edit/edit_payment_page.h"
 
 #include "core/session.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "model/sale_edit.h"
 #include "services/sale_edit_service.h"
@@ -40,7 +41,7 @@ shell::BoxDecoration filled(QRgb color) {
 }
 
 QString money(double value) {
-    return QStringLiteral("XOF ") + plainDecimalText(value);
+    return QStringLiteral("XOF ") + moneyText(value);
 }
 
 } // namespace
@@ -182,8 +183,8 @@ EditPaymentPage::EditPaymentPage(QString editId, QString saleKey, SaleTransactio
 void EditPaymentPage::showFigures(double paid) {
     const EditPaymentFigures f = editPaymentFigures(paid, m_edited.totalAmount.value_or(0));
     m_dueAmount = f.due;
-    m_change->setText(f.change > 0 ? plainDecimalText(f.change) : QStringLiteral("0"));
-    m_due->setText(f.due > 0 ? plainDecimalText(f.due) : QStringLiteral("0"));
+    m_change->setText(f.change > 0 ? moneyText(f.change) : QStringLiteral("0"));
+    m_due->setText(f.due > 0 ? moneyText(f.due) : QStringLiteral("0"));
 }
 
 void EditPaymentPage::closePage() {

@@ -1,6 +1,7 @@
 #include "screens/sale_edit/sale_edit.h"
 
 #include "core/session.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
@@ -316,8 +317,7 @@ QWidget* SaleEdit::buildTopRows() {
     first->setSpacing(8);
     first->addWidget(infoCard(m_sale.purchaseDate.value_or(QString()).left(10), box, QStringLiteral("saleEditDate")));
     first->addWidget(caption(s("Échéance précédente:"), box));
-    first->addWidget(
-        infoCard(plainDecimalText(m_sale.dueAmount.value_or(0)), box, QStringLiteral("saleEditPreviousDue")));
+    first->addWidget(infoCard(moneyText(m_sale.dueAmount.value_or(0)), box, QStringLiteral("saleEditPreviousDue")));
     first->addWidget(caption(s("Calculatrice:"), box));
     auto* calc = new QToolButton(box);
     calc->setText(s("🖩 Calculatrice"));
@@ -603,10 +603,10 @@ void SaleEdit::refreshTotals() {
     const QList<AddToCartModel>& lines = m_cart->lines();
     for (int i = 0; i < m_rowTotals.size() && i < lines.size(); ++i) {
         const double price = lines[i].subTotal ? readDecimalOrZero(textualForm(*lines[i].subTotal)) : 0.0;
-        m_rowTotals[i]->setText(plainDecimalText(price * double(lines[i].quantity)));
+        m_rowTotals[i]->setText(moneyText(price * double(lines[i].quantity)));
     }
     m_count->setText(s("Article total: ") + QString::number(lines.size()));
-    m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart->total()));
+    m_total->setText(QStringLiteral("XOF ") + moneyText(m_cart->total()));
     // A discount typed as a percentage follows the lines.
     const std::optional<QString> amount = m_cart->followedDiscountAmount();
     if (amount && m_discountAmount && m_discountAmount->text() != *amount) {

@@ -128,17 +128,17 @@ private slots:
         SaleEdit* edit = open();
         QCOMPARE(edit->cart().lines().size(), 3);
         QCOMPARE(edit->countLabel()->text(), QString("Article total: 3"));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4000.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4 000"));
         QCOMPARE(edit->shownCodes(), (QStringList{"A1", "B2", "R9"}));
         edit->tapProduct(kCatalogue[1]); // Pain
         QCOMPARE(edit->countLabel()->text(), QString("Article total: 4"));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5000.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5 000"));
 
         edit->paymentButton()->click();
         auto* pay = qobject_cast<EditPaymentPage*>(m_nav->currentPage());
         QVERIFY(pay);
         QCOMPARE(pay->paidField()->text(), QString("1000"));
-        QCOMPARE(pay->dueField()->text(), QString("4000.0"));
+        QCOMPARE(pay->dueField()->text(), QString("4 000"));
         pay->paidField()->lineEdit()->setText("5000");
         QCOMPARE(pay->dueField()->text(), QString("0"));
         pay->paidField()->lineEdit()->setText("50a"); // not digits: unchanged
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(amount->text(), QString("400.0"));
         edit->tapProduct(kCatalogue[1]); // Pain
         QCOMPARE(amount->text(), QString("500.0"));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4500.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4 500"));
     }
 
     // The picker opened in its sale-edit form; what it picks is appended.
@@ -190,7 +190,7 @@ private slots:
         const AddToCartModel& radio = edit->cart().lines()[1];
         QCOMPARE(radio.quantity, qint64(2));
         QCOMPARE(radio.serialNumbers(), (QStringList{"R1", "R3"}));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5000.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5 000"));
         sales::setSerialPickerOpener({});
     }
 
@@ -221,7 +221,7 @@ private slots:
         edit->paymentButton()->click();
         pay = qobject_cast<EditPaymentPage*>(m_nav->currentPage());
         QVERIFY(pay);
-        QCOMPARE(pay->findChild<QLabel*>("figure5")->text(), QString("XOF 5000.0"));
+        QCOMPARE(pay->findChild<QLabel*>("figure5")->text(), QString("XOF 5 000"));
         QVERIFY(m_app.cloud().clearFaults());
         awaitTask(pay->submit());
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 10000));
