@@ -230,6 +230,10 @@ Product::Product(QWidget* parent)
     auto* error = new QVBoxLayout(m_errorView);
     m_errorState = new EmptyState(QString(), KitIcon::Error, m_errorView);
     error->addWidget(m_errorState);
+    m_retry = makeFilledButton(QStringLiteral("Réessayer"));
+    m_retry->setObjectName(QStringLiteral("productRetry"));
+    connect(m_retry, &QPushButton::clicked, this, [] { productProvider().invalidate(); });
+    error->addWidget(m_retry, 0, Qt::AlignHCenter);
     error->addStretch(1);
     m_stack->addWidget(m_errorView);
 
@@ -257,8 +261,10 @@ Product::Product(QWidget* parent)
 Product::~Product() = default;
 
 void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
+    // A reload that fails keeps the catalogue shown as it was; it reloads by
+    // itself once the cloud answers again.
     const QList<ProductModel>* list =
-        value.hasData() ? value.value() : (value.isRefreshing() ? value.latestValue() : nullptr);
+        value.hasData() ? value.value() : (m_loaded || value.isRefreshing() ? value.latestValue() : nullptr);
     if (list) {
         m_loadProgress->finish();
         prepare(*list);
@@ -284,6 +290,14 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
     if (!m_loadProgress->isRunning())
         m_loadProgress->start();
     m_stack->setCurrentWidget(m_loadingView);
+}
+
+bool Product::showsCatalogue() const {
+    return m_loadedView && m_stack->currentWidget() == m_loadedView;
+}
+
+bool Product::showsNoMatch() const {
+    return showsCatalogue() && m_tableStack->currentWidget() == m_noMatch;
 }
 
 void Product::prepare(const QList<ProductModel>& products) {

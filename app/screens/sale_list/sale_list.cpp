@@ -3,6 +3,7 @@
 #include "core/connectivity.h"
 #include "core/session.h"
 #include "core/util/format.h"
+#include "provider/load_failure.h"
 #include "provider/providers.h"
 #include "repository/load_progress.h"
 #include "screens/invoice/sale_invoice.h"
@@ -412,8 +413,13 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
     }
     m_loadProgress->finish();
     // A read cut short holds only the sales before the failure: never shown as the list.
-    if (value.hasError() || !transitionReadComplete()) {
-        showFailure();
+    if (value.hasError()) {
+        showFailure(loadFailureReason(value.error()));
+        return;
+    }
+    if (!transitionReadComplete()) {
+        const std::exception_ptr failure = transitionReadFailure();
+        showFailure(failure ? loadFailureReason(failure) : interruptedReadReason());
         return;
     }
     m_stateText.clear();
@@ -425,9 +431,9 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
     QTimer::singleShot(0, this, [this] { productProvider().watch(this, [](const auto&) {}); });
 }
 
-void SaleList::showFailure() {
+void SaleList::showFailure(const QString& reason) {
     m_loaded = false;
-    m_stateText = QStringLiteral("Impossible de charger les ventes.");
+    m_stateText = QStringLiteral("Impossible de charger les ventes.\n") + reason;
     m_error->messageLabel()->setText(m_stateText);
     m_stack->setCurrentWidget(m_failure);
 }
