@@ -12,6 +12,7 @@
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
+#include "shell/kit/icons.h"
 #include "shell/kit/placeholders.h"
 #include "shell/kit/shown_rows_proxy.h"
 #include "shell/kit/slow_load_hint.h"
@@ -317,7 +318,10 @@ QWidget* SaleEdit::buildTopRows() {
         infoCard(plainDecimalText(m_sale.dueAmount.value_or(0)), box, QStringLiteral("saleEditPreviousDue")));
     first->addWidget(caption(s("Calculatrice:"), box));
     auto* calc = new QToolButton(box);
-    calc->setText(s("🖩 Calculatrice"));
+    // The kit's icon: the calculator glyph is in no font the app ships.
+    calc->setText(s("Calculatrice"));
+    calc->setIcon(shell::kitIcon(shell::KitIcon::Calculate, QColor(0x25, 0x63, 0xEB), 18));
+    calc->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     calc->setCursor(Qt::PointingHandCursor);
     calc->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; border-radius: 8px;"
                                        " padding: 7px 12px; }"));

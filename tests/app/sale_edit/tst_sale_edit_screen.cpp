@@ -260,7 +260,13 @@ private slots:
     // The payment page: "Produit total" counts lines, the change and due
     // carry their French labels; the button that opens it reads "Paiement".
     void paymentPageTexts() {
+        for (const char* key : {"p1", "p2", "p4"})
+            QCOMPARE(m_app.cloud().patch(dbUrl(QString("Products/") + key), R"({"productSalePrice":"1000"})").status,
+                     200);
+        productProvider().invalidate();
         SaleEdit* edit = open();
+        QVERIFY(QTest::qWaitFor([] { return productProvider().read().hasData(); }, 10000));
+        QCOMPARE(edit->shownCodes(), (QStringList{"A1", "B2", "R9"}));
         QCOMPARE(edit->paymentButton()->text(), QString("Paiement"));
         QVERIFY(edit->cart().lines().first().quantity > 1); // Cola x2: lines, not units
         edit->paymentButton()->click();
