@@ -6,4 +6,6 @@ cd "$(dirname "$0")"
 ./scripts/build.sh
 ./scripts/check_format.sh
 cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+# Most tests spend their time waiting on a local tindrel-cloud: twice as many
+# at once as there are cores keeps the processor busy.
+ctest --output-on-failure -j "$(($(nproc) * 2))" --timeout 600
