@@ -27,6 +27,7 @@
 #include "shell/kit/flow_layout.h"
 #include "shell/kit/load_progress_notice.h"
 #include "shell/kit/save_run.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
@@ -218,6 +219,8 @@ Product::Product(QWidget* parent)
     connect(&repository::LoadProgress::instance(), &repository::LoadProgress::finished, m_loadProgress,
             &LoadProgressNotice::finished);
     loading->addWidget(m_loadProgress, 0, Qt::AlignLeft | Qt::AlignTop);
+    // A cloud that does not answer is told after 15 s, with a way to read again.
+    loading->addWidget(new SlowLoadHint([] { productProvider().invalidate(); }, m_loadingView), 0, Qt::AlignLeft);
     loading->addWidget(new SkeletonBox(120, 16, m_loadingView));
     auto* rest = new SkeletonBox(80, 16, m_loadingView);
     // The table's place: it fills the page, as the table will (the box is built at a fixed height).

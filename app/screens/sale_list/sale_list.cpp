@@ -18,6 +18,7 @@
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/load_progress_notice.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
@@ -107,6 +108,8 @@ SaleList::SaleList(QWidget* parent)
     connect(&repository::LoadProgress::instance(), &repository::LoadProgress::finished, m_loadProgress,
             &LoadProgressNotice::finished);
     loadingColumn->addWidget(m_loadProgress, 0, Qt::AlignLeft | Qt::AlignTop);
+    // A cloud that does not answer is told after 15 s, with a way to read again.
+    loadingColumn->addWidget(new SlowLoadHint([] { transitionProvider().invalidate(); }), 0, Qt::AlignLeft);
     loadingColumn->addWidget(new SkeletonBox(120));
     auto* block = new SkeletonBox(200);
     block->setMaximumHeight(QWIDGETSIZE_MAX);
