@@ -571,8 +571,9 @@ QWidget* PosSale::buildCartPanel() {
     m_pay->setObjectName(QStringLiteral("payButton"));
     m_pay->setFocusPolicy(Qt::TabFocus);
     m_pay->setAutoDefault(true);
-    m_pay->setStyleSheet(m_pay->styleSheet() +
-                         QStringLiteral("QPushButton:focus{border:3px solid #1E3A8A;padding:5px 11px;}"));
+    m_pay->setStyleSheet(
+        m_pay->styleSheet() +
+        QStringLiteral("QPushButton{outline:none;}QPushButton:focus{border:3px solid #1E3A8A;padding:5px 11px;}"));
     m_pay->installEventFilter(this);
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_proformaButton, 1);

@@ -298,6 +298,10 @@ private slots:
         // Tab: "Paiement"; Enter on it opens the payment page.
         QTest::keyClick(focused(), Qt::Key_Tab);
         QCOMPARE(focused(), static_cast<QWidget*>(pos->payButton()));
+        if (const QString shots = qEnvironmentVariable("TINDREL_SHOTS"); !shots.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(m_frame->window.grab().save(shots + "/pos_pay_focused.png"));
+        }
         QTest::keyClick(focused(), Qt::Key_Return);
         ShowPaymentPopUp* pay = nullptr;
         QVERIFY(QTest::qWaitFor(
