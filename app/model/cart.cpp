@@ -387,7 +387,7 @@ void Cart::chooseCustomer(const QString& phone, const QList<CustomerModel>& list
         if (c.phoneNumber != phone)
             continue;
         m_customer = c;
-        m_customerDue = c.dueAmount;
+        m_customerDue = plainNumberText(toNum(c.dueAmount)); // as every list reads it: no number shows 0
         // A party stored with a blank or unknown type buys at the retail
         // price (its record keeps its own type); none would price nothing.
         const QString pricedAt = priceForType(c.type, ProductModel{}) ? c.type : kRetailType;

@@ -2,6 +2,7 @@
 
 #include "core/util/dates.h"
 #include "core/util/numbers.h"
+#include "core/util/text_fold.h"
 
 #include <QSet>
 #include <algorithm>
@@ -9,11 +10,11 @@
 namespace tindrel {
 
 DueListRow dueListRow(const CustomerModel& party) {
-    return DueListRow{party.customerName.toLower(), party.phoneNumber, toNum(party.dueAmount)};
+    return DueListRow{foldForSearch(party.customerName), party.phoneNumber, toNum(party.dueAmount)};
 }
 
 DueListFilter DueListFilter::of(const QString& searchText, bool debtorsOnly) {
-    return DueListFilter{searchText.trimmed().toLower(), debtorsOnly};
+    return DueListFilter{foldForSearch(searchText.trimmed()), debtorsOnly};
 }
 
 bool DueListFilter::matches(const DueListRow& row) const {

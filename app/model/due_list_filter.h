@@ -14,7 +14,7 @@
 namespace tindrel {
 
 struct DueListRow {
-    QString name;  // lower case
+    QString name;  // folded (foldForSearch)
     QString phone; // as stored
     double due = 0;
 };
@@ -22,7 +22,7 @@ struct DueListRow {
 DueListRow dueListRow(const CustomerModel& party);
 
 struct DueListFilter {
-    QString query; // lower case, trimmed; empty passes all
+    QString query; // trimmed and folded; empty passes all
     bool debtorsOnly = true;
 
     static DueListFilter of(const QString& searchText, bool debtorsOnly);

@@ -2,6 +2,7 @@
 
 #include "core/util/dates.h"
 #include "core/util/numbers.h"
+#include "core/util/text_fold.h"
 
 #include <QHash>
 #include <QSet>
@@ -69,7 +70,7 @@ QList<LedgerRow> ledgerRows(const QList<CustomerModel>& parties, const QList<Sal
         row.party = p;
         row.supplier = p.isSupplier();
         row.due = toNum(p.dueAmount);
-        row.name = p.customerName.toLower();
+        row.name = foldForSearch(p.customerName);
     }
     for (const SaleTransactionModel& s : sales)
         addOperation(rows, byPhone, s, false);
@@ -109,7 +110,7 @@ QStringList ledgerTypeChips(const QList<CustomerModel>& parties) {
 }
 
 LedgerFilter LedgerFilter::of(const QString& searchText, const QString& type) {
-    return LedgerFilter{type, searchText.trimmed().toLower()};
+    return LedgerFilter{type, foldForSearch(searchText.trimmed())};
 }
 
 bool LedgerFilter::matches(const LedgerRow& row) const {

@@ -28,7 +28,7 @@ struct LedgerRow {
     double paid = 0;                 // sum of total - due over the operations
     std::optional<QString> lastDate; // the greatest stored date text, none without operation
     double due = 0;                  // the party's stored due, read leniently
-    QString name;                    // lower-case name, for the search
+    QString name;                    // folded name (foldForSearch), for the search
 };
 
 // One line per distinct phone number, largest total first (equal totals keep
@@ -55,7 +55,7 @@ QStringList ledgerTypeChips(const QList<CustomerModel>& parties);
 
 struct LedgerFilter {
     QString type = kLedgerAllTypes;
-    QString query; // trimmed, lower case; empty passes all
+    QString query; // trimmed and folded; empty passes all
 
     static LedgerFilter of(const QString& searchText, const QString& type);
 

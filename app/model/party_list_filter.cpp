@@ -1,6 +1,7 @@
 #include "model/party_list_filter.h"
 
 #include "core/util/numbers.h"
+#include "core/util/text_fold.h"
 
 #include <QSet>
 #include <algorithm>
@@ -14,8 +15,8 @@ constexpr QChar kSeparator = QChar(0x1F);
 
 PartyRow partyRow(const CustomerModel& party) {
     PartyRow row;
-    row.words = party.customerName.toLower() + kSeparator + party.customerAddress.toLower() + kSeparator +
-                party.emailAddress.toLower() + kSeparator + party.type.toLower();
+    row.words = foldForSearch(party.customerName + kSeparator + party.customerAddress + kSeparator +
+                              party.emailAddress + kSeparator + party.type);
     row.phone = party.phoneNumber;
     row.type = party.type;
     row.balance = toNum(party.dueAmount);
@@ -24,7 +25,7 @@ PartyRow partyRow(const CustomerModel& party) {
 
 PartyFilter PartyFilter::of(const QString& searchText, const std::optional<QString>& type, DueFilter due) {
     PartyFilter f;
-    f.query = searchText.trimmed().toLower();
+    f.query = foldForSearch(searchText.trimmed());
     f.query.remove(kSeparator);
     f.type = type;
     f.due = due;

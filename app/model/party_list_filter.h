@@ -16,7 +16,7 @@ namespace tindrel {
 enum class DueFilter { all, withDue, settled };
 
 struct PartyRow {
-    QString words; // lower-case name, address, e-mail and type
+    QString words; // name, address, e-mail and type, folded (foldForSearch)
     QString phone; // as stored
     QString type;  // as stored
     double balance = 0;
@@ -25,7 +25,7 @@ struct PartyRow {
 PartyRow partyRow(const CustomerModel& party);
 
 struct PartyFilter {
-    QString query; // lower case, trimmed; empty passes all
+    QString query; // trimmed and folded; empty passes all
     std::optional<QString> type;
     DueFilter due = DueFilter::all;
 

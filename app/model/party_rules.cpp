@@ -57,6 +57,20 @@ QString phoneCompareKey(QStringView phone) {
     return key.toLower();
 }
 
+QString phoneStoredForm(QStringView phone) {
+    QString out;
+    out.reserve(phone.size());
+    for (const QChar c : phone) {
+        if (!c.isSpace() && c != QChar(0x202F))
+            out.append(c);
+    }
+    return out;
+}
+
+QString emailStoredForm(QStringView email) {
+    return email.trimmed().toString().toLower();
+}
+
 QStringList partyTypes(QStringView kindWord) {
     if (kindWord == kSupplierWord)
         return {kSupplierWord};
@@ -72,9 +86,13 @@ ValidationResult checkNewPartyName(QStringView name, QStringView kindWord) {
 ValidationResult checkNewPartyPhone(QStringView phone, const QStringList& knownPhones) {
     if (isEmptyField(phone))
         return QStringLiteral("Le numéro de téléphone est requis.");
-    if (knownPhones.contains(phoneCompareKey(phone)))
-        return QStringLiteral("Le numéro de téléphone existe déjà");
-    if (!readsAsNumber(phone))
+    // Known phones come from several screens, each with its own blank rule: both sides are compared blank-free.
+    const QString typed = phoneStoredForm(phone).toLower();
+    for (const QString& known : knownPhones) {
+        if (phoneStoredForm(known).toLower() == typed)
+            return QStringLiteral("Le numéro de téléphone existe déjà");
+    }
+    if (!readsAsNumber(typed))
         return QStringLiteral("S'il vous plait entrez un numéro de téléphone valide.");
     return std::nullopt;
 }
@@ -83,11 +101,12 @@ ValidationResult checkEditedPartyPhone(QStringView phone, QStringView formerPhon
                                        const QList<CustomerModel>& parties) {
     if (isEmptyField(phone))
         return QStringLiteral("Veuillez entrer un numéro de téléphone.");
-    if (!readsAsNumber(phone))
+    const QString typed = phoneStoredForm(phone);
+    if (!readsAsNumber(typed))
         return QStringLiteral("Entrez un numéro de téléphone valide");
-    if (phone != formerPhone) {
+    if (typed != phoneStoredForm(formerPhone)) {
         for (const CustomerModel& party : parties) {
-            if (party.phoneNumber == phone)
+            if (phoneStoredForm(party.phoneNumber) == typed)
                 return QStringLiteral("Numéro de téléphone déjà utilisé");
         }
     }

@@ -44,6 +44,14 @@ bool readsAsNumber(QStringView text);
 // blanks that start at one removed, then lower case.
 QString phoneCompareKey(QStringView phone);
 
+// The one form a phone is compared and stored in: every blank removed (spaces,
+// no-break and narrow no-break spaces, tabs), so "77 555 12 34" and
+// "775551234" are the same phone.
+QString phoneStoredForm(QStringView phone);
+
+// The one form an e-mail address is stored in: blanks around removed, lower case.
+QString emailStoredForm(QStringView email);
+
 // "Acheteur" (customer) or "Fournisseur" (supplier).
 inline const QString kCustomerWord = QStringLiteral("Acheteur");
 inline const QString kSupplierWord = QStringLiteral("Fournisseur");

@@ -27,14 +27,21 @@ QStringList pathOf(const QString& node, const QString& key = {}) {
 const QString kSupplierType = QString::fromUtf8("Fournisseur");
 
 // Moves a stored amount by exactly what the journal books for the payment, its
-// decimals kept (a due of 1 000,05 paid in full ends at 0, not at 0,05). A value
-// that does not read moves nothing.
-ExactWrites::Compute amountMove(double delta) {
-    return [delta](const Json& current) -> std::optional<ExactWrites::Step> {
-        const std::optional<double> now = readStoredAmount(current);
+// decimals kept (a due of 1 000,05 paid in full ends at 0, not at 0,05). An
+// invoice's due that does not read moves nothing; a party's due or balance
+// reads as every list reads it (no number counts as 0), and what is left of
+// the opening balance never goes below 0.
+enum class Reading { Invoice, PartyDue, OpeningLeft };
+ExactWrites::Compute amountMove(double delta, Reading reading = Reading::Invoice) {
+    return [delta, reading](const Json& current) -> std::optional<ExactWrites::Step> {
+        std::optional<double> now = readStoredAmount(current);
+        if (!now && reading != Reading::Invoice)
+            now = toNum(current);
         if (!now)
             return std::nullopt;
-        const double next = moneyAmount(*now + delta);
+        double next = moneyAmount(*now + delta);
+        if (reading == Reading::OpeningLeft && next < 0)
+            next = 0;
         return ExactWrites::Step{jsonString(ExactWrites::amountText(next)), Json(next)};
     };
 }
@@ -177,7 +184,7 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         if (!m_dueMoved) {
             const ExactWrites::ChangeResult moved = co_await ExactWrites::change(
                 pathOf(QString::fromUtf8("Customers"), *m_partyKey), QString::fromUtf8("due"),
-                m_key + QString::fromUtf8("-d"), amountMove(-figures.payDueAmount));
+                m_key + QString::fromUtf8("-d"), amountMove(-figures.payDueAmount, Reading::PartyDue));
             if (!moved.ok())
                 co_return failure(Step::PartyDue, moved.result);
             m_dueMoved = true;
@@ -185,7 +192,7 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         if (m_input.invoiceKey.isEmpty() && !m_balanceMoved) {
             const ExactWrites::ChangeResult moved = co_await ExactWrites::change(
                 pathOf(QString::fromUtf8("Customers"), *m_partyKey), QString::fromUtf8("remainedBalance"),
-                m_key + QString::fromUtf8("-r"), amountMove(-figures.payDueAmount));
+                m_key + QString::fromUtf8("-r"), amountMove(-figures.payDueAmount, Reading::OpeningLeft));
             if (!moved.ok())
                 co_return failure(Step::RemainedBalance, moved.result);
             m_balanceMoved = true;

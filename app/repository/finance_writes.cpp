@@ -282,6 +282,7 @@ QCoro::Task<ContentChange> deleteCategory(FinanceSide side, QString name) {
         used << fields::textual(entry.second, "category");
     if (!categoryUnused(used, name)) {
         change.outcome = ContentChange::Outcome::InUse;
+        change.inUse = int(used.count(name));
         co_return change;
     }
     Matcher byName = [name](const Json& e) { return fields::textual(e, "categoryName") == name; };

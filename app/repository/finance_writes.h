@@ -35,6 +35,7 @@ struct ContentChange {
     enum class Outcome { Written, NotFound, InUse, Failed };
     Outcome outcome = Outcome::Failed;
     WriteResult result; // the failure when Failed
+    int inUse = 0;      // entries filed under the category when InUse
     bool ok() const { return outcome == Outcome::Written; }
 };
 

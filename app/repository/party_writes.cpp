@@ -4,6 +4,7 @@
 #include "core/http/db_paths.h"
 #include "core/session.h"
 #include "core/util/clock.h"
+#include "core/util/numbers.h"
 #include "model/party_rules.h"
 #include "repository/database_write.h"
 #include "repository/exact_writes.h"
@@ -180,12 +181,12 @@ QCoro::Task<PartyDeleteResult> deleteParty(QString phone) {
         out.write = WriteResult::refused(404);
         co_return out;
     }
-    // Checked on the stored entry, not on the list: a sale may have moved it since.
-    const Json* due = findMember(found.entry, "due");
-    const std::optional<double> balance = due ? readStoredAmount(*due) : std::optional<double>(0.0);
-    if (!balance || *balance != 0) {
+    // Checked on the stored entry, not on the list: a sale may have moved it since. Read as the list
+    // reads it: a due that is no number counts as 0, so a party shown "À jour" can go.
+    const double balance = toNum(findMember(found.entry, "due"));
+    if (balance != 0) {
         out.outcome = PartyDeleteResult::Outcome::HasBalance;
-        out.balance = balance.value_or(0);
+        out.balance = balance;
         out.write = WriteResult::badInput();
         co_return out;
     }

@@ -55,7 +55,7 @@ struct PartyDeleteResult {
     enum class Outcome {
         Deleted,    // a 2xx DELETE of the entry found
         NotFound,   // no entry has this phone (or the read failed: see write)
-        HasBalance, // its stored due is not 0 (or does not read): it is kept
+        HasBalance, // its stored due reads as a number other than 0 (as the list reads it): it is kept
         NotAllowed, // the signed-in user may not change parties
         Failed,     // the read or the DELETE failed: see write
     } outcome = Outcome::Failed;

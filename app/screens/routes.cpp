@@ -31,15 +31,17 @@ namespace {
 
 // A screen still to be built: its name on a plain page, or inside the main
 // frame (sidebar and top bar) when it is a main screen with a sidebar entry.
-ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex = std::nullopt) {
-    return
-        [screenName, navIndex](const QVariant&) -> QWidget* { return new PlaceholderScreen(screenName, {}, navIndex); };
+ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex = std::nullopt,
+                          const QString& title = {}) {
+    return [screenName, navIndex, title](const QVariant&) -> QWidget* {
+        return new PlaceholderScreen(screenName, {}, navIndex, title);
+    };
 }
 
 // A full-page form still to be built: its dark header returns to the dashboard.
 ScreenFactory formPlaceholder(const QString& screenName, const QString& title, KitIcon icon, QRgb color) {
     return [screenName, title, icon, color](const QVariant&) -> QWidget* {
-        auto* page = new PlaceholderScreen(screenName);
+        auto* page = new PlaceholderScreen(screenName, {}, std::nullopt, title);
         QPointer<PlaceholderScreen> guard(page);
         ScreenHeaderBar::Options header;
         header.backLabel = QStringLiteral("Tableau de bord");
@@ -66,11 +68,13 @@ QList<RouteDef> appRouteTable() {
          formPlaceholder(QStringLiteral("Purchase"), QStringLiteral("Achat fournisseur"), KitIcon::AddShoppingCart,
                          0xFFF59E0B)},
         {QStringLiteral("/product"), A::Gated, [](const QVariant&) -> QWidget* { return new Product; }},
-        {QStringLiteral("/articles"), A::Gated, placeholder(QStringLiteral("Articles"))},
+        {QStringLiteral("/articles"), A::Gated,
+         placeholder(QStringLiteral("Articles"), std::nullopt, QStringLiteral("Articles"))},
         {QStringLiteral("/purchase_article"), A::Gated,
          formPlaceholder(QStringLiteral("PurchaseArticle"), QStringLiteral("Achat d'articles"),
                          KitIcon::AddShoppingCart, 0xFFF59E0B)},
-        {QStringLiteral("/purchaseArticleList"), A::Gated, placeholder(QStringLiteral("PurchaseArticleList"))},
+        {QStringLiteral("/purchaseArticleList"), A::Gated,
+         placeholder(QStringLiteral("PurchaseArticleList"), std::nullopt, QString::fromUtf8("Achats d'articles"))},
         {QStringLiteral("/supplier"), A::Gated, [](const QVariant&) -> QWidget* { return new SupplierList; }},
         {QStringLiteral("/customerList"), A::Gated, [](const QVariant&) -> QWidget* { return new CustomerList; }},
         {QStringLiteral("/expenses"), A::Gated, [](const QVariant&) -> QWidget* { return new ExpensesList; }},

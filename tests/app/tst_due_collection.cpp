@@ -292,17 +292,52 @@ private slots:
         QCOMPARE(profile().value("remainingShopBalance").toInt(), 11300);
     }
 
-    // A due that does not read is never replaced by a computed one; once mended, the retry finishes.
-    void unreadableDueIsLeftAlone() {
-        QCOMPARE(m_app.cloud().put(url("Customers/c1/due"), "\"abc\"").status, 200);
-        auto collection = std::make_shared<DueCollection>(customerInput());
-        const DueCollection::Outcome first = awaitTask(DueCollection::run(collection));
-        QVERIFY(!first.ok);
-        QCOMPARE(first.failedAt, DueCollection::Step::PartyDue);
-        QCOMPARE(m_app.cloud().get(url("Customers/c1/due")).body.trimmed(), QByteArray("\"abc\""));
-        QCOMPARE(m_app.cloud().put(url("Customers/c1/due"), "\"4000\"").status, 200);
-        QVERIFY(awaitTask(DueCollection::run(collection)).ok);
-        checkCustomerBooked(collection->key(), 1);
+    // The party's stored due reads as every list reads it: what is no number
+    // counts as 0, so the payment of 1000 leaves -1000 (the list then shows
+    // "À jour"); what is left of the opening balance never goes below 0.
+    void storedPartyAmountsReadAsTheListsRead_data() {
+        QTest::addColumn<QByteArray>("due");
+        QTest::addColumn<QByteArray>("remained");
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<QString>("dueAfter");
+        QTest::addColumn<QString>("remainedAfter");
+        QTest::newRow("plain text") << QByteArray("\"4000\"") << QByteArray("\"1000\"") << true << "3000"
+                                    << "1000";
+        QTest::newRow("letters count as 0") << QByteArray("\"abc\"") << QByteArray("\"1000\"") << true << "-1000"
+                                            << "1000";
+        QTest::newRow("empty text counts as 0") << QByteArray("\"\"") << QByteArray("\"1000\"") << true << "-1000"
+                                                << "1000";
+        QTest::newRow("French groups") << QByteArray("\"4 000\"") << QByteArray("\"1000\"") << true << "3000"
+                                       << "1000";
+        QTest::newRow("stored as a number") << QByteArray("4000") << QByteArray("\"1000\"") << true << "3000"
+                                            << "1000";
+        QTest::newRow("no invoice: the opening balance moves")
+            << QByteArray("\"4000\"") << QByteArray("\"1500\"") << false << "3000"
+            << "500";
+        QTest::newRow("no invoice: the opening balance stops at 0")
+            << QByteArray("\"4000\"") << QByteArray("\"400\"") << false << "3000"
+            << "0";
+        QTest::newRow("no invoice, unreadable balance")
+            << QByteArray("\"4000\"") << QByteArray("\"n/a\"") << false << "3000"
+            << "0";
+    }
+    void storedPartyAmountsReadAsTheListsRead() {
+        QFETCH(QByteArray, due);
+        QFETCH(QByteArray, remained);
+        QFETCH(bool, invoice);
+        QFETCH(QString, dueAfter);
+        QFETCH(QString, remainedAfter);
+        QCOMPARE(m_app.cloud().put(url("Customers/c1/due"), due).status, 200);
+        QCOMPARE(m_app.cloud().put(url("Customers/c1/remainedBalance"), remained).status, 200);
+        DueCollectionInput input = customerInput();
+        if (!invoice)
+            input.invoiceKey.clear();
+        auto collection = std::make_shared<DueCollection>(input);
+        const DueCollection::Outcome out = awaitTask(DueCollection::run(collection));
+        QVERIFY2(out.ok, qPrintable(dueCollectionFailureText(out)));
+        const QJsonObject party = m_app.cloud().get(url("Customers/c1")).object();
+        QCOMPARE(party.value("due"), QJsonValue(dueAfter));
+        QCOMPARE(party.value("remainedBalance"), QJsonValue(remainedAfter));
     }
 
     // No party with the phone: everything else is booked; the parties are left as they are.

@@ -8,8 +8,10 @@ namespace {
 const QString kRequired = QStringLiteral("Ce champ est requis");
 
 const QRegularExpression& emailStart() {
-    // Anchored at the start only: whatever follows the first domain word is not examined.
-    static const QRegularExpression re(QStringLiteral("^[a-zA-Z0-9.!#$%&'*+,\\-/=?^_`{|}~]+@[a-zA-Z0-9]+\\.[a-zA-Z]+"));
+    // Anchored at the start only: whatever follows the first domain word is not examined. A domain word
+    // may hold hyphens inside it ("mon-domaine.ci"), never at its ends.
+    static const QRegularExpression re(
+        QStringLiteral("^[a-zA-Z0-9.!#$%&'*+,\\-/=?^_`{|}~]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]*[a-zA-Z0-9])?\\.[a-zA-Z]+"));
     return re;
 }
 } // namespace

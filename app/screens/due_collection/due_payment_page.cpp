@@ -1,5 +1,6 @@
 #include "screens/due_collection/due_payment_page.h"
 
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/due_collection.h"
@@ -17,7 +18,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -49,7 +49,7 @@ QList<ShowDuePaymentPopUp2::InvoiceChoice> openInvoices(const QList<Record>& rec
         if (r.customerPhone.value_or(QString()) != phone || due == 0 || !r.keyId || r.keyId->isEmpty())
             continue;
         QString label = r.invoiceNumber.value_or(QString());
-        if (labels.contains(label) || label == ShowDuePaymentPopUp2::kOpeningBalanceChoice)
+        if (labels.contains(label) || label == ShowDuePaymentPopUp2::kWholeDueChoice)
             label += QStringLiteral(" · ") + r.purchaseDate.value_or(QString()).left(16);
         while (labels.contains(label))
             label += QStringLiteral("'");
@@ -73,10 +73,26 @@ ShowDuePaymentPopUp2::ShowDuePaymentPopUp2(CustomerModel party, QWidget* parent)
     , m_supplier(m_party.isSupplier())
     , m_chosenPaymentType(paymentTypes().first()) {
     setObjectName(QStringLiteral("duePaymentPage"));
-    m_dueAmount = readDecimalOrZero(m_party.remainedBalance);
-    m_choices.append({kOpeningBalanceChoice, QString(), m_dueAmount});
+    m_dueAmount = partyDue();
+    m_choices.append({kWholeDueChoice, QString(), m_dueAmount});
 
-    auto* holder = new QWidget;
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    // Who pays and what it owes, known before anything loads.
+    m_partyLine = new QLabel(page);
+    m_partyLine->setObjectName(QStringLiteral("duePartyLine"));
+    m_partyLine->setTextFormat(Qt::PlainText);
+    QFont partyFont = m_partyLine->font();
+    partyFont.setPixelSize(16);
+    partyFont.setBold(true);
+    m_partyLine->setFont(partyFont);
+    m_partyLine->setContentsMargins(20, 14, 20, 0);
+    m_partyLine->setText(m_party.customerName + QString::fromUtf8(" · Solde dû : ") + formatMoney(partyDue()));
+    pageColumn->addWidget(m_partyLine);
+    auto* holder = new QWidget(page);
+    pageColumn->addWidget(holder, 1);
     m_stack = new QStackedLayout(holder);
     m_loading = new shell::CardLoaderLottie(80, holder);
     m_error = new QLabel(s("Oups, erreur"), holder);
@@ -159,7 +175,7 @@ ShowDuePaymentPopUp2::ShowDuePaymentPopUp2(CustomerModel party, QWidget* parent)
     column->addLayout(buttons);
     column->addStretch(1);
 
-    auto* frame = new shell::MainScreenFrame(shell::NavIndex::kDueList, shell::TopBar::Options{}, holder, this);
+    auto* frame = new shell::MainScreenFrame(shell::NavIndex::kDueList, shell::TopBar::Options{}, page, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -201,13 +217,13 @@ void ShowDuePaymentPopUp2::onInvoices(const QList<InvoiceChoice>& open, bool loa
         m_invoice->setFailed(s("Oups, erreur"));
         return;
     }
-    m_choices = QList<InvoiceChoice>{{kOpeningBalanceChoice, QString(), readDecimalOrZero(m_party.remainedBalance)}};
+    m_choices = QList<InvoiceChoice>{{kWholeDueChoice, QString(), partyDue()}};
     m_choices.append(open);
     QStringList labels;
     for (const InvoiceChoice& c : m_choices)
         labels << c.label;
     if (!labels.contains(m_chosen))
-        m_chosen = kOpeningBalanceChoice; // the chosen invoice was settled meanwhile
+        m_chosen = kWholeDueChoice; // the chosen invoice was settled meanwhile
     m_invoice->setChoices(labels, m_chosen);
     chooseInvoice(m_chosen);
 }
@@ -235,11 +251,16 @@ void ShowDuePaymentPopUp2::showTotal() {
     m_total->setText(QStringLiteral("XOF ") + plainDecimalText(m_dueAmount));
 }
 
+double ShowDuePaymentPopUp2::partyDue() const {
+    return toNum(m_party.dueAmount); // as the due list reads it: no number counts as 0
+}
+
 void ShowDuePaymentPopUp2::onReceivedEdited(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
-    if (text.isEmpty() || !digits.match(text).hasMatch())
+    // Read as typed in French: "5 000" is five thousand, "1 500,5" keeps its decimals.
+    const std::optional<double> typed = readTypedNumber(text);
+    if (!typed || *typed < 0)
         return;
-    const double received = readDecimalOrZero(text);
+    const double received = *typed;
     if (received > m_dueAmount) {
         m_change->setText(plainDecimalText(received - m_dueAmount));
         m_remaining->setText(QStringLiteral("0"));
@@ -267,8 +288,8 @@ QCoro::Task<> ShowDuePaymentPopUp2::submit() {
             AppOverlay::showError(QString::fromUtf8("Sélectionnez une facture"));
             return false;
         }
-        const QString received = self->m_received->text();
-        if (received.isEmpty() || received == u"null" || readWholeNumber(received) < 1) {
+        const std::optional<double> received = readTypedNumber(self->m_received->text());
+        if (!received || !(*received > 0)) {
             AppOverlay::showError(QString::fromUtf8("Veuillez entrer le montant"));
             return false;
         }
@@ -285,7 +306,7 @@ QCoro::Task<> ShowDuePaymentPopUp2::submit() {
                     input.invoiceKey = c.key;
             }
             input.totalDue = self->m_dueAmount;
-            input.received = readDecimalOrZero(self->m_received->text());
+            input.received = readTypedNumber(self->m_received->text()).value_or(0);
             input.paymentType = self->m_chosenPaymentType;
             self->m_collection = std::make_shared<DueCollection>(std::move(input));
         }

@@ -1,10 +1,12 @@
 #pragma once
 
 // The due-collection page: one payment from a customer, or one payment to a
-// supplier, against one of its open invoices or its remaining opening balance
-// ("Solde d'ouverture", the first choice, collected when no invoice is
-// chosen). A full page pushed over the due list; its submit books the
-// payment through DueCollection and opens the receipt over it.
+// supplier, against one of its open invoices or against its due as a whole
+// ("Solde dû", the first choice, collected when no invoice is chosen: the
+// total is then the party's due). The party's name and due head the page from
+// the start. A full page pushed over the due list; its submit books the
+// payment through DueCollection and opens the receipt over it. Amounts are
+// read as typed in French ("5 000", "1 500,5").
 
 #include "model/party_models.h"
 #include "model/shop_models.h"
@@ -38,12 +40,12 @@ class ShowDuePaymentPopUp2 : public QWidget {
 public:
     explicit ShowDuePaymentPopUp2(CustomerModel party, QWidget* parent = nullptr);
 
-    static inline const QString kOpeningBalanceChoice = QString::fromUtf8("Solde d'ouverture");
+    static inline const QString kWholeDueChoice = QString::fromUtf8("Solde dû");
 
-    // One choice of the invoice box: the opening balance (no key) or one open invoice.
+    // One choice of the invoice box: the party's whole due (no key) or one open invoice.
     struct InvoiceChoice {
         QString label;
-        QString key; // the sale's or purchase's database key; empty for the opening balance
+        QString key; // the sale's or purchase's database key; empty for the whole due
         double due = 0;
     };
 
@@ -53,6 +55,8 @@ public:
     shell::TextField* remainingField() const { return m_remaining; }
     shell::ChoiceField* paymentTypeField() const { return m_paymentType; }
     QLabel* totalLabel() const { return m_total; }
+    // The party's name and its due, shown over the form from the start.
+    QLabel* partyLine() const { return m_partyLine; }
     QPushButton* submitButton() const { return m_submit; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -72,11 +76,12 @@ private:
     void onReceivedEdited(const QString& text);
     void showTotal();
     void lockInput();
+    double partyDue() const;
 
     CustomerModel m_party;
     bool m_supplier = false;
     QList<InvoiceChoice> m_choices;
-    QString m_chosen = kOpeningBalanceChoice;
+    QString m_chosen = kWholeDueChoice;
     double m_dueAmount = 0;
     QString m_chosenPaymentType;
     std::optional<PersonalInformationModel> m_profile;
@@ -88,6 +93,7 @@ private:
     QWidget* m_content = nullptr;
     shell::ChoiceField* m_invoice = nullptr;
     QLabel* m_total = nullptr;
+    QLabel* m_partyLine = nullptr;
     shell::TextField* m_received = nullptr;
     shell::TextField* m_change = nullptr;
     shell::TextField* m_remaining = nullptr;

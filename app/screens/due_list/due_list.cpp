@@ -3,6 +3,7 @@
 #include "core/connectivity.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
+#include "core/util/text_fold.h"
 #include "provider/providers.h"
 #include "screens/due_collection/due_payment_page.h"
 #include "shell/frame/main_frame.h"
@@ -389,7 +390,7 @@ void DueList::setDebtorsOnly(bool debtorsOnly) {
 }
 
 void DueList::setSearch(const QString& text) {
-    m_filterValue.query = text.trimmed().toLower();
+    m_filterValue.query = foldForSearch(text.trimmed());
     update();
 }
 

@@ -153,12 +153,13 @@ QCoro::Task<> CategoryForm::save() {
 
 CategoryForm* openCategoryForm(QWidget* context, FinanceSide side, QStringList storedNames,
                                std::optional<FinanceCategory> edited) {
+    const QString title = edited ? textsOf(side).categoryEditTitle : textsOf(side).categoryFormTitle;
     auto* form = new CategoryForm(side, std::move(storedNames), std::move(edited));
     QPointer<CategoryForm> guard(form);
     openAppDialog(
-        [guard, side](DialogPage*) -> QWidget* {
+        [guard, title](DialogPage*) -> QWidget* {
             AppDialog::Options o;
-            o.title = textsOf(side).categoryFormTitle;
+            o.title = title;
             o.content = guard;
             o.icon = KitIcon::Edit;
             o.color = colors::kPrimary;
@@ -361,7 +362,7 @@ QCoro::Task<> CategoryListPage::remove(int shownRow) {
     bool loaded = false;
     const QStringList used = self->entryCategories(&loaded);
     if (loaded && !categoryUnused(used, name)) {
-        AppOverlay::showError(textsOf(side).refusedDelete);
+        AppOverlay::showError(refusedInUseText(side, int(used.count(name))));
         co_return;
     }
     // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
@@ -374,7 +375,7 @@ QCoro::Task<> CategoryListPage::remove(int shownRow) {
             case FinanceWrites::ContentChange::Outcome::Written:
                 co_return SaveOutcome::done();
             case FinanceWrites::ContentChange::Outcome::InUse:
-                co_return SaveOutcome::failed(textsOf(side).refusedDelete);
+                co_return SaveOutcome::failed(refusedInUseText(side, change.inUse));
             case FinanceWrites::ContentChange::Outcome::NotFound:
                 co_return SaveOutcome::failed(kNotFoundText);
             case FinanceWrites::ContentChange::Outcome::Failed:

@@ -123,7 +123,7 @@ FinanceEntryForm::FinanceEntryForm(Record record, QWidget* parent)
     : QWidget(parent)
     , m_side(sideOf(record))
     , m_original(record)
-    , m_categoryChoices(builtInCategories(sideOf(record)))
+    , m_categoryChoices(builtInEditCategories())
     , m_paymentChoices(paymentTypes()) {
     const Fields f = fieldsOf(record);
     m_dateText = f.date;
@@ -155,7 +155,8 @@ void FinanceEntryForm::build() {
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* heading = plainLabel(t.formHeading, card);
+    auto* heading = plainLabel(m_original ? t.editHeading : t.formHeading, card);
+    heading->setObjectName(QStringLiteral("financeFormHeading"));
     heading->setFont(kitFont(20, 700));
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(css(colors::kStrongText)));
     auto* sub = plainLabel(t.formSubheading, card);
@@ -214,7 +215,7 @@ void FinanceEntryForm::build() {
 
     TextField::Options note;
     note.label = QStringLiteral("Note");
-    note.hint = t.noteHint;
+    note.hint = m_original ? kEditNoteHint : t.noteHint;
     note.onSubmitted = [this](const QString&) { save(); };
     m_note = new TextField(note);
 

@@ -31,6 +31,7 @@ SideTexts expenseTexts() {
     t.emptyTable = QString::fromUtf8("Aucune dépense sur la période.");
     t.deleteTitle = QString::fromUtf8("Supprimer la dépense");
     t.formHeading = QString::fromUtf8("Nouvelle dépense");
+    t.editHeading = QString::fromUtf8("Modifier la dépense");
     t.formSubheading = QString::fromUtf8("Ajouter/Mettre à jour la liste des dépenses");
     t.dateLabel = QString::fromUtf8("Date de dépense");
     t.nameLabel = QString::fromUtf8("Dépense pour");
@@ -44,6 +45,7 @@ SideTexts expenseTexts() {
     t.deletingText = QStringLiteral("Suppression..");
     t.deletedText = QStringLiteral("Fait");
     t.categoryFormTitle = QString::fromUtf8("Saisir la catégorie de dépenses");
+    t.categoryEditTitle = QString::fromUtf8("Modifier la catégorie de dépenses");
     t.editedText = QStringLiteral("Modifier avec succès");
     t.detailsTitle = QString::fromUtf8("Détail dépense");
     t.categoryRowLabel = QString::fromUtf8("Catégorie");
@@ -62,12 +64,13 @@ SideTexts incomeTexts() {
     t.emptyTable = QStringLiteral("Aucun revenu sur la période.");
     t.deleteTitle = QStringLiteral("Supprimer le revenu");
     t.formHeading = QStringLiteral("Revenu");
+    t.editHeading = QStringLiteral("Modifier le revenu");
     t.formSubheading = QString::fromUtf8("Ajouter/Mettre à jour la liste des revenus");
     t.dateLabel = QStringLiteral("Date de revenu");
     t.nameLabel = QStringLiteral("Revenu pour");
     t.noteHint = QStringLiteral("Entrer une remarque");
     t.categoryHeading = QString::fromUtf8("Liste des catégories de revenu");
-    t.categoryNameHeader = QStringLiteral("Category Name");
+    t.categoryNameHeader = QString::fromUtf8("Nom de catégorie");
     t.pageSizeSuffix = QStringLiteral(" articles");
     t.emptyCategories = QString::fromUtf8("Aucune catégorie de revenu trouvée");
     t.confirmDelete = QStringLiteral("Vous confirmez la suppression?");
@@ -75,6 +78,7 @@ SideTexts incomeTexts() {
     t.deletingText = QStringLiteral("Suppression...");
     t.deletedText = QStringLiteral("C'est OK !");
     t.categoryFormTitle = QString::fromUtf8("Entrez la catégorie de revenu");
+    t.categoryEditTitle = QString::fromUtf8("Modifier la catégorie de revenu");
     t.editedText = QString::fromUtf8("Modification réussie");
     t.detailsTitle = QString::fromUtf8("Détails du revenu");
     t.categoryRowLabel = QStringLiteral("Categorie");
@@ -133,6 +137,25 @@ QStringList builtInCategories(FinanceSide side) {
     const QString first = side == FinanceSide::Expense ? QStringLiteral("Accessoires") : QStringLiteral("Accessories");
     return {first, QStringLiteral("Ordinateur"), QStringLiteral("Accessoires de bureau"),
             QString::fromUtf8("Déjeuner")};
+}
+
+QStringList builtInEditCategories() {
+    return builtInCategories(FinanceSide::Expense);
+}
+
+QString refusedInUseText(FinanceSide side, int entries) {
+    const bool expense = side == FinanceSide::Expense;
+    QString reason;
+    if (entries <= 0)
+        reason = expense ? QString::fromUtf8("des dépenses y sont classées.")
+                         : QString::fromUtf8("des revenus y sont classés.");
+    else if (entries == 1)
+        reason = expense ? QString::fromUtf8("une dépense l'utilise.") : QString::fromUtf8("un revenu l'utilise.");
+    else
+        reason =
+            (expense ? QString::fromUtf8("%1 dépenses l'utilisent.") : QString::fromUtf8("%1 revenus l'utilisent."))
+                .arg(entries);
+    return textsOf(side).refusedDelete + QString::fromUtf8(" : ") + reason;
 }
 
 QStringList paymentTypes() {

@@ -30,6 +30,7 @@ struct SideTexts {
     QString deleteTitle;
     // Entry forms.
     QString formHeading;
+    QString editHeading; // the edit form's: it changes an entry, it makes none
     QString formSubheading;
     QString dateLabel;
     QString nameLabel;
@@ -44,6 +45,7 @@ struct SideTexts {
     QString deletingText;
     QString deletedText;
     QString categoryFormTitle;
+    QString categoryEditTitle; // the edit dialog's: it changes a category, it makes none
     QString editedText;
     // Details.
     QString detailsTitle;
@@ -51,8 +53,17 @@ struct SideTexts {
 };
 const SideTexts& textsOf(FinanceSide side);
 
-// The categories every entry form offers before the shop's own.
+// The categories the new-entry forms offer before the shop's own.
 QStringList builtInCategories(FinanceSide side);
+// The edit forms', the same on both sides ("Accessoires" first); an entry's
+// own category ("Accessories" included) is offered beside them.
+QStringList builtInEditCategories();
+// The note hint of the edit forms, both sides.
+inline const QString kEditNoteHint = QStringLiteral("Entrer une remarque");
+
+// Why a category may not be deleted: the side's refusal and the entries that
+// still use it ("... : 2 dépenses l'utilisent."); `entries` 0 when not counted.
+QString refusedInUseText(FinanceSide side, int entries);
 // "Espèce (Cash)", "Virement bancaire", "Carte de crédit ou de débit", "Paiment Mobile", "Chèque".
 QStringList paymentTypes();
 

@@ -3,6 +3,7 @@
 #include "core/platform/file_picker.h"
 #include "core/storage_upload.h"
 #include "core/util/clock.h"
+#include "core/util/numbers.h"
 #include "model/party_rules.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kWideFrom = 1080;
 constexpr int kPictureSide = 160;
+constexpr int kDialogWidth = 920;
 
 QString s(const char* text) {
     return QString::fromUtf8(text);
@@ -53,7 +55,8 @@ protected:
     void showEvent(QShowEvent* event) override {
         ButtonGlobalWithoutIcon::showEvent(event);
         const int width = window() ? window()->width() : 0;
-        setFixedWidth(width >= kWideFrom ? int(width * 0.18) : 194);
+        // In a dialog the form is narrower than the window: the buttons keep the narrow width.
+        setFixedWidth(width >= kWideFrom && !shell::DialogPage::of(this) ? int(width * 0.18) : 194);
     }
 };
 
@@ -170,10 +173,21 @@ PartyForm::PartyForm(const Texts& texts, QWidget* parent)
     m_pictureColumn->addStretch(1);
     row->addWidget(picture, 1);
 
-    auto* frameWidget = new shell::MainScreenFrame(texts.sidebarIndex, shell::TopBar::Options{}, content, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frameWidget);
+    if (texts.holder == PartyFormHolder::Dialog) {
+        // The dialog shows the party alone: a second sidebar and top bar would lead the page behind it elsewhere.
+        auto* panel = new QFrame(this);
+        panel->setObjectName(QStringLiteral("partyFormPanel"));
+        panel->setStyleSheet(QStringLiteral("#partyFormPanel { background: white; border-radius: 16px; }"));
+        auto* panelColumn = new QVBoxLayout(panel);
+        panelColumn->setContentsMargins(8, 8, 8, 8);
+        panelColumn->addWidget(content);
+        outer->addWidget(panel);
+        setMaximumWidth(kDialogWidth);
+    } else {
+        outer->addWidget(new shell::MainScreenFrame(texts.sidebarIndex, shell::TopBar::Options{}, content, this));
+    }
     // As a page; in a dialog the key goes on to the dialog, which closes the same way.
     shell::closeOnEscape(this, [this] { closeForm(); });
 }
@@ -256,12 +270,13 @@ QString nameOfKind(const QString& kindWord) {
 
 } // namespace
 
-AddCustomer::AddCustomer(QString kindWord, QStringList knownPhones, int sidebarIndex, QWidget* parent)
+AddCustomer::AddCustomer(QString kindWord, QStringList knownPhones, int sidebarIndex, PartyFormHolder holder,
+                         QWidget* parent)
     : PartyForm(Texts{kindWord, kindWord == kSupplierWord ? s("Ajouter un fournisseur") : s("Ajouter un client"),
                       s("Nom du  ") + nameOfKind(kindWord), s("Entrez le nom du  ") + kindWord.toLower(),
                       s("Entrez le numéro de téléphone"),
                       [knownPhones](const QString& phone) { return checkNewPartyPhone(phone, knownPhones); }, true,
-                      sidebarIndex},
+                      sidebarIndex, holder},
                 parent)
     , m_knownPhones(std::move(knownPhones)) {
     setObjectName(QStringLiteral("addCustomer"));
@@ -293,10 +308,10 @@ std::optional<CustomerModel> AddCustomer::partyFromForm() const {
         return std::nullopt;
     CustomerModel party;
     party.customerName = m_name->text();
-    party.phoneNumber = m_phone->text();
+    party.phoneNumber = phoneStoredForm(m_phone->text());
     party.type = m_selectedType;
     party.profilePicture = m_pictureUrl;
-    party.emailAddress = m_email->text();
+    party.emailAddress = emailStoredForm(m_email->text());
     party.customerAddress = m_address->text();
     party.dueAmount = party.openingBalance = party.remainedBalance = *balance.stored;
     return party;
@@ -344,13 +359,13 @@ QCoro::Task<> AddCustomer::save() {
 // ---------------------------------------------------------------- edit
 
 EditCustomer::EditCustomer(QList<CustomerModel> parties, CustomerModel party, QString kindWord, int sidebarIndex,
-                           QWidget* parent)
+                           PartyFormHolder holder, QWidget* parent)
     : PartyForm(Texts{kindWord, kindWord == kSupplierWord ? s("Modifier le fournisseur") : s("Modifier le client"),
                       s("Nom du client"), s("Entrez le nom du client"), QString(),
                       [parties, former = party.phoneNumber](const QString& phone) {
                           return checkEditedPartyPhone(phone, former, parties);
                       },
-                      false, sidebarIndex},
+                      false, sidebarIndex, holder},
                 parent)
     , m_parties(std::move(parties))
     , m_party(std::move(party)) {
@@ -359,7 +374,8 @@ EditCustomer::EditCustomer(QList<CustomerModel> parties, CustomerModel party, QS
     m_phone->setText(m_party.phoneNumber);
     m_email->setText(m_party.emailAddress);
     m_address->setText(m_party.customerAddress);
-    m_balance->setText(m_party.dueAmount);
+    // The due as every list reads it: a stored text that is no number shows 0.
+    m_balance->setText(plainNumberText(toNum(m_party.dueAmount)));
     setTypeChoice(m_party.type);
     m_pictureUrl = m_party.profilePicture;
     showPicture();
@@ -379,10 +395,14 @@ QCoro::Task<> EditCustomer::getCustomerKey(QString phone) {
 CustomerModel EditCustomer::partyFromForm() const {
     CustomerModel edited = m_party;
     edited.customerName = m_name->text();
-    edited.phoneNumber = m_phone->text();
+    // The same phone written with other blanks stays as stored: its sales and purchases keep matching it.
+    const QString phone = phoneStoredForm(m_phone->text());
+    if (phone != phoneStoredForm(m_party.phoneNumber))
+        edited.phoneNumber = phone;
     edited.type = m_selectedType;
     edited.profilePicture = m_pictureUrl;
-    edited.emailAddress = m_email->text();
+    if (emailStoredForm(m_email->text()) != emailStoredForm(m_party.emailAddress))
+        edited.emailAddress = emailStoredForm(m_email->text());
     edited.customerAddress = m_address->text();
     return edited;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The add and edit forms of a party (customer or supplier). Both are pages
-// with the sidebar, the top bar, the fields and the picture panel; the party
-// list shows them in a dialog, the point of sale and the purchase screen push
-// the add form as a page. Whichever holds it, a form closes itself (one step
-// back) after a save or on "Annuler".
+// The add and edit forms of a party (customer or supplier): the fields and the
+// picture panel. Pushed as a page (the point of sale and the purchase screen
+// push the add form), a form stands in the main frame with the sidebar and the
+// top bar; in a dialog (the party list) it is a plain panel, so nothing in the
+// dialog leads the page behind it elsewhere. Whichever holds it, a form closes
+// itself (one step back) after a save or on "Annuler".
 
 #include "model/party_models.h"
 
@@ -30,6 +31,8 @@ class ChoiceField;
 class TextField;
 class TextFieldGroup;
 } // namespace shell
+
+enum class PartyFormHolder { Page, Dialog };
 
 class PartyForm : public QWidget {
     Q_OBJECT
@@ -74,6 +77,7 @@ protected:
         std::function<std::optional<QString>(const QString&)> phoneCheck;
         bool balanceEditable = true;
         int sidebarIndex = 5;
+        PartyFormHolder holder = PartyFormHolder::Page;
     };
     PartyForm(const Texts& texts, QWidget* parent);
     void setTypeChoice(const QString& type);
@@ -107,7 +111,8 @@ protected:
 class AddCustomer : public PartyForm {
     Q_OBJECT
 public:
-    AddCustomer(QString kindWord, QStringList knownPhones, int sidebarIndex, QWidget* parent = nullptr);
+    AddCustomer(QString kindWord, QStringList knownPhones, int sidebarIndex,
+                PartyFormHolder holder = PartyFormHolder::Page, QWidget* parent = nullptr);
 
     // The route's argument: {"kindWord", "knownPhones", "sidebarIndex"}.
     static QVariant routeArgument(const QString& kindWord, const QStringList& knownPhones, int sidebarIndex);
@@ -126,11 +131,12 @@ private:
 
 // The form that edits one stored party: never its due nor its balances; a
 // change of name or phone is carried into the party's sales or purchases.
+// The party list shows it in a dialog.
 class EditCustomer : public PartyForm {
     Q_OBJECT
 public:
     EditCustomer(QList<CustomerModel> parties, CustomerModel party, QString kindWord, int sidebarIndex,
-                 QWidget* parent = nullptr);
+                 PartyFormHolder holder = PartyFormHolder::Dialog, QWidget* parent = nullptr);
 
     // Finds the party's stored entry (started when the form opens).
     QCoro::Task<> getCustomerKey(QString phone);

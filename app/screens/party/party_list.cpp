@@ -4,6 +4,7 @@
 #include "core/links.h"
 #include "core/util/format.h"
 #include "core/util/numbers.h"
+#include "core/util/text_fold.h"
 #include "model/party_rules.h"
 #include "provider/providers.h"
 #include "repository/party_writes.h"
@@ -292,7 +293,7 @@ void PartyListScreen::update() {
 }
 
 void PartyListScreen::setSearch(const QString& text) {
-    m_filterValue.query = text.trimmed().toLower();
+    m_filterValue.query = foldForSearch(text.trimmed());
     update();
 }
 
@@ -331,8 +332,11 @@ QCoro::Task<> PartyListScreen::add() {
     const QString kind = m_supplierMode ? kSupplierWord : kCustomerWord;
     const QStringList phones = knownPhones();
     const int index = m_supplierMode ? NavIndex::kSuppliers : NavIndex::kCustomers;
-    openAppDialog([kind, phones, index](DialogPage*) -> QWidget* { return new AddCustomer(kind, phones, index); }, this,
-                  false);
+    openAppDialog(
+        [kind, phones, index](DialogPage*) -> QWidget* {
+            return new AddCustomer(kind, phones, index, PartyFormHolder::Dialog);
+        },
+        this, false);
 }
 
 void PartyListScreen::edit(int row) {
@@ -343,8 +347,10 @@ void PartyListScreen::edit(int row) {
     const QList<CustomerModel> all = m_all;
     const CustomerModel party = m_parties.at(row);
     openAppDialog(
-        [all, party, kind, index](DialogPage*) -> QWidget* { return new EditCustomer(all, party, kind, index); }, this,
-        false);
+        [all, party, kind, index](DialogPage*) -> QWidget* {
+            return new EditCustomer(all, party, kind, index, PartyFormHolder::Dialog);
+        },
+        this, false);
 }
 
 QCoro::Task<> PartyListScreen::whatsApp(int row) {

@@ -1,6 +1,7 @@
 #include "shell/frame/placeholder_screen.h"
 
 #include "shell/frame/main_frame.h"
+#include "shell/frame/nav_table.h"
 #include "shell/kit/kit_font.h"
 #include "shell/theme/colors.h"
 
@@ -22,6 +23,11 @@ QWidget* nameBlock(const QString& name, const QString& detail) {
     title->setFont(kitFont(22, 700));
     title->setStyleSheet(QStringLiteral("color: #0F172A;"));
     layout->addWidget(title);
+    auto* soon = new QLabel(QString::fromUtf8("Cet écran sera bientôt disponible."));
+    soon->setObjectName(QStringLiteral("placeholderSoon"));
+    soon->setAlignment(Qt::AlignCenter);
+    soon->setFont(kitFont(14));
+    soon->setStyleSheet(QStringLiteral("color: #64748B;"));
     if (!detail.isEmpty()) {
         auto* sub = new QLabel(detail);
         sub->setObjectName(QStringLiteral("placeholderDetail"));
@@ -31,6 +37,7 @@ QWidget* nameBlock(const QString& name, const QString& detail) {
         sub->setStyleSheet(QStringLiteral("color: #64748B;"));
         layout->addWidget(sub);
     }
+    layout->addWidget(soon);
     layout->addStretch(1);
     return block;
 }
@@ -38,10 +45,16 @@ QWidget* nameBlock(const QString& name, const QString& detail) {
 } // namespace
 
 PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& detail, std::optional<int> navIndex,
-                                     QWidget* parent)
+                                     const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_name(screenName)
     , m_detail(detail) {
+    if (!title.isEmpty())
+        m_title = title;
+    else if (navIndex && *navIndex >= 0 && *navIndex < navEntries().size())
+        m_title = navEntries().at(*navIndex).title;
+    else
+        m_title = QString::fromUtf8("Écran à venir");
     setObjectName(screenName);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -50,7 +63,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& d
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QWidget* body = nameBlock(screenName, detail);
+    QWidget* body = nameBlock(m_title, detail);
     if (navIndex) {
         TopBar::Options bar;
         bar.showRefresh = true;

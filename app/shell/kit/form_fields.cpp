@@ -67,6 +67,7 @@ TextField::TextField(const Options& options, QWidget* parent)
     m_edit->setFrame(false);
     m_edit->setTextMargins(0, 0, 0, 0);
     m_edit->setPlaceholderText(options.label);
+    m_placeholderSet = options.label; // ours: not a hint put from outside
     m_edit->setAccessibleName(options.label);
     m_edit->setProperty("autofillHints", options.autofillHints);
     m_edit->setStyleSheet(

@@ -50,6 +50,8 @@ public:
     void setObscureText(bool obscure);
     bool obscureText() const { return m_edit->echoMode() != QLineEdit::Normal; }
     QWidget* suffix() const { return m_suffix; }
+    // The text shown in the empty field once the label has floated up.
+    QString hint() const { return m_options.hint; }
 
     // Runs the validator and shows its message under the field; true when accepted.
     bool validate();

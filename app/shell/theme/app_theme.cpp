@@ -14,7 +14,10 @@ using namespace colors;
 
 namespace {
 
-// Tooltips after 400 ms; everything else as the platform style does it.
+// Tooltips after 400 ms; choice lists drop down under their box (the style's
+// pop-up over the box ignores the screen's height and the visible-item limit,
+// so a long list, or one near the bottom, was cut); everything else as the
+// platform style does it.
 class AppStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -22,6 +25,8 @@ public:
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_ToolTip_WakeUpDelay)
             return 400;
+        if (hint == SH_ComboBox_Popup)
+            return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
@@ -44,6 +49,10 @@ QString buildStyleSheet() {
                "QComboBox::drop-down { border: none; width: 26px; subcontrol-origin: padding; subcontrol-position: "
                "center right; }"
                "QComboBox::down-arrow { image: url(:/images/arrow_drop_down.svg); width: 20px; height: 20px; }"
+               // The list a choice box drops down: white, roomy rows, the choice in green.
+               "QComboBox QAbstractItemView { background: white; color: %3; border: 1px solid %4; outline: 0;"
+               " selection-background-color: %5; selection-color: white; }"
+               "QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 10px; }"
                "QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QTextEdit[error=\"true\"] { border: 1px "
                "solid %6; }"
                // Filled buttons by default, outlined and text variants by property.

@@ -22,8 +22,14 @@ private slots:
                                                   << "";
         QTest::newRow("no dot after the domain word") << "a@localhost"
                                                       << "Email invalide";
-        QTest::newRow("hyphen before the first dot") << "a@my-shop.com"
-                                                     << "Email invalide";
+        QTest::newRow("hyphen in the domain") << "a@my-shop.com"
+                                              << "";
+        QTest::newRow("hyphens in a longer domain") << "awa@mon-petit-domaine.co.ci"
+                                                    << "";
+        QTest::newRow("domain starting with a hyphen") << "a@-shop.com"
+                                                       << "Email invalide";
+        QTest::newRow("domain word ending with a hyphen") << "a@shop-.com"
+                                                          << "Email invalide";
         QTest::newRow("nothing before the at sign") << "@shop.com"
                                                     << "Email invalide";
         QTest::newRow("accented local part") << "é@shop.com"

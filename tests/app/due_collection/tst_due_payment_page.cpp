@@ -71,36 +71,85 @@ private slots:
 
     void choicesFiguresAndChecks() {
         auto* page = open();
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
-        QCOMPARE(page->invoiceField()->choices(), (QStringList{QString::fromUtf8("Solde d'ouverture"), "12"}));
+        // The party and its due from the start; "Total" is that due until an invoice is chosen.
+        QCOMPARE(page->partyLine()->text(), QString::fromUtf8("Awa · Solde dû : 4 000 XOF"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 4000.0"));
+        QCOMPARE(page->invoiceField()->choices(), (QStringList{QString::fromUtf8("Solde dû"), "12"}));
         awaitTask(page->submit());
-        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Sélectionnez une facture"));
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Veuillez entrer le montant"));
         page->invoiceField()->choose("12");
         QCOMPARE(page->totalLabel()->text(), QString("XOF 1500.0"));
-        page->chooseInvoice(QString::fromUtf8("Solde d'ouverture")); // chosen for the user: the box shows it too
-        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString::fromUtf8("Solde d'ouverture"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        page->chooseInvoice(QString::fromUtf8("Solde dû")); // chosen for the user: the box shows it too
+        QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString::fromUtf8("Solde dû"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 4000.0"));
         page->chooseInvoice("12");
         QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("12"));
-        type(page, "1000");
-        QCOMPARE(page->changeField()->text(), QString("0"));
-        QCOMPARE(page->remainingField()->text(), QString("500.0"));
-        type(page, "2000");
-        QCOMPARE(page->changeField()->text(), QString("500.0"));
-        QCOMPARE(page->remainingField()->text(), QString("0"));
-        for (const char* typed : {"1 000", "1000.5", "abc"}) {
-            type(page, typed);
-            QCOMPARE(page->changeField()->text(), QString("500.0")); // unchanged
-        }
+        type(page, "abc");
         awaitTask(page->submit());
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Veuillez entrer le montant"));
         QVERIFY(m_app.cloud().get(dbUrl("Due Transaction")).body.trimmed() == "null");
     }
 
+    // Nothing owed: nothing to collect, whatever is typed.
+    void nothingOwed() {
+        auto* page = open("0");
+        QCOMPARE(page->partyLine()->text(), QString::fromUtf8("Awa · Solde dû : 0 XOF"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        type(page, "500");
+        awaitTask(page->submit());
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Sélectionnez une facture"));
+        // A due that is no number counts as 0, as in the due list.
+        auto* unreadable = open("abc");
+        QCOMPARE(unreadable->totalLabel()->text(), QString("XOF 0.0"));
+    }
+
+    // The received amount as a person types it, against invoice 12 (1500 due).
+    void receivedAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("digits") << "1000"
+                                << "0"
+                                << "500.0";
+        QTest::newRow("a group blank") << "1 000"
+                                       << "0"
+                                       << "500.0";
+        QTest::newRow("five thousand") << "5 000"
+                                       << "3500.0"
+                                       << "0";
+        QTest::newRow("no-break space") << QString::fromUtf8("2\u00A0000") << "500.0"
+                                        << "0";
+        QTest::newRow("decimal comma") << "1 000,5"
+                                       << "0"
+                                       << "499.5";
+        QTest::newRow("decimal point") << "1000.5"
+                                       << "0"
+                                       << "499.5";
+        QTest::newRow("all of it") << "1500"
+                                   << "0"
+                                   << "0.0";
+        QTest::newRow("letters change nothing") << "12abc"
+                                                << ""
+                                                << "";
+        QTest::newRow("a sign changes nothing") << "-500"
+                                                << ""
+                                                << "";
+    }
+    void receivedAsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, change);
+        QFETCH(QString, remaining);
+        auto* page = open();
+        page->invoiceField()->choose("12");
+        type(page, typed);
+        QCOMPARE(page->changeField()->text(), change);
+        QCOMPARE(page->remainingField()->text(), remaining);
+    }
+
     void submitBooksAndOpensTheReceipt() {
         auto* page = open();
         page->invoiceField()->choose("12");
-        type(page, "1000");
+        type(page, "1 000");
         awaitTask(page->submit());
         QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueInvoice*>(m_nav->currentPage()) != nullptr; }, 5000));
         const QJsonObject records = m_app.cloud().get(dbUrl("Due Transaction")).object();
@@ -138,16 +187,16 @@ private slots:
         QCOMPARE(m_app.cloud().get(dbUrl("Daily Transaction")).object().size(), 1);
     }
 
-    // The opening balance offered beside the invoices, first, and collected
-    // when no invoice is chosen: the remaining balance and the due move, no invoice.
-    void openingBalanceCollectedFirst() {
+    // The whole due offered first, and collected when no invoice is chosen:
+    // the due and what is left of the opening balance move, no invoice.
+    void wholeDueCollectedWithoutInvoice() {
         QCOMPARE(m_app.cloud().patch(dbUrl("Customers/c1"), R"({"remainedBalance":"1000"})").status, 200);
-        auto* page = open("1000");
-        QCOMPARE(page->invoiceField()->choices().first(), QString::fromUtf8("Solde d'ouverture"));
-        QCOMPARE(page->chosenInvoice(), QString::fromUtf8("Solde d'ouverture"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 1000.0"));
+        auto* page = open();
+        QCOMPARE(page->invoiceField()->choices().first(), QString::fromUtf8("Solde dû"));
+        QCOMPARE(page->chosenInvoice(), QString::fromUtf8("Solde dû"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 4000.0"));
         type(page, "600");
-        QCOMPARE(page->remainingField()->text(), QString("400.0"));
+        QCOMPARE(page->remainingField()->text(), QString("3400.0"));
         awaitTask(page->submit());
         QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueInvoice*>(m_nav->currentPage()) != nullptr; }, 5000));
         const QJsonObject party = m_app.cloud().get(dbUrl("Customers/c1")).object();
@@ -155,7 +204,7 @@ private slots:
         QCOMPARE(party.value("due"), QJsonValue("3400"));
         QCOMPARE(m_app.cloud().get(dbUrl("Sales Transition/s1")).object().value("dueAmount").toInt(), 1500);
         const QJsonObject record = m_app.cloud().get(dbUrl("Due Transaction")).object().begin()->toObject();
-        QCOMPARE(record.value("totalDue").toDouble(), 1000.0);
+        QCOMPARE(record.value("totalDue").toDouble(), 4000.0);
         QCOMPARE(record.value("payDueAmount").toDouble(), 600.0);
         QVERIFY(QTest::qWaitFor([] { return CashJournal::instance().isIdle(); }, 30000));
         const QJsonObject journal = m_app.cloud().get(dbUrl("Daily Transaction")).object();
@@ -164,12 +213,12 @@ private slots:
     }
 
 private:
-    ShowDuePaymentPopUp2* open(const QString& remainedBalance = "0") {
+    ShowDuePaymentPopUp2* open(const QString& due = "4000") {
         CustomerModel party;
         party.customerName = "Awa";
         party.phoneNumber = "0700000001";
         party.type = "Détaillant";
-        party.remainedBalance = remainedBalance;
+        party.dueAmount = due;
         auto* page = new ShowDuePaymentPopUp2(party);
         m_nav->pushPage(page);
         [&] { QVERIFY(QTest::qWaitFor([&] { return page->invoiceField()->choices().size() == 2; }, 10000)); }();

@@ -11,6 +11,7 @@
 #include "test_window.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +110,10 @@ private slots:
         CategoryListPage* page = open(FinanceSide::Expense);
         QVERIFY(QTest::qWaitFor([&] { return page->shown().size() == 2; }, 10000));
         CategoryForm* form = page->edit(1); // "Loyer", shown second
+        // Titled as an edit, not as the add form.
+        auto* dialog = DialogPage::openPages(&m_window).last()->findChild<AppDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), QString::fromUtf8("Modifier la catégorie de dépenses"));
         QVERIFY(QTest::qWaitFor([&] { return form->lookupDone(); }, 10000));
         QCOMPARE(form->entryKey(), QString("k0"));
         form->nameField()->setText("loyer");
@@ -120,20 +125,72 @@ private slots:
         QCOMPARE(node("Expense Category").value("k0").toObject().value("categoryName").toString(), QString("Loyers"));
     }
 
+    // A category in use stays, and the refusal says why: the side's own
+    // wording, then the entries that use it.
+    void inUseIsNotDeleted_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("income, one entry")
+            << int(FinanceSide::Income) << 1
+            << QString::fromUtf8("Cette catégorie ne peut pas être supprimé : un revenu l'utilise.");
+        QTest::newRow("expense, three entries")
+            << int(FinanceSide::Expense) << 3
+            << QString::fromUtf8("Cette catégorie ne peut pas être supprimée : 3 dépenses l'utilisent.");
+    }
     void inUseIsNotDeleted() {
-        seedCategories("Income Category", {"Dons"});
-        QCOMPARE(
-            m_app.cloud().put(url("Income/i1"), "{\"incomeFor\":\"X\",\"amount\":\"5\",\"category\":\"Dons\"}").status,
-            200);
-        CategoryListPage* page = open(FinanceSide::Income);
+        QFETCH(int, side);
+        QFETCH(int, entries);
+        QFETCH(QString, notice);
+        const bool income = FinanceSide(side) == FinanceSide::Income;
+        seedCategories(income ? "Income Category" : "Expense Category", {"Dons"});
+        for (int i = 0; i < entries; ++i) {
+            const QString entry = income ? "Income/i%1" : "Expense/e%1";
+            const QByteArray body = income ? "{\"incomeFor\":\"X\",\"amount\":\"5\",\"category\":\"Dons\"}"
+                                           : "{\"expanseFor\":\"X\",\"amount\":\"5\",\"category\":\"Dons\"}";
+            QCOMPARE(m_app.cloud().put(url(entry.arg(i)), body).status, 200);
+        }
+        CategoryListPage* page = open(FinanceSide(side));
         QVERIFY(QTest::qWaitFor([&] { return page->shown().size() == 1; }, 10000));
-        QVERIFY(QTest::qWaitFor([&] { return incomeProvider().read().hasData(); }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return income ? incomeProvider().read().hasData() : expenseProvider().read().hasData(); }, 10000));
         awaitTask(page->remove(0));
-        // The income side's refusal keeps its own wording.
-        QCOMPARE(AppOverlay::instance(&m_window)->toastText(),
-                 QString::fromUtf8("Cette catégorie ne peut pas être supprimé"));
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(), notice);
         QVERIFY(DialogPage::openPages(&m_window).isEmpty());
-        QCOMPARE(node("Income Category").size(), 1);
+        QCOMPARE(node(income ? "Income Category" : "Expense Category").size(), 1);
+        // The header names the column in French, on both sides.
+        QCOMPARE(page->table()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toLower(),
+                 QString::fromUtf8("nom de catégorie"));
+    }
+
+    // An entry filed after the list was read still protects its category: the
+    // delete reads the entries again and says why it refuses.
+    void inUseFoundByTheDelete() {
+        seedCategories("Expense Category", {"Dons"});
+        CategoryListPage* page = open(FinanceSide::Expense);
+        QVERIFY(QTest::qWaitFor([&] { return page->shown().size() == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return expenseProvider().read().hasData(); }, 10000));
+        QCOMPARE(m_app.cloud()
+                     .put(url("Expense/e9"), "{\"expanseFor\":\"X\",\"amount\":\"5\",\"category\":\"Dons\"}")
+                     .status,
+                 200);
+        page->remove(0);
+        QVERIFY(QTest::qWaitFor([&] { return !DialogPage::openPages(&m_window).isEmpty(); }, 10000));
+        DialogPage* confirm = DialogPage::openPages(&m_window).last();
+        QPushButton* yes = nullptr;
+        for (QPushButton* b : confirm->findChildren<QPushButton*>()) {
+            if (b->text() == "Supprimer")
+                yes = b;
+        }
+        QVERIFY(yes);
+        yes->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return AppOverlay::instance(&m_window)->toastText() ==
+                       QString::fromUtf8("Cette catégorie ne peut pas être supprimée : une dépense l'utilise.");
+            },
+            10000));
+        QCOMPARE(node("Expense Category").size(), 1);
     }
 
     void deleteOutcomes_data() {

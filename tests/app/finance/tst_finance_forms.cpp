@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -63,6 +64,65 @@ private slots:
         QFETCH(QString, category);
         auto* form = open(new FinanceEntryForm(FinanceSide(side)));
         QCOMPARE(form->chosenCategory(), category);
+    }
+
+    // The edit forms say they edit; both hint "Entrer une remarque"; both start
+    // from "Accessoires", and an entry filed under "Accessories" keeps it.
+    void formTexts_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("noteHint");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QString>("chosen");
+        const QStringList builtIn{"Accessoires", "Ordinateur", "Accessoires de bureau", QString::fromUtf8("Déjeuner")};
+        QTest::newRow("new expense") << int(FinanceSide::Expense) << false << QString::fromUtf8("Nouvelle dépense")
+                                     << "Entrer une note" << builtIn << "Accessoires";
+        QTest::newRow("new income") << int(FinanceSide::Income) << false << "Revenu"
+                                    << "Entrer une remarque"
+                                    << QStringList{"Accessories", "Ordinateur", "Accessoires de bureau",
+                                                   QString::fromUtf8("Déjeuner")}
+                                    << "Accessories";
+        QTest::newRow("expense edit") << int(FinanceSide::Expense) << true << QString::fromUtf8("Modifier la dépense")
+                                      << "Entrer une remarque" << (QStringList(builtIn) << "Loyer") << "Loyer";
+        QTest::newRow("income edit") << int(FinanceSide::Income) << true << "Modifier le revenu"
+                                     << "Entrer une remarque" << (QStringList(builtIn) << "Accessories")
+                                     << "Accessories";
+    }
+    void formTexts() {
+        QFETCH(int, side);
+        QFETCH(bool, edit);
+        QFETCH(QString, heading);
+        QFETCH(QString, noteHint);
+        QFETCH(QStringList, categories);
+        QFETCH(QString, chosen);
+        FinanceEntryForm* form = nullptr;
+        if (!edit) {
+            form = open(new FinanceEntryForm(FinanceSide(side)));
+        } else if (FinanceSide(side) == FinanceSide::Expense) {
+            ExpenseModel e;
+            e.expanseFor = "Loyer boutique";
+            e.amount = "5000";
+            e.category = "Loyer";
+            e.expenseDate = "2026-01-02 10:00:00.000";
+            e.paymentType = QString::fromUtf8("Espèce (Cash)");
+            form = open(new FinanceEntryForm(FinanceEntryForm::Record(e)));
+        } else {
+            IncomeModel i;
+            i.incomeFor = "Vente de sacs";
+            i.amount = "5000";
+            i.category = "Accessories";
+            i.incomeDate = "2026-01-02 10:00:00.000";
+            i.paymentType = QString::fromUtf8("Espèce (Cash)");
+            form = open(new FinanceEntryForm(FinanceEntryForm::Record(i)));
+        }
+        auto* title = form->findChild<QLabel*>("financeFormHeading");
+        QVERIFY(title);
+        QCOMPARE(title->text(), heading);
+        QCOMPARE(form->noteField()->hint(), noteHint);
+        QCOMPARE(form->categoryChoices(), categories);
+        QCOMPARE(form->categoryField()->choices(), categories);
+        QCOMPARE(form->chosenCategory(), chosen);
     }
 
     // Enter twice in the last field: one record, one journal entry, the balance moved once.

@@ -46,6 +46,33 @@ class TestCart : public QObject {
     Q_OBJECT
 
 private slots:
+    // The chosen customer's arrears read as every list reads them: a stored due that is no number shows 0.
+    void customerDueAsTheListsReadIt_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("digits") << "250"
+                                << "250";
+        QTest::newRow("French groups") << "1 500"
+                                       << "1500";
+        QTest::newRow("decimal comma") << "12,5"
+                                       << "12.5";
+        QTest::newRow("letters") << "abc"
+                                 << "0";
+        QTest::newRow("empty") << ""
+                               << "0";
+    }
+    void customerDueAsTheListsReadIt() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        CustomerModel c;
+        c.customerName = "Awa";
+        c.phoneNumber = "72";
+        c.type = QString::fromUtf8("Détaillant");
+        c.dueAmount = stored;
+        Cart cart;
+        cart.chooseCustomer("72", {c});
+        QCOMPARE(cart.customerDue(), shown);
+    }
     void round1_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<double>("expected");

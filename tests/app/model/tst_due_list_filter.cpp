@@ -41,7 +41,7 @@ private slots:
         QTest::addColumn<bool>("debtorsOnly");
         QTest::addColumn<QString>("due");
         QTest::addColumn<bool>("shown");
-        // The party: "awa koné", "07 08 09 10 11".
+        // The party: "Awa Koné Diabaté", "07 08 09 10 11".
         QTest::newRow("debtor, no search") << "" << true << "1500" << true;
         QTest::newRow("decimal due") << "" << true << "0.5" << true;
         QTest::newRow("zero due hidden by the chip") << "" << true << "0" << false;
@@ -52,6 +52,8 @@ private slots:
         QTest::newRow("part of the phone") << "09 10" << true << "1500" << true;
         QTest::newRow("phone without its blanks") << "0910" << true << "1500" << false;
         QTest::newRow("other name") << "bintou" << false << "1500" << false;
+        QTest::newRow("name without its accents") << "kone diabate" << true << "1500" << true;
+        QTest::newRow("accents typed, in capitals") << "KONÉ" << true << "1500" << true;
         QTest::newRow("search and chip both") << "awa" << true << "0" << false;
     }
     void matches() {
@@ -59,7 +61,7 @@ private slots:
         QFETCH(bool, debtorsOnly);
         QFETCH(QString, due);
         QFETCH(bool, shown);
-        const DueListRow row = dueListRow(party(QString::fromUtf8("Awa Koné"), "07 08 09 10 11", "", due));
+        const DueListRow row = dueListRow(party(QString::fromUtf8("Awa Koné Diabaté"), "07 08 09 10 11", "", due));
         QCOMPARE(DueListFilter::of(search, debtorsOnly).matches(row), shown);
     }
 

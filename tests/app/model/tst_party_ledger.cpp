@@ -174,6 +174,10 @@ private slots:
                                                   << "koffi" << QStringList{};
         QTest::newRow("accented name") << "Tout"
                                        << "traoré" << QStringList{"Awa Traoré"};
+        QTest::newRow("accent left out") << "Tout"
+                                         << "traore" << QStringList{"Awa Traoré"};
+        QTest::newRow("accent and capitals") << "Tout"
+                                             << "TRAORÉ" << QStringList{"Awa Traoré"};
     }
     void filter() {
         QFETCH(QString, type);

@@ -34,7 +34,8 @@ private slots:
         QTest::addColumn<DueFilter>("due");
         QTest::addColumn<bool>("shown");
         const std::optional<QString> none;
-        // The party: "Awa Koné", "07 08 09 10 11", "Grossiste", due "1500", awa@mail.ci, "Rue des Jardins, Cocody".
+        // The party: "Awa Koné Diabaté", "07 08 09 10 11", "Grossiste", due "1500", awa@mail.ci,
+        // "Rue des Jardins, Cocody".
         QTest::newRow("no filter") << "" << none << DueFilter::all << true;
         QTest::newRow("name, any case") << "AWA" << none << DueFilter::all << true;
         QTest::newRow("address word, trimmed") << "  jardins " << none << DueFilter::all << true;
@@ -43,6 +44,10 @@ private slots:
         QTest::newRow("phone digits as stored") << "09 10" << none << DueFilter::all << true;
         QTest::newRow("phone digits without the blanks") << "0910" << none << DueFilter::all << false;
         QTest::newRow("across two fields") << "koné rue" << none << DueFilter::all << false;
+        QTest::newRow("name without its accent") << "kone" << none << DueFilter::all << true;
+        QTest::newRow("accent and case both") << "KONÉ DIABATE" << none << DueFilter::all << true;
+        QTest::newRow("address words in capitals") << "JARDINS, COCODY" << none << DueFilter::all << true;
+        QTest::newRow("e-mail in capitals") << "AWA@MAIL" << none << DueFilter::all << true;
         QTest::newRow("other word") << "plateau" << none << DueFilter::all << false;
         QTest::newRow("same type") << "" << std::optional<QString>("Grossiste") << DueFilter::all << true;
         QTest::newRow("type is exact") << "" << std::optional<QString>("grossiste") << DueFilter::all << false;
@@ -54,8 +59,8 @@ private slots:
         QFETCH(std::optional<QString>, type);
         QFETCH(DueFilter, due);
         QFETCH(bool, shown);
-        const PartyRow row = partyRow(party(QString::fromUtf8("Awa Koné"), "07 08 09 10 11", "Grossiste", "1500",
-                                            "awa@mail.ci", "Rue des Jardins, Cocody"));
+        const PartyRow row = partyRow(party(QString::fromUtf8("Awa Koné Diabaté"), "07 08 09 10 11", "Grossiste",
+                                            "1500", "awa@mail.ci", "Rue des Jardins, Cocody"));
         QCOMPARE(PartyFilter::of(search, type, due).matches(row), shown);
     }
 

@@ -110,8 +110,13 @@ private slots:
                                << "Le numéro de téléphone existe déjà";
         QTest::newRow("known typed with blanks") << "07 00 00 00 01"
                                                  << "Le numéro de téléphone existe déjà";
-        QTest::newRow("unknown with blanks") << "07 00 00 00 09"
-                                             << "S'il vous plait entrez un numéro de téléphone valide.";
+        QTest::newRow("unknown with blanks") << "77 555 12 34"
+                                             << "";
+        QTest::newRow("no-break spaces between groups") << QString::fromUtf8("77\u00A0555\u202F12 34") << "";
+        QTest::newRow("known stored with blanks, typed without") << "0700000003"
+                                                                 << "Le numéro de téléphone existe déjà";
+        QTest::newRow("country code") << "+225 07 00 00 00 09"
+                                      << "";
         QTest::newRow("letters") << "07abc"
                                  << "S'il vous plait entrez un numéro de téléphone valide.";
         QTest::newRow("new") << "0700000009"
@@ -120,7 +125,7 @@ private slots:
     void newPartyChecks() {
         QFETCH(QString, phone);
         QFETCH(QString, message);
-        const QStringList known{"0700000001", "0700000002"};
+        const QStringList known{"0700000001", "0700000002", "07 00 00 00 03"};
         QCOMPARE(checkNewPartyPhone(phone, known).value_or(QString()), message);
     }
 
@@ -141,8 +146,14 @@ private slots:
                                           << "";
         QTest::newRow("another party's") << "0700000002"
                                          << "Numéro de téléphone déjà utilisé";
-        QTest::newRow("blanks refused first") << "07 00 00 00 02"
-                                              << "Entrez un numéro de téléphone valide";
+        QTest::newRow("another party's, with blanks") << "07 00 00 00 02"
+                                                      << "Numéro de téléphone déjà utilisé";
+        QTest::newRow("own phone with blanks") << "07 00 00 00 01"
+                                               << "";
+        QTest::newRow("free, with blanks") << "77 555 12 34"
+                                           << "";
+        QTest::newRow("letters") << "07 00 abc"
+                                 << "Entrez un numéro de téléphone valide";
         QTest::newRow("empty") << ""
                                << "Veuillez entrer un numéro de téléphone.";
         QTest::newRow("free") << "0700000003"
@@ -155,6 +166,31 @@ private slots:
         a.phoneNumber = "0700000001";
         b.phoneNumber = "0700000002";
         QCOMPARE(checkEditedPartyPhone(phone, a.phoneNumber, {a, b}).value_or(QString()), message);
+    }
+
+    // Phones and e-mails are compared and stored in one form.
+    void storedForms_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("pairs of digits") << "77 555 12 34"
+                                         << "775551234"
+                                         << "77 555 12 34";
+        QTest::newRow("no-break spaces") << QString::fromUtf8("07\u00A008\u202F09") << "070809"
+                                         << QString::fromUtf8("07\u00A008\u202F09");
+        QTest::newRow("blanks around") << "  0102 "
+                                       << "0102"
+                                       << "0102";
+        QTest::newRow("hyphen in the domain") << " Awa.Kone@Mon-Domaine.ci "
+                                              << "Awa.Kone@Mon-Domaine.ci"
+                                              << "awa.kone@mon-domaine.ci";
+    }
+    void storedForms() {
+        QFETCH(QString, typed);
+        QFETCH(QString, phone);
+        QFETCH(QString, email);
+        QCOMPARE(phoneStoredForm(typed), phone);
+        QCOMPARE(emailStoredForm(typed), email);
     }
 
     // Only digits reach the link: nothing typed in a phone can change where it leads.

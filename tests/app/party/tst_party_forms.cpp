@@ -159,6 +159,95 @@ private slots:
             QVERIFY(!r.toObject().value("path").toString().contains("Customers"));
     }
 
+    // A phone written with blanks and an e-mail with a hyphen in its domain are
+    // accepted, and stored in one form.
+    void addStoresPhoneAndEmailInOneForm_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("storedPhone");
+        QTest::addColumn<QString>("storedEmail");
+        QTest::newRow("pairs of digits") << "77 555 12 34"
+                                         << "awa@mon-domaine.ci"
+                                         << "775551234"
+                                         << "awa@mon-domaine.ci";
+        QTest::newRow("no-break spaces, capitals")
+            << QString::fromUtf8("07\u00A008\u00A009\u00A010") << " Awa.Kone@Ma-Boutique.CI "
+            << "07080910"
+            << "awa.kone@ma-boutique.ci";
+        QTest::newRow("plain") << "0700000001"
+                               << ""
+                               << "0700000001"
+                               << "";
+    }
+    void addStoresPhoneAndEmailInOneForm() {
+        QFETCH(QString, phone);
+        QFETCH(QString, email);
+        QFETCH(QString, storedPhone);
+        QFETCH(QString, storedEmail);
+        auto* page = open(new AddCustomer("Acheteur", {"0700000002"}, 5));
+        page->nameField()->setText("Awa");
+        page->phoneField()->setText(phone);
+        page->emailField()->setText(email);
+        awaitTask(page->save());
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        const QJsonObject parties = m_app.cloud().get(dbUrl("Customers")).object();
+        QCOMPARE(parties.size(), 1);
+        QCOMPARE(parties.begin()->toObject().value("phoneNumber").toString(), storedPhone);
+        QCOMPARE(parties.begin()->toObject().value("emailAddress").toString(), storedEmail);
+    }
+
+    // The edit compares phones blank-free: the party's own phone with other
+    // blanks stays as stored (its sales keep matching it), another party's is
+    // refused, a new one is stored blank-free and carried into the sales.
+    void editComparesPhonesInOneForm_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("own phone, other blanks") << "07 00 00 00 01"
+                                                 << ""
+                                                 << "0700000001";
+        QTest::newRow("another party's, with blanks") << "07 00 00 00 02"
+                                                      << "Numéro de téléphone déjà utilisé"
+                                                      << "";
+        QTest::newRow("a new phone with blanks") << "77 555 12 34"
+                                                 << ""
+                                                 << "775551234";
+    }
+    void editComparesPhonesInOneForm() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        QCOMPARE(m_app.cloud()
+                     .put(dbUrl("Customers/c1"), "{\"customerName\":\"Awa\",\"phoneNumber\":\"0700000001\","
+                                                 "\"type\":\"Détaillant\",\"due\":\"0\"}")
+                     .status,
+                 200);
+        QCOMPARE(m_app.cloud()
+                     .put(dbUrl("Sales Transition/s1"), "{\"customerName\":\"Awa\",\"customerPhone\":\"0700000001\"}")
+                     .status,
+                 200);
+        CustomerModel party;
+        party.customerName = "Awa";
+        party.phoneNumber = "0700000001";
+        party.type = QString::fromUtf8("Détaillant");
+        party.dueAmount = "abc"; // no number: shown as the lists read it
+        CustomerModel other;
+        other.phoneNumber = "0700000002";
+        auto* page = open(new EditCustomer({party, other}, party, "Acheteur", 5));
+        QCOMPARE(page->balanceField()->text(), QString("0"));
+        QVERIFY(QTest::qWaitFor([&] { return page->keyLookupDone(); }, 5000));
+        page->phoneField()->setText(typed);
+        if (!message.isEmpty()) {
+            QVERIFY(!page->validateAndSave());
+            QCOMPARE(page->phoneField()->errorText(), message);
+            return;
+        }
+        awaitTask(page->save());
+        QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 5000));
+        QCOMPARE(m_app.cloud().get(dbUrl("Customers/c1")).object().value("phoneNumber").toString(), stored);
+        QCOMPARE(m_app.cloud().get(dbUrl("Sales Transition/s1")).object().value("customerPhone").toString(), stored);
+    }
+
     // The answer of the save lost: the page stays, the second press stores no second party.
     void lostAnswerThenSecondPressStoresOne() {
         const auto timeout = CloudRequest::config().timeout;

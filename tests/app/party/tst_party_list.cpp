@@ -6,7 +6,10 @@
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
 #include "shell/dialogs/app_dialog.h"
+#include "shell/frame/main_frame.h"
 #include "shell/frame/navigator.h"
+#include "shell/frame/sidebar.h"
+#include "shell/frame/top_bar.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/form_fields.h"
 #include "shell/kit/table_kit.h"
@@ -160,6 +163,13 @@ private slots:
         auto* edit = page->findChild<EditCustomer*>();
         QVERIFY(edit);
         QCOMPARE(edit->nameField()->text(), QString("Koffi"));
+        // The dialog shows the party alone: no second sidebar or top bar to lead the page behind elsewhere.
+        QVERIFY(!page->findChild<MainScreenFrame*>());
+        QVERIFY(!page->findChild<SideBarWidget*>());
+        QVERIFY(!page->findChild<TopBar*>());
+        QTRY_VERIFY(edit->isVisible());
+        QVERIFY(edit->width() < m_window.width());
+        QCOMPARE(m_nav->currentPage(), screen);
         page->close();
         QTRY_VERIFY(DialogPage::openPages(&m_window).isEmpty());
         QCOMPARE(screen->knownPhones(), (QStringList{"0700000001", "", "0708091011", "0500000000", "0100000000"}));
@@ -168,6 +178,44 @@ private slots:
         auto* add = DialogPage::openPages(&m_window).last()->findChild<AddCustomer*>();
         QVERIFY(add);
         QCOMPARE(add->heading(), QString("Ajouter un client"));
+        QVERIFY(!DialogPage::openPages(&m_window).last()->findChild<SideBarWidget*>());
+        // The three customer types, every one listed.
+        QCOMPARE(add->typeField()->choices(), (QStringList{QString::fromUtf8("Détaillant"), "Grossiste", "Marchand"}));
+    }
+
+    // A stored due that is no number reads 0 everywhere: the row says "À jour",
+    // the figures leave it out, and the delete goes through.
+    void unreadableDueCountsAsZero_data() {
+        QTest::addColumn<QByteArray>("due");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("letters") << QByteArray("\"abc\"") << QString::fromUtf8("À jour") << true;
+        QTest::newRow("empty text") << QByteArray("\"\"") << QString::fromUtf8("À jour") << true;
+        QTest::newRow("blanks") << QByteArray("\"  \"") << QString::fromUtf8("À jour") << true;
+        QTest::newRow("not a number") << QByteArray("\"NaN\"") << QString::fromUtf8("À jour") << true;
+        QTest::newRow("null") << QByteArray("null") << QString::fromUtf8("À jour") << true;
+        QTest::newRow("French groups read") << QByteArray("\"1 500\"") << formatMoney(1500) << false;
+    }
+    void unreadableDueCountsAsZero() {
+        QFETCH(QByteArray, due);
+        QFETCH(QString, shown);
+        QFETCH(bool, deleted);
+        QCOMPARE(m_app.cloud().put(url("Customers/b/due"), due).status, 200);
+        PartyListScreen* screen = open(false, 4);
+        QCOMPARE(texts(screen->table(), 6).at(1), shown); // Ali
+        QCOMPARE(screen->figures().debtors, deleted ? 1 : 2);
+        screen->remove(1);
+        if (deleted) {
+            clickConfirm();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return AppOverlay::instance(&m_window)->toastText() == QString::fromUtf8("Client supprimé"); },
+                10000));
+            QVERIFY(!node("Customers").contains("b"));
+        } else {
+            QCOMPARE(AppOverlay::instance(&m_window)->toastText(),
+                     QString::fromUtf8("Impossible : ce client a un solde dû de ") + formatMoney(1500) + ".");
+            QVERIFY(node("Customers").contains("b"));
+        }
     }
 
     void rowActionsFollowPhoneAndBalance() {

@@ -9,14 +9,18 @@
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "model/cart.h"
+#include "model/party_rules.h"
 #include "model/sale_edit.h"
 #include "model/sale_edit_cart.h"
 #include "repository/due_collection.h"
 #include "repository/exact_writes.h"
 #include "repository/finance_writes.h"
+#include "repository/party_writes.h"
 #include "repository/proforma_writes.h"
 #include "screens/auth/login_repo.h"
+#include "screens/party/party_form.h"
 #include "screens/user_role/user_role_service.h"
+#include "shell/kit/form_fields.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -38,6 +42,7 @@ UserRoleModel roleNamed(const QString& name) {
     r.salesListPermission = name == "sale+list";
     r.addExpensePermission = name == "expenses";
     r.incomePermission = name == "income";
+    r.partiesPermission = name == "parties";
     return r;
 }
 
@@ -349,6 +354,72 @@ private slots:
         QCOMPARE(customerDue(), 1500.0);
         QCOMPARE(stock("p1"), 8.0);
         checkCash(kOpening + 3000, {"Vente", "Encaissement"});
+    }
+
+    // A party whose stored due is no number reads "À jour" and goes, for the
+    // owner and for a seller holding only the parties flag.
+    void partyWithAnUnreadableDueIsDeleted_data() { roles({"parties", "owner"}); }
+    void partyWithAnUnreadableDueIsDeleted() {
+        QFETCH(QString, role);
+        QVERIFY(openShop(role));
+        QVERIFY(m_app.cloud().adminPut("/" + m_shop.owner.uid + "/Customers/c2",
+                                       R"({"customerName":"Bio","phoneNumber":"78","type":"Grossiste","due":"abc"})"));
+        const PartyWrites::PartyDeleteResult r = awaitTask(PartyWrites::deleteParty("78"));
+        QCOMPARE(r.outcome, PartyWrites::PartyDeleteResult::Outcome::Deleted);
+        QCOMPARE(shopValue("Customers/c2"), QByteArray("null"));
+        QCOMPARE(stored("Customers/c1").value("due").toString(), QString("1500"));
+    }
+
+    // The add form stores a phone written with blanks and an e-mail with a
+    // hyphen in its domain in one form; a known phone with other blanks is
+    // refused. As the owner and as a seller holding only the parties flag.
+    void partyAddedWithBlanksInItsPhone_data() { roles({"parties", "owner"}); }
+    void partyAddedWithBlanksInItsPhone() {
+        QFETCH(QString, role);
+        QVERIFY(openShop(role));
+        AddCustomer known(kCustomerWord, {"77 555 12 34"}, 5);
+        known.nameField()->setText("Bio");
+        known.phoneField()->setText("775551234");
+        QVERIFY(!known.validateAndSave());
+        QCOMPARE(known.phoneField()->errorText(), QString::fromUtf8("Le numéro de téléphone existe déjà"));
+        AddCustomer form(kCustomerWord, {"77"}, 5);
+        form.nameField()->setText("Bio");
+        form.phoneField()->setText("78 55 12 34");
+        form.emailField()->setText(" Bio@Mon-Domaine.ci ");
+        awaitTask(form.save());
+        QJsonObject added;
+        for (const QJsonValue& v : stored("Customers")) {
+            if (v.toObject().value("customerName").toString() == "Bio")
+                added = v.toObject();
+        }
+        QCOMPARE(added.value("phoneNumber").toString(), QString("78551234"));
+        QCOMPARE(added.value("emailAddress").toString(), QString("bio@mon-domaine.ci"));
+    }
+
+    // A collection against an invoice of a party whose stored due is no
+    // number: that due counts as 0, as the lists read it.
+    void collectionOnAnUnreadableDue_data() { roles({"sale+dues", "owner"}); }
+    void collectionOnAnUnreadableDue() {
+        QFETCH(QString, role);
+        QVERIFY(openShop(role));
+        QVERIFY(waitJournal());
+        QVERIFY(m_app.cloud().adminPut("/" + m_shop.owner.uid + "/Customers/c1/due", R"("abc")"));
+        QVERIFY(m_app.cloud().adminPut("/" + m_shop.owner.uid + "/Sales Transition/s9",
+                                       R"({"customerName":"Awa","customerPhone":"77","invoiceNumber":"9",)"
+                                       R"("totalAmount":1500,"dueAmount":1500})"));
+        DueCollectionInput input;
+        input.party = awa();
+        input.invoiceKey = "s9";
+        input.totalDue = 1500;
+        input.received = 1000;
+        input.paymentType = QString::fromUtf8("Espèces");
+        auto collection = std::make_shared<DueCollection>(input);
+        const DueCollection::Outcome out = awaitTask(DueCollection::run(collection));
+        QVERIFY2(out.ok, qPrintable(dueCollectionFailureText(out)));
+        QVERIFY(waitJournal());
+        QCOMPARE(stored("Customers/c1").value("due").toString(), QString("-1000"));
+        QCOMPARE(amountOf(stored("Sales Transition/s9").value("dueAmount")), 500.0);
+        checkCash(kOpening + 1000, {"Encaissement"});
     }
 
     void expense_data() { roles({"expenses", "owner"}); }

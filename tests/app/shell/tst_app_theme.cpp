@@ -3,11 +3,15 @@
 #include "shell/theme/page_transition.h"
 #include "shell/theme/responsive.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -31,6 +35,50 @@ private slots:
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 400);
         QVERIFY(qApp->styleSheet().contains("border-radius: 12px"));
         QVERIFY(qApp->styleSheet().contains("rgba(22,163,74,255)")); // primary
+    }
+
+    // A choice list drops down whole, or scrolls: never cut by the screen, however long or low it is.
+    void choiceListsShowEveryItem_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("top"); // where the box stands in the window
+        QTest::newRow("three customer types") << 3 << 40;
+        QTest::newRow("three, near the bottom") << 3 << 520;
+        QTest::newRow("ten invoices") << 10 << 40;
+        QTest::newRow("forty categories, near the bottom") << 40 << 520;
+    }
+    void choiceListsShowEveryItem() {
+        QFETCH(int, items);
+        QFETCH(int, top);
+        AppTheme::light().apply(*qApp);
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ComboBox_Popup), 0);
+        QWidget window;
+        const QRect screen = window.screen()->availableGeometry();
+        window.setGeometry(screen.left(), screen.top(), 600, qMin(580, screen.height()));
+        auto* box = new QComboBox(&window);
+        for (int i = 0; i < items; ++i)
+            box->addItem(QStringLiteral("Choix %1").arg(i + 1));
+        box->setGeometry(20, qMin(top, window.height() - 50), 300, 44);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->showPopup();
+        QWidget* popup = box->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY2(screen.contains(popup->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                         .arg(popup->x())
+                                                                         .arg(popup->y())
+                                                                         .arg(popup->width())
+                                                                         .arg(popup->height())));
+        // Every item is reachable: shown whole, or scrolled to; the first ones shown whole.
+        const QRect viewport = box->view()->viewport()->rect();
+        const int shown = qMin(items, box->maxVisibleItems());
+        for (int row = 0; row < shown; ++row) {
+            const QRect item = box->view()->visualRect(box->model()->index(row, 0));
+            if (items <= box->maxVisibleItems())
+                QVERIFY2(viewport.contains(item), qPrintable(QString::number(row)));
+        }
+        if (items > box->maxVisibleItems())
+            QVERIFY(box->view()->verticalScrollBar()->maximum() > 0);
+        box->hidePopup();
     }
 
     // A ticked box shows a tick, not just a filled square.

@@ -198,6 +198,46 @@ private slots:
         QCOMPARE(screen->detail(), first);
     }
 
+    // A screen still to come shows a French title, never the name the code gives it.
+    void placeholdersShowNoClassName_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("dashboard") << "/dashBoard"
+                                   << "Tableau de bord";
+        QTest::newRow("purchase") << "/purchase"
+                                  << "Achat fournisseur";
+        QTest::newRow("articles") << "/articles"
+                                  << "Articles";
+        QTest::newRow("article purchases") << "/purchaseArticleList"
+                                           << "Achats d'articles";
+        QTest::newRow("purchase list") << "/purchaseList"
+                                       << "Liste d'achat";
+        QTest::newRow("daily transactions") << "/Daily_Traction"
+                                            << "Transaction quotidienne";
+        QTest::newRow("loss and profit") << "/Loss_Profit" << QString::fromUtf8("Perte/Bénéfice");
+        QTest::newRow("reports") << "/reports"
+                                 << "Rapports";
+    }
+    void placeholdersShowNoClassName() {
+        QFETCH(QString, route);
+        QFETCH(QString, title);
+        QVERIFY(m_host->signIn("owner@example.com"));
+        Window w;
+        w.nav()->pushNamed(route);
+        PlaceholderScreen* screen = placeholderOf(w.nav()->currentPage());
+        if (!screen)
+            QSKIP("the screen is built now");
+        QCOMPARE(screen->title(), title);
+        QStringList texts;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(screen))
+                texts << label->text();
+        }
+        QVERIFY2(texts.contains(title), qPrintable(texts.join('|')));
+        for (const QString& text : texts)
+            QVERIFY2(!text.contains(screen->screenName()) || text == title, qPrintable(text));
+    }
+
     void gateFollowsTheAuthStreamNotTheSession() {
         QVERIFY(m_host->signIn("owner@example.com"));
         Window w;
