@@ -5,8 +5,10 @@
 #
 # Folder            may include from
 # core/util, model  core/util, model
-# core, repository, provider
-#                   the above, core, repository, provider
+# core              the above, core
+# repository        the above, repository
+# provider          the above, provider
+# services          the above, services
 # shell             the above, shell
 # documents, exchange
 #                   the above, documents, exchange
@@ -18,8 +20,11 @@ if(NOT APP_DIR)
 endif()
 
 set(model_may "core/util" "model")
-set(core_may ${model_may} "core" "repository" "provider")
-set(shell_may ${core_may} "shell")
+set(core_may ${model_may} "core")
+set(repository_may ${core_may} "repository")
+set(provider_may ${repository_may} "provider")
+set(services_may ${provider_may} "services")
+set(shell_may ${services_may} "shell")
 set(output_may ${shell_may} "documents" "exchange")
 set(screens_may ${output_may} "screens")
 
@@ -27,8 +32,14 @@ set(screens_may ${output_may} "screens")
 function(layer_of rel out)
     if(rel MATCHES "^(core/util|model)/")
         set(${out} model PARENT_SCOPE)
-    elseif(rel MATCHES "^(core|repository|provider)/")
+    elseif(rel MATCHES "^core/")
         set(${out} core PARENT_SCOPE)
+    elseif(rel MATCHES "^repository/")
+        set(${out} repository PARENT_SCOPE)
+    elseif(rel MATCHES "^provider/")
+        set(${out} provider PARENT_SCOPE)
+    elseif(rel MATCHES "^services/")
+        set(${out} services PARENT_SCOPE)
     elseif(rel MATCHES "^shell/")
         set(${out} shell PARENT_SCOPE)
     elseif(rel MATCHES "^(documents|exchange)/")

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/util/json.h"
-#include "repository/write_result.h"
+#include "core/write_result.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,12 @@
 #pragma once
 
-// The sale being put together at the point of sale, free of widgets: the
-// lines, the customer and the type that prices them, service, discount and
-// VAT, the total, and the record handed to the payment page. Nothing here
-// writes anywhere; the screen shows the notices these functions answer.
+// The sale being put together at the point of sale, free of widgets: the cart
+// core (model/cart_core.h) priced at the type of the chosen customer, the
+// walk-in customer, a stored proforma opened for editing, and the record
+// handed to the payment page. Nothing here writes anywhere; the screen shows
+// the notices these functions answer.
 
+#include "model/cart_core.h"
 #include "model/party_models.h"
 #include "model/product_models.h"
 #include "model/trade_models.h"
@@ -25,38 +27,6 @@ inline const QString kDealerType = QStringLiteral("Marchand");
 // Made by the screen, never stored.
 CustomerModel walkInCustomer();
 
-// One decimal, halves away from zero. The half is judged on the shortest
-// decimal text of the value, i.e. on what the seller sees: 0.15, 1.05 and
-// 2.675 (none exact in binary) give 0.2, 1.1 and 2.7, as written on paper.
-// -0.05 gives -0.1; a result of zero is +0; not finite stays as it is.
-double round1(double value);
-
-enum class CartNotice {
-    None,
-    SerialPicker,      // the tap opens the serial-number picker instead
-    ProductOutOfStock, // "Produit en rupture de stock"
-    OutOfStock,        // "Rupture de stock"
-    NoProducts,        // "Aucun produit trouvé"
-    NotFound,          // "Pas trouvé"
-    InvalidPrice,      // "Entrez un prix valide"
-    InvalidDiscount,   // "Saisissez une remise valide"
-    InvalidVat,        // "Saisissez une TVA valide"
-    InvalidService,    // "Saisissez des frais de service valides"
-    EmptyCart,         // "Veuillez d'abord ajouter un produit"
-    ReceivedMissing,   // "Entrez le montant réçu."
-    ReceivedTooLow,    // "Montant réçu inférieur au montant total."
-    RetailPrice,       // added at its retail price: the screen names it (retailPriceNotice)
-};
-QString cartNoticeText(CartNotice notice);
-
-// A typed discount or VAT: the notice, and the texts the two fields now show
-// (none: leave the field as it is).
-struct FieldTexts {
-    CartNotice notice = CartNotice::None;
-    std::optional<QString> amountField;
-    std::optional<QString> percentField;
-};
-
 // The price text of a product for a customer type; none for a type other
 // than the three. A product with no price of its own for a wholesale or
 // dealer customer is sold at its retail price, never at 0.
@@ -74,105 +44,62 @@ CartNotice addedNotice(const QString& type, const ProductModel& product);
 // Whether the product grid offers the product at that type.
 bool offeredAtType(const QString& type, const ProductModel& product);
 
-// Rules the point of sale and the sale edit share.
-// A line's product code, and its unit price (0 when it does not read).
-QString lineCode(const AddToCartModel& line);
-double lineUnitPrice(const AddToCartModel& line);
-// The percent field's text for an amount of `sum`: one decimal; 0.0 for a sum of 0.
-QString percentOf(double amount, double sum);
-// An amount typed into the discount or VAT field: kept in `target` when in
-// [0, most], the percent field following; refused (`refusal`, both fields
-// cleared) otherwise. A text that is no number changes nothing.
-FieldTexts typeAmountInto(const QString& text, double& target, double base, double most, CartNotice refusal);
-// A percent of `base` typed into the discount or VAT field, in [0, most].
-FieldTexts typePercentInto(const QString& text, double& target, double base, double most, CartNotice refusal);
-
-enum class LineOrigin { Tap, Code };
 // A new line of quantity 1 from a product at a type.
 AddToCartModel cartLineFrom(const ProductModel& product, const QString& type, LineOrigin origin);
 
-class Cart {
+// The point of sale's cart. A tap or a scan of a product already in the cart
+// stops at its stock; the serial-number picker replaces a line's numbers.
+class Cart : public CartCore {
 public:
     Cart();
 
-    const QList<AddToCartModel>& lines() const { return m_lines; }
     const QString& customerType() const { return m_customerType; }
-    const CustomerModel& customer() const { return m_customer; }
+    const CustomerModel& customer() const { return party(); }
     // The value shown in the customer list; none shows its hint.
-    const std::optional<QString>& customerPhone() const { return m_customerPhone; }
-    const QString& customerDue() const { return m_customerDue; }
-    double service() const { return m_service; }
-    double discount() const { return m_discount; }
-    double vat() const { return m_vat; }
+    const std::optional<QString>& customerPhone() const { return partyPhone(); }
+    const QString& customerDue() const { return partyDue(); }
     const std::optional<QString>& proformaKey() const { return m_proformaKey; }
 
-    // Adding.
-    CartNotice addByTap(const ProductModel& product);
-    // From the serial-number picker: adds the line, or replaces the serial
-    // numbers and quantity of the product's line already in the cart.
-    CartNotice addWithSerials(const ProductModel& product, const QStringList& serials);
-    // Enter in the code field (a scanner types the code then Enter); the
-    // screen empties the field afterwards whatever the answer.
-    CartNotice addByCode(const QString& code, const QList<ProductModel>& products);
-
-    // Lines.
-    CartNotice plus(int index);
-    void minus(int index);
-    // Typing in the quantity field; OutOfStock tells the screen to empty it.
-    CartNotice typeQuantity(int index, const QString& text);
-    void enterQuantity(int index, const QString& text);
-    void remove(int index);
-    CartNotice typePrice(int index, const QString& text);
-
-    // Service, discount and VAT.
-    CartNotice typeService(const QString& text);
-    FieldTexts typeDiscountAmount(const QString& text);
-    FieldTexts typeDiscountPercent(const QString& text);
-    FieldTexts typeVatAmount(const QString& text);
-    FieldTexts typeVatPercent(const QString& text);
-
-    // Customer.
-    void chooseType(const QString& type);
+    // Customer. A change of type empties the cart, since its lines were priced
+    // at the other type, and clears the discount with it, so the total never
+    // goes below 0: the answer tells the seller (TypeEmptiedCart...) and gives
+    // the texts the discount fields now show.
+    FieldTexts chooseType(const QString& type);
     // `listed`: the parties of the customer list (suppliers left out), in order.
-    void chooseCustomer(const QString& phone, const QList<CustomerModel>& listed);
+    // A customer of another type changes the type; the walk-in customer keeps the cart.
+    FieldTexts chooseCustomer(const QString& phone, const QList<CustomerModel>& listed);
 
     // A stored proforma opened for editing: its lines, customer and type.
     void loadProforma(QList<AddToCartModel> lines, const QString& name, const QString& phone, const QString& type,
                       const QString& proformaKey);
     void forgetProforma() { m_proformaKey.reset(); }
     // After a save: the lines go, service, discount and VAT stay.
-    void clearLines() { m_lines.clear(); }
+    void clearLines() { replaceLines({}); }
 
-    // Σ unit price × quantity, in cart order.
-    double sum() const;
-    // sum + service − discount + VAT in that order, then round1.
-    double total() const;
-
-    struct Checkout {
-        CartNotice notice = CartNotice::None;
-        SaleTransactionModel record;
-    };
     // The record "Paiement" and "Proforma" hand on. Refused when the cart is
     // empty, when the discount exceeds the sum or the total is below 0. The
     // invoice number is the profile's counter as shown; the save replaces it
     // with the number it takes, so two tills never share one.
     Checkout checkout(qint64 invoiceCounter, const QString& purchaseDate) const;
 
-private:
-    int lineOf(const QString& code) const;
-    bool valid(int index) const { return index >= 0 && index < m_lines.size(); }
-    // Raises the code's line by one, or refuses at its stock; none when absent.
-    std::optional<CartNotice> raiseExisting(const QString& code);
+protected:
+    AddToCartModel lineFor(const ProductModel& product, LineOrigin origin) const override;
+    CartNotice noticeOnAdd(const ProductModel& product) const override;
+    void partyChosen(const CustomerModel& chosen) override;
 
-    QList<AddToCartModel> m_lines;
+private:
+    // What emptying the cart would drop, noted before a change of type.
+    struct Held {
+        bool lines = false;
+        bool discount = false;
+    };
+    Held held() const;
+    // Empties the cart and clears the discount after a change of type.
+    FieldTexts emptyForType(Held before);
+
     QString m_customerType;
-    CustomerModel m_customer;
-    std::optional<QString> m_customerPhone;
-    QString m_customerDue = QStringLiteral("0");
-    double m_service = 0;
-    double m_discount = 0;
-    double m_vat = 0;
     std::optional<QString> m_proformaKey;
+    bool m_typeChanged = false; // by the customer being chosen
 };
 
 // The payment page's part of the record, set just before the save.

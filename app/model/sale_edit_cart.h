@@ -38,7 +38,11 @@ QString editGridPrice(const QString& customerType, const ProductModel& product);
 bool shownInEditGrid(const ProductModel& product, const QString& customerType, const QString& category,
                      const QString& search);
 
-class SaleEditCart {
+// The cart of a pending sale reopened for editing. A tap or a scan of a
+// product already in the cart adds a unit without a stock test; the picker's
+// numbers join the line's; a line may reach its stock plus the units the sale
+// already holds; the total is not rounded.
+class SaleEditCart : public CartCore {
 public:
     // The stored sale's lines, each rebuilt from the first catalogue product
     // with its code (today's price for the sale's type, today's stock, the
@@ -46,72 +50,35 @@ public:
     // the catalogue stays as stored. In stored order.
     SaleEditCart(const SaleTransactionModel& stored, const QList<ProductModel>& catalogue);
 
-    const QList<AddToCartModel>& lines() const { return m_lines; }
     const QString& customerType() const { return m_type; }
-    double service() const { return m_service; }
-    double discount() const { return m_discount; }
-    double vat() const { return m_vat; }
 
     // The texts the four fields open with.
-    QString openingService() const { return plainText(m_service); }
-    QString openingDiscountAmount() const { return plainText(m_discount); }
-    QString openingVatAmount() const { return plainText(m_vat); }
+    QString openingService() const { return plainText(service()); }
+    QString openingDiscountAmount() const { return plainText(discount()); }
+    QString openingVatAmount() const { return plainText(vat()); }
     QString openingDiscountPercent() const { return m_openingDiscountPercent; }
     QString openingVatPercent() const { return m_openingVatPercent; }
 
-    // Adding. A tap on a product with serial numbers answers SerialPicker.
-    CartNotice addByTap(const ProductModel& product);
-    // "Soumettre" of the serial-number picker: the picked numbers are appended
-    // to the product's line, whose quantity grows by their count; a product not
-    // in the cart gets a new line (quantity: the count, 1 when none).
-    CartNotice addWithSerials(const ProductModel& product, const QStringList& picked);
-    CartNotice addByCode(const QString& code, const QList<ProductModel>& products);
     // The serial numbers of the product's lines (the picker leaves them out).
     QStringList lineSerials(const QString& code) const;
 
-    // Lines.
-    CartNotice plus(int index);
-    void minus(int index);
-    CartNotice typeQuantity(int index, const QString& text);
-    void enterQuantity(int index, const QString& text);
-    void remove(int index);
-    CartNotice typePrice(int index, const QString& text);
-
-    // Service, discount and VAT.
-    void typeService(const QString& text);
-    FieldTexts typeDiscountAmount(const QString& text);
-    FieldTexts typeDiscountPercent(const QString& text);
-    FieldTexts typeVatAmount(const QString& text);
-    FieldTexts typeVatPercent(const QString& text);
-
-    // Σ unit price × quantity, in cart order.
-    double sum() const;
-    // sum + VAT + service − discount, not rounded (shown with one decimal).
-    double total() const;
-
-    struct Checkout {
-        CartNotice notice = CartNotice::None;
-        SaleTransactionModel record;
-    };
     // "Payment": the edited sale, customer, number, date, due and amount
     // received copied from the stored one. A line holding more serial numbers
     // than units keeps its first ones: the others went back.
     Checkout checkout() const;
 
+protected:
+    // A new line at the grid price; one added by its code has no unit price.
+    AddToCartModel lineFor(const ProductModel& product, LineOrigin origin) const override;
+    // The stock left plus what the sale already holds of the product.
+    qint64 unitsAvailable(const AddToCartModel& line) const override;
+    CartNotice noticeOnAdd(const ProductModel& product) const override;
+
 private:
     static QString plainText(double value);
-    int lineOf(const QString& code) const;
-    bool valid(int index) const { return index >= 0 && index < m_lines.size(); }
-    AddToCartModel newLine(const ProductModel& product, bool withPrices) const;
-    // The units a line may reach: the stock left plus what the sale already holds of it.
-    qint64 limitOf(const AddToCartModel& line) const;
 
     SaleTransactionModel m_stored;
     QString m_type;
-    QList<AddToCartModel> m_lines;
-    double m_service = 0;
-    double m_discount = 0;
-    double m_vat = 0;
     QString m_openingDiscountPercent;
     QString m_openingVatPercent;
     QHash<QString, qint64> m_held; // stored units by product code, taken from the stock when it was put on hold

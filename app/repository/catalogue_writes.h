@@ -7,8 +7,8 @@
 
 #include "core/http/cloud_request.h"
 #include "core/util/json.h"
+#include "core/write_result.h"
 #include "model/product_models.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <QStringList>

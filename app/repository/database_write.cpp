@@ -60,4 +60,34 @@ QCoro::Task<WriteResult> remove(Base base, QStringList path) {
     return send(Verb::Delete, base, std::move(path), Json());
 }
 
+QCoro::Task<ValueRead> read(Base base, QStringList path) {
+    ValueRead out;
+    QUrl url;
+    try {
+        url = base == Base::Shop ? DbPath::shop(path) : DbPath::root(path);
+    } catch (const InvalidPathError&) {
+        out.result = WriteResult::badInput();
+        co_return out;
+    }
+    HttpResponse answer;
+    try {
+        answer = co_await CloudRequest::get(url);
+    } catch (const RequestError&) {
+        out.result = WriteResult::noAnswer();
+        co_return out;
+    }
+    if (!answer.ok()) {
+        out.result = WriteResult::refused(answer.status);
+        co_return out;
+    }
+    std::optional<Json> parsed = parseJson(QByteArrayView(answer.body));
+    if (!parsed || !(parsed->is_object() || parsed->is_null())) {
+        out.result = WriteResult::refused(answer.status);
+        co_return out;
+    }
+    out.value = std::move(*parsed);
+    out.result = WriteResult::written(answer.status);
+    co_return out;
+}
+
 } // namespace tindrel::DatabaseWrite

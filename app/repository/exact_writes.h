@@ -41,7 +41,7 @@
 // find out).
 
 #include "core/util/json.h"
-#include "repository/write_result.h"
+#include "core/write_result.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,22 +1,18 @@
 #pragma once
 
-// Every write of the expense and income ledgers and of their categories. The
-// entries and categories keep no key in memory: an edit or a delete first
-// finds its entry by content (the last match in the node's order wins). Each
-// write answers and throws nothing; the creates are exactly-once
-// (ExactWrites::create).
-//
-// The cash balance follows the entries: once a write is known to be stored, a
-// new entry moves the journal by its amount ("Dépense" out, "Revenu" in), an
-// edit by the difference of the amounts, a deletion by the amount taken back,
-// each an entry of the same type. Each movement's id is made from the entry's
-// key (and the edit's id), so a second press after a lost answer books it once.
+// The one-node reads and writes of the expense and income ledgers and of their
+// categories. The entries and categories keep no key in memory: an edit or a
+// delete first finds its entry by content (the last match in the node's order
+// wins). Each write answers and throws nothing; the creates are exactly-once
+// (ExactWrites::create). An entry's save with its cash movement is
+// services/finance_saves.h.
 
+#include "core/write_result.h"
 #include "model/finance_models.h"
 #include "model/finance_rules.h"
-#include "repository/write_result.h"
 
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace tindrel::FinanceWrites {
@@ -39,29 +35,22 @@ struct ContentChange {
     bool ok() const { return outcome == Outcome::Written; }
 };
 
-// Stores the new entry under `key` (chosen by the form before its first press
-// and kept until the save succeeds), then queues its journal entry.
-QCoro::Task<WriteResult> createExpense(QString key, ExpenseModel expense);
-QCoro::Task<WriteResult> createIncome(QString key, IncomeModel income);
+// Stores a new entry of the side under `key`, exactly once.
+QCoro::Task<WriteResult> storeEntry(FinanceSide side, QString key, Json record);
 
 // The last entry of the node whose label, amount text, date text and payment
 // type equal the record's, as text.
 QCoro::Task<Lookup> findExpense(ExpenseModel record);
 QCoro::Task<Lookup> findIncome(IncomeModel record);
 
-// Rewrites the found entry with the record (a new "time"), then queues the
-// movement of the difference between `original` (the entry as the form read
-// it) and the record. `editId` is chosen by the form before its first press
-// and kept until the save succeeds.
-QCoro::Task<WriteResult> editExpense(QString key, QString editId, ExpenseModel original, ExpenseModel record);
-QCoro::Task<WriteResult> editIncome(QString key, QString editId, IncomeModel original, IncomeModel record);
+// Rewrites the entry at `key` with the record's fields.
+QCoro::Task<WriteResult> rewriteEntry(FinanceSide side, QString key, Json record);
 
-// Deletes the last entry equal to the record, then queues the movement taking
-// its amount back. A deletion whose answer was lost is remembered while the
-// program runs: pressed again, it finishes that entry (found gone, it is not
-// looked for again by content) instead of answering NotFound.
-QCoro::Task<ContentChange> deleteExpense(ExpenseModel record);
-QCoro::Task<ContentChange> deleteIncome(IncomeModel record);
+// Whether the entry at `key` is still stored; none when that cannot be told.
+QCoro::Task<std::optional<bool>> entryExists(FinanceSide side, QString key);
+
+// Removes the entry at `key`.
+QCoro::Task<WriteResult> removeEntry(FinanceSide side, QString key);
 
 // A new category under `key` (kept by the form until the save succeeds).
 QCoro::Task<WriteResult> createCategory(FinanceSide side, QString key, QString name, QString description);

@@ -6,8 +6,8 @@
 // failure into a French text.
 
 #include "core/util/json.h"
+#include "core/write_result.h"
 #include "model/party_models.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -5,8 +5,8 @@
 // WriteResult and shows nothing.
 
 #include "core/util/json.h"
+#include "core/write_result.h"
 #include "model/shop_models.h"
-#include "repository/write_result.h"
 
 #include <qcoro/qcorotask.h>
 

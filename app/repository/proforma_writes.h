@@ -15,8 +15,8 @@
 //
 // Nothing here shows anything or throws: a non-2xx answer is Refused.
 
+#include "core/write_result.h"
 #include "model/proforma_models.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,5 @@
 #include "sale_cancel_writes.h"
 
-#include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "repository/database_write.h"
 #include "repository/exact_writes.h"
@@ -20,46 +19,24 @@ QStringList salePath(const QString& saleKey) {
 
 QCoro::Task<SaleRead> readSale(QString saleKey) {
     SaleRead out;
-    QUrl url;
-    try {
-        if (!isValidKey(saleKey)) {
-            out.result = WriteResult::badInput();
-            co_return out;
-        }
-        url = DbPath::shop(salePath(saleKey));
-    } catch (const InvalidPathError&) {
+    if (!isValidKey(saleKey)) {
         out.result = WriteResult::badInput();
         co_return out;
     }
-    HttpResponse answer;
-    try {
-        answer = co_await CloudRequest::get(url);
-    } catch (const RequestError&) {
-        out.result = WriteResult::noAnswer();
+    const QStringList path = salePath(saleKey);
+    DatabaseWrite::ValueRead read = co_await DatabaseWrite::read(DatabaseWrite::Base::Shop, path);
+    out.result = read.result;
+    if (!read.result.ok())
         co_return out;
-    }
-    if (!answer.ok()) {
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
-    const std::optional<Json> parsed = parseJson(QByteArrayView(answer.body));
-    if (!parsed || !(parsed->is_object() || parsed->is_null())) {
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
-    out.exists = parsed->is_object();
+    out.result.key = saleKey;
+    out.exists = read.value.is_object();
     if (out.exists)
-        out.record = *parsed;
-    out.result = WriteResult::written(answer.status, saleKey);
+        out.record = std::move(read.value);
     co_return out;
 }
 
 QString stepId(const QString& step) {
     return QStringLiteral("c") + step;
-}
-
-QString changeId(const QString& saleKey, const QString& step) {
-    return saleKey + stepId(step);
 }
 
 bool stepMarked(const Json& record, const QString& step) {

@@ -8,7 +8,7 @@
 // flags write that ends the cancel clears those marks.
 
 #include "core/util/json.h"
-#include "repository/write_result.h"
+#include "core/write_result.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -23,10 +23,10 @@ struct SaleRead {
 };
 QCoro::Task<SaleRead> readSale(QString saleKey);
 
-// The id of one step of the cancel of `saleKey` ("c" + line for a line's
-// restock, "cd" for the customer's due): distinct from the ids of the save.
+// The name a cancel step is marked under on the stored sale ("c" + line for a
+// line's restock, "cd" for the customer's due); with the sale's key before it,
+// the step's change id, distinct from the ids of the save.
 QString stepId(const QString& step);
-QString changeId(const QString& saleKey, const QString& step);
 
 // Whether the stored sale marks `step` done by an earlier cancel attempt.
 bool stepMarked(const Json& record, const QString& step);

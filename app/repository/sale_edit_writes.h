@@ -5,9 +5,9 @@
 // through the exactly-once writes, each under an id made from the edit's own
 // id, so a step run again after a failure or a lost answer never counts twice.
 
+#include "core/write_result.h"
 #include "model/trade_models.h"
 #include "repository/exact_writes.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <QStringList>

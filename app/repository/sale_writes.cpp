@@ -1,7 +1,5 @@
 #include "sale_writes.h"
 
-#include "core/cash_journal.h"
-#include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "repository/database_write.h"
 
@@ -13,12 +11,8 @@ const QString kSales = QStringLiteral("Sales Transition");
 
 } // namespace
 
-QString changeId(const QString& saleKey, const QString& step) {
-    return saleKey + step;
-}
-
-QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString saleKey) {
-    return ExactWrites::takeNumber(QStringLiteral("invoiceCounter"), changeId(saleKey, QStringLiteral("n")));
+QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString changeId) {
+    return ExactWrites::takeNumber(QStringLiteral("invoiceCounter"), std::move(changeId));
 }
 
 QCoro::Task<WriteResult> storeSale(QString saleKey, SaleTransactionModel record) {
@@ -29,33 +23,11 @@ QCoro::Task<WriteResult> storeSale(QString saleKey, SaleTransactionModel record)
 QCoro::Task<NodeRead> readNode(QString node) {
     NodeRead out;
     out.entries = Json::object();
-    QUrl url;
-    try {
-        url = DbPath::shop(DbPath::node(node));
-    } catch (const InvalidPathError&) {
-        out.result = WriteResult::badInput();
-        co_return out;
-    }
-    HttpResponse answer;
-    try {
-        answer = co_await CloudRequest::get(url);
-    } catch (const RequestError&) {
-        out.result = WriteResult::noAnswer();
-        co_return out;
-    }
-    if (!answer.ok()) {
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
-    const std::optional<Json> parsed = parseJson(QByteArrayView(answer.body));
-    if (!parsed || !(parsed->is_object() || parsed->is_null())) {
-        // An answer that is no node: as good as none.
-        out.result = WriteResult::refused(answer.status);
-        co_return out;
-    }
-    if (parsed->is_object())
-        out.entries = *parsed;
-    out.result = WriteResult::written(answer.status);
+    const QStringList path = DbPath::node(node);
+    DatabaseWrite::ValueRead read = co_await DatabaseWrite::read(DatabaseWrite::Base::Shop, path);
+    out.result = read.result;
+    if (read.result.ok() && read.value.is_object())
+        out.entries = std::move(read.value);
     co_return out;
 }
 
@@ -92,25 +64,6 @@ QCoro::Task<WriteResult> raiseDue(QString customerKey, double amount, QString ch
     const ExactWrites::ChangeResult r = co_await ExactWrites::moveCustomerDue(
         std::move(customerKey), amount, std::move(changeId), ExactWrites::Reading::Lenient);
     co_return r.result;
-}
-
-DailyTransactionModel journalEntryOf(const SaleTransactionModel& record) {
-    DailyTransactionModel e;
-    e.name = record.customerName.value_or(QString());
-    e.date = record.purchaseDate.value_or(QString());
-    e.type = QStringLiteral("Vente");
-    e.total = record.totalAmount.value_or(0);
-    e.paymentIn = record.totalAmount.value_or(0) - record.dueAmount.value_or(0);
-    e.paymentOut = 0;
-    e.remainingBalance = e.paymentIn; // the journal replaces it with the new balance
-    e.id = record.invoiceNumber.value_or(QString());
-    e.saleTransactionModel = record;
-    return e;
-}
-
-WriteResult postJournal(const SaleTransactionModel& record, QString changeId) {
-    tindrel::postDailyTransaction(journalEntryOf(record), std::move(changeId));
-    return WriteResult::written();
 }
 
 QCoro::Task<WriteResult> confirmProforma(QString proformaKey) {

@@ -1,15 +1,15 @@
 #pragma once
 
 // The writes of a new sale, one function per step, each answering whether it
-// is stored. Every change a sale makes carries an id made from the sale's own
-// key (chosen before the first attempt), so the same step run again after a
-// failure or a lost answer finds its earlier attempt instead of counting twice.
+// is stored. The sale's service runs them in order: every change a sale makes
+// carries an id the service makes from the sale's own key (chosen before the
+// first attempt), so the same step run again after a failure or a lost answer
+// finds its earlier attempt instead of counting twice.
 
 #include "core/util/json.h"
-#include "model/journal_models.h"
+#include "core/write_result.h"
 #include "model/trade_models.h"
 #include "repository/exact_writes.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <optional>
@@ -17,14 +17,9 @@
 
 namespace tindrel::SaleWrites {
 
-// The id of one step of the sale `saleKey` ("n" the number, "j" the journal,
-// "s" + line the stock of a line, "d" the due): a valid key, time-ordered as
-// the sale's.
-QString changeId(const QString& saleKey, const QString& step);
-
-// Takes the next sale invoice number ("invoiceCounter" of the profile); the
-// note is the number taken. Two tills never take the same one.
-QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString saleKey);
+// Takes the next sale invoice number ("invoiceCounter" of the profile) under
+// `changeId`; the note is the number taken. Two tills never take the same one.
+QCoro::Task<ExactWrites::ChangeResult> takeInvoiceNumber(QString changeId);
 
 // Stores the sale under its key in "Sales Transition".
 QCoro::Task<WriteResult> storeSale(QString saleKey, SaleTransactionModel record);
@@ -47,14 +42,6 @@ QCoro::Task<WriteResult> lowerStock(QString productKey, qint64 quantity, QString
 
 // Raises a party's due by `amount` (decimals kept), the stored text read leniently.
 QCoro::Task<WriteResult> raiseDue(QString customerKey, double amount, QString changeId);
-
-// The cash-journal entry of a stored sale.
-DailyTransactionModel journalEntryOf(const SaleTransactionModel& record);
-
-// Hands the sale's movement to the cash journal, which writes the balance and
-// its entry once under `changeId`, and keeps and announces what it cannot
-// write yet. Always Written: from here on the journal owns it.
-WriteResult postJournal(const SaleTransactionModel& record, QString changeId);
 
 // Marks a proforma confirmed.
 QCoro::Task<WriteResult> confirmProforma(QString proformaKey);

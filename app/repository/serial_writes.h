@@ -6,7 +6,7 @@
 // caller's change id, so a retry after a lost answer never takes or returns
 // twice, whatever the other tills did meanwhile.
 
-#include "repository/write_result.h"
+#include "core/write_result.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,8 +4,8 @@
 // "User Role", one in the shared index "Admin Panel/User Role" that sign-in
 // reads. Each write returns a WriteResult and shows nothing.
 
+#include "core/write_result.h"
 #include "model/shop_models.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -8,6 +8,7 @@
 #include "screens/finance/category_pages.h"
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_register.h"
+#include "services/finance_saves.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -56,7 +57,7 @@ void seed() {
         e.expanseFor = QString::fromUtf8(r.label);
         e.paymentType = QString::fromUtf8(r.payment);
         e.note = QString::fromUtf8(r.note);
-        awaitTask(FinanceWrites::createExpense(ExactWrites::newKey(), e));
+        awaitTask(FinanceSaves::createExpense(ExactWrites::newKey(), e));
     }
     const Row incomes[] = {
         {"Location de la vitrine", "35000", 1, "Location", "Paiment Mobile", ""},
@@ -70,7 +71,7 @@ void seed() {
         i.incomeFor = QString::fromUtf8(r.label);
         i.paymentType = QString::fromUtf8(r.payment);
         i.note = QString::fromUtf8(r.note);
-        awaitTask(FinanceWrites::createIncome(ExactWrites::newKey(), i));
+        awaitTask(FinanceSaves::createIncome(ExactWrites::newKey(), i));
     }
     const char* categories[][2] = {{"Loyer", "Magasin et dépôt"},
                                    {"Électricité", "Factures CIE"},

@@ -5,7 +5,6 @@
 //
 // Usage: bench_sale_save [rounds]   (default 7; medians are printed)
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/platform/printer_detection.h"
 #include "core/util/json.h"
 #include "demo_support.h"
@@ -13,6 +12,7 @@
 #include "provider/providers.h"
 #include "screens/invoice/sale_invoice.h"
 #include "screens/sale_payment/sale_payment_page.h"
+#include "services/cash_journal.h"
 #include "shell/frame/navigator.h"
 #include "test_window.h"
 

@@ -1,10 +1,10 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
 #include "core/session.h"
 #include "core/util/json.h"
 #include "repository/exact_writes.h"
+#include "services/cash_journal.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

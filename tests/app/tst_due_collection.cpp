@@ -1,14 +1,14 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
 #include "core/session.h"
 #include "model/party_ledger.h"
 #include "model/sale_list_filter.h"
 #include "repository/customer_repo.h"
-#include "repository/due_collection.h"
 #include "repository/exact_writes.h"
 #include "repository/transaction_repos.h"
+#include "services/cash_journal.h"
+#include "services/due_collection.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
-#include "core/sale_cancel_service.h"
 #include "core/session.h"
 #include "repository/exact_writes.h"
+#include "services/cash_journal.h"
+#include "services/sale_cancel_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
-#include "core/sale_edit_service.h"
 #include "core/session.h"
 #include "core/util/json.h"
 #include "model/sale_edit.h"
 #include "repository/exact_writes.h"
+#include "services/cash_journal.h"
+#include "services/sale_edit_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

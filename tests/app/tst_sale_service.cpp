@@ -1,14 +1,14 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
-#include "core/sale_service.h"
 #include "core/util/dates.h"
 #include "core/util/json.h"
 #include "core/util/numbers.h"
 #include "model/cart.h"
 #include "repository/exact_writes.h"
 #include "repository/sale_writes.h"
+#include "services/cash_journal.h"
+#include "services/sale_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

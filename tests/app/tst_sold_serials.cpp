@@ -1,9 +1,5 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
-#include "core/sale_cancel_service.h"
-#include "core/sale_edit_service.h"
-#include "core/sale_service.h"
 #include "core/util/dates.h"
 #include "core/util/json.h"
 #include "model/cart.h"
@@ -11,6 +7,10 @@
 #include "model/serial_picking.h"
 #include "repository/exact_writes.h"
 #include "repository/serial_writes.h"
+#include "services/cash_journal.h"
+#include "services/sale_cancel_service.h"
+#include "services/sale_edit_service.h"
+#include "services/sale_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 #include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
-#include "repository/due_collection.h"
 #include "screens/invoice/due_invoice.h"
+#include "services/due_collection.h"
 #include "shell/frame/main_frame.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -314,7 +314,7 @@ QCoro::Task<> ShowDuePaymentPopUp2::submit() {
         std::shared_ptr<DueCollection> collection = self->m_collection;
         const DueCollection::Outcome out = co_await DueCollection::run(collection);
         if (!out.ok)
-            co_return shell::SaveOutcome::failed(dueCollectionFailureText(out));
+            co_return shell::SaveOutcome::failed(out.message());
         co_return shell::SaveOutcome::done();
     };
     shell::SaveRun run;

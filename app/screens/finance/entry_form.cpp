@@ -5,6 +5,7 @@
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
 #include "screens/finance/finance_kit.h"
+#include "services/finance_saves.h"
 #include "shell/frame/main_frame.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
@@ -79,9 +80,9 @@ QCoro::Task<SaveOutcome> writeEntry(FinanceEntryForm::Record record, std::option
     if (!original) {
         WriteResult stored;
         if (const auto* e = std::get_if<ExpenseModel>(&record))
-            stored = co_await FinanceWrites::createExpense(newKey, *e);
+            stored = co_await FinanceSaves::createExpense(newKey, *e);
         else
-            stored = co_await FinanceWrites::createIncome(newKey, std::get<IncomeModel>(record));
+            stored = co_await FinanceSaves::createIncome(newKey, std::get<IncomeModel>(record));
         co_return SaveOutcome::of(stored, kSaveFailedText);
     }
     if (entryKey.isEmpty()) {
@@ -98,10 +99,10 @@ QCoro::Task<SaveOutcome> writeEntry(FinanceEntryForm::Record record, std::option
     }
     WriteResult written;
     if (const auto* e = std::get_if<ExpenseModel>(&record))
-        written = co_await FinanceWrites::editExpense(entryKey, editId, std::get<ExpenseModel>(*original), *e);
+        written = co_await FinanceSaves::editExpense(entryKey, editId, std::get<ExpenseModel>(*original), *e);
     else
-        written = co_await FinanceWrites::editIncome(entryKey, editId, std::get<IncomeModel>(*original),
-                                                     std::get<IncomeModel>(record));
+        written = co_await FinanceSaves::editIncome(entryKey, editId, std::get<IncomeModel>(*original),
+                                                    std::get<IncomeModel>(record));
     co_return SaveOutcome::of(written, kSaveFailedText);
 }
 

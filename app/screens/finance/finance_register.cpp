@@ -6,6 +6,7 @@
 #include "screens/finance/category_pages.h"
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_kit.h"
+#include "services/finance_saves.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/main_frame.h"
 #include "shell/frame/navigator.h"
@@ -506,9 +507,9 @@ QCoro::Task<> FinanceEntriesScreen::remove(int visibleRow) {
         auto write = [record, side]() -> QCoro::Task<SaveOutcome> {
             FinanceWrites::ContentChange change;
             if (const auto* e = std::get_if<ExpenseModel>(&record))
-                change = co_await FinanceWrites::deleteExpense(*e);
+                change = co_await FinanceSaves::deleteExpense(*e);
             else
-                change = co_await FinanceWrites::deleteIncome(std::get<IncomeModel>(record));
+                change = co_await FinanceSaves::deleteIncome(std::get<IncomeModel>(record));
             if (change.outcome == FinanceWrites::ContentChange::Outcome::NotFound) {
                 invalidateEntries(side, false); // the list is out of date
                 co_return SaveOutcome::failed(kNotFoundText);

@@ -783,7 +783,9 @@ void PosSale::showNotice(CartNotice notice) {
         return;
     }
     const QString text = cartNoticeText(notice);
-    if (!text.isEmpty())
+    if (notice == CartNotice::TypeEmptiedCart || notice == CartNotice::TypeEmptiedCartAndDiscount)
+        AppOverlay::showInfo(text);
+    else if (!text.isEmpty())
         AppOverlay::showError(text);
 }
 
@@ -816,13 +818,21 @@ void PosSale::tapProduct(int index) {
 }
 
 void PosSale::chooseCustomerType(const QString& type) {
-    m_cart.chooseType(type);
+    showTypeChange(m_cart.chooseType(type));
     refreshCart();
 }
 
 void PosSale::chooseCustomer(const QString& value) {
-    m_cart.chooseCustomer(value, m_listed);
+    showTypeChange(m_cart.chooseCustomer(value, m_listed));
     refreshCart();
+}
+
+void PosSale::showTypeChange(const FieldTexts& texts) {
+    if (texts.amountField)
+        m_discountAmount->setText(*texts.amountField);
+    if (texts.percentField)
+        m_discountPercent->setText(*texts.percentField);
+    showNotice(texts.notice);
 }
 
 void PosSale::backToSearch() {
@@ -988,6 +998,10 @@ void PosSale::refreshCart() {
     }
     m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
     m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart.total()));
+    // A discount typed as a percentage follows the lines.
+    if (const std::optional<QString> amount = m_cart.followedDiscountAmount();
+        amount && m_discountAmount && m_discountAmount->text() != *amount)
+        m_discountAmount->setText(*amount);
     m_due->setText(QStringLiteral("XOF ") + m_cart.customerDue());
 
     const std::optional<int> type = customerTypeIndex(m_cart.customerType());

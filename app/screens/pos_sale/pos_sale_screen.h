@@ -137,6 +137,8 @@ private:
     void searchChanged(const QString& text);
     void applyFilter();
     void showNotice(CartNotice notice);
+    // The discount fields a change of customer type cleared, and its notice.
+    void showTypeChange(const FieldTexts& texts);
     // Shows the cart as it stands: rows, totals, type and customer choosers.
     void refreshCart();
     void refreshCustomerBox();

@@ -6,7 +6,7 @@
 
 #include "core/http/cloud_request.h"
 #include "core/util/field_check.h"
-#include "repository/write_result.h"
+#include "core/write_result.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/write_result.h"
 #include "model/shop_models.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <QStringList>

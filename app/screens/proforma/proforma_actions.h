@@ -7,9 +7,9 @@
 // into the application's data folder as "Proforma_<number>.pdf", the number
 // reduced to letters, digits, "_" and "-" so it can never name another folder.
 
+#include "core/write_result.h"
 #include "documents/proforma_pdf.h"
 #include "model/shop_models.h"
-#include "repository/write_result.h"
 
 #include <QByteArray>
 #include <QImage>

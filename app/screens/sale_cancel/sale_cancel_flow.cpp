@@ -1,10 +1,10 @@
 #include "screens/sale_cancel/sale_cancel_flow.h"
 
-#include "core/sale_cancel_service.h"
 #include "core/session.h"
 #include "core/util/format.h"
 #include "model/cart.h"
 #include "screens/sale_hooks/sale_hooks.h"
+#include "services/sale_cancel_service.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"

@@ -1,9 +1,9 @@
 #include "screens/sale_edit/edit_payment_page.h"
 
-#include "core/sale_edit_service.h"
 #include "core/session.h"
 #include "core/util/numbers.h"
 #include "model/sale_edit.h"
+#include "services/sale_edit_service.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/form_fields.h"

@@ -1,6 +1,5 @@
 #include "screens/sale_edit/sale_edit.h"
 
-#include "core/sale_edit_service.h"
 #include "core/session.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
@@ -8,6 +7,7 @@
 #include "screens/pos_sale/pos_product_grid.h"
 #include "screens/sale_edit/edit_payment_page.h"
 #include "screens/sale_hooks/sale_hooks.h"
+#include "services/sale_edit_service.h"
 #include "shell/calculator/simple_calculator.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -608,6 +608,12 @@ void SaleEdit::refreshTotals() {
     }
     m_count->setText(s("Article total: ") + QString::number(lines.size()));
     m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart->total()));
+    // A discount typed as a percentage follows the lines.
+    const std::optional<QString> amount = m_cart->followedDiscountAmount();
+    if (amount && m_discountAmount && m_discountAmount->text() != *amount) {
+        m_discountAmount->setText(*amount);
+        fitToText(m_discountAmount, 110);
+    }
 }
 
 void SaleEdit::rebuildCategories() {

@@ -9,10 +9,10 @@
 //
 //   sales::openSalePayment(this, record, proformaKey, [](const QString& result) { ... });
 
-#include "core/sale_service.h"
 #include "model/shop_models.h"
 #include "model/trade_models.h"
 #include "screens/sale_hooks/sale_hooks.h"
+#include "services/sale_service.h"
 
 #include <QList>
 #include <QPair>

@@ -5,7 +5,7 @@
 // the form's own checks, the write under the busy notice (closed on every way
 // out), a fixed French text on failure, then the list refresh and the close.
 
-#include "repository/write_result.h"
+#include "core/write_result.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QString>

@@ -1,10 +1,11 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
 #include "core/util/json.h"
 #include "repository/exact_writes.h"
 #include "repository/finance_writes.h"
+#include "services/cash_journal.h"
+#include "services/finance_saves.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -91,8 +92,8 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(int, balance);
         const QString key = ExactWrites::newKey();
-        const WriteResult r = isIncome ? awaitTask(FinanceWrites::createIncome(key, income("Réparation", "250")))
-                                       : awaitTask(FinanceWrites::createExpense(key, expense("Loyer mars", "250")));
+        const WriteResult r = isIncome ? awaitTask(FinanceSaves::createIncome(key, income("Réparation", "250")))
+                                       : awaitTask(FinanceSaves::createExpense(key, expense("Loyer mars", "250")));
         QVERIFY(r.ok());
         const QString node = isIncome ? "Income" : "Expense";
         // The database gives keys back sorted; the written order is the record's own (model tests).
@@ -124,7 +125,7 @@ private slots:
                                                    {"times", 0},
                                                    {"action", "status"},
                                                    {"status", 503}}) > 0);
-        const WriteResult r = awaitTask(FinanceWrites::createExpense(ExactWrites::newKey(), expense("Taxi", "100")));
+        const WriteResult r = awaitTask(FinanceSaves::createExpense(ExactWrites::newKey(), expense("Taxi", "100")));
         QCOMPARE(r.outcome, WriteResult::Outcome::Refused);
         QVERIFY(m_app.cloud().clearFaults());
         waitIdle();
@@ -142,7 +143,7 @@ private slots:
                                                    {"times", 0},
                                                    {"action", "status"},
                                                    {"status", 503}}) > 0);
-        QVERIFY(awaitTask(FinanceWrites::createExpense(ExactWrites::newKey(), expense("Gardien", "200"))).ok());
+        QVERIFY(awaitTask(FinanceSaves::createExpense(ExactWrites::newKey(), expense("Gardien", "200"))).ok());
         waitIdle();
         QCOMPARE(node("Expense").size(), 1);
         QCOMPARE(CashJournal::instance().pendingCount(), 1);
@@ -162,7 +163,7 @@ private slots:
     void lostAnswersThenSecondPressStoreOnce() {
         QVERIFY(m_app.cloud().applyThenDrop("PUT", "/Expense/", 1, 0) > 0);
         const QString key = ExactWrites::newKey();
-        const WriteResult first = awaitTask(FinanceWrites::createExpense(key, expense("Transport", "300")));
+        const WriteResult first = awaitTask(FinanceSaves::createExpense(key, expense("Transport", "300")));
         QVERIFY(!first.ok());
         QVERIFY(m_app.cloud().clearFaults());
         waitIdle();
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(journal().isEmpty());
         QCOMPARE(shopBalance(), 1000);
 
-        QVERIFY(awaitTask(FinanceWrites::createExpense(key, expense("Transport", "300"))).ok());
+        QVERIFY(awaitTask(FinanceSaves::createExpense(key, expense("Transport", "300"))).ok());
         waitIdle();
         QCOMPARE(node("Expense").size(), 1);
         QCOMPARE(journal().size(), 1);
@@ -180,7 +181,7 @@ private slots:
     // One answer lost: the create finds its own record and the journal moves once.
     void oneLostAnswerIsFoundAgain() {
         QVERIFY(m_app.cloud().applyThenDrop("PUT", "/Income/") > 0);
-        QVERIFY(awaitTask(FinanceWrites::createIncome(ExactWrites::newKey(), income("Vente vélo", "40"))).ok());
+        QVERIFY(awaitTask(FinanceSaves::createIncome(ExactWrites::newKey(), income("Vente vélo", "40"))).ok());
         waitIdle();
         QCOMPARE(node("Income").size(), 1);
         QCOMPARE(journal().size(), 1);
@@ -194,8 +195,8 @@ private slots:
         QVERIFY(found.found());
         QCOMPARE(found.key, QString("b"));
         ExpenseModel changed = expense("Eau", "75");
-        QVERIFY(awaitTask(FinanceWrites::editExpense(found.key, ExactWrites::newKey(), expense("Eau", "50"), changed))
-                    .ok());
+        QVERIFY(
+            awaitTask(FinanceSaves::editExpense(found.key, ExactWrites::newKey(), expense("Eau", "50"), changed)).ok());
         const QJsonObject all = node("Expense");
         QCOMPARE(all.value("a").toObject().value("amount").toString(), QString("50"));
         QCOMPARE(all.value("b").toObject().value("amount").toString(), QString("75"));
@@ -231,7 +232,7 @@ private slots:
                 {"service", "database"}, {"method", "PATCH"}, {"times", 0}, {"action", "status"}, {"status", 403}}) >
             0);
         const WriteResult r = awaitTask(
-            FinanceWrites::editExpense("a", ExactWrites::newKey(), expense("Eau", "50"), expense("Eau", "90")));
+            FinanceSaves::editExpense("a", ExactWrites::newKey(), expense("Eau", "50"), expense("Eau", "90")));
         QCOMPARE(r.outcome, WriteResult::Outcome::Refused);
         waitIdle();
         QVERIFY(journal().isEmpty());
@@ -271,7 +272,7 @@ private slots:
                                                        {"times", 0},
                                                        {"action", "status"},
                                                        {"status", 500}}) > 0);
-        const FinanceWrites::ContentChange r = awaitTask(FinanceWrites::deleteIncome(income(label, "50")));
+        const FinanceWrites::ContentChange r = awaitTask(FinanceSaves::deleteIncome(income(label, "50")));
         QCOMPARE(int(r.outcome), outcome);
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(node("Income").keys(), left);
@@ -292,11 +293,11 @@ private slots:
     void lostDeleteIsFinishedBySecondPress() {
         seedEntries("Expense", {{"a", expense("Eau", "12.5")}, {"b", expense("Eau", "12.5")}});
         QVERIFY(m_app.cloud().applyThenDrop("DELETE", "/Expense/", 1, 0) > 0);
-        const FinanceWrites::ContentChange first = awaitTask(FinanceWrites::deleteExpense(expense("Eau", "12.5")));
+        const FinanceWrites::ContentChange first = awaitTask(FinanceSaves::deleteExpense(expense("Eau", "12.5")));
         QCOMPARE(first.outcome, FinanceWrites::ContentChange::Outcome::Failed);
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(node("Expense").keys(), QStringList{"a"});
-        const FinanceWrites::ContentChange second = awaitTask(FinanceWrites::deleteExpense(expense("Eau", "12.5")));
+        const FinanceWrites::ContentChange second = awaitTask(FinanceSaves::deleteExpense(expense("Eau", "12.5")));
         QCOMPARE(second.outcome, FinanceWrites::ContentChange::Outcome::Written);
         QCOMPARE(node("Expense").keys(), QStringList{"a"}); // the other equal entry stays
         waitIdle();

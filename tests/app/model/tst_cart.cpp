@@ -585,10 +585,11 @@ private slots:
         QCOMPARE(cart.total(), 1100.5);
     }
 
-    // Entered once, a discount stays an amount; checkout tests it again.
+    // Entered as an amount, a discount stays that amount; checkout tests it
+    // again. (A percentage follows the cart: tst_cart_core.)
     void discountIsFixedAndCheckedAtCheckout() {
         Cart cart = cartOf("1000");
-        cart.typeDiscountPercent("10");
+        cart.typeDiscountAmount("100");
         cart.addByCode("B", {product("B", "5", "1000")});
         QCOMPARE(cart.discount(), 100.0);
         QCOMPARE(cart.total(), 1900.0);

@@ -1,19 +1,20 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/notices.h"
-#include "core/sale_cancel_service.h"
-#include "core/sale_edit_service.h"
-#include "core/sale_service.h"
 #include "core/util/dates.h"
 #include "core/util/json.h"
 #include "core/util/numbers.h"
 #include "model/cart.h"
 #include "model/finance_rules.h"
 #include "model/sale_edit.h"
-#include "repository/due_collection.h"
 #include "repository/exact_writes.h"
 #include "repository/finance_writes.h"
+#include "services/cash_journal.h"
+#include "services/due_collection.h"
+#include "services/finance_saves.h"
+#include "services/sale_cancel_service.h"
+#include "services/sale_edit_service.h"
+#include "services/sale_service.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -104,6 +105,8 @@ private slots:
         CloudRequest::config().connectionRetryPause = 50ms;
         // Kept movements are tried again by the test, not by the timer.
         CashJournal::instance().setRetryInterval(3600s);
+        // Every attempt still meets the lost answers; only the waits between them are shorter.
+        CashJournal::instance().setAttemptPauses(50ms, 200ms);
         setNoticeHandler([](NoticeKind, const QString&) {});
     }
 
@@ -344,7 +347,7 @@ private:
             i.paymentType = QString::fromUtf8("Espèce (Cash)");
             i.amount = stored;
             m_income.insert(label, i);
-            return [key, i] { return awaitTask(FinanceWrites::createIncome(key, i)).ok(); };
+            return [key, i] { return awaitTask(FinanceSaves::createIncome(key, i)).ok(); };
         }
         ExpenseModel e;
         e.expenseDate = date;
@@ -353,7 +356,7 @@ private:
         e.paymentType = QString::fromUtf8("Espèce (Cash)");
         e.amount = stored;
         m_expenses.insert(label, e);
-        return [key, e] { return awaitTask(FinanceWrites::createExpense(key, e)).ok(); };
+        return [key, e] { return awaitTask(FinanceSaves::createExpense(key, e)).ok(); };
     }
 
     Press editEntryStep(bool income, const QString& label, const QString& amount, Expected& expected) {
@@ -371,7 +374,7 @@ private:
                 return {};
             const QString key = found.key;
             return [key, editId, original, edited] {
-                return awaitTask(FinanceWrites::editIncome(key, editId, original, edited)).ok();
+                return awaitTask(FinanceSaves::editIncome(key, editId, original, edited)).ok();
             };
         }
         const ExpenseModel original = m_expenses.value(label);
@@ -384,7 +387,7 @@ private:
             return {};
         const QString key = found.key;
         return [key, editId, original, edited] {
-            return awaitTask(FinanceWrites::editExpense(key, editId, original, edited)).ok();
+            return awaitTask(FinanceSaves::editExpense(key, editId, original, edited)).ok();
         };
     }
 
@@ -393,11 +396,11 @@ private:
         if (income) {
             const IncomeModel record = m_income.take(label);
             expected.move(-typed(record.amount));
-            return [record] { return awaitTask(FinanceWrites::deleteIncome(record)).ok(); };
+            return [record] { return awaitTask(FinanceSaves::deleteIncome(record)).ok(); };
         }
         const ExpenseModel record = m_expenses.take(label);
         expected.move(typed(record.amount));
-        return [record] { return awaitTask(FinanceWrites::deleteExpense(record)).ok(); };
+        return [record] { return awaitTask(FinanceSaves::deleteExpense(record)).ok(); };
     }
 
     void seed(double opening) {

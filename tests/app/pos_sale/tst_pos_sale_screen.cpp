@@ -337,6 +337,47 @@ private slots:
         QCOMPARE(pos->shownLineCount(), 1);
     }
 
+    // Riz (1500) in the cart, the discount typed in its field, then Eau
+    // minérale (300) added: a percentage follows the sum, an amount stays. A
+    // change of customer type then empties the cart, clears both discount
+    // fields and tells the seller, so the total is never below 0.
+    void discountThroughTypeChange_data() {
+        QTest::addColumn<bool>("percent");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("amountAfterAdd");
+        QTest::addColumn<QString>("totalAfterAdd");
+        QTest::newRow("10 %") << true << "10"
+                              << "180.0"
+                              << "XOF 1620.0";
+        QTest::newRow("an amount of 1000") << false << "1000"
+                                           << "1000"
+                                           << "XOF 800.0";
+    }
+
+    void discountThroughTypeChange() {
+        QFETCH(bool, percent);
+        QFETCH(QString, typed);
+        QFETCH(QString, amountAfterAdd);
+        QFETCH(QString, totalAfterAdd);
+        PosSale* pos = open();
+        pos->tapProduct(indexOf(pos, "Riz"));
+        QTest::keyClicks(percent ? pos->discountPercentField() : pos->discountAmountField(), typed);
+        pos->tapProduct(indexOf(pos, QString::fromUtf8("Eau minérale")));
+        QCOMPARE(pos->discountAmountField()->text(), amountAfterAdd);
+        QCOMPARE(pos->totalText(), totalAfterAdd);
+
+        pos->chooseCustomerType("Grossiste");
+        QVERIFY(pos->cart().lines().isEmpty());
+        QCOMPARE(pos->discountAmountField()->text(), QString());
+        QCOMPARE(pos->discountPercentField()->text(), QString());
+        QCOMPARE(pos->totalText(), QString("XOF 0.0"));
+        QCOMPARE(AppOverlay::instance(&m_window)->toastText(),
+                 QString::fromUtf8("Type de client changé : le panier a été vidé et la remise effacée."));
+        // Refilled at the new type: no discount left over.
+        pos->tapProduct(indexOf(pos, "Riz"));
+        QCOMPARE(pos->totalText(), QString("XOF 900.0"));
+    }
+
     void permissionsRefused_data() {
         QTest::addColumn<bool>("parties");
         QTest::addColumn<bool>("products");

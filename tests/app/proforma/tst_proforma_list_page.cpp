@@ -1,5 +1,4 @@
 #include "app_harness.h"
-#include "core/sale_service.h"
 #include "core/util/dates.h"
 #include "model/cart.h"
 #include "provider/providers.h"
@@ -8,6 +7,7 @@
 #include "screens/proforma/proforma_list_page.h"
 #include "screens/proforma/proforma_page.h"
 #include "screens/sale_hooks/sale_hooks.h"
+#include "services/sale_service.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
 #include "test_window.h"

@@ -160,6 +160,20 @@ private slots:
                 AppOverlay::instance(&m_window)->toastKind() != shell::ToastKind::Error);
     }
 
+    // A discount typed as a percentage follows the cart as lines are added.
+    void percentDiscountFollows() {
+        SaleEdit* edit = open();
+        auto* percent = edit->findChild<QLineEdit*>("saleEditDiscountPercent");
+        auto* amount = edit->findChild<QLineEdit*>("saleEditDiscountAmount");
+        QVERIFY(percent && amount);
+        percent->clear();
+        QTest::keyClicks(percent, "10");
+        QCOMPARE(amount->text(), QString("400.0"));
+        edit->tapProduct(kCatalogue[1]); // Pain
+        QCOMPARE(amount->text(), QString("500.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4500.0"));
+    }
+
     // The picker opened in its sale-edit form; what it picks is appended.
     void serialPicker() {
         sales::SerialPickerVariant variant = sales::SerialPickerVariant::PointOfSale;

@@ -1,5 +1,4 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/platform/printer_detection.h"
 #include "core/session.h"
@@ -17,6 +16,7 @@
 #include "screens/sale_list/sale_list.h"
 #include "screens/sale_payment/sale_payment_page.h"
 #include "screens/serial_picker/serial_picker_dialog.h"
+#include "services/cash_journal.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"

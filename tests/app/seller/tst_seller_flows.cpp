@@ -1,18 +1,13 @@
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/notices.h"
-#include "core/sale_cancel_service.h"
-#include "core/sale_edit_service.h"
-#include "core/sale_service.h"
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "model/cart.h"
 #include "model/party_rules.h"
 #include "model/sale_edit.h"
 #include "model/sale_edit_cart.h"
-#include "repository/due_collection.h"
 #include "repository/exact_writes.h"
 #include "repository/finance_writes.h"
 #include "repository/party_writes.h"
@@ -20,6 +15,12 @@
 #include "screens/auth/login_repo.h"
 #include "screens/party/party_form.h"
 #include "screens/user_role/user_role_service.h"
+#include "services/cash_journal.h"
+#include "services/due_collection.h"
+#include "services/finance_saves.h"
+#include "services/sale_cancel_service.h"
+#include "services/sale_edit_service.h"
+#include "services/sale_service.h"
 #include "shell/kit/form_fields.h"
 
 #include <QHash>
@@ -435,7 +436,7 @@ private slots:
         e.expanseFor = "Gardien";
         e.paymentType = QString::fromUtf8("Espèce (Cash)");
         const QString key = ExactWrites::newKey();
-        QVERIFY(awaitTask(FinanceWrites::createExpense(key, e)).ok());
+        QVERIFY(awaitTask(FinanceSaves::createExpense(key, e)).ok());
         QVERIFY(waitJournal());
         QCOMPARE(CashJournal::instance().pendingCount(), pending);
 
@@ -459,7 +460,7 @@ private slots:
         i.incomeFor = QString::fromUtf8("Réparation écran");
         i.paymentType = "Paiment Mobile";
         const QString key = ExactWrites::newKey();
-        QVERIFY(awaitTask(FinanceWrites::createIncome(key, i)).ok());
+        QVERIFY(awaitTask(FinanceSaves::createIncome(key, i)).ok());
         QVERIFY(waitJournal());
         QCOMPARE(CashJournal::instance().pendingCount(), pending);
 

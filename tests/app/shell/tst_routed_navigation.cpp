@@ -3,7 +3,6 @@
 // sidebar and buttons clicked. Each form must close the way it says and hand
 // over to the screen beneath.
 #include "app_harness.h"
-#include "core/cash_journal.h"
 #include "core/http/cloud_request.h"
 #include "core/util/json.h"
 #include "frame_window.h"
@@ -19,6 +18,7 @@
 #include "screens/party/party_list.h"
 #include "screens/pos_sale/pos_sale_screen.h"
 #include "screens/sale_payment/sale_payment_page.h"
+#include "services/cash_journal.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/route_table.h"

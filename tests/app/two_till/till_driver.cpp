@@ -16,11 +16,9 @@
 
 #include "await_task.h"
 #include "core/auth/cloud_auth.h"
-#include "core/cash_journal.h"
 #include "core/cloud_options.h"
 #include "core/http/cloud_request.h"
 #include "core/platform/platform.h"
-#include "core/sale_service.h"
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "model/cart.h"
@@ -28,6 +26,8 @@
 #include "register_host_plugins.h"
 #include "repository/exact_writes.h"
 #include "screens/auth/login_repo.h"
+#include "services/cash_journal.h"
+#include "services/sale_service.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,5 @@
 #include "sale_cancel_service.h"
 
-#include "core/cash_journal.h"
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "core/util/numbers.h"
@@ -9,6 +8,7 @@
 #include "repository/sale_cancel_writes.h"
 #include "repository/sale_writes.h"
 #include "repository/serial_writes.h"
+#include "services/cash_journal.h"
 
 #include <QLoggingCategory>
 #include <cmath>
@@ -27,6 +27,11 @@ SaleActionOutcome failure(SaleActionOutcome out, const WriteResult& r) {
     out.status = Status::Failed;
     out.httpStatus = r.outcome == WriteResult::Outcome::Refused ? r.status : 0;
     return out;
+}
+
+// The id of one step of the cancel of `saleKey`: distinct from the ids of the save.
+QString cancelStepId(const QString& saleKey, const QString& step) {
+    return services::stepId(saleKey, SaleCancelWrites::stepId(step));
 }
 
 // The due step's name on the stored sale.
@@ -150,18 +155,17 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::cancelSale(QString saleKey) {
         out.status = Status::NotAllowed;
         co_return out;
     }
-    if (m_running.contains(saleKey)) {
+    const std::optional<services::KeyedSaves<Progress>::Run> running = m_saves.start(saleKey);
+    if (!running) {
         out.status = Status::Busy;
         co_return out;
     }
-    m_running.insert(saleKey);
     try {
         out = co_await runCancel(saleKey);
     } catch (const std::exception& e) {
         qCWarning(lcCancel) << "cancel stopped:" << e.what();
         out.status = Status::Failed;
     }
-    m_running.remove(saleKey);
     co_return out;
 }
 
@@ -219,8 +223,8 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
             const std::optional<QString> productKey = SaleWrites::productKeyFor(products.entries, line.code);
             if (!productKey)
                 continue; // the product is gone: no stock to put back
-            const WriteResult put = co_await SaleCancelWrites::restock(*productKey, line.quantity,
-                                                                       SaleCancelWrites::changeId(saleKey, step));
+            const WriteResult put =
+                co_await SaleCancelWrites::restock(*productKey, line.quantity, cancelStepId(saleKey, step));
             if (put.outcome == WriteResult::Outcome::BadInput)
                 continue; // deleted between the read and the write
             if (!put.ok()) {
@@ -240,7 +244,7 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
             if (!productKey)
                 continue; // the product is gone: nowhere to put them back
             const WriteResult back = co_await SerialWrites::moveSerials(*productKey, QStringList(), line.serials,
-                                                                        SaleCancelWrites::changeId(saleKey, step));
+                                                                        cancelStepId(saleKey, step));
             if (back.outcome == WriteResult::Outcome::BadInput)
                 continue;
             if (!back.ok()) {
@@ -264,7 +268,7 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
             co_return failure(out, customers.result);
         if (const std::optional<QString> customerKey = SaleWrites::customerKeyFor(customers.entries, customerPhone)) {
             const WriteResult lowered =
-                co_await SaleCancelWrites::lowerDue(*customerKey, due, SaleCancelWrites::changeId(saleKey, kDueStep));
+                co_await SaleCancelWrites::lowerDue(*customerKey, due, cancelStepId(saleKey, kDueStep));
             if (!lowered.ok() && lowered.outcome != WriteResult::Outcome::BadInput) {
                 qCWarning(lcCancel) << "due not lowered" << lowered.status;
                 co_return failure(out, lowered);
@@ -280,14 +284,14 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
     // record owing more than its total is damaged: nothing was paid to give back.)
     const double paid = moneyAmount(toNum(findMember(raw, "totalAmount")) - due);
     if (paid > 0 && !SaleCancelWrites::stepMarked(raw, kJournalStep)) {
-        if (!m_reversed.contains(saleKey)) {
-            postDailyTransaction(reversalOf(raw, paid), SaleCancelWrites::changeId(saleKey, kJournalStep));
-            m_reversed.insert(saleKey);
+        if (!m_saves.progress(saleKey).reversed) {
+            postDailyTransaction(reversalOf(raw, paid), cancelStepId(saleKey, kJournalStep));
+            m_saves.keep(saleKey, Progress{true});
         }
         const WriteResult marked = co_await SaleCancelWrites::markStep(saleKey, kJournalStep);
         if (!marked.ok())
             co_return failure(out, marked);
-        m_reversed.remove(saleKey);
+        m_saves.forget(saleKey);
     }
 
     const WriteResult flagged = co_await SaleCancelWrites::markCancelled(saleKey);
@@ -298,7 +302,7 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::runCancel(QString saleKey) {
     allCustomerProvider().invalidate();
     profileDetailsProvider().invalidate();
     dailyTransactionProvider().invalidate();
-    m_reversed.remove(saleKey);
+    m_saves.forget(saleKey);
     out.status = Status::Done;
     co_return out;
 }
@@ -310,13 +314,13 @@ QCoro::Task<SaleActionOutcome> SaleCancelService::deleteSale(QString saleKey) {
         out.status = Status::NotAllowed;
         co_return out;
     }
-    if (m_running.contains(saleKey)) {
+    std::optional<services::KeyedSaves<Progress>::Run> running = m_saves.start(saleKey);
+    if (!running) {
         out.status = Status::Busy;
         co_return out;
     }
-    m_running.insert(saleKey);
     const WriteResult removed = co_await SaleCancelWrites::deleteSale(saleKey);
-    m_running.remove(saleKey);
+    running.reset();
     if (removed.outcome == WriteResult::Outcome::BadInput) {
         out.status = Status::NotFound;
         co_return out;

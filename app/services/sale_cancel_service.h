@@ -14,7 +14,8 @@
 // a line or moves the money twice. A sale already marked cancelled is not
 // cancelled again.
 
-#include <QSet>
+#include "services/keyed_saves.h"
+
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -53,10 +54,13 @@ private:
     SaleCancelService() = default;
     QCoro::Task<SaleActionOutcome> runCancel(QString saleKey);
 
-    QSet<QString> m_running;
-    // Sales whose money reversal was handed to the journal but not yet marked
-    // done on the sale: a new press must not hand it over again.
-    QSet<QString> m_reversed;
+    // What the stored sale's marks cannot tell yet.
+    struct Progress {
+        // The money reversal was handed to the journal but not yet marked done
+        // on the sale: a new press must not hand it over again.
+        bool reversed = false;
+    };
+    services::KeyedSaves<Progress> m_saves;
 };
 
 QCoro::Task<SaleActionOutcome> cancelSale(QString saleKey);

@@ -1,6 +1,5 @@
-#include "repository/due_collection.h"
+#include "services/due_collection.h"
 
-#include "core/cash_journal.h"
 #include "core/session.h"
 #include "core/util/dates.h"
 #include "core/util/numbers.h"
@@ -9,6 +8,8 @@
 #include "repository/database_write.h"
 #include "repository/exact_writes.h"
 #include "repository/party_writes.h"
+#include "services/cash_journal.h"
+#include "services/keyed_saves.h"
 
 #include <cmath>
 
@@ -94,8 +95,8 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
 
     // The receipt number: taken, not read, so two tills never print the same one.
     if (!m_number) {
-        const ExactWrites::ChangeResult taken =
-            co_await ExactWrites::takeNumber(QString::fromUtf8("dueInvoiceCounter"), m_key + QString::fromUtf8("-n"));
+        const ExactWrites::ChangeResult taken = co_await ExactWrites::takeNumber(
+            QString::fromUtf8("dueInvoiceCounter"), services::stepId(m_key, QString::fromUtf8("-n")));
         if (!taken.ok() || !taken.note.is_number_integer())
             co_return failure(Step::Number, taken.ok() ? WriteResult::badInput() : taken.result);
         m_number = taken.note.get<qint64>();
@@ -143,16 +144,17 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         }
         // The journal keeps and retries a movement it cannot store yet: queued once is
         // booked once, and its key finds an attempt whose answer was lost.
-        CashJournal::instance().postDailyTransaction(std::move(entry), m_key + QString::fromUtf8("-j"));
+        CashJournal::instance().postDailyTransaction(std::move(entry),
+                                                     services::stepId(m_key, QString::fromUtf8("-j")));
         m_journalQueued = true;
     }
 
     if (!m_input.invoiceKey.isEmpty() && !m_invoiceMoved) {
         const QString node =
             supplier ? QString::fromUtf8("Purchase Transition") : QString::fromUtf8("Sales Transition");
-        const ExactWrites::ChangeResult moved =
-            co_await ExactWrites::change(pathOf(node, m_input.invoiceKey), QString::fromUtf8("dueAmount"),
-                                         m_key + QString::fromUtf8("-i"), amountMove(-figures.payDueAmount));
+        const ExactWrites::ChangeResult moved = co_await ExactWrites::change(
+            pathOf(node, m_input.invoiceKey), QString::fromUtf8("dueAmount"),
+            services::stepId(m_key, QString::fromUtf8("-i")), amountMove(-figures.payDueAmount));
         if (!moved.ok())
             co_return failure(Step::InvoiceDue, moved.result);
         m_invoiceMoved = true;
@@ -184,7 +186,7 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         if (!m_dueMoved) {
             const ExactWrites::ChangeResult moved = co_await ExactWrites::change(
                 pathOf(QString::fromUtf8("Customers"), *m_partyKey), QString::fromUtf8("due"),
-                m_key + QString::fromUtf8("-d"), amountMove(-figures.payDueAmount, Reading::PartyDue));
+                services::stepId(m_key, QString::fromUtf8("-d")), amountMove(-figures.payDueAmount, Reading::PartyDue));
             if (!moved.ok())
                 co_return failure(Step::PartyDue, moved.result);
             m_dueMoved = true;
@@ -192,7 +194,8 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         if (m_input.invoiceKey.isEmpty() && !m_balanceMoved) {
             const ExactWrites::ChangeResult moved = co_await ExactWrites::change(
                 pathOf(QString::fromUtf8("Customers"), *m_partyKey), QString::fromUtf8("remainedBalance"),
-                m_key + QString::fromUtf8("-r"), amountMove(-figures.payDueAmount, Reading::OpeningLeft));
+                services::stepId(m_key, QString::fromUtf8("-r")),
+                amountMove(-figures.payDueAmount, Reading::OpeningLeft));
             if (!moved.ok())
                 co_return failure(Step::RemainedBalance, moved.result);
             m_balanceMoved = true;
@@ -205,6 +208,10 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
     out.partyFound = !m_partyKey->isEmpty();
     out.record = m_record;
     co_return out;
+}
+
+QString DueCollection::Outcome::message() const {
+    return ok ? QString() : dueCollectionFailureText(*this);
 }
 
 QString dueCollectionFailureText(const DueCollection::Outcome& outcome) {

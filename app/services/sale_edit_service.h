@@ -16,10 +16,9 @@
 
 #include "model/sale_edit.h"
 #include "model/trade_models.h"
+#include "services/keyed_saves.h"
 
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -69,7 +68,7 @@ public:
 
     QCoro::Task<SaleEditOutcome> submit(SaleEditRequest request);
 
-    bool hasProgress(const QString& editId) const { return m_progress.contains(editId); }
+    bool hasProgress(const QString& editId) const { return m_saves.hasProgress(editId); }
     // The record an update of `editId` already sent: the next press finishes
     // that one, whatever the edit screen holds now.
     std::optional<SaleTransactionModel> sentRecord(const QString& editId) const;
@@ -92,8 +91,7 @@ private:
     SaleEditService() = default;
     QCoro::Task<SaleEditOutcome> run(SaleEditRequest request);
 
-    QHash<QString, Progress> m_progress;
-    QSet<QString> m_running;
+    services::KeyedSaves<Progress> m_saves;
 };
 
 QCoro::Task<SaleEditOutcome> submitSaleEdit(SaleEditRequest request);

@@ -5,6 +5,7 @@
 #include "provider/providers.h"
 #include "repository/sale_writes.h"
 #include "repository/serial_writes.h"
+#include "services/cash_journal.h"
 
 #include <QLoggingCategory>
 #include <exception>
@@ -23,6 +24,21 @@ void refreshLists() {
     dueTransactionProvider().invalidate();
     profileDetailsProvider().invalidate();
     dailyTransactionProvider().invalidate();
+}
+
+// The cash-journal entry of a stored sale.
+DailyTransactionModel journalEntryOf(const SaleTransactionModel& record) {
+    DailyTransactionModel e;
+    e.name = record.customerName.value_or(QString());
+    e.date = record.purchaseDate.value_or(QString());
+    e.type = QStringLiteral("Vente");
+    e.total = record.totalAmount.value_or(0);
+    e.paymentIn = record.totalAmount.value_or(0) - record.dueAmount.value_or(0);
+    e.paymentOut = 0;
+    e.remainingBalance = e.paymentIn; // the journal replaces it with the new balance
+    e.id = record.invoiceNumber.value_or(QString());
+    e.saleTransactionModel = record;
+    return e;
 }
 
 } // namespace
@@ -72,30 +88,29 @@ QCoro::Task<SaleOutcome> SaleService::submitSale(SaleRequest request) {
         co_return out;
     }
     const QString key = request.key;
-    if (m_running.contains(key)) {
+    const std::optional<services::KeyedSaves<Progress>::Run> running = m_saves.start(key);
+    if (!running) {
         // A second press while the first runs: it stores nothing.
         out.status = SaleOutcome::Status::Busy;
         co_return out;
     }
-    m_running.insert(key);
     try {
         out = co_await run(std::move(request));
     } catch (const std::exception& e) {
         qCWarning(lcSale) << "sale save stopped:" << e.what();
-        const bool stored = m_progress.value(key).stored.has_value();
+        const bool stored = m_saves.progress(key).stored.has_value();
         out.status = stored ? SaleOutcome::Status::SavedWithFailures : SaleOutcome::Status::NotSaved;
         if (out.failed.isEmpty())
             out.failed << (stored ? SaleStep::Stock : SaleStep::Record);
     }
-    m_running.remove(key);
     co_return out;
 }
 
 QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
     const QString key = request.key;
     // A copy, written back after each step: the table may change while a step is awaited.
-    Progress p = m_progress.value(key);
-    auto keep = [this, &key, &p] { m_progress.insert(key, p); };
+    Progress p = m_saves.progress(key);
+    auto keep = [this, &key, &p] { m_saves.keep(key, p); };
     SaleOutcome out;
     out.record = request.record;
 
@@ -123,7 +138,8 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
         }
         if (!p.number) {
             // The number first: the record is stored with the number it keeps.
-            const ExactWrites::ChangeResult taken = co_await SaleWrites::takeInvoiceNumber(key);
+            const ExactWrites::ChangeResult taken =
+                co_await SaleWrites::takeInvoiceNumber(services::stepId(key, QStringLiteral("n")));
             if (!taken.ok() || !taken.note.is_number_integer()) {
                 out.failed << SaleStep::Number;
                 out.denied = taken.result.deniedByRules();
@@ -183,9 +199,9 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
             }
             if (!p.serialsDone[i]) {
                 // The sold numbers leave the product, so no picker offers them again.
-                const WriteResult taken = co_await SerialWrites::moveSerials(
-                    *productKey, line.serialNumbers(), QStringList(),
-                    SaleWrites::changeId(key, QStringLiteral("t") + QString::number(i)));
+                const WriteResult taken =
+                    co_await SerialWrites::moveSerials(*productKey, line.serialNumbers(), QStringList(),
+                                                       services::stepId(key, QStringLiteral("t") + QString::number(i)));
                 if (taken.ok() || taken.outcome == WriteResult::Outcome::BadInput) {
                     p.serialsDone[i] = true;
                     keep();
@@ -204,7 +220,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
                 continue;
             }
             const WriteResult lowered = co_await SaleWrites::lowerStock(
-                *productKey, line.quantity, SaleWrites::changeId(key, QStringLiteral("s") + QString::number(i)));
+                *productKey, line.quantity, services::stepId(key, QStringLiteral("s") + QString::number(i)));
             if (lowered.ok() || lowered.outcome == WriteResult::Outcome::BadInput) {
                 // BadInput: the product went, or keeps no stock, between the read and the write.
                 p.stockDone[i] = true;
@@ -223,7 +239,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
 
     // The cash movement: handed once to the journal, which owns it from then on.
     if (!p.journalPosted) {
-        SaleWrites::postJournal(record, SaleWrites::changeId(key, QStringLiteral("j")));
+        postDailyTransaction(journalEntryOf(record), services::stepId(key, QStringLiteral("j")));
         p.journalPosted = true;
         keep();
     }
@@ -251,7 +267,7 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
                 keep();
             } else {
                 const WriteResult raised =
-                    co_await SaleWrites::raiseDue(*customerKey, due, SaleWrites::changeId(key, QStringLiteral("d")));
+                    co_await SaleWrites::raiseDue(*customerKey, due, services::stepId(key, QStringLiteral("d")));
                 if (raised.ok()) {
                     p.dueDone = true;
                     keep();
@@ -279,12 +295,8 @@ QCoro::Task<SaleOutcome> SaleService::run(SaleRequest request) {
     }
 
     refreshLists();
-    if (out.failed.isEmpty()) {
-        out.status = SaleOutcome::Status::Saved;
-        m_progress.remove(key);
-    } else {
-        out.status = SaleOutcome::Status::SavedWithFailures;
-    }
+    out.status =
+        m_saves.finish(key, out.failed.isEmpty(), SaleOutcome::Status::Saved, SaleOutcome::Status::SavedWithFailures);
     co_return out;
 }
 

@@ -1,6 +1,5 @@
 #include "sale_edit_service.h"
 
-#include "core/cash_journal.h"
 #include "core/http/db_paths.h"
 #include "core/session.h"
 #include "core/util/dates.h"
@@ -10,6 +9,7 @@
 #include "repository/sale_edit_writes.h"
 #include "repository/sale_writes.h"
 #include "repository/serial_writes.h"
+#include "services/cash_journal.h"
 
 #include <QLoggingCategory>
 #include <exception>
@@ -29,10 +29,6 @@ void refreshLists() {
     dueTransactionProvider().invalidate();
     profileDetailsProvider().invalidate();
     dailyTransactionProvider().invalidate();
-}
-
-QString changeId(const QString& editId, const QString& step) {
-    return editId + step;
 }
 
 // What the customer has paid for the sale: its total less what is still due.
@@ -102,10 +98,10 @@ SaleEditService& SaleEditService::instance() {
 }
 
 std::optional<SaleTransactionModel> SaleEditService::sentRecord(const QString& editId) const {
-    const auto it = m_progress.constFind(editId);
-    if (it == m_progress.constEnd() || !it->saleSent)
+    const Progress* p = m_saves.find(editId);
+    if (!p || !p->saleSent)
         return std::nullopt;
-    return it->record;
+    return p->record;
 }
 
 QCoro::Task<SaleEditOutcome> SaleEditService::submit(SaleEditRequest request) {
@@ -115,29 +111,28 @@ QCoro::Task<SaleEditOutcome> SaleEditService::submit(SaleEditRequest request) {
         co_return out;
     }
     const QString id = request.editId;
-    if (m_running.contains(id)) {
+    const std::optional<services::KeyedSaves<Progress>::Run> running = m_saves.start(id);
+    if (!running) {
         out.status = SaleEditOutcome::Status::Busy;
         co_return out;
     }
-    m_running.insert(id);
     try {
         out = co_await run(std::move(request));
     } catch (const std::exception& e) {
         qCWarning(lcSaleEdit) << "sale update stopped:" << e.what();
-        const bool done = m_progress.value(id).saleDone;
+        const bool done = m_saves.progress(id).saleDone;
         out.status = done ? SaleEditOutcome::Status::SavedWithFailures : SaleEditOutcome::Status::NotSaved;
         if (out.failed.isEmpty())
             out.failed << (done ? SaleEditStep::Stock : SaleEditStep::Sale);
     }
-    m_running.remove(id);
     co_return out;
 }
 
 QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
     const QString id = request.editId;
     // A copy, written back after each step: the table may change while a step is awaited.
-    Progress p = m_progress.value(id);
-    auto keep = [this, &id, &p] { m_progress.insert(id, p); };
+    Progress p = m_saves.progress(id);
+    auto keep = [this, &id, &p] { m_saves.keep(id, p); };
     SaleEditOutcome out;
 
     if (!p.saleSent) {
@@ -168,7 +163,7 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
             if (written.status != SaleEditWrites::SaleWrite::Status::Failed ||
                 written.result.outcome != WriteResult::Outcome::NoAnswer) {
                 // Definitely not written: the next press starts from the edit as it then is.
-                m_progress.remove(id);
+                m_saves.forget(id);
             }
             out.failed << SaleEditStep::Sale;
             out.denied = written.status == SaleEditWrites::SaleWrite::Status::Failed && written.result.deniedByRules();
@@ -187,7 +182,7 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
     // The money taken by this update (or given back): handed once to the
     // journal, which owns it from then on, under an id made from the edit's.
     if (!p.journalPosted) {
-        postDailyTransaction(journalEntryOf(p.record, p.moneyIn), changeId(id, QStringLiteral("j")));
+        postDailyTransaction(journalEntryOf(p.record, p.moneyIn), services::stepId(id, QStringLiteral("j")));
         p.journalPosted = true;
         keep();
     }
@@ -214,8 +209,8 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
                 // No co_await inside a conditional expression: GCC 12 mishandles its temporaries.
                 WriteResult moved = WriteResult::written();
                 if (c.back != 0) {
-                    const QString stepId = changeId(id, QStringLiteral("s") + QString::number(i));
-                    moved = co_await SaleEditWrites::moveStock(*productKey, c.back, stepId);
+                    const QString step = services::stepId(id, QStringLiteral("s") + QString::number(i));
+                    moved = co_await SaleEditWrites::moveStock(*productKey, c.back, step);
                 }
                 if (moved.ok() || moved.outcome == WriteResult::Outcome::BadInput) {
                     p.stockDone[i] = true;
@@ -232,8 +227,8 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
                 WriteResult back = WriteResult::written();
                 if (!c.serials.isEmpty() || !c.taken.isEmpty()) {
                     // Returned numbers can be sold again; numbers new to the sale leave the product.
-                    const QString stepId = changeId(id, QStringLiteral("r") + QString::number(i));
-                    back = co_await SerialWrites::moveSerials(*productKey, c.taken, c.serials, stepId);
+                    const QString step = services::stepId(id, QStringLiteral("r") + QString::number(i));
+                    back = co_await SerialWrites::moveSerials(*productKey, c.taken, c.serials, step);
                 }
                 if (back.ok() || back.outcome == WriteResult::Outcome::BadInput) {
                     p.serialsDone[i] = true;
@@ -262,7 +257,7 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
             keep();
         } else {
             const WriteResult moved =
-                co_await SaleEditWrites::moveDue(*customerKey, p.dueDelta, changeId(id, QStringLiteral("d")));
+                co_await SaleEditWrites::moveDue(*customerKey, p.dueDelta, services::stepId(id, QStringLiteral("d")));
             if (moved.ok()) {
                 p.dueDone = true;
                 keep();
@@ -274,12 +269,8 @@ QCoro::Task<SaleEditOutcome> SaleEditService::run(SaleEditRequest request) {
     }
 
     refreshLists();
-    if (out.failed.isEmpty()) {
-        out.status = SaleEditOutcome::Status::Saved;
-        m_progress.remove(id);
-    } else {
-        out.status = SaleEditOutcome::Status::SavedWithFailures;
-    }
+    out.status = m_saves.finish(id, out.failed.isEmpty(), SaleEditOutcome::Status::Saved,
+                                SaleEditOutcome::Status::SavedWithFailures);
     co_return out;
 }
 

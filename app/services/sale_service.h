@@ -15,10 +15,9 @@
 // counts twice even when its answer was lost.
 
 #include "model/trade_models.h"
+#include "services/keyed_saves.h"
 
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -72,7 +71,7 @@ public:
     QCoro::Task<SaleOutcome> submitSale(SaleRequest request);
 
     // Whether a save of the key stopped part way (tests, and the page's wording).
-    bool hasProgress(const QString& key) const { return m_progress.contains(key); }
+    bool hasProgress(const QString& key) const { return m_saves.hasProgress(key); }
 
 private:
     struct Progress {
@@ -89,8 +88,7 @@ private:
     SaleService() = default;
     QCoro::Task<SaleOutcome> run(SaleRequest request);
 
-    QHash<QString, Progress> m_progress;
-    QSet<QString> m_running;
+    services::KeyedSaves<Progress> m_saves;
 };
 
 QCoro::Task<SaleOutcome> submitSale(SaleRequest request);

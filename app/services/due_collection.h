@@ -10,11 +10,13 @@
 // chosen before the first attempt: after a failure or a lost answer, running
 // the same collection again finds what was already stored and does only the
 // rest, so a retry never stores a second record, a second journal entry or a
-// second due change. The object outlives the page that started it (run() holds
-// it), so a page closed mid-way cuts nothing short.
+// second due change. The object is the collection's request and its progress:
+// its key is chosen when the page makes it, before the first press, and it
+// outlives the page that started it (run() holds it), so a page closed mid-way
+// cuts nothing short; a second run while one goes is answered busy.
 
+#include "core/write_result.h"
 #include "model/party_models.h"
-#include "repository/write_result.h"
 
 #include <QString>
 #include <memory>
@@ -55,6 +57,9 @@ public:
         WriteResult write;
         bool partyFound = false; // false: no entry has the party's phone, its due was left alone
         DueTransactionModel record;
+
+        // The French text the page shows; empty when stored.
+        QString message() const;
     };
 
     // The input is kept as given at the first run: a retry books the same payment.
