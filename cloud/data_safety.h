@@ -18,6 +18,14 @@ bool lockDataFolder(const std::string& dataDir, std::string& why);
 // Damage inside stored records is found when the store loads them.
 std::vector<std::string> checkDatabase(const std::string& dataDir);
 
+// True when SQLite finds the file itself damaged (its pages, not a record inside them).
+bool pagesDamaged(const std::string& dataDir);
+
+// For a start on a damaged file anyway: every row still readable in its pages (a file cut
+// short keeps its first part) is written into a new file, the damaged one kept in
+// <dataDir>/replaced-TIME/. What was done, for the user; throws with the reason on failure.
+std::string salvageDatabase(const std::string& dataDir);
+
 // Copies of the database (through SQLite's backup API) and of the stored objects
 // (hard links: object files are never rewritten) in <dataDir>/snapshots/<time>/.
 // A snapshot is taken when the newest is older than the interval and data changed
