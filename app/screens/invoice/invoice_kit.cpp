@@ -5,12 +5,14 @@
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -342,6 +344,8 @@ ProfileGate::ProfileGate(QWidget* content, QWidget* parent)
     auto* loadingColumn = new QVBoxLayout(m_loading);
     loadingColumn->addStretch(1);
     loadingColumn->addWidget(new shell::CardLoaderLottie(80, m_loading), 0, Qt::AlignCenter);
+    loadingColumn->addWidget(new shell::SlowLoadHint([] { profileDetailsProvider().invalidate(); }, m_loading), 0,
+                             Qt::AlignHCenter);
     loadingColumn->addStretch(1);
     m_error = new QWidget(this);
     auto* errorColumn = new QVBoxLayout(m_error);
@@ -354,8 +358,16 @@ ProfileGate::ProfileGate(QWidget* content, QWidget* parent)
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_content);
 
+    auto* retry = new QPushButton(QStringLiteral("Réessayer"), m_error);
+    retry->setObjectName(QStringLiteral("invoiceRetry"));
+    retry->setCursor(Qt::PointingHandCursor);
+    connect(retry, &QPushButton::clicked, this, [] { profileDetailsProvider().invalidate(); });
+    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
+
     const auto onProfile = [this](const AsyncValue<PersonalInformationModel>& value) {
-        if (value.hasData() || value.isRefreshing())
+        // An invoice once shown stays shown: a later reload that fails (the
+        // cloud out of reach) changes nothing of what it shows.
+        if (value.latestValue() || (m_view == View::Content && !value.hasData()))
             show(View::Content);
         else if (value.hasError())
             show(View::Error);

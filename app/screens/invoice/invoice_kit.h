@@ -177,8 +177,9 @@ FloatingActions* invoiceActions(Page* page, const QString& printLabel, void (Pag
 }
 
 // The body of an invoice page: the loading animation while the shop profile
-// loads, "Oups, erreur" when it fails, `content` once it has a value. The
-// content is built from the record's own profile; the watch only picks the view.
+// loads, "Oups, erreur" (and "Réessayer") when it fails, `content` once it has
+// a value, and from then on whatever a later reload gives. The content is
+// built from the record's own profile; the watch only picks the view.
 class ProfileGate : public QWidget {
     Q_OBJECT
 public:

@@ -302,14 +302,15 @@ void ShowPaymentPopUp::showChangeAndDue(double received) {
 bool ShowPaymentPopUp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_received->edit() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return;
-        const bool keypadEnter = key->key() == Qt::Key_Enter;
+        // The keypad's Enter is the one beside the digits a cashier types the
+        // amount on: it saves as the main Enter does.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool space = key->key() == Qt::Key_Space;
-        if (!enter && !keypadEnter && !space)
+        if (!enter && !space)
             return QWidget::eventFilter(watched, event);
-        // A key-up, a held key's repeat and the keypad's Enter start nothing;
-        // none of them reaches the field (a blank is no digit anyway).
-        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && !keypadEnter)
+        // A key-up and a held key's repeat start nothing; none of them reaches
+        // the field (a blank is no digit anyway).
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
             submitSale(enter ? SaleWay::Enter : SaleWay::Space);
         return true;
     }

@@ -252,7 +252,7 @@ private slots:
         QVERIFY(!logHas("PUT", "Sales Transition"));
     }
 
-    // Main Enter and Space save; the keypad's Enter, a key-up and a held
+    // Main Enter, the keypad's Enter and Space save; a key-up and a held
     // key's repeat start nothing.
     void keys_data() {
         QTest::addColumn<int>("code");
@@ -261,7 +261,7 @@ private slots:
         QTest::addColumn<bool>("release");
         QTest::addColumn<bool>("saves");
         QTest::newRow("main Enter") << int(Qt::Key_Return) << 0 << false << false << true;
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << false << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << false << true;
         QTest::newRow("Space") << int(Qt::Key_Space) << 0 << false << false << true;
         QTest::newRow("Enter key-up") << int(Qt::Key_Return) << 0 << false << true << false;
         QTest::newRow("Space key-up") << int(Qt::Key_Space) << 0 << false << true << false;
