@@ -80,6 +80,12 @@ QString cartNoticeText(CartNotice notice) {
         return QString::fromUtf8("Type de client changé : le panier a été vidé.");
     case CartNotice::TypeEmptiedCartAndDiscount:
         return QString::fromUtf8("Type de client changé : le panier a été vidé et la remise effacée.");
+    case CartNotice::InvalidPurchaseDiscount:
+        return QStringLiteral("Entrez une remise valide");
+    case CartNotice::SupplierMissing:
+        return QString::fromUtf8("Sélectionner ou ajouter le Fournisseur");
+    case CartNotice::SerialAlreadyAdded:
+        return QString::fromUtf8("Déjà ajouté");
     }
     return {};
 }

@@ -46,6 +46,10 @@ enum class CartNotice {
     // A change of customer type emptied the cart (and cleared its discount): the seller is told.
     TypeEmptiedCart,
     TypeEmptiedCartAndDiscount,
+    // The purchase screen's own texts.
+    InvalidPurchaseDiscount, // "Entrez une remise valide"
+    SupplierMissing,         // "Sélectionner ou ajouter le Fournisseur"
+    SerialAlreadyAdded,      // "Déjà ajouté"
 };
 QString cartNoticeText(CartNotice notice);
 

@@ -91,6 +91,10 @@ std::optional<Marker> markerOf(const Json& location, const std::string& till) {
 Json changeBody(const Json& location, const std::string& field, const std::string& till, const std::string& id,
                 const Step& step, qint64 seq) {
     Json body = Json::object();
+    if (step.also.is_object()) {
+        for (auto it = step.also.begin(); it != step.also.end(); ++it)
+            body[it.key()] = it.value();
+    }
     body[field] = step.value;
     const std::string prefix = std::string(kMarkersKey) + "/";
     body[prefix + "seq"] = seq + 1;
@@ -554,6 +558,20 @@ QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QSt
     location.append(productKey);
     co_return co_await change(location, text("productStock"), std::move(changeId), textAmountMove(delta, reading),
                               true);
+}
+
+QCoro::Task<ChangeResult> moveStockWith(QStringList location, double delta, Json also, QString changeId,
+                                        Reading reading) {
+    if (location.isEmpty() || !isValidKey(location.last()) || !also.is_object())
+        co_return ChangeResult{WriteResult::badInput(), {}};
+    const Compute moved = textAmountMove(delta, reading);
+    Compute compute = [moved, also](const Json& current) -> std::optional<Step> {
+        std::optional<Step> step = moved(current);
+        if (step)
+            step->also = also;
+        return step;
+    };
+    co_return co_await change(std::move(location), text("productStock"), std::move(changeId), std::move(compute), true);
 }
 
 QCoro::Task<ChangeResult> setProductStock(QString productKey, QString stock, QString changeId) {

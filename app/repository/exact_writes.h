@@ -73,6 +73,10 @@ qint64 sequenceOf(const Json& record);
 struct Step {
     Json value;
     Json note;
+    // Other fields of the record written with it, in the same conditional
+    // write (an object of field to value; none when empty): a purchase line
+    // raises the stock and sets its prices as one change.
+    Json also = Json::object();
 };
 // Given the field's current value (null when absent), the step; none when
 // the change cannot be made on that value (the field is not a number...).
@@ -126,6 +130,13 @@ enum class Reading { Strict, Lenient };
 // not a number.
 QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QString changeId,
                                            Reading reading = Reading::Strict);
+
+// The stock ("productStock", text) of the stock item at `location` (a product
+// or an article) moved by `delta`, and the fields of `also` written in the same
+// change (a purchase's prices). BadInput when the item is absent: it is never
+// recreated.
+QCoro::Task<ChangeResult> moveStockWith(QStringList location, double delta, Json also, QString changeId,
+                                        Reading reading = Reading::Lenient);
 
 // A product's stock ("productStock", text) set to a count the user took (the
 // stock adjustment): counted as a change of the product, so a sale's stock
