@@ -164,7 +164,9 @@ class Store {
 public:
     static constexpr size_t kUnitDepth = 3;
 
-    explicit Store(const std::string& file);
+    // checkRecords: parse every stored record at load and leave out those that do not
+    // parse (see damagedRecords()); off only for a database known to hold none.
+    explicit Store(const std::string& file, bool checkRecords = true);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -281,6 +283,7 @@ private:
     sqlite3_stmt* deleteOne_ = nullptr;
     sqlite3_stmt* deleteRange_ = nullptr;
     std::vector<std::string> damaged_;
+    bool checkRecords_ = true;
     // Writes staged but not yet on disk, and the state of the group commit.
     mutable std::mutex pendingMutex_;
     std::condition_variable committed_;
