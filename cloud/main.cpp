@@ -306,8 +306,8 @@ int main(int argc, char** argv) {
     for (auto& s : services)
         std::cout << s.name << " http://" << shownHost << ":" << s.boundPort << "\n";
     std::cout << "ready" << std::endl;
-    auto snapshots = std::make_unique<tcloud::Snapshots>(opts.dataDir, std::chrono::seconds(snapshotSeconds),
-                                                         size_t(snapshotsKept));
+    auto snapshots =
+        std::make_unique<tcloud::Snapshots>(opts.dataDir, std::chrono::seconds(snapshotSeconds), size_t(snapshotsKept));
     snapshots->start();
 
     int sig = 0;

@@ -1,12 +1,12 @@
 #include "store.h"
 
 #include <algorithm>
+#include <deque>
 #include <new>
 #include <simdjson.h>
 #include <sqlite3.h>
-#include <deque>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace tcloud {
 
@@ -324,11 +324,14 @@ template <class T, class Less> void sortInParallel(std::vector<T>& v, Less less)
         bounds.push_back(v.size() * i / threads);
     bounds.push_back(v.size());
     auto at = [&v](size_t i) { return v.begin() + std::ptrdiff_t(i); };
-    forEachInParallel(threads, [&](size_t from, size_t to) {
-        for (size_t part = from; part < to; ++part)
-            if (!std::is_sorted(at(bounds[part]), at(bounds[part + 1]), less))
-                std::sort(at(bounds[part]), at(bounds[part + 1]), less);
-    }, 1);
+    forEachInParallel(
+        threads,
+        [&](size_t from, size_t to) {
+            for (size_t part = from; part < to; ++part)
+                if (!std::is_sorted(at(bounds[part]), at(bounds[part + 1]), less))
+                    std::sort(at(bounds[part]), at(bounds[part + 1]), less);
+        },
+        1);
     while (bounds.size() > 2) {
         std::vector<size_t> merged;
         for (size_t i = 0; i + 2 < bounds.size(); i += 2)
@@ -336,13 +339,17 @@ template <class T, class Less> void sortInParallel(std::vector<T>& v, Less less)
         if (bounds.size() % 2 == 0)
             merged.push_back(bounds[bounds.size() - 2]);
         const size_t pairs = (bounds.size() - 1) / 2;
-        forEachInParallel(pairs, [&](size_t from, size_t to) {
-            for (size_t pair = from; pair < to; ++pair) {
-                auto first = at(bounds[2 * pair]), middle = at(bounds[2 * pair + 1]), last = at(bounds[2 * pair + 2]);
-                if (middle != last && first != middle && less(*middle, *(middle - 1)))
-                    std::inplace_merge(first, middle, last, less);
-            }
-        }, 1);
+        forEachInParallel(
+            pairs,
+            [&](size_t from, size_t to) {
+                for (size_t pair = from; pair < to; ++pair) {
+                    auto first = at(bounds[2 * pair]), middle = at(bounds[2 * pair + 1]),
+                         last = at(bounds[2 * pair + 2]);
+                    if (middle != last && first != middle && less(*middle, *(middle - 1)))
+                        std::inplace_merge(first, middle, last, less);
+                }
+            },
+            1);
         merged.push_back(v.size());
         bounds = std::move(merged);
     }
