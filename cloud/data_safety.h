@@ -27,6 +27,14 @@ void markCleanStop(const std::string& dataDir);
 // The mark is used up: a start after a crash checks everything again.
 bool takeCleanStop(const std::string& dataDir);
 
+// True when SQLite finds the file itself damaged (its pages, not a record inside them).
+bool pagesDamaged(const std::string& dataDir);
+
+// For a start on a damaged file anyway: every row still readable in its pages (a file cut
+// short keeps its first part) is written into a new file, the damaged one kept in
+// <dataDir>/replaced-TIME/. What was done, for the user; throws with the reason on failure.
+std::string salvageDatabase(const std::string& dataDir);
+
 // Copies of the database (through SQLite's backup API, kept compressed) and of the
 // stored objects (hard links: object files are never rewritten, so a snapshot costs
 // no room for them) in <dataDir>/snapshots/<time>/.

@@ -291,16 +291,19 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             // Checked first: the walks below recurse through the value.
             if (nestedDeeperThan(body, kMaxDepth - int(path.size()) - (method == "POST" ? 1 : 0)))
                 throw BadRequest{400, "Invalid data; data is nested more than 32 levels deep."};
+            if (method == "PATCH")
+                dropUpdatePriorities(body);
+            else
+                dropPriorities(body);
             if (auto bad = findInvalidKey(body, method == "PATCH"))
                 throw BadRequest{400, "Invalid data; couldn't parse key beginning at " + keyPosition(req.body, *bad) +
                                           ". Key value can't be empty or contain $ # [ ] / or ."};
             if (auto why = refusedValue(body))
                 throw BadRequest{400, *why};
-            if (method == "PATCH" && body.is_null()) {
-                // An update with nothing in it changes nothing, and answers null.
-                answer(res, print, 200, "null");
-                return;
-            }
+            // An update to null removes the location, as a delete does (and is granted as one: a
+            // write of null there).
+            if (method == "PATCH" && body.is_null())
+                method = "DELETE";
             if (method == "PATCH" && isServerValue(body))
                 throw BadRequest{400, "Invalid data; couldn't parse key beginning at " + keyPosition(req.body, ".sv") +
                                           ". Key value can't be empty or contain $ # [ ] / or ."};

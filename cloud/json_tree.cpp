@@ -432,6 +432,55 @@ std::string canonical(const json& v) {
     return out;
 }
 
+namespace {
+bool priorityValue(const json& value) {
+    return value.is_string() || value.is_number() || value.is_null();
+}
+} // namespace
+
+void dropPriorities(json& value) {
+    // Iterative: the body may nest as deep as the database allows.
+    std::vector<json*> todo{&value};
+    while (!todo.empty()) {
+        json* v = todo.back();
+        todo.pop_back();
+        if (v->is_object()) {
+            auto priority = v->find(".priority");
+            if (priority != v->end() && priorityValue(*priority))
+                v->erase(priority);
+            auto wrapped = v->find(".value");
+            if (wrapped != v->end() && v->size() == 1) {
+                json inner = std::move(*wrapped);
+                *v = std::move(inner);
+                todo.push_back(v);
+                continue;
+            }
+            for (auto& child : *v)
+                todo.push_back(&child);
+        } else if (v->is_array()) {
+            for (auto& child : *v)
+                todo.push_back(&child);
+        }
+    }
+}
+
+void dropUpdatePriorities(json& body) {
+    if (!body.is_object())
+        return;
+    static const std::string kSuffix = "/.priority";
+    for (auto it = body.begin(); it != body.end();) {
+        const std::string& k = it.key();
+        const bool sets = k == ".priority" || (k.size() > kSuffix.size() &&
+                                               k.compare(k.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0);
+        if (sets && priorityValue(it.value())) {
+            it = body.erase(it);
+        } else {
+            dropPriorities(it.value());
+            ++it;
+        }
+    }
+}
+
 std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTop) {
     if (value.is_object()) {
         if (isServerValue(value))

@@ -67,6 +67,15 @@ std::string canonical(const json& normalized);
 // Appends s as a JSON string literal.
 void writeString(std::string_view s, std::string& out);
 
+// Priorities are not kept. Where the database accepts them they are taken out of a
+// parsed body: a ".priority" holding a string, a number or null is dropped from any
+// object, and {".value": v} (with or without its ".priority") stands for v. Any other
+// use is left in place for findInvalidKey() to refuse.
+void dropPriorities(json& value);
+// The same for the body of an update: also drops the entries that set a location's
+// priority (".priority", "a/b/.priority").
+void dropUpdatePriorities(json& body);
+
 // First key in a parsed body that the database refuses (depth-first, in document
 // order as far as the parser keeps it). allowSlashAtTop accepts multi-location keys.
 std::optional<std::string> findInvalidKey(const json& value, bool allowSlashAtTop);

@@ -3,9 +3,11 @@
 #include "context.h"
 #include "cors.h"
 #include "data_safety.h"
+#include "disk_space.h"
 #include "http_server.h"
 #include "http_util.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -52,6 +54,8 @@ void printHelp() {
               "                   the database and stored files, which are moved to DIR/replaced-TIME;\n"
               "                   the server must be stopped\n"
               "  --max-db-pages N with --test-mode: cap the database at N pages, as a full disk would\n"
+              "  --disk-bytes N   with --test-mode: the database's files may take N bytes in all, as on\n"
+              "                   a disk of that size (the room kept aside for deletions included)\n"
               "  --help           show this text");
 }
 
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
     tcloud::Options opts;
     bool ignoreDamage = false;
     std::string restore;
-    unsigned long long snapshotSeconds = 3600, snapshotsKept = 24, maxDbPages = 0;
+    unsigned long long snapshotSeconds = 3600, snapshotsKept = 24, maxDbPages = 0, diskBytes = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -146,6 +150,7 @@ int main(int argc, char** argv) {
         else if (a == "--snapshot-interval" ? !parseCount(v, snapshotSeconds)
                  : a == "--snapshots-kept"  ? !parseCount(v, snapshotsKept)
                  : a == "--max-db-pages"    ? !parseCount(v, maxDbPages)
+                 : a == "--disk-bytes"      ? !parseCount(v, diskBytes)
                                             : false)
             return usage("bad value for " + a + ": " + v);
         else if (a == "--db-port"        ? !parsePort(v, opts.databasePort)
@@ -161,13 +166,18 @@ int main(int argc, char** argv) {
                 return usage(std::string("bad --max-body: ") + v);
             opts.maxBody = size_t(n);
         } else if (a != "--db-port" && a != "--auth-port" && a != "--storage-port" && a != "--account-port" &&
-                   a != "--snapshot-interval" && a != "--snapshots-kept" && a != "--max-db-pages")
+                   a != "--snapshot-interval" && a != "--snapshots-kept" && a != "--max-db-pages" &&
+                   a != "--disk-bytes")
             return usage("unknown option " + a);
     }
     if (opts.dataDir.empty())
         return usage("--data DIR is required");
     if (maxDbPages && !opts.testMode)
         return usage("--max-db-pages needs --test-mode");
+    if (diskBytes && !opts.testMode)
+        return usage("--disk-bytes needs --test-mode");
+    if (diskBytes)
+        tcloud::disk::limitForTests((long long)diskBytes);
     // Accounts, hashes and the signing key live here: keep every file to this user.
     ::umask(077);
     std::error_code ec;
@@ -198,6 +208,16 @@ int main(int argc, char** argv) {
         if (!problems.empty() && reportDamage(opts.dataDir, problems, ignoreDamage))
             return 1;
         damageLeft = !problems.empty();
+        // Started anyway on damaged pages: what they still hold goes into a new file, which the
+        // services can then use as any other.
+        if (!problems.empty() && tcloud::pagesDamaged(opts.dataDir)) {
+            try {
+                std::cerr << "tindrel-cloud: " << tcloud::salvageDatabase(opts.dataDir) << "\n";
+            } catch (const std::exception& e) {
+                std::cerr << "tindrel-cloud: cannot read the damaged database back: " << e.what() << "\n";
+                return 1;
+            }
+        }
     }
 
     // Signals go to the main thread only, which then stops the servers in order.
@@ -236,6 +256,11 @@ int main(int argc, char** argv) {
         damageLeft = damageLeft || !damaged.empty();
         if (maxDbPages)
             ctx->store.capPages((long long)maxDbPages);
+        // Room for deletions on a full disk: a few megabytes, a quarter of a test's small disk.
+        long long reserve = 8LL << 20;
+        if (diskBytes)
+            reserve = std::min(reserve, (long long)diskBytes / 4);
+        ctx->store.keepReserve(opts.dataDir + "/database.reserve", reserve);
         if (!opts.seedFile.empty())
             tcloud::seedDatabase(*ctx, opts.seedFile);
     } catch (const std::exception& e) {

@@ -1,11 +1,16 @@
 #include "store.h"
 
+#include "disk_space.h"
+
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <iostream>
 #include <new>
 #include <simdjson.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tcloud {
@@ -718,6 +723,47 @@ void Store::exec(const char* sql) {
     }
 }
 
+bool Store::onlyRemovals(const std::vector<Op>& ops) {
+    for (const Op& op : ops)
+        if (op.kind == Op::Upsert)
+            return false;
+    return !ops.empty();
+}
+
+void Store::keepReserve(const std::string& path, long long bytes) {
+    reservePath_ = path;
+    reserveBytes_ = bytes;
+    reserveHeld_ = false;
+    nextReserveTry_ = {};
+    keepReserveHeld();
+}
+
+bool Store::releaseReserve() {
+    if (!reserveHeld_)
+        return false;
+    disk::release(reservePath_);
+    reserveHeld_ = false;
+    std::cerr << "tindrel-cloud: database: the disk is full; the space kept aside was used to delete data\n";
+    return true;
+}
+
+void Store::keepReserveHeld() {
+    if (reserveHeld_ || reserveBytes_ <= 0)
+        return;
+    // Tried again now and then, not on every write, while the disk stays full.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextReserveTry_)
+        return;
+    // Taken (back) only with as much room again left for writes: a disk just freed by a deletion
+    // keeps that room for the writes after it. A reserve already there is kept.
+    struct stat st {};
+    const bool kept = ::stat(reservePath_.c_str(), &st) == 0 && st.st_size >= reserveBytes_;
+    const bool room = kept || disk::freeBytes(reservePath_) >= 2 * reserveBytes_;
+    reserveHeld_ = room && disk::reserve(reservePath_, reserveBytes_);
+    if (!reserveHeld_)
+        nextReserveTry_ = now + std::chrono::seconds(2);
+}
+
 void Store::capPages(long long pages) {
     exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
 }
@@ -931,21 +977,41 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
         uint64_t upTo = lastTicket_;
         Tree version = staged_;
         guard.unlock();
-        std::optional<Failure> failed;
-        try {
-            exec("BEGIN IMMEDIATE");
+        auto attempt = [this, &ops]() -> std::optional<Failure> {
             try {
-                runOps(ops);
-                exec("COMMIT");
-            } catch (...) {
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
+                exec("BEGIN IMMEDIATE");
+                try {
+                    runOps(ops);
+                    exec("COMMIT");
+                } catch (...) {
+                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+            } catch (const StoreFull& e) {
+                return Failure{0, 0, e.what(), true};
+            } catch (const std::exception& e) {
+                return Failure{0, 0, e.what(), false};
             }
-        } catch (const StoreFull& e) {
-            failed = Failure{0, 0, e.what(), true};
-        } catch (const std::exception& e) {
-            failed = Failure{0, 0, e.what(), false};
+            return std::nullopt;
+        };
+        std::optional<Failure> failed = attempt();
+        // A full disk does not refuse a deletion: the reserve's room lets it be written. The pages
+        // it frees take writes once the log is copied into the file (which the room left lets
+        // grow): the log then starts again from its beginning, in the room it already has.
+        if (failed && failed->full) {
+            fullSeen_ = true;
+            if (onlyRemovals(ops) && releaseReserve())
+                failed = attempt();
         }
+        if (!failed && fullSeen_ && onlyRemovals(ops)) {
+            releaseReserve();
+            int logFrames = -1, copied = -1;
+            if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &copied) == SQLITE_OK &&
+                logFrames == copied)
+                fullSeen_ = false;
+        }
+        if (!failed)
+            keepReserveHeld();
         ops.clear();
         if (!failed)
             publish(version); // on disk: now readers may see it

@@ -12,6 +12,7 @@
 #include "json_tree.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -232,6 +233,10 @@ public:
 
     // Caps the database file at this many pages: lets tests see a full disk.
     void capPages(long long pages);
+    // Keeps `bytes` of the disk aside in the file at path (call before serving). When the
+    // disk is full, a write made only of removals is given that room, so deleting data still
+    // works and makes room; the reserve is taken again once the disk has room for it.
+    void keepReserve(const std::string& path, long long bytes);
 
 private:
     struct Op {
@@ -248,6 +253,10 @@ private:
 
     void load();
     void runOps(const std::vector<Op>& ops);
+    static bool onlyRemovals(const std::vector<Op>& ops);
+    // Gives the reserve's room to the disk; false when none was held. The committing writer only.
+    bool releaseReserve();
+    void keepReserveHeld();
     void publish(const Tree& version) noexcept;
 
     void exec(const char* sql);
@@ -284,6 +293,12 @@ private:
     sqlite3_stmt* deleteRange_ = nullptr;
     std::vector<std::string> damaged_;
     bool checkRecords_ = true;
+    // The room kept aside for deletions on a full disk (changed by the committing writer).
+    std::string reservePath_;
+    long long reserveBytes_ = 0;
+    bool reserveHeld_ = false;
+    bool fullSeen_ = false; // a write found the disk full since the log was last copied after a deletion
+    std::chrono::steady_clock::time_point nextReserveTry_{};
     // Writes staged but not yet on disk, and the state of the group commit.
     mutable std::mutex pendingMutex_;
     std::condition_variable committed_;

@@ -1,6 +1,7 @@
 #include "documents/product_list_pdf.h"
 
 #include "core/util/clock.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "documents/pdf_layout.h"
 
@@ -18,21 +19,17 @@ double leniently(const QString& text) {
     return readTypedNumber(text).value_or(0.0);
 }
 
-// A value computed in decimals, printed as a whole number without grouping.
-QString roundedText(double value) {
-    return plainNumberText(roundHalfAwayFromZero(value));
-}
-
 } // namespace
 
 QStringList productListCells(int position, const ProductModel& product) {
     const double stock = leniently(product.productStock);
     const double purchase = leniently(product.productPurchasePrice);
     const double sale = leniently(product.productSalePrice);
+    // Amounts in the app's money text, whatever way the price was typed ("12,5", "15 000").
     return QStringList{QString::number(position),     product.itemCode.value_or(QString()),
                        product.productName,           product.productCategory,
-                       product.productStock,          product.productSalePrice,
-                       roundedText(purchase * stock), roundedText(sale * stock)};
+                       product.productStock,          formatMoney(sale),
+                       formatMoney(purchase * stock), formatMoney(sale * stock)};
 }
 
 QString productListHeader(const PersonalInformationModel& profile, const QDateTime& moment) {

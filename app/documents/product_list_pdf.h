@@ -18,10 +18,10 @@ namespace tindrel {
 
 inline constexpr int kProductListRowsPerPage = 15;
 
-// The cells of one row: position (from 1), code, name, category, stock and
-// sale price as stored, purchase value, sale value. The values are computed in
-// decimals from the stock and prices read as the forms accept them (0 when a
-// text does not read) and printed rounded to whole numbers.
+// The cells of one row: position (from 1), code, name, category, stock as
+// stored, then the sale price, the purchase value and the sale value in the
+// money text ("15 000 XOF"). The values are computed in decimals from the stock
+// and prices read as the forms accept them (0 when a text does not read).
 QStringList productListCells(int position, const ProductModel& product);
 
 // Header line: shop name, " - ", the date written out in French, ", ", the time.

@@ -53,11 +53,28 @@ bool isFormulaText(const QString& t) {
     return t.startsWith(QLatin1Char('=')) || t.toUpper().startsWith(QLatin1String("SUM"));
 }
 
-// One stock cell as a count, or the French reason it is not one.
+// A text cell as the product forms read a typed figure: none, with the French
+// reason in *problem, when it is no number (or one too large to be finite).
+std::optional<double> typedFigure(const QString& shown, QString* problem, const QString& tooLarge) {
+    const std::optional<double> read = readTypedNumber(shown);
+    if (read)
+        return read;
+    // 1e309 is a number, only too large for a double.
+    QString t = shown;
+    t.removeIf([](QChar c) { return c.isSpace(); });
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<double> raw = parseNumberText(t);
+    const bool overflow = raw && std::isinf(*raw) && !t.contains(QLatin1String("Infinity"));
+    *problem = overflow ? tooLarge : text("« %1 » n'est pas un nombre").arg(shown.left(40));
+    return std::nullopt;
+}
+
+// One stock cell as a whole count, or the French reason it is not one.
 std::optional<double> stockCell(const WorkbookRow& row, int column, QString* problem) {
     if (column >= row.size() || row.at(column).isEmpty())
         return 0.0;
     const WorkbookCell& cell = row.at(column);
+    const QString tooLarge = text("nombre trop grand pour un stock");
     double value = 0;
     QString shown;
     if (cell.kind == WorkbookCell::Kind::Number) {
@@ -67,26 +84,23 @@ std::optional<double> stockCell(const WorkbookRow& row, int column, QString* pro
         shown = cell.text.trimmed();
         QString t = shown;
         t.removeIf([](QChar c) { return c.isSpace(); });
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
         if (t.isEmpty() || isFormulaText(t))
             return 0.0;
-        const std::optional<double> read = readDecimal(t);
-        if (!read) {
-            // 1e309 is a number, only too large for a double.
-            const std::optional<double> raw = parseNumberText(t);
-            const bool overflow = raw && std::isinf(*raw) && !t.contains(QLatin1String("Infinity"));
-            *problem = overflow ? text("nombre trop grand pour un stock")
-                                : text("« %1 » n'est pas un nombre").arg(shown.left(40));
+        const std::optional<double> read = typedFigure(shown, problem, tooLarge);
+        if (!read)
             return std::nullopt;
-        }
         value = *read;
     }
     if (!std::isfinite(value) || std::fabs(value) > kLargestStock) {
-        *problem = text("nombre trop grand pour un stock");
+        *problem = tooLarge;
         return std::nullopt;
     }
     if (value < 0) {
         *problem = text("« %1 » : un stock ne peut pas être négatif").arg(shown.left(40));
+        return std::nullopt;
+    }
+    if (value != std::trunc(value)) {
+        *problem = text("« %1 » : un stock est un nombre entier").arg(shown.left(40));
         return std::nullopt;
     }
     return value;
@@ -184,6 +198,17 @@ QCoro::Task<KnownProducts> fetchKnownProducts() {
     co_return known;
 }
 
+// The first price cell of a row that does not read, as "colonne G : ... ; ligne
+// ignorée."; empty when both read.
+QString priceProblem(const WorkbookRow& row) {
+    for (const int column : {kPurchaseColumn, kSaleColumn}) {
+        const ExcelImportService::PriceReading reading = ExcelImportService::readPrice(row, column);
+        if (!reading.price)
+            return cellText(column, reading.problem);
+    }
+    return {};
+}
+
 int rowsToWrite(const QList<const WorkbookSheet*>& sheets) {
     int total = 0;
     for (const WorkbookSheet* sheet : sheets)
@@ -258,9 +283,11 @@ QCoro::Task<ImportResult> runImport(QString fileName, QByteArray bytes, ExcelImp
                 result.errors.append(rowText(sheet->name, rowIndex,
                                              reading.column >= 0 ? cellText(reading.column, reading.problem)
                                                                  : reading.problem + text(" ; ligne ignorée.")));
+            } else if (const QString bad = priceProblem(row); !bad.isEmpty()) {
+                result.errors.append(rowText(sheet->name, rowIndex, bad));
             } else {
-                const QString purchase = ExcelImportService::cellStr(row, kPurchaseColumn);
-                const QString sale = ExcelImportService::cellStr(row, kSaleColumn);
+                const QString purchase = *ExcelImportService::readPrice(row, kPurchaseColumn).price;
+                const QString sale = *ExcelImportService::readPrice(row, kSaleColumn).price;
                 const QString code = ExcelImportService::generateItemCode(name);
                 try {
                     // A product made in the form has its own code: its name finds it.
@@ -353,20 +380,40 @@ QString ExcelImportService::cellStr(const WorkbookRow& row, int column) {
     return row.at(column).toString().trimmed();
 }
 
-double ExcelImportService::toDouble(const WorkbookRow& row, int column) {
-    if (column >= 0 && column < row.size() && row.at(column).kind == WorkbookCell::Kind::Number) {
-        const double value = row.at(column).number;
-        return std::isfinite(value) ? value : 0.0;
+ExcelImportService::PriceReading ExcelImportService::readPrice(const WorkbookRow& row, int column) {
+    PriceReading reading;
+    if (column < 0 || column >= row.size() || row.at(column).isEmpty()) {
+        reading.price = QString();
+        return reading;
     }
-    QString t = cellStr(row, column);
-    if (t.isEmpty())
-        return 0;
-    t.removeIf([](QChar c) { return c.isSpace(); });
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.startsWith(QLatin1Char('=')) || t.toUpper().startsWith(QLatin1String("SUM")))
-        return 0;
-    const double value = readDecimalOrZero(t);
-    return std::isfinite(value) ? value : 0.0;
+    const WorkbookCell& cell = row.at(column);
+    const QString tooLarge = text("nombre trop grand pour un prix");
+    double value = 0;
+    QString shown;
+    if (cell.kind == WorkbookCell::Kind::Number) {
+        value = cell.number;
+        shown = cell.toString();
+    } else {
+        shown = cell.text.trimmed();
+        if (shown.isEmpty()) {
+            reading.price = QString();
+            return reading;
+        }
+        const std::optional<double> read = typedFigure(shown, &reading.problem, tooLarge);
+        if (!read)
+            return reading;
+        value = *read;
+    }
+    if (!std::isfinite(value)) {
+        reading.problem = tooLarge;
+        return reading;
+    }
+    if (value < 0) {
+        reading.problem = text("« %1 » : un prix ne peut pas être négatif").arg(shown.left(40));
+        return reading;
+    }
+    reading.price = plainNumberText(value);
+    return reading;
 }
 
 ExcelImportService::StockReading ExcelImportService::readStock(const WorkbookRow& row) {
@@ -385,8 +432,8 @@ ExcelImportService::StockReading ExcelImportService::readStock(const WorkbookRow
         return reading;
     }
     reading.problem.clear();
-    // + 0.0 turns a truncated -0.4 (-0) into 0.
-    reading.stock = QString::number(std::trunc(figure) + 0.0, 'f', 0);
+    // + 0.0 writes a -0 (0 - 0) as 0.
+    reading.stock = QString::number(figure + 0.0, 'f', 0);
     return reading;
 }
 

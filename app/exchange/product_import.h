@@ -4,7 +4,10 @@
 //
 // Every sheet has the same layout: row 1 is a header and is skipped; on each
 // later row column A is the product name, B + C - D - E the stock, G the
-// purchase (and wholesale) price and H the sale price. A product is known by an
+// purchase (and wholesale) price and H the sale price. Figures read as the
+// product forms read them ("12,5", "7 500"), prices are stored in the forms'
+// plain form ("12.5", "7500"), and a cell that is no such figure is a row error
+// naming its sheet, row and column, never a silent 0. A product is known by an
 // item code made from its name, or else by its name compared as the product
 // forms compare names (blanks and case aside), so importing the same file again,
 // or a product already made in the form, updates it instead of creating it twice.
@@ -59,19 +62,26 @@ public:
     static QString generateItemCode(const QString& name);
     // The cell's text, trimmed; empty when the row has no such cell.
     static QString cellStr(const WorkbookRow& row, int column);
-    // The cell read as a number: blanks removed, a comma read as a point; a
-    // formula text ("=...", "SUM...") and anything unreadable or not finite is 0.
-    static double toDouble(const WorkbookRow& row, int column);
+    // A price cell: an empty cell gives an empty price; a number, or a text the
+    // product forms read as one ("12,5", "7 500", "15 000"), gives its stored
+    // form ("12.5", "7500", "15000"). Anything else (words, a formula text, a
+    // negative price, a number too large) gives no price and the French reason.
+    struct PriceReading {
+        std::optional<QString> price;
+        QString problem;
+    };
+    static PriceReading readPrice(const WorkbookRow& row, int column);
     // The stock of a row, or the first cell that does not read as a count.
     struct StockReading {
-        std::optional<QString> stock; // B + C - D - E, truncated toward zero, as decimal text
+        std::optional<QString> stock; // B + C - D - E as decimal text
         int column = -1;              // with no stock: the cell at fault (-1: the figure itself)
         QString problem;              // with no stock: why, in French
     };
-    // Each stock cell must be empty, a formula text (counts as 0) or a count: a
-    // number, or a text reading as one once blanks are dropped and a comma read as
-    // a point. Text that is no number, a negative count and a count too large to
-    // be kept exactly (1e309, 1.797E308) are refused, never read as 0.
+    // Each stock cell must be empty, a formula text (counts as 0) or a whole
+    // count: a number, or a text the product forms read as one ("7 500").
+    // Text that is no number, a fraction (250.5 is no stock, and never 250), a
+    // negative count and a count too large to be kept exactly (1e309,
+    // 1.797E308) are refused, never read as 0.
     static StockReading readStock(const WorkbookRow& row);
     static std::optional<QString> computeStock(const WorkbookRow& row) { return readStock(row).stock; }
     // True for the sheet written by the catalogue export: its columns are not

@@ -6,7 +6,7 @@
 #include "core/util/numbers.h"
 #include "repository/exact_writes.h"
 
-#include <iterator>
+#include <array>
 #include <qcoro/qcorotimer.h>
 
 namespace tindrel {
@@ -16,7 +16,8 @@ namespace {
 constexpr std::chrono::milliseconds kDefaultRetryInterval{60000};
 // Pauses between the attempts of one run before a write is kept for later:
 // a passing refusal (503) or a dropped connection often mends within seconds.
-constexpr std::chrono::milliseconds kPauses[] = {std::chrono::milliseconds(500), std::chrono::milliseconds(2000)};
+constexpr std::array<std::chrono::milliseconds, 2> kPauses{std::chrono::milliseconds(500),
+                                                           std::chrono::milliseconds(2000)};
 
 QCoro::Task<> pause(std::chrono::milliseconds length) {
     QTimer timer;
@@ -43,11 +44,16 @@ CashJournal& CashJournal::instance() {
 CashJournal::CashJournal() {
     m_retry.setSingleShot(true);
     m_retry.setInterval(kDefaultRetryInterval);
+    m_pauses = kPauses;
     connect(&m_retry, &QTimer::timeout, this, &CashJournal::retryPending);
 }
 
 void CashJournal::setRetryInterval(std::chrono::milliseconds interval) {
     m_retry.setInterval(interval);
+}
+
+void CashJournal::setAttemptPauses(std::chrono::milliseconds first, std::chrono::milliseconds second) {
+    m_pauses = {first, second};
 }
 
 void CashJournal::postDailyTransaction(DailyTransactionModel entry, QString key) {
@@ -135,11 +141,11 @@ QCoro::Task<> CashJournal::drain() {
         m_jobs.pop_front();
         bool done = false;
         const bool ownShop = job.shop.isEmpty() || session().userKey == job.shop;
-        for (size_t attempt = 0; !done && attempt <= std::size(kPauses); ++attempt) {
+        for (size_t attempt = 0; !done && attempt <= m_pauses.size(); ++attempt) {
             if (attempt > 0) {
                 if (!ownShop)
                     break;
-                co_await pause(kPauses[attempt - 1]);
+                co_await pause(m_pauses[attempt - 1]);
             }
             try {
                 done = co_await run(job);

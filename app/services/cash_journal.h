@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <qcoro/qcorotask.h>
@@ -43,6 +44,8 @@ public:
     void retryPending();
     // How long a kept write waits before it is tried again (tests shorten it).
     void setRetryInterval(std::chrono::milliseconds interval);
+    // The pauses between the attempts of one run (tests shorten them).
+    void setAttemptPauses(std::chrono::milliseconds first, std::chrono::milliseconds second);
 
 signals:
     // The queue ran dry (tests wait for it).
@@ -71,6 +74,7 @@ private:
     std::deque<Job> m_pending;
     bool m_running = false;
     QTimer m_retry;
+    std::array<std::chrono::milliseconds, 2> m_pauses;
 };
 
 // The money-in types; every other type takes money out.

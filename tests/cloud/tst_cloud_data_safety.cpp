@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -96,6 +97,10 @@ private slots:
     void damagedSnapshotIsNotRestored_data();
     void damagedSnapshotIsNotRestored();
     void fullDiskAnswers507();
+    void fullDiskStillDeletes_data();
+    void fullDiskStillDeletes();
+    void missingTableIsDamage_data();
+    void missingTableIsDamage();
 };
 
 void TestCloudDataSafety::damagedDatabaseIsRefused_data() {
@@ -109,6 +114,8 @@ void TestCloudDataSafety::damagedDatabaseIsRefused_data() {
                                   << "the file is empty";
     QTest::newRow("missing file") << "missing"
                                   << "the file is missing";
+    QTest::newRow("truncated file") << "truncated"
+                                    << "malformed";
 }
 
 void TestCloudDataSafety::damagedDatabaseIsRefused() {
@@ -145,6 +152,9 @@ void TestCloudDataSafety::damagedDatabaseIsRefused() {
         f.write("[");
     } else if (damage == "empty") {
         QVERIFY(f.resize(0));
+    } else if (damage == "truncated") {
+        // Cut short as by a copy that did not finish: the last part of the records is gone.
+        QVERIFY(f.resize(f.size() * 2 / 3 / 4096 * 4096));
     } else {
         QVERIFY(f.remove());
     }
@@ -167,6 +177,22 @@ void TestCloudDataSafety::damagedDatabaseIsRefused() {
         const QJsonObject all = read.object();
         QCOMPARE(all.size(), 300); // the damaged record is left out, the rest is whole
         QVERIFY(!all.contains("marked"));
+    }
+    if (damage == "truncated" || damage == "pages") {
+        // What can be read is served; the owner still signs in and reads it.
+        CloudFixture client;
+        QUrl url = anyway.url(owner.uid + "/Products");
+        url.setQuery("auth=" + owner.idToken);
+        const auto read = client.get(url);
+        QVERIFY2(read.status == 200, read.body.constData());
+        const int kept = int(read.object().size());
+        QVERIFY2(kept > 0 && kept <= 301, qPrintable(QString::number(kept)));
+        if (damage == "truncated")
+            QVERIFY2(kept < 301, qPrintable(QString::number(kept)));
+        // And it takes new writes.
+        QUrl fresh = anyway.url(owner.uid + "/Products/after");
+        fresh.setQuery("auth=" + owner.idToken);
+        QCOMPARE(client.put(fresh, R"({"name":"new"})").status, 200);
     }
 }
 
@@ -339,6 +365,110 @@ void TestCloudDataSafety::damagedSnapshotIsNotRestored() {
     // What was in place is untouched and still served.
     QVERIFY2(cloud.restart(), qPrintable(cloud.errorString()));
     QCOMPARE(cloud.get(cloud.dbUrl(owner.uid + "/Products", owner.idToken)).object().size(), 400);
+}
+
+void TestCloudDataSafety::fullDiskStillDeletes_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("wholeNode");
+    QTest::newRow("delete a record") << QByteArray("DELETE") << QByteArray() << false;
+    QTest::newRow("remove a record by a null update") << QByteArray("PATCH") << QByteArray("null") << false;
+    QTest::newRow("remove a record by an update of null") << QByteArray("PATCH") << QByteArray("{}") << false;
+    QTest::newRow("delete a list") << QByteArray("DELETE") << QByteArray() << true;
+}
+
+// A small disk (24 MB), really full (the write-ahead log cannot grow): a deletion still
+// goes through, and the room it makes takes writes again.
+void TestCloudDataSafety::fullDiskStillDeletes() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, wholeNode);
+    CloudFixture cloud;
+    QVERIFY2(cloud.start({"--disk-bytes", QString::number(24 << 20)}), qPrintable(cloud.errorString()));
+    const auto owner = cloud.createAccount();
+    QVERIFY(owner.valid());
+    const QByteArray record = "{\"note\":\"" + QByteArray(200000, 'n') + "\"}";
+    // A list of a few records, kept before the disk fills.
+    QByteArray old = "{";
+    for (int i = 0; i < 5; ++i)
+        old += (i ? ",\"o" : "\"o") + QByteArray::number(i) + "\":" + record;
+    old += "}";
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Old", owner.idToken), old).status, 200);
+    int written = 0;
+    CloudFixture::Reply full;
+    for (; written < 1000; ++written) {
+        full = cloud.put(cloud.dbUrl(owner.uid + "/Notes/n" + QString::number(written), owner.idToken), record);
+        if (full.status != 200)
+            break;
+    }
+    QVERIFY(written > 10 && written < 1000);
+    QCOMPARE(full.status, 507);
+
+    const QString removed = owner.uid + (wholeNode ? QString("/Old") : QString("/Notes/n3"));
+    const QByteArray sent = body == "{}" ? QByteArray(R"({"n3":null})") : body;
+    const QString at = body == "{}" ? owner.uid + "/Notes" : removed;
+    const auto gone = cloud.request(method, cloud.dbUrl(at, owner.idToken), sent);
+    QVERIFY2(gone.status == 200, gone.body.constData());
+    QCOMPARE(cloud.get(cloud.dbUrl(removed, owner.idToken)).body, QByteArray("null"));
+    if (!wholeNode)
+        QCOMPARE(cloud.get(cloud.dbUrl(owner.uid + "/Notes", owner.idToken)).object().size(), written - 1);
+    // The room made takes a write again, and the deletion was kept across a restart.
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Notes/again", owner.idToken), record).status, 200);
+    QVERIFY(cloud.restart());
+    QCOMPARE(cloud.get(cloud.dbUrl(removed, owner.idToken)).body, QByteArray("null"));
+}
+
+void TestCloudDataSafety::missingTableIsDamage_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("accounts") << "users"
+                              << "the table users (the sign-in accounts) is missing";
+    QTest::newRow("records") << "units"
+                             << "the table units (the database's records) is missing";
+    QTest::newRow("stored files") << "objects"
+                                  << "the table objects (the index of stored files) is missing";
+    QTest::newRow("sessions") << "refresh_tokens"
+                              << "the table refresh_tokens (the sign-in sessions) is missing";
+}
+
+// A dropped table is damage like any other: told at start, never made again empty.
+void TestCloudDataSafety::missingTableIsDamage() {
+    QFETCH(QString, table);
+    QFETCH(QString, reported);
+    CloudFixture cloud;
+    QVERIFY2(cloud.start(), qPrintable(cloud.errorString()));
+    const auto owner = cloud.createAccount();
+    QVERIFY(owner.valid());
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Products/p1", owner.idToken), R"({"name":"Riz"})").status, 200);
+    cloud.stop();
+
+    const QString file = cloud.dataDir() + "/database.sqlite";
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray drop = "DROP TABLE " + table.toUtf8();
+    QCOMPARE(sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    QVERIFY(!cloud.restart());
+    const QString error = cloud.errorString();
+    QVERIFY2(error.contains("damaged") && error.contains(reported), qPrintable(error));
+    QVERIFY2(error.contains("--restore") && error.contains("--ignore-damage"), qPrintable(error));
+    // Nothing was changed by the check: the table is still missing.
+    QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr),
+             SQLITE_OK);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), -1, SQLITE_TRANSIENT);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(stmt, 0), 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    // Told to start anyway, it does, with that table made again empty.
+    Run anyway(cloud.dataDir(), {"--ignore-damage"});
+    QVERIFY2(anyway.ready, anyway.errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCloudDataSafety)

@@ -67,12 +67,45 @@ void TestCloudDbValues::requests_data() {
         QTest::newRow(name) << setup << QByteArray(method) << sub << query << body << status << answer << after;
     };
 
-    // Updates with nothing in them.
-    row("patch null removes nothing", R"({"a":1})", "PATCH", "", "", "null", 200, "null", R"({"a":1})");
+    // An update to null removes the location, as a delete does: what a command-line client's
+    // remove sends.
+    row("patch null removes the node", three, "PATCH", "", "", "null", 200, "null", "null");
+    row("patch null removes a child only", three, "PATCH", "a", "", "null", 200, "null", R"({"b":5,"c":"t"})");
+    row("patch null removes a plain value", three, "PATCH", "b", "", "null", 200, "null", R"({"a":{"x":1},"c":"t"})");
     row("patch null at an absent node", "", "PATCH", "", "", "null", 200, "null", "null");
+    row("patch null silent", three, "PATCH", "", "print=silent", "null", 204, "", "null");
+    row("patch of null children removes them", three, "PATCH", "", "", R"({"a":null,"c":null})", 200,
+        R"({"a":null,"c":null})", R"({"b":5})");
+    row("delete removes the node", three, "DELETE", "", "", {}, 200, "null", "null");
+    row("patch with nothing in it changes nothing", three, "PATCH", "", "", "{}", 200, "{}", three);
     row("patch with a server value as body refused", R"({"a":1})", "PATCH", "", "", R"({".sv":"timestamp"})", 400, "*",
         R"({"a":1})");
     row("patch with a number refused", R"({"a":1})", "PATCH", "", "", "5", 400, "*", R"({"a":1})");
+
+    // Priorities: accepted where the database accepts them, the value stored, the priority dropped.
+    row("put with a priority", "", "PUT", "", "", R"({"a":1,".priority":3})", 200, R"({"a":1})", R"({"a":1})");
+    row("put of a value with its priority", "", "PUT", "", "", R"({".value":"t",".priority":"p"})", 200, R"("t")",
+        R"("t")");
+    row("put of a bare .value", "", "PUT", "", "", R"({".value":12})", 200, "12", "12");
+    row("put of .value holding an object", "", "PUT", "", "", R"({".value":{"x":{".value":2,".priority":1}}})", 200,
+        R"({"x":2})", R"({"x":2})");
+    row("nested values and priorities", "", "PUT", "", "",
+        R"({"a":{".value":5,".priority":1},"b":{"c":true,".priority":null},"d":[{".value":"z"}]})", 200,
+        R"({"a":5,"b":{"c":true},"d":["z"]})", R"({"a":5,"b":{"c":true},"d":["z"]})");
+    row("post with priorities", "", "POST", "", "", R"({"n":{".value":1,".priority":1.5},".priority":"k"})", 200, "*",
+        "*");
+    row("patch of a value with its priority", three, "PATCH", "", "", R"({"b":{".value":6,".priority":2}})", 200,
+        R"({"b":6})", R"({"a":{"x":1},"b":6,"c":"t"})");
+    row("patch setting a location's priority", three, "PATCH", "", "", R"({".priority":4,"c":"u"})", 200,
+        R"({"c":"u"})", R"({"a":{"x":1},"b":5,"c":"u"})");
+    row("patch setting a child's priority", three, "PATCH", "", "", R"({"a/.priority":"p","b":7})", 200, R"({"b":7})",
+        R"({"a":{"x":1},"b":7,"c":"t"})");
+    row("patch of a priority alone changes nothing", three, "PATCH", "", "", R"({".priority":1})", 200, "{}", three);
+    row(".value with a sibling refused", "", "PUT", "", "", R"({".value":1,"a":2})", 400, "*", "null");
+    row("an object as priority refused", "", "PUT", "", "", R"({"a":1,".priority":{"x":1}})", 400, "*", "null");
+    row("a boolean as priority refused", three, "PATCH", "", "", R"({".priority":true})", 400, "*", three);
+    row(".value as an update key refused", three, "PATCH", "", "", R"({".value":1})", 400, "*", three);
+    row("other dotted keys still refused", "", "PUT", "", "", R"({".info":1})", 400, "*", "null");
 
     // Shallow reads page their keys in key order without orderBy.
     row("shallow limitToFirst", three, "GET", "", "shallow=true&limitToFirst=2", {}, 200, R"({"a":true,"b":5})", "*");

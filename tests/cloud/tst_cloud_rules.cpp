@@ -151,6 +151,12 @@ void TestCloudRules::access_data() {
                                               << "" << QByteArray("1") << 401;
     QTest::newRow("other owner cannot delete") << "B" << QByteArray("DELETE") << "{A}/Products/p1"
                                                << "" << QByteArray() << 401;
+    QTest::newRow("other owner cannot remove by a null update") << "B" << QByteArray("PATCH") << "{A}/Products/p1"
+                                                                << "" << QByteArray("null") << 401;
+    QTest::newRow("no token cannot remove by a null update") << "" << QByteArray("PATCH") << "{A}/Products/p1"
+                                                             << "" << QByteArray("null") << 401;
+    QTest::newRow("owner removes by a null update") << "A" << QByteArray("PATCH") << "{A}/Products/p9"
+                                                    << "" << QByteArray("null") << 200;
     QTest::newRow("sub-user reads owner's shop") << "S" << QByteArray("GET") << "{A}/Products/p1"
                                                  << "" << QByteArray() << 200;
     QTest::newRow("sub-user writes owner's lists") << "S" << QByteArray("POST") << "{A}/Sales Transition"
@@ -546,6 +552,8 @@ void TestCloudRules::sellerGrants_data() {
     row("add a product", {"productPermission"}, "PUT", "Products/p2", R"({"productName":"Mil","productStock":"3"})");
     row("rename a product", {"productPermission"}, "PATCH", "Products/p1", R"({"productName":"Riz long"})");
     row("delete a product", {}, "DELETE", "Products/p1", "");
+    row("remove a product by a null update", {}, "PATCH", "Products/p1", "null");
+    row("remove the product list by a null update", {}, "PATCH", "Products", "null");
     row("replace a product", {}, "PUT", "Products/p1", R"({"productName":"Mil"})");
     row("product stock", stock, "PATCH", "Products/p1", R"({"productStock":"4"})");
     row("product serial numbers", stock, "PATCH", "Products/p1", R"({"serialNumber":["A1"]})");
@@ -562,6 +570,7 @@ void TestCloudRules::sellerGrants_data() {
     row("add a category", {"productPermission", "articlePermission"}, "POST", "Categories",
         R"({"categoryName":"Boissons"})");
     row("delete an article", {"articlePermission"}, "DELETE", "Articles/a1", "");
+    row("remove an article by a null update", {"articlePermission"}, "PATCH", "Articles/a1", "null");
     row("article stock", {"purchaseArticlePermission", "purchaseArticleListPermission", "articlePermission"}, "PATCH",
         "Articles/a1", R"({"productStock":"7"})");
     // Parties.

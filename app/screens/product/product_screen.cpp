@@ -492,7 +492,18 @@ void Product::buildLoadedView() {
 void Product::layoutFigures() {
     if (!m_figureGrid)
         return;
-    const int perRow = m_figureStrip->width() > 1000 ? 5 : 3;
+    // Five tiles a row when each has room for its whole figure ("12 345 678 XOF" is never cut),
+    // else three, else two.
+    int widest = 0;
+    for (MiniStat* tile : std::as_const(m_figures)) {
+        // A figure that changed asks for its new room: measured now, not at the next layout pass.
+        tile->layout()->invalidate();
+        tile->layout()->activate();
+        widest = std::max(widest, tile->sizeHint().width());
+    }
+    const int spacing = m_figureGrid->horizontalSpacing();
+    auto fits = [&](int count) { return (m_figureStrip->width() - (count - 1) * spacing) / count >= widest; };
+    const int perRow = fits(5) ? 5 : fits(3) ? 3 : 2;
     if (perRow == m_figuresPerRow)
         return;
     m_figuresPerRow = perRow;
@@ -575,6 +586,8 @@ void Product::rebuild() {
         if (m_figures[i]->figure()->value() != figures[i])
             m_figures[i]->figure()->setValue(figures[i]);
     }
+    // A longer figure may need more room than its place in the row.
+    layoutFigures();
 
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(i == int(m_stockFilter));

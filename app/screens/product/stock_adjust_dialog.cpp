@@ -54,17 +54,8 @@ StockAdjustContent::StockAdjustContent(ProductModel product, QWidget* parent)
     m_input->setMinimumHeight(40);
     m_input->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid #CBD5E1;border-radius:8px;padding:0 10px;}"
                                           "QLineEdit:focus{border:2px solid #16A34A;}"));
-    // Anything but digits, decimal separators and group blanks is dropped as it is typed or pasted.
-    connect(m_input, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString kept = keepCountCharacters(text);
-        if (kept == text)
-            return;
-        const int dropped = int(text.left(m_input->cursorPosition()).size() -
-                                keepCountCharacters(text.left(m_input->cursorPosition())).size());
-        const int cursor = m_input->cursorPosition() - dropped;
-        m_input->setText(kept);
-        m_input->setCursorPosition(std::max(0, cursor));
-    });
+    // What is typed or pasted is kept as it is: dropping a letter would turn 1e309 into 1309. A text
+    // that is no count is refused on save.
     connect(m_input, &QLineEdit::returnPressed, this, [this] { save(); });
     column->addWidget(m_input);
     QTimer::singleShot(0, m_input, [input = QPointer<QLineEdit>(m_input)] {
@@ -90,15 +81,15 @@ QString StockAdjustContent::initialCount(const QString& storedStock) {
     return formatQty(toNum(storedStock)).remove(QLatin1Char(' '));
 }
 
-QString StockAdjustContent::keepCountCharacters(const QString& text) {
-    QString kept;
-    for (const QChar c : text) {
-        // A comma is the French decimal separator: dropping it would turn 12,5 into 125.
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char(',') ||
-            c.isSpace())
-            kept.append(c);
+std::optional<double> StockAdjustContent::readCount(const QString& typed) {
+    for (const QChar c : typed) {
+        if (c.isLetter())
+            return std::nullopt;
     }
-    return kept;
+    const std::optional<double> count = readTypedNumber(typed);
+    if (!count || !std::isfinite(*count) || *count < 0)
+        return std::nullopt;
+    return count;
 }
 
 QCoro::Task<> StockAdjustContent::save() {
@@ -109,8 +100,8 @@ QCoro::Task<> StockAdjustContent::save() {
     auto validate = [self, key, counted] {
         if (!self)
             return false;
-        const std::optional<double> count = readTypedNumber(self->m_input->text());
-        if (!count || !std::isfinite(*count) || *count < 0 || key.isEmpty()) {
+        const std::optional<double> count = readCount(self->m_input->text());
+        if (!count || key.isEmpty()) {
             AppOverlay::showError(QString::fromUtf8("Quantité invalide"));
             return false;
         }

@@ -31,8 +31,10 @@ public:
 
     // The count input's starting text for a stored stock ("1250", "12.50", "0").
     static QString initialCount(const QString& storedStock);
-    // Keeps only digits and points, as the input accepts nothing else.
-    static QString keepCountCharacters(const QString& text);
+    // The count a typed text gives, read as the product forms read figures
+    // ("12,5", "1 500"); none for a text with any letter (1e309, 12a, "1e3"
+    // included), for a negative count and for one too large to be finite.
+    static std::optional<double> readCount(const QString& typed);
 
 private:
     ProductModel m_product;

@@ -265,7 +265,8 @@ void SaleList::buildBody() {
                                {QStringLiteral("Facture"), 2},
                                {QStringLiteral("Client"), 4},
                                {QStringLiteral("Vendeur"), 2, Qt::AlignLeft, std::nullopt, false, 2},
-                               {QStringLiteral("Paiement"), 2, Qt::AlignLeft, std::nullopt, false, 1},
+                               // A short text read whole: never cut, left out before it would be.
+                               {QStringLiteral("Paiement"), 2, Qt::AlignLeft, std::nullopt, true, 1},
                                {QStringLiteral("Montant"), 3, Qt::AlignRight, std::nullopt, true},
                                {QString::fromUtf8("Dû"), 2, Qt::AlignRight, std::nullopt, true},
                                {QStringLiteral("Statut"), 2, Qt::AlignCenter, std::nullopt, true},

@@ -22,7 +22,7 @@ AddUserRole::AddUserRole(QWidget* parent)
     layout->setContentsMargins(0, 0, 8, 4);
     layout->setSpacing(14);
 
-    m_permissions = new PermissionGrid(permissionEntries(false), false, this);
+    m_permissions = new PermissionGrid(permissionEntries(), false, this);
     layout->addWidget(m_permissions);
 
     m_email =

@@ -14,7 +14,7 @@
 
 namespace tindrel {
 
-QList<PermissionGrid::Entry> permissionEntries(bool details) {
+QList<PermissionGrid::Entry> permissionEntries() {
     using R = UserRoleModel;
     return {
         {QStringLiteral("Tout"), nullptr},
@@ -24,13 +24,12 @@ QList<PermissionGrid::Entry> permissionEntries(bool details) {
         {QStringLiteral("Parties"), &R::partiesPermission},
         {QStringLiteral("Achat"), &R::purchasePermission},
         {QStringLiteral("Produits"), &R::productPermission},
-        {details ? QString::fromUtf8("liste d'échéance") : QStringLiteral("Paiements dus"), &R::dueListPermission},
+        {QStringLiteral("Paiements dus"), &R::dueListPermission},
         {QStringLiteral("Stock"), &R::stockPermission},
         {QStringLiteral("Rapports"), &R::reportsPermission},
         {QStringLiteral("Liste des ventes"), &R::salesListPermission},
         {QString::fromUtf8("Liste d'achat"), &R::purchaseListPermission},
-        {details ? QString::fromUtf8("Bénéfice de perte") : QString::fromUtf8("Bénéfice et perte"),
-         &R::lossProfitPermission},
+        {QString::fromUtf8("Bénéfice et perte"), &R::lossProfitPermission},
         {QString::fromUtf8("Dépense"), &R::addExpensePermission},
         {QStringLiteral("Revenu"), &R::incomePermission},
         {QStringLiteral("Transaction quotidienne"), &R::dailyTransActionPermission},

@@ -44,8 +44,8 @@ QWidget* makeRoleDialog(const QString& title, QWidget* form);
 // Gives a masked field its show/hide eye, drawn like the sign-in's.
 void addPasswordEye(shell::LabelledField* field);
 
-// The rows of the new sub-user dialog and of the role details dialog differ
-// only in two labels.
-QList<PermissionGrid::Entry> permissionEntries(bool detailsDialog);
+// The rows of the new sub-user dialog and of the role details dialog: one label
+// per flag, the same in both, so a permission reads alike wherever it is granted.
+QList<PermissionGrid::Entry> permissionEntries();
 
 } // namespace tindrel

@@ -54,7 +54,7 @@ UserRoleDetails::UserRoleDetails(const UserRoleModel& role, QWidget* parent)
     header->addWidget(m_delete);
     layout->addLayout(header);
 
-    m_permissions = new PermissionGrid(permissionEntries(true), true, this);
+    m_permissions = new PermissionGrid(permissionEntries(), true, this);
     m_permissions->setRole(role);
     layout->addWidget(m_permissions);
 

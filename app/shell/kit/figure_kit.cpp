@@ -146,7 +146,11 @@ void AnimatedNumber::runTo(double target) {
 }
 
 void AnimatedNumber::setValue(double value) {
+    const QSize before = sizeHint();
     m_target = value;
+    // The room the figure asks for follows its value, so the layout around it can make room.
+    if (sizeHint() != before)
+        updateGeometry();
     if (m_started)
         runTo(value); // from the number shown at this moment
 }

@@ -20,10 +20,10 @@ ProductModel product(const QString& name, const QString& stock, const QString& s
     return p;
 }
 
-void addCellRow(const char* name, const char* stock, const char* sale, const char* purchase, const char* pa,
-                const char* total) {
+void addCellRow(const char* name, const char* stock, const char* sale, const char* purchase, const char* pu,
+                const char* pa, const char* total) {
     QTest::newRow(name) << QString::fromUtf8(stock) << QString::fromUtf8(sale) << QString::fromUtf8(purchase)
-                        << QString::fromUtf8(pa) << QString::fromUtf8(total);
+                        << QString::fromUtf8(pu) << QString::fromUtf8(pa) << QString::fromUtf8(total);
 }
 
 PersonalInformationModel shop() {
@@ -50,31 +50,34 @@ private slots:
         QTest::addColumn<QString>("stock");
         QTest::addColumn<QString>("sale");
         QTest::addColumn<QString>("purchase");
+        QTest::addColumn<QString>("pu");
         QTest::addColumn<QString>("pa");
         QTest::addColumn<QString>("total");
-        addCellRow("whole figures", "12", "1000", "800", "9600", "12000");
-        addCellRow("empty purchase price counts 0", "4", "1000", "", "0", "4000");
-        addCellRow("purchase price null counts 0", "4", "1000", "null", "0", "4000");
-        addCellRow("decimal sale price", "4", "99.5", "10", "40", "398");
-        addCellRow("decimal purchase price", "2", "10", "250.5", "501", "20");
-        addCellRow("grouped prices", "3", "1 500", "1\u202F000", "3000", "4500");
-        addCellRow("comma decimal", "2", "12,5", "1000", "2000", "25");
-        addCellRow("decimal stock", "3.5", "1000", "800", "2800", "3500");
-        addCellRow("halves round away from zero", "3", "0.5", "0.5", "2", "2");
-        addCellRow("unreadable stock counts 0", "abc", "1000", "800", "0", "0");
-        addCellRow("empty stock counts 0", "", "1000", "800", "0", "0");
-        addCellRow("non-finite prices count 0", "2", "Infinity", "NaN", "0", "0");
-        addCellRow("too large counts 0", "2", "1e999", "1e400", "0", "0");
+        addCellRow("whole figures", "12", "1000", "800", "1 000 XOF", "9 600 XOF", "12 000 XOF");
+        addCellRow("empty purchase price counts 0", "4", "1000", "", "1 000 XOF", "0 XOF", "4 000 XOF");
+        addCellRow("purchase price null counts 0", "4", "1000", "null", "1 000 XOF", "0 XOF", "4 000 XOF");
+        addCellRow("decimal sale price", "4", "99.5", "10", "100 XOF", "40 XOF", "398 XOF");
+        addCellRow("decimal purchase price", "2", "10", "250.5", "10 XOF", "501 XOF", "20 XOF");
+        addCellRow("typed with blanks", "3", "15 000", "1\u202F000", "15 000 XOF", "3 000 XOF", "45 000 XOF");
+        addCellRow("typed with a decimal comma", "2", "12,5", "1000", "13 XOF", "2 000 XOF", "25 XOF");
+        addCellRow("decimal stock", "3.5", "1000", "800", "1 000 XOF", "2 800 XOF", "3 500 XOF");
+        addCellRow("halves round away from zero", "3", "0.5", "0.5", "1 XOF", "2 XOF", "2 XOF");
+        addCellRow("unreadable stock counts 0", "abc", "1000", "800", "1 000 XOF", "0 XOF", "0 XOF");
+        addCellRow("empty stock counts 0", "", "1000", "800", "1 000 XOF", "0 XOF", "0 XOF");
+        addCellRow("non-finite prices count 0", "2", "Infinity", "NaN", "0 XOF", "0 XOF", "0 XOF");
+        addCellRow("too large counts 0", "2", "1e999", "1e400", "0 XOF", "0 XOF", "0 XOF");
+        addCellRow("millions", "12", "1 500 000", "abc", "1 500 000 XOF", "0 XOF", "18 000 000 XOF");
     }
     void cells() {
         QFETCH(QString, stock);
         QFETCH(QString, sale);
         QFETCH(QString, purchase);
+        QFETCH(QString, pu);
         QFETCH(QString, pa);
         QFETCH(QString, total);
         const QStringList cells = productListCells(7, product(QStringLiteral("Savon"), stock, sale, purchase));
         const QStringList expected{
-            QStringLiteral("7"), QString(), QStringLiteral("Savon"), QStringLiteral("Divers"), stock, sale, pa, total};
+            QStringLiteral("7"), QString(), QStringLiteral("Savon"), QStringLiteral("Divers"), stock, pu, pa, total};
         QCOMPARE(cells, expected);
     }
 
@@ -90,8 +93,10 @@ private slots:
         QVERIFY2(result.ok(), qPrintable(result.error));
         const QString text = pdf_test::normalisedText(result.bytes);
         // Each figure whole, on the product's line.
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b2 15000 501 30000\\b"))), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b12 1 500 000 0 18000000\\b"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b2 15 000 XOF 501 XOF 30 000 XOF\\b"))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b12 1 500 000 XOF 0 XOF 18 000 000 XOF\\b"))),
+                 qPrintable(text));
     }
 
     void emptyListGivesNoPages() {
@@ -113,7 +118,8 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Boutique <b>Awa</b> & Fils - jeudi 5 mars 2026, 14:07")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("ID Description Cat Qte PU PA Total")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("1 P-001 Savon Lux Hygiène 12 1000 9600 12000")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("1 P-001 Savon Lux Hygiène 12 1 000 XOF 9 600 XOF 12 000 XOF")),
+                 qPrintable(text));
     }
 
     void fifteenRowsAPage_data() {
@@ -134,10 +140,10 @@ private slots:
             const QString text = pdf_test::normalisedPage(result.bytes, page);
             QVERIFY2(text.contains(QStringLiteral("Boutique <b>Awa</b> & Fils - ")), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("ID Description Cat Qte PU PA Total")), qPrintable(text));
-            QCOMPARE(text.count(QStringLiteral(" Divers 2 500 600 1000")), rowsPerPage[page - 1]);
+            QCOMPARE(text.count(QStringLiteral(" Divers 2 500 XOF 600 XOF 1 000 XOF")), rowsPerPage[page - 1]);
             for (int i = 0; i < rowsPerPage[page - 1]; ++i) {
                 ++position;
-                const QString row = QStringLiteral("%1 C%1 Produit%1 Divers 2 500 600 1000").arg(position);
+                const QString row = QStringLiteral("%1 C%1 Produit%1 Divers 2 500 XOF 600 XOF 1 000 XOF").arg(position);
                 QVERIFY2(text.contains(row), qPrintable(row + QLatin1Char('\n') + text));
             }
         }

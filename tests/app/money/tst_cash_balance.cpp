@@ -105,6 +105,8 @@ private slots:
         CloudRequest::config().connectionRetryPause = 50ms;
         // Kept movements are tried again by the test, not by the timer.
         CashJournal::instance().setRetryInterval(3600s);
+        // Every attempt still meets the lost answers; only the waits between them are shorter.
+        CashJournal::instance().setAttemptPauses(50ms, 200ms);
         setNoticeHandler([](NoticeKind, const QString&) {});
     }
 

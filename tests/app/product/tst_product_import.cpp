@@ -6,6 +6,7 @@
 #include "provider/providers.h"
 #include "xls_fixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -100,11 +101,12 @@ private slots:
         QTest::addColumn<XlsxRow>("row");
         QTest::addColumn<QString>("stock");
         QTest::newRow("added and taken") << XlsxRow{t("abc"), n(10), n(5), n(3), n(2)} << "10";
-        QTest::newRow("2.9 + 0") << XlsxRow{t("a"), n(2.9), n(0)} << "2";
-        QTest::newRow("0 + 0 - 3.5") << XlsxRow{t("a"), n(0), n(0), n(3.5)} << "-3";
-        QTest::newRow("-0.4 is 0") << XlsxRow{t("a"), e(), e(), n(0.4)} << "0";
-        QTest::newRow("text with blank and comma") << XlsxRow{t("a"), t("1 500,5")} << "1500";
+        QTest::newRow("0 + 0 - 3") << XlsxRow{t("a"), n(0), n(0), n(3)} << "-3";
+        QTest::newRow("whole number cell 12.0") << XlsxRow{t("a"), n(12.0)} << "12";
+        QTest::newRow("grouped with a blank") << XlsxRow{t("a"), t("7 500")} << "7500";
         QTest::newRow("no-break space grouping") << XlsxRow{t("a"), t("2\u00A0000")} << "2000";
+        QTest::newRow("narrow no-break space grouping") << XlsxRow{t("a"), t("15\u202F000")} << "15000";
+        QTest::newRow("whole with a decimal comma") << XlsxRow{t("a"), t("250,0")} << "250";
         QTest::newRow("formula text") << XlsxRow{t("a"), t("=B3+C3"), n(4)} << "4";
         QTest::newRow("sum text") << XlsxRow{t("a"), t("sum(B1:B2)"), n(4)} << "4";
         QTest::newRow("blank text") << XlsxRow{t("a"), t("  "), n(4)} << "4";
@@ -127,6 +129,7 @@ private slots:
         const QString notNumber = QString::fromUtf8("n'est pas un nombre");
         const QString tooLarge = QString::fromUtf8("trop grand");
         const QString negative = QString::fromUtf8("négatif");
+        const QString fraction = QString::fromUtf8("nombre entier");
         QTest::newRow("words") << XlsxRow{t("a"), t("beaucoup"), n(4)} << 1 << notNumber;
         QTest::newRow("abc in D") << XlsxRow{t("a"), n(4), e(), t("abc")} << 3 << notNumber;
         QTest::newRow("NaN") << XlsxRow{t("a"), n(4), t("NaN")} << 2 << notNumber;
@@ -136,6 +139,14 @@ private slots:
         QTest::newRow("1.797E308 number") << XlsxRow{t("a"), n(4), n(1.797e308)} << 2 << tooLarge;
         QTest::newRow("-5 text") << XlsxRow{t("a"), t("-5")} << 1 << negative;
         QTest::newRow("-5 number in E") << XlsxRow{t("a"), n(9), e(), e(), n(-5)} << 4 << negative;
+        // A fraction is no count: 250.5 is never stored as 250.
+        QTest::newRow("250.5 number") << XlsxRow{t("a"), n(250.5)} << 1 << fraction;
+        QTest::newRow("250,5 text") << XlsxRow{t("a"), n(4), t("250,5")} << 2 << fraction;
+        QTest::newRow("1 500,5 text") << XlsxRow{t("a"), t("1 500,5")} << 1 << fraction;
+        QTest::newRow("2.9 number") << XlsxRow{t("a"), n(2.9), n(0)} << 1 << fraction;
+        QTest::newRow("0.4 taken out") << XlsxRow{t("a"), e(), e(), n(0.4)} << 3 << fraction;
+        QTest::newRow("comma and point") << XlsxRow{t("a"), t("1,500.5")} << 1 << notNumber;
+        QTest::newRow("letters after digits") << XlsxRow{t("a"), t("12kg")} << 1 << notNumber;
     }
 
     void stockCellsThatDoNotRead() {
@@ -171,6 +182,145 @@ private slots:
         const WorkbookRow row{WorkbookCell::fromText("a"), WorkbookCell::fromNumber(1.7e308),
                               WorkbookCell::fromNumber(1.7e308)};
         QVERIFY(!ExcelImportService::computeStock(row));
+    }
+
+    // Prices read as the product forms read typed amounts, and are stored in their plain form.
+    void pricesReadAsTheFormsReadThem_data() {
+        QTest::addColumn<XlsxCell>("cell");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("decimal comma") << t("12,5") << "12.5";
+        QTest::newRow("decimal point") << t("12.5") << "12.5";
+        QTest::newRow("grouped with a blank") << t("7 500") << "7500";
+        QTest::newRow("grouped 15 000") << t("15 000") << "15000";
+        QTest::newRow("no-break space grouping") << t("15\u00A0000") << "15000";
+        QTest::newRow("narrow no-break space grouping") << t("1\u202F250,50") << "1250.5";
+        QTest::newRow("blanks around") << t("  800 ") << "800";
+        QTest::newRow("number cell") << n(1250.5) << "1250.5";
+        QTest::newRow("whole number cell") << n(15000) << "15000";
+        QTest::newRow("zero") << t("0") << "0";
+        QTest::newRow("empty cell") << e() << "";
+        QTest::newRow("blank text") << t("   ") << "";
+    }
+    void pricesReadAsTheFormsReadThem() {
+        QFETCH(XlsxCell, cell);
+        QFETCH(QString, stored);
+        const Workbook book = readWorkbook(oneSheet({{t("a"), n(1), e(), e(), e(), e(), cell, cell}}), "s.xlsx");
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        const WorkbookRow& row = book.sheets.at(0).rows.at(1);
+        for (const int column : {6, 7}) {
+            const ExcelImportService::PriceReading reading = ExcelImportService::readPrice(row, column);
+            QVERIFY2(reading.price, qPrintable(reading.problem));
+            QCOMPARE(*reading.price, stored);
+        }
+    }
+
+    // A price that does not read is named, never stored as typed nor taken as 0.
+    void pricesThatDoNotRead_data() {
+        QTest::addColumn<XlsxCell>("cell");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("words") << t("abc") << QString::fromUtf8("« abc » n'est pas un nombre");
+        QTest::newRow("letters after digits") << t("12 F") << QString::fromUtf8("« 12 F » n'est pas un nombre");
+        QTest::newRow("comma and point") << t("1,500.5") << QString::fromUtf8("« 1,500.5 » n'est pas un nombre");
+        QTest::newRow("two commas") << t("1,2,3") << QString::fromUtf8("« 1,2,3 » n'est pas un nombre");
+        QTest::newRow("formula text") << t("=G2*2") << QString::fromUtf8("« =G2*2 » n'est pas un nombre");
+        QTest::newRow("NaN") << t("NaN") << QString::fromUtf8("« NaN » n'est pas un nombre");
+        QTest::newRow("1e309") << t("1e309") << QString::fromUtf8("nombre trop grand pour un prix");
+        QTest::newRow("negative text") << t("-5") << QString::fromUtf8("« -5 » : un prix ne peut pas être négatif");
+        QTest::newRow("negative number") << n(-2.5) << QString::fromUtf8("« -2.5 » : un prix ne peut pas être négatif");
+    }
+    void pricesThatDoNotRead() {
+        QFETCH(XlsxCell, cell);
+        QFETCH(QString, problem);
+        const Workbook book = readWorkbook(oneSheet({{t("a"), n(1), e(), e(), e(), e(), cell}}), "s.xlsx");
+        QVERIFY2(book.ok(), qPrintable(book.error));
+        const ExcelImportService::PriceReading reading = ExcelImportService::readPrice(book.sheets.at(0).rows.at(1), 6);
+        QVERIFY(!reading.price);
+        QCOMPARE(reading.problem, problem);
+    }
+
+    // The fixture of a shop's list with one bad cell per row: each is a row error naming
+    // sheet, row and column; the good rows are stored with the forms' figures.
+    void eachBadCellIsARowError() {
+        const QByteArray bytes = workbook({{"Boutique",
+                                            {header(),
+                                             {t("Riz"), t("7 500"), e(), e(), e(), e(), t("12,5"), t("15 000")},
+                                             {t("Sel"), n(3), e(), e(), e(), e(), t("abc"), t("60")},
+                                             {t("Huile"), n(250.5), e(), e(), e(), e(), t("900"), t("1 000")},
+                                             {t("Sucre"), n(2), e(), e(), e(), e(), t("500"), t("6OO")}}},
+                                           {"Depot",
+                                            {header(),
+                                             {t("Lait"), t("250,5"), e(), e(), e(), e(), t("300"), t("350")},
+                                             {t("Miel"), n(4), e(), e(), e(), e(), t("-100"), t("1 250,5")},
+                                             {t("Thé"), n(5), e(), e(), e(), e(), n(7500), n(8000.5)}}}});
+        // The fixture is kept when TINDREL_SHOTS names a folder, to be opened in a spreadsheet.
+        const QString shots = qEnvironmentVariable("TINDREL_SHOTS");
+        if (!shots.isEmpty()) {
+            QFile fixture(shots + "/import_bad_cells.xlsx");
+            QVERIFY(fixture.open(QIODevice::WriteOnly) && fixture.write(bytes) == bytes.size());
+        }
+        const ImportResult r = run(bytes);
+        QCOMPARE(r.created, 2);
+        QCOMPARE(r.sheets, 2);
+        const QStringList expected{
+            QString::fromUtf8("Feuille « Boutique », ligne 3 : colonne G : « abc » n'est pas un nombre ; "
+                              "ligne ignorée."),
+            QString::fromUtf8("Feuille « Boutique », ligne 4 : colonne B : « 250.5 » : un stock est un nombre "
+                              "entier ; ligne ignorée."),
+            QString::fromUtf8("Feuille « Boutique », ligne 5 : colonne H : « 6OO » n'est pas un nombre ; "
+                              "ligne ignorée."),
+            QString::fromUtf8("Feuille « Depot », ligne 2 : colonne B : « 250,5 » : un stock est un nombre "
+                              "entier ; ligne ignorée."),
+            QString::fromUtf8("Feuille « Depot », ligne 3 : colonne G : « -100 » : un prix ne peut pas être "
+                              "négatif ; ligne ignorée."),
+        };
+        QCOMPARE(r.errors, expected);
+        const QJsonObject all = products();
+        QCOMPARE(all.size(), 2);
+        const QJsonObject rice = byName(all, "Riz");
+        QCOMPARE(rice.value("productStock"), QJsonValue("7500"));
+        QCOMPARE(rice.value("productPurchasePrice"), QJsonValue("12.5"));
+        QCOMPARE(rice.value("productWholeSalePrice"), QJsonValue("12.5"));
+        QCOMPARE(rice.value("productSalePrice"), QJsonValue("15000"));
+        const QJsonObject tea = byName(all, QString::fromUtf8("Thé"));
+        QCOMPARE(tea.value("productPurchasePrice"), QJsonValue("7500"));
+        QCOMPARE(tea.value("productSalePrice"), QJsonValue("8000.5"));
+    }
+
+    // An update reads its prices the same way, and a bad one leaves the product as it was.
+    void updatesReadPricesTheSameWay() {
+        QCOMPARE(run(oneSheet({{t("Riz"), n(3), e(), e(), e(), e(), t("100"), t("120")}})).created, 1);
+        const ImportResult bad = run(oneSheet({{t("Riz"), n(9), e(), e(), e(), e(), t("1 00,0,0"), t("150")}}));
+        QCOMPARE(bad.updated, 0);
+        QCOMPARE(bad.errors.size(), 1);
+        QCOMPARE(onlyProduct().value("productStock"), QJsonValue("3"));
+        const ImportResult good = run(oneSheet({{t("Riz"), n(9), e(), e(), e(), e(), t("1 100,5"), t("2 000")}}));
+        QVERIFY2(!good.hasErrors(), qPrintable(good.errors.join('\n')));
+        QCOMPARE(good.updated, 1);
+        const QJsonObject p = onlyProduct();
+        QCOMPARE(p.value("productStock"), QJsonValue("9"));
+        QCOMPARE(p.value("productPurchasePrice"), QJsonValue("1100.5"));
+        QCOMPARE(p.value("productSalePrice"), QJsonValue("2000"));
+    }
+
+    // The catalogue export then shows the prices the catalogue shows.
+    void theExportShowsTheImportedPrices() {
+        const ImportResult r = run(oneSheet({{t("Riz"), t("7 500"), e(), e(), e(), e(), t("12,5"), t("15 000")}}));
+        QVERIFY2(!r.hasErrors(), qPrintable(r.errors.join('\n')));
+        const QJsonObject stored = onlyProduct();
+        ProductModel p;
+        p.productName = stored.value("productName").toString();
+        p.productStock = stored.value("productStock").toString();
+        p.productPurchasePrice = stored.value("productPurchasePrice").toString();
+        p.productSalePrice = stored.value("productSalePrice").toString();
+        p.productWholeSalePrice = stored.value("productWholeSalePrice").toString();
+        const XlsxWorkbook book = ExcelExporter::buildProductWorkbook({p});
+        const XlsxRow& row = book.sheets.last().rows.at(1);
+        QCOMPARE(row.at(13).text, QString("7500"));
+        QCOMPARE(row.at(14).text, ExcelExporter::currencyText(12.5));
+        QCOMPARE(row.at(15).text, ExcelExporter::currencyText(15000));
+        QCOMPARE(row.at(17).text, ExcelExporter::currencyText(12.5));
+        QCOMPARE(row.at(19).text, ExcelExporter::currencyText(7500 * 12.5));
+        QCOMPARE(row.at(20).text, ExcelExporter::currencyText(7500 * 15000.0));
     }
 
     // ---- importing ----

@@ -47,15 +47,47 @@ private slots:
         QCOMPARE(StockAdjustContent::initialCount(stored), shown);
     }
 
-    void typedCharactersAreFiltered() {
+    void readCount_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("count");
+        QTest::newRow("whole") << "12" << true << 12.0;
+        QTest::newRow("decimal comma") << "12,5" << true << 12.5;
+        QTest::newRow("decimal point") << "3.7" << true << 3.7;
+        QTest::newRow("grouped") << "1 500" << true << 1500.0;
+        QTest::newRow("no-break space grouped") << QString::fromUtf8("7\u00A0500") << true << 7500.0;
+        QTest::newRow("zero") << "0" << true << 0.0;
+        QTest::newRow("1e309") << "1e309" << false << 0.0;
+        QTest::newRow("1e3") << "1e3" << false << 0.0;
+        QTest::newRow("1E3") << "1E3" << false << 0.0;
+        QTest::newRow("letter at the end") << "12,5a" << false << 0.0;
+        QTest::newRow("letter inside") << "1o0" << false << 0.0;
+        QTest::newRow("accented letter") << QString::fromUtf8("12é") << false << 0.0;
+        QTest::newRow("Infinity") << "Infinity" << false << 0.0;
+        QTest::newRow("NaN") << "NaN" << false << 0.0;
+        QTest::newRow("negative") << "-4" << false << 0.0;
+        QTest::newRow("two commas") << "1,2,3" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+    void readCount() {
+        QFETCH(QString, typed);
+        QFETCH(bool, valid);
+        QFETCH(double, count);
+        const std::optional<double> read = StockAdjustContent::readCount(typed);
+        QCOMPARE(read.has_value(), valid);
+        if (valid)
+            QCOMPARE(*read, count);
+    }
+
+    // Typing and pasting keep every character: nothing is dropped to make a number of it.
+    void typedTextIsKeptAsTyped() {
         StockAdjustContent content(product("7"));
         content.countInput()->clear();
-        // The French decimal comma stays: 12,5 must never become 125.
-        QTest::keyClicks(content.countInput(), "12,5a");
-        QCOMPARE(content.countInput()->text(), QString("12,5"));
+        QTest::keyClicks(content.countInput(), "1e309");
+        QCOMPARE(content.countInput()->text(), QString("1e309"));
         content.countInput()->clear();
-        QTest::keyClicks(content.countInput(), "3.7");
-        QCOMPARE(content.countInput()->text(), QString("3.7"));
+        QTest::keyClicks(content.countInput(), "12,5a");
+        QCOMPARE(content.countInput()->text(), QString("12,5a"));
     }
 
     void savesTheCount_data() {
@@ -105,6 +137,9 @@ private slots:
         QTest::newRow("two points") << "1.2.3" << true;
         QTest::newRow("comma and point") << "1,500.5" << true;
         QTest::newRow("infinite") << QString(400, '9') << true;
+        QTest::newRow("1e309 is never 1309") << "1e309" << true;
+        QTest::newRow("exponent") << "1e3" << true;
+        QTest::newRow("a letter among digits") << "12a5" << true;
         QTest::newRow("no key") << "5" << false;
     }
     void invalidCountsSendNothing() {

@@ -315,6 +315,31 @@ private slots:
     }
 
     // The sellers and products views take the period's sales that are not cancelled.
+    // At 1366 x 768 the list has what the sidebar leaves it (1126 px): the payment column shows
+    // whole, the longest payment included, beside every other column.
+    void paymentColumnIsNotCutAt1366() {
+        for (const char* key : {"k1", "k2"})
+            QCOMPARE(m_app.cloud()
+                         .request("PATCH", url(QStringLiteral("Sales Transition/") + key),
+                                  R"({"paymentType":"Virement bancaire"})")
+                         .status,
+                     200);
+        m_window.resize(1366 - 240, 768);
+        SaleList* screen = open();
+        ModernTable* t = screen->table();
+        QTRY_VERIFY(t->columnWidths().value(4) > 0);
+        const QList<int> widths = t->columnWidths();
+        for (int r = 0; r < t->visibleRowCount(); ++r)
+            QVERIFY2(widths.at(4) >= ModernTable::cellContentWidth(t->shownCell(r, 4)),
+                     qPrintable(
+                         QString("%1 < %2").arg(widths.at(4)).arg(ModernTable::cellContentWidth(t->shownCell(r, 4)))));
+        int total = 0;
+        for (int w : widths)
+            total += w;
+        QVERIFY(total <= t->view()->viewport()->width());
+        m_window.resize(1366, 768);
+    }
+
     void sellersAndProducts() {
         SaleList* screen = open();
         screen->setSearch("awa"); // the views ignore the search and the chip

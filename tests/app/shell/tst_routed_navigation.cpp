@@ -15,6 +15,8 @@
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
 #include "screens/pos_sale/pos_sale_screen.h"
+#include "screens/product/product_screen.h"
+#include "screens/sale_list/sale_list.h"
 #include "services/cash_journal.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
@@ -22,12 +24,14 @@
 #include "shell/frame/sidebar.h"
 #include "shell/frame/sign_in_gate.h"
 #include "shell/frame/top_bar.h"
+#include "shell/kit/figure_kit.h"
 #include "shell/kit/form_fields.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -381,6 +385,85 @@ private slots:
         QCOMPARE(nav()->currentRouteName(), QString("/customerList"));
         QVERIFY(nav()->isOnTop(list));
         QCOMPARE(nav()->depth(), 1);
+    }
+
+    // At 1366 x 768, beside the sidebar, the catalogue's figure tiles show their figures whole,
+    // large as they are; and the sale list shows its payment column whole.
+    void catalogueAndSaleListAt1366x768() {
+        QJsonObject products;
+        for (int i = 0; i < 4; ++i)
+            products.insert(QStringLiteral("p%1").arg(i),
+                            QJsonObject{{"productName", QStringLiteral("Produit %1").arg(i)},
+                                        {"productStock", "125000"},
+                                        {"productPurchasePrice", "19500"},
+                                        {"productSalePrice", "27500"},
+                                        {"productCategory", "Divers"},
+                                        {"time", i}});
+        QCOMPARE(m_app.cloud().put(url("Products"), QJsonDocument(products).toJson()).status, 200);
+        const QJsonObject sale{{"invoiceNumber", "1"},
+                               {"customerName", "Awa"},
+                               {"totalAmount", 15000},
+                               {"dueAmount", 0},
+                               {"paymentType", "Virement bancaire"},
+                               {"purchaseDate", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz")},
+                               {"sellerName", "Admin"},
+                               {"isPaid", true}};
+        QCOMPARE(m_app.cloud().put(url("Sales Transition"), QJsonDocument(QJsonObject{{"s1", sale}}).toJson()).status,
+                 200);
+        productProvider().invalidate();
+        transitionProvider().invalidate();
+        m_frame->window.resize(1366, 768);
+        const QString shots = qEnvironmentVariable("TINDREL_SHOTS");
+
+        nav()->pushNamed(QStringLiteral("/product"));
+        Product* catalogue = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                catalogue = screenOf<Product>(nav()->currentPage());
+                return catalogue && catalogue->isLoaded();
+            },
+            10000));
+        const QList<MiniStat*> tiles = catalogue->findChildren<MiniStat*>();
+        QCOMPARE(tiles.size(), 5);
+        // The figures count up to their values.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (MiniStat* tile : tiles)
+                    if (tile->figure()->isAnimating())
+                        return false;
+                return true;
+            },
+            10000));
+        for (MiniStat* tile : tiles) {
+            AnimatedNumber* figure = tile->figure();
+            const int needed = figure->fontMetrics().horizontalAdvance(figure->text());
+            QVERIFY2(figure->width() >= needed,
+                     qPrintable(QString("%1: %2 < %3").arg(figure->text()).arg(figure->width()).arg(needed)));
+        }
+        if (!shots.isEmpty()) {
+            QTest::qWait(FadeInUp::kDurationMs + 200); // pictures taken once the tiles have faded in
+            QVERIFY(m_frame->window.grab().save(shots + "/catalogue_1366x768.png"));
+        }
+
+        nav()->pushNamed(QStringLiteral("/saleList"));
+        SaleList* sales = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                sales = screenOf<SaleList>(nav()->currentPage());
+                return sales && sales->loaded();
+            },
+            10000));
+        ModernTable* table = sales->table();
+        QVERIFY(table->visibleRowCount() > 0);
+        const int paymentWidth = table->columnWidths().value(4);
+        QVERIFY(paymentWidth > 0);
+        QVERIFY2(paymentWidth >= ModernTable::cellContentWidth(table->shownCell(0, 4)),
+                 qPrintable(QString::number(paymentWidth)));
+        if (!shots.isEmpty()) {
+            QTest::qWait(AnimatedNumber::kDurationMs + FadeInUp::kDurationMs);
+            QVERIFY(m_frame->window.grab().save(shots + "/sale_list_1366x768.png"));
+        }
+        m_frame->window.resize(1366, 820);
     }
 
 private:

@@ -128,6 +128,110 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !page || page->isClosing(); }, 2000));
     }
 
+    // The new sub-user and role details dialogs name each flag alike.
+    void bothDialogsLabelAFlagAlike_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("ledger") << "Registre"
+                                << "ledgerPermission";
+        QTest::newRow("profile") << "Modifier le profil"
+                                 << "profileEditPermission";
+        QTest::newRow("sale") << "Ventes"
+                              << "salePermission";
+        QTest::newRow("parties") << "Parties"
+                                 << "partiesPermission";
+        QTest::newRow("purchase") << "Achat"
+                                  << "purchasePermission";
+        QTest::newRow("product") << "Produits"
+                                 << "productPermission";
+        QTest::newRow("due list") << "Paiements dus"
+                                  << "dueListPermission";
+        QTest::newRow("stock") << "Stock"
+                               << "stockPermission";
+        QTest::newRow("reports") << "Rapports"
+                                 << "reportsPermission";
+        QTest::newRow("sales list") << "Liste des ventes"
+                                    << "salesListPermission";
+        QTest::newRow("purchase list") << QString::fromUtf8("Liste d'achat") << "purchaseListPermission";
+        QTest::newRow("loss and profit") << QString::fromUtf8("Bénéfice et perte") << "lossProfitPermission";
+        QTest::newRow("expense") << QString::fromUtf8("Dépense") << "addExpensePermission";
+        QTest::newRow("income") << "Revenu"
+                                << "incomePermission";
+        QTest::newRow("daily transactions") << "Transaction quotidienne"
+                                            << "dailyTransActionPermission";
+    }
+    void bothDialogsLabelAFlagAlike() {
+        QFETCH(QString, label);
+        QFETCH(QString, flag);
+        AddUserRole add(&m_window);
+        UserRoleModel shown;
+        shown.email = "pareil@example.com";
+        shown.userTitle = "Pareil";
+        UserRoleDetails details(shown, &m_window);
+        for (PermissionGrid* grid : {add.permissions(), details.permissions()}) {
+            QCheckBox* box = grid->box(label);
+            QVERIFY2(box, qPrintable(label));
+            box->setChecked(true);
+            UserRoleModel role;
+            grid->applyTo(role);
+            QCOMPARE(grantedFlags(role), QStringList{flag});
+        }
+        // Sixteen boxes ("Tout" and fifteen flags), with the same texts in the same places.
+        QStringList addLabels, detailsLabels;
+        for (QCheckBox* box : add.permissions()->findChildren<QCheckBox*>())
+            addLabels << box->text();
+        for (QCheckBox* box : details.permissions()->findChildren<QCheckBox*>())
+            detailsLabels << box->text();
+        QCOMPARE(addLabels.size(), 16);
+        QCOMPARE(detailsLabels, addLabels);
+        QVERIFY(!addLabels.contains(QString::fromUtf8("liste d'échéance")));
+        QVERIFY(!addLabels.contains(QString::fromUtf8("Bénéfice de perte")));
+    }
+
+    // Both dialogs at 1366 x 768, every box and field on screen; saved as pictures when
+    // TINDREL_SHOTS names a folder.
+    void dialogsAt1366x768_data() {
+        QTest::addColumn<bool>("details");
+        QTest::newRow("Ajouter un rôle") << false;
+        QTest::newRow("Détails du rôle") << true;
+    }
+    void dialogsAt1366x768() {
+        QFETCH(bool, details);
+        QWidget window;
+        showWithOverlay(window, {1366, 768});
+        UserRoleScreen screen(&window);
+        screen.resize(window.size());
+        static_cast<QWidget&>(screen).show();
+        UserRoleModel role;
+        role.email = "caisse@example.com";
+        role.userTitle = "Caisse";
+        role.userRoleName = "Vendeur";
+        role.salePermission = true;
+        role.dueListPermission = true;
+        role.lossProfitPermission = true;
+        if (details)
+            screen.openRole(role);
+        else
+            screen.addRole();
+        QVERIFY(QTest::qWaitFor([&] { return !shell::DialogPage::openPages(&window).isEmpty(); }, 2000));
+        QPointer<shell::DialogPage> page = shell::DialogPage::openPages(&window).last();
+        PermissionGrid* grid = page->findChild<PermissionGrid*>();
+        QVERIFY(grid);
+        const QRect windowRect(QPoint(0, 0), window.size());
+        for (QCheckBox* box : grid->findChildren<QCheckBox*>()) {
+            const QRect at(box->mapTo(&window, QPoint(0, 0)), box->size());
+            QVERIFY2(windowRect.contains(at), qPrintable(box->text()));
+            QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+        }
+        const QString shots = qEnvironmentVariable("TINDREL_SHOTS");
+        if (!shots.isEmpty()) {
+            QTest::qWait(500); // pictures taken once the dialog has faded in
+            QVERIFY(window.grab().save(shots + (details ? "/role_details_1366x768.png" : "/role_new_1366x768.png")));
+        }
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !page || page->isClosing(); }, 2000));
+    }
+
     void allThenSalesOffThenCreate() {
         AddUserRole dialog(&m_window);
         dialog.permissions()->box("Tout")->setChecked(true);
@@ -260,6 +364,34 @@ private slots:
     }
 
 private:
+    static QStringList grantedFlags(const UserRoleModel& r) {
+        const QList<QPair<const char*, bool>> flags{
+            {"salePermission", r.salePermission},
+            {"partiesPermission", r.partiesPermission},
+            {"purchasePermission", r.purchasePermission},
+            {"purchaseArticlePermission", r.purchaseArticlePermission},
+            {"purchaseArticleListPermission", r.purchaseArticleListPermission},
+            {"productPermission", r.productPermission},
+            {"articlePermission", r.articlePermission},
+            {"profileEditPermission", r.profileEditPermission},
+            {"addExpensePermission", r.addExpensePermission},
+            {"lossProfitPermission", r.lossProfitPermission},
+            {"dueListPermission", r.dueListPermission},
+            {"stockPermission", r.stockPermission},
+            {"reportsPermission", r.reportsPermission},
+            {"salesListPermission", r.salesListPermission},
+            {"purchaseListPermission", r.purchaseListPermission},
+            {"incomePermission", r.incomePermission},
+            {"ledgerPermission", r.ledgerPermission},
+            {"dailyTransActionPermission", r.dailyTransActionPermission},
+        };
+        QStringList granted;
+        for (const auto& [name, on] : flags)
+            if (on)
+                granted << QString::fromLatin1(name);
+        return granted;
+    }
+
     AppHarness m_app;
     QWidget m_window;
     CloudFixture::Account m_owner;
