@@ -393,13 +393,19 @@ std::string Snapshots::take() {
     const fs::path partial = fs::path(folder_) / (".partial-" + name);
     fs::remove_all(partial);
     fs::create_directories(partial);
-    // Database first: the objects it names were all there when it was copied.
-    backupDatabase(dir_ + "/" + kDatabase, (partial / kDatabase).string());
-    compressFile(partial / kDatabase, partial / kPacked);
-    fs::remove(partial / kDatabase);
-    if (fs::exists(fs::path(dir_) / "objects"))
-        linkFiles(fs::path(dir_) / "objects", partial / "objects");
-    fs::rename(partial, fs::path(folder_) / name);
+    try {
+        // Database first: the objects it names were all there when it was copied.
+        backupDatabase(dir_ + "/" + kDatabase, (partial / kDatabase).string());
+        compressFile(partial / kDatabase, partial / kPacked);
+        fs::remove(partial / kDatabase);
+        if (fs::exists(fs::path(dir_) / "objects"))
+            linkFiles(fs::path(dir_) / "objects", partial / "objects");
+        fs::rename(partial, fs::path(folder_) / name);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(partial, ec); // a whole copy of the database, on a disk perhaps full
+        throw;
+    }
     last_ = started;
     prune();
     return name;
