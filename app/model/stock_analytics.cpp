@@ -11,35 +11,13 @@ namespace tindrel {
 
 namespace {
 
-struct Period {
-    QDateTime start;
-    QDateTime end;
-    QDateTime previousStart;
-    QDateTime previousEnd;
-
-    bool current(const QDateTime& d) const { return start <= d && d < end; }
-    bool previous(const QDateTime& d) const { return previousStart <= d && d < previousEnd; }
-};
-
-Period monthToDatePeriod() {
-    const QDateTime now = Clock::now();
-    const QDate today = now.date();
-    Period p;
-    p.start = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
-    p.end = now.addSecs(1);
-    p.previousStart = QDateTime(QDate(today.year(), today.month(), 1).addMonths(-1), QTime(0, 0));
-    p.previousEnd = p.previousStart.addMSecs(p.start.msecsTo(p.end));
-    if (p.previousEnd > p.start)
-        p.previousEnd = p.start;
-    return p;
-}
-
 std::optional<QDateTime> dateOf(const std::optional<QString>& text) {
     // A purchase date that is none reads as the text "null", which is no date.
     return text ? parseDateTime(*text) : std::nullopt;
 }
 
-template <typename Purchase> void addPurchase(PeriodStats& stats, const Period& period, const Purchase& purchase) {
+template <typename Purchase>
+void addPurchase(PeriodStats& stats, const MonthToDateSpans& period, const Purchase& purchase) {
     const auto date = dateOf(purchase.purchaseDate);
     if (!date)
         return;
@@ -50,7 +28,7 @@ template <typename Purchase> void addPurchase(PeriodStats& stats, const Period& 
         stats.previousPurchases += amount;
 }
 
-void addSales(PeriodStats& stats, const Period& period, const QList<SaleTransactionModel>& sales) {
+void addSales(PeriodStats& stats, const MonthToDateSpans& period, const QList<SaleTransactionModel>& sales) {
     for (const SaleTransactionModel& sale : sales) {
         if (sale.isCanceled.value_or(false))
             continue;
@@ -58,17 +36,29 @@ void addSales(PeriodStats& stats, const Period& period, const QList<SaleTransact
         if (!date)
             continue;
         if (period.current(*date)) {
-            stats.sales += sale.totalAmount.value_or(0.0);
-            stats.profit += sale.lossProfit.value_or(0.0);
+            stats.sales += toNum(sale.totalAmount);
+            stats.profit += toNum(sale.lossProfit);
             ++stats.saleCount;
         } else if (period.previous(*date)) {
-            stats.previousSales += sale.totalAmount.value_or(0.0);
-            stats.previousProfit += sale.lossProfit.value_or(0.0);
+            stats.previousSales += toNum(sale.totalAmount);
+            stats.previousProfit += toNum(sale.lossProfit);
         }
     }
 }
 
 } // namespace
+
+MonthToDateSpans monthToDateSpans(const QDateTime& now) {
+    const QDate today = now.date();
+    MonthToDateSpans p;
+    p.start = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0));
+    p.end = now.addSecs(1);
+    p.previousStart = QDateTime(QDate(today.year(), today.month(), 1).addMonths(-1), QTime(0, 0));
+    p.previousEnd = p.previousStart.addMSecs(p.start.msecsTo(p.end));
+    if (p.previousEnd > p.start)
+        p.previousEnd = p.start;
+    return p;
+}
 
 StockValuation StockValuation::of(const QList<ProductModel>& products) {
     StockValuation v;
@@ -102,7 +92,7 @@ PeriodStats monthToDate(const QList<PurchaseTransactionModel>& purchases, const 
 PeriodStats monthToDate(const QList<PurchaseTransactionModel>& productPurchases,
                         const QList<PurchaseArticleTransactionModel>& articlePurchases,
                         const QList<SaleTransactionModel>& sales) {
-    const Period period = monthToDatePeriod();
+    const MonthToDateSpans period = monthToDateSpans(Clock::now());
     PeriodStats stats;
     addSales(stats, period, sales);
     for (const PurchaseTransactionModel& purchase : productPurchases) {
@@ -158,7 +148,7 @@ std::array<double, 30> dailySales(const QList<SaleTransactionModel>& sales) {
             continue;
         const qint64 index = first.daysTo(date->toLocalTime().date());
         if (index >= 0 && index < 30)
-            totals[size_t(index)] += sale.totalAmount.value_or(0.0);
+            totals[size_t(index)] += toNum(sale.totalAmount);
     }
     return totals;
 }

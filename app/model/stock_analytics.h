@@ -9,6 +9,7 @@
 #include "model/product_models.h"
 #include "model/trade_models.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <array>
@@ -46,6 +47,21 @@ struct TopProduct {
     qint64 quantity = 0;
     double amount = 0;
 };
+
+// The two spans monthToDate compares, from `now` (local time): this month
+// from its 1st at 00:00 up to one second after now, and the previous month
+// from its 1st at 00:00 for as long, cut at the start of this month. Each
+// includes its start and leaves out its end.
+struct MonthToDateSpans {
+    QDateTime start;
+    QDateTime end;
+    QDateTime previousStart;
+    QDateTime previousEnd;
+
+    bool current(const QDateTime& d) const { return start <= d && d < end; }
+    bool previous(const QDateTime& d) const { return previousStart <= d && d < previousEnd; }
+};
+MonthToDateSpans monthToDateSpans(const QDateTime& now);
 
 // This month from its first day up to now, against the same span of the
 // previous month (cut at the start of this month). Cancelled records count

@@ -4,10 +4,12 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
 #include "screens/due_list/due_list.h"
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_register.h"
 #include "screens/invoice_preview/document_wiring.h"
+#include "screens/loss_profit/loss_profit_screen.h"
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
 #include "screens/party_ledger/ledger_screen.h"
@@ -62,7 +64,7 @@ QList<RouteDef> appRouteTable() {
     using A = RouteAccess;
     return {
         {QStringLiteral("/"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
-        {QStringLiteral("/dashBoard"), A::Gated, placeholder(QStringLiteral("MtHomeScreen"), NavIndex::kDashboard)},
+        {QStringLiteral("/dashBoard"), A::Gated, [](const QVariant&) -> QWidget* { return new MtHomeScreen; }},
         {QStringLiteral("/posSale"), A::Gated, [](const QVariant&) -> QWidget* { return new PosSale; }},
         {QStringLiteral("/purchase"), A::Gated,
          formPlaceholder(QStringLiteral("Purchase"), QStringLiteral("Achat fournisseur"), KitIcon::AddShoppingCart,
@@ -96,8 +98,7 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/Daily_Traction"), A::Gated,
          placeholder(QStringLiteral("DailyTransactionScreen"), NavIndex::kDailyTransaction)},
         {QStringLiteral("/ledger"), A::Gated, [](const QVariant&) -> QWidget* { return new LedgerScreen; }},
-        {QStringLiteral("/Loss_Profit"), A::Gated,
-         placeholder(QStringLiteral("LossProfitScreen"), NavIndex::kLossProfit)},
+        {QStringLiteral("/Loss_Profit"), A::Gated, [](const QVariant&) -> QWidget* { return new LossProfitScreen; }},
         {QStringLiteral("/Due_List"), A::Gated, [](const QVariant&) -> QWidget* { return new DueList; }},
         // The add-party form pushed as a page (point of sale, purchase): AddCustomer::routeArgument.
         {QStringLiteral("/addCustomer"), A::Gated,

@@ -305,7 +305,7 @@ double toNum(const std::optional<QString>& text) {
 }
 
 double toNum(const std::optional<double>& value) {
-    return value.value_or(0.0);
+    return value ? toNum(*value) : 0.0;
 }
 
 double toNum(const std::optional<Json>& value) {

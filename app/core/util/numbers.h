@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cmath>
 #include <optional>
 
 namespace tindrel {
@@ -65,7 +66,7 @@ double toNum(QStringView text);
 double toNum(const QString& text);
 double toNum(const char* text) = delete; // a literal: say QStringLiteral or Json
 inline double toNum(double value) {
-    return value;
+    return std::isfinite(value) ? value : 0.0;
 }
 double toNum(const std::optional<QString>& text);
 double toNum(const std::optional<double>& value);

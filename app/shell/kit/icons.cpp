@@ -103,6 +103,18 @@ const char* svgBody(KitIcon icon) {
         return R"(<rect x="5" y="2.5" width="14" height="19" rx="2"/><path d="M12 7.5v7M9 11.5l3 3 3-3M9 18h6"/>)";
     case KitIcon::Download:
         return R"(<path d="M12 3.5v11M7.5 10l4.5 4.5 4.5-4.5M4.5 19.5h15"/>)";
+    case KitIcon::ShowChart:
+        return R"(<path d="M3 20h18M3 4v16"/><path d="M6 16l4-5 3 3 6-8"/>)";
+    case KitIcon::Notifications:
+        return R"(<path d="M6 17V11a6 6 0 0112 0v6l1.5 2h-15z"/><path d="M10 21h4"/>)";
+    case KitIcon::Trophy:
+        return R"(<path d="M7 4h10v5a5 5 0 01-10 0z"/><path d="M7 6H4v1.5A3.5 3.5 0 007.5 11M17 6h3v1.5a3.5 3.5 0 01-3.5 3.5M12 14v4M8 21h8M9.5 18h5"/>)";
+    case KitIcon::Tune:
+        return R"(<path d="M4 6h10M18 6h2M4 12h4M12 12h8M4 18h12M20 18h0"/><circle cx="16" cy="6" r="2"/><circle cx="10" cy="12" r="2"/><circle cx="18" cy="18" r="2"/>)";
+    case KitIcon::WifiOff:
+        return R"(<path d="M2 8.5a15 15 0 0120 0M5 12a10.5 10.5 0 0114 0M8.5 15.5a5.5 5.5 0 017 0M12 19.5v.5M3 3l18 18"/>)";
+    case KitIcon::BarChart:
+        return R"(<path d="M4 20h16M7 20v-7M12 20V6M17 20v-10"/>)";
     }
     return "";
 }

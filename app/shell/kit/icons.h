@@ -58,6 +58,13 @@ enum class KitIcon {
     ArrowBack,
     SystemUpdate,
     Download,
+    // The dashboard's cards and dialogs.
+    ShowChart,
+    Notifications,
+    Trophy,
+    Tune,
+    WifiOff,
+    BarChart,
 };
 
 // The icon at `size` logical pixels in `color`, sharp on high-density screens.
