@@ -1,6 +1,7 @@
 #include "document_logo.h"
 
 #include "core/http/cloud_request.h"
+#include "model/shop_models.h"
 
 #include <QDebug>
 #include <QFile>
@@ -50,6 +51,10 @@ bool isWholePicture(const QByteArray& b) {
 }
 
 QCoro::Task<QByteArray> resolve(QString pictureUrl) {
+    // The placeholder picture every new profile starts with is no shop logo:
+    // only a picture the shop uploaded replaces the default logo.
+    if (isPlaceholderPicture(pictureUrl))
+        co_return defaultLogo();
     const QUrl url(pictureUrl.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))

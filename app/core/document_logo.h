@@ -15,7 +15,8 @@ namespace DocumentLogo {
 // The encoded picture of the bundled default logo (PNG).
 QByteArray defaultLogo();
 
-// The shop's picture at `pictureUrl` (its storage address from the profile),
+// The shop's picture at `pictureUrl` (the address the profile's upload stored;
+// the placeholder picture of a new profile counts as none),
 // fetched through the cloud request helper, when it answers 200 or 201 with a
 // whole picture; otherwise (no address, offline, 404, not a picture) the default
 // logo. Never throws: a logo never stops a document.

@@ -2,11 +2,13 @@
 
 #include "core/util/amount_words.h"
 #include "core/util/dates.h"
+#include "core/util/format.h"
 #include "core/util/json.h"
 #include "core/util/numbers.h"
 
 #include <QDate>
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace tindrel {
@@ -32,13 +34,19 @@ QString sellerOrAdmin(const QString& seller) {
     return seller.isEmpty() || seller == u"null" ? QStringLiteral("Admin") : seller;
 }
 
-// Amounts in plain decimal form; one the record does not hold reads 0.0, as
-// a stored record reads back.
+// Amounts in the application's one money text; one the record does not hold
+// reads 0, as a stored record reads back.
 QString amount(const std::optional<double>& value) {
-    return plainDecimalText(value.value_or(0.0));
+    return moneyText(value.value_or(0.0));
 }
 QString amount(double value) {
-    return plainDecimalText(value);
+    return moneyText(value);
+}
+
+// A line's total as it is printed, to the cent, so that the lines add up to
+// the sub-total printed under them.
+double lineTotal(double price, double quantity) {
+    return moneyShown(price * quantity);
 }
 
 // A value kept as stored: a text as it is, a number in its own form.
@@ -88,15 +96,15 @@ QDateTime dateOrFail(const QString& text) {
     return *moment;
 }
 
-// "Tue, Mar 5": English names, no year, whatever the system language.
+// "16/12/2026": the French form, whatever the system language.
 QString shortDate(const QString& text) {
-    static const std::array<const char*, 7> days = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static const std::array<const char*, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate date = dateOrFail(text).date();
-    return QStringLiteral("%1, %2 %3")
-        .arg(QLatin1String(days[size_t(date.dayOfWeek() - 1)]), QLatin1String(months[size_t(date.month() - 1)]))
-        .arg(date.day());
+    dateOrFail(text);
+    return frenchDate(text).value_or(text);
+}
+
+// A ticket's date line: "16/12/2026 14:03"; a text that is no date prints as stored.
+QString ticketDate(const QString& text) {
+    return frenchDateTime(text).value_or(text);
 }
 
 PdfResult finish(PdfDocument& doc) {
@@ -167,11 +175,8 @@ void ticketHeader(PdfDocument& doc, const PersonalInformationModel& shop, const 
     hyphens(doc, 85, 7);
 }
 
-// The sale ticket centres its line totals on three shares; purchases align
-// them right on two, like the header cell.
-void ticketLines(PdfDocument& doc, const QList<TicketLine>& lines, bool purchase) {
-    const qreal totalFlex = purchase ? 2 : 3;
-    const Qt::Alignment totalAlign = purchase ? Qt::AlignRight : Qt::AlignHCenter;
+// Each cell sits under its header cell: the same share of the width, the same alignment.
+void ticketLines(PdfDocument& doc, const QList<TicketLine>& lines) {
     doc.block(pdf::row({{pdf::text(QStringLiteral("Article"), ticketText(Qt::AlignLeft, true)), 3},
                         {pdf::text(QStringLiteral("Prix"), ticketText(Qt::AlignHCenter, true)), 1},
                         {pdf::text(QStringLiteral("Qte"), ticketText(Qt::AlignHCenter, true)), 1},
@@ -181,7 +186,7 @@ void ticketLines(PdfDocument& doc, const QList<TicketLine>& lines, bool purchase
         doc.block(pdf::row({{pdf::text(line.name, ticketText()), 3},
                             {pdf::text(line.price, ticketText(Qt::AlignHCenter)), 1},
                             {pdf::text(line.quantity, ticketText(Qt::AlignHCenter)), 1},
-                            {pdf::text(line.total, ticketText(totalAlign)), totalFlex}}));
+                            {pdf::text(line.total, ticketText(Qt::AlignRight)), 2}}));
         hyphens(doc, 85, 7);
     }
 }
@@ -208,8 +213,11 @@ PdfDocument* newTicket(std::unique_ptr<PdfDocument>& holder) {
 }
 
 struct TradeTotals {
+    double linesTotal = 0;
     std::optional<double> total;
     std::optional<double> discount;
+    std::optional<double> vat;
+    std::optional<double> service;
     QString paymentType;
     std::optional<double> received;
     std::optional<double> returned;
@@ -218,19 +226,26 @@ struct TradeTotals {
 };
 
 void tradeTicketBottom(PdfDocument& doc, const TradeTotals& t, bool purchase) {
-    ticketRows(doc, {{QStringLiteral("Total"), amount(t.total)},
-                     {QStringLiteral("Remise"), amount(t.discount)},
-                     {QStringLiteral("TOTAL"), amount(t.total), 5, true},
-                     {QStringLiteral("Type pmt"), t.paymentType},
-                     {QStringLiteral("Montant réçu"), amount(t.received)},
-                     {QStringLiteral("Montant rendu"), amount(t.returned)},
-                     {QStringLiteral("Montant dû"), amount(t.due)}});
+    // "Total" is what the lines add up to, "TOTAL" what is to be paid: the
+    // discount, VAT and service charge between them each under its own label.
+    QList<TicketRow> rows{{QStringLiteral("Total"), amount(t.linesTotal)},
+                          {QStringLiteral("Remise"), amount(t.discount)}};
+    if (t.vat.value_or(0) != 0)
+        rows.append({QStringLiteral("TVA"), amount(t.vat)});
+    if (t.service.value_or(0) != 0)
+        rows.append({QStringLiteral("Frais de service"), amount(t.service)});
+    rows.append({QStringLiteral("TOTAL"), amount(t.total), 5, true});
+    rows.append({QStringLiteral("Type pmt"), t.paymentType});
+    rows.append({QStringLiteral("Montant réçu"), amount(t.received)});
+    rows.append({QStringLiteral("Montant rendu"), amount(t.returned)});
+    rows.append({QStringLiteral("Montant dû"), amount(t.due)});
+    ticketRows(doc, rows);
     doc.space(2);
     hyphens(doc, 402, 3);
     doc.space(5);
     doc.text(QStringLiteral("Merci pour votre confiance!"), ticketText(Qt::AlignHCenter));
     doc.space(2);
-    doc.text(t.date, ticketText());
+    doc.text(ticketDate(t.date), ticketText());
     doc.space(10);
     doc.text(purchase ? QStringLiteral("BON D'ENTRE")
                       : QStringLiteral("Attention : les marchandises une fois vendues ne seront ni reprises ni "
@@ -238,12 +253,14 @@ void tradeTicketBottom(PdfDocument& doc, const TradeTotals& t, bool purchase) {
              ticketText(Qt::AlignHCenter));
 }
 
-template <typename Line> QList<TicketLine> purchaseTicketLines(const QList<Line>& products) {
+template <typename Line> QList<TicketLine> purchaseTicketLines(const QList<Line>& products, double* sum) {
     QList<TicketLine> lines;
     for (const Line& p : products) {
         const double price = decimalOrFail(p.productPurchasePrice, QStringLiteral("Le prix"), p.productName);
         const double quantity = decimalOrFail(p.productStock, QStringLiteral("La quantité"), p.productName);
-        lines.append({p.productName, p.productPurchasePrice, p.productStock, amount(price * quantity)});
+        const double total = lineTotal(price, quantity);
+        *sum = moneyAmount(*sum + total);
+        lines.append({p.productName, amount(price), p.productStock, amount(total)});
     }
     return lines;
 }
@@ -256,14 +273,14 @@ PdfResult purchaseTicketOf(const Purchase& purchase, const PersonalInformationMo
         ticketHeader(doc, shop,
                      {purchase.sellerName.value_or(QString()), purchase.customerName.value_or(QString()),
                       purchase.customerPhone.value_or(QString())});
-        ticketLines(
-            doc,
-            purchaseTicketLines(purchase.productList.value_or(typename decltype(purchase.productList)::value_type())),
-            true);
+        double sum = 0;
+        ticketLines(doc,
+                    purchaseTicketLines(
+                        purchase.productList.value_or(typename decltype(purchase.productList)::value_type()), &sum));
         tradeTicketBottom(doc,
-                          {purchase.totalAmount, purchase.discountAmount, purchase.paymentType.value_or(QString()),
-                           purchase.amountReceipt, purchase.returnAmount, purchase.dueAmount,
-                           purchase.purchaseDate.value_or(QString())},
+                          {sum, purchase.totalAmount, purchase.discountAmount, std::nullopt, std::nullopt,
+                           purchase.paymentType.value_or(QString()), purchase.amountReceipt, purchase.returnAmount,
+                           purchase.dueAmount, purchase.purchaseDate.value_or(QString())},
                           true);
         return finish(doc);
     });
@@ -295,9 +312,10 @@ PdfItem identityRow(const PersonalInformationModel& shop, const QImage& logo, bo
     if (withAddress)
         identity.append(pdf::text(QStringLiteral("Adresse: ") + shop.countryName, a4Text(12, false, kContact)));
     identity.append(pdf::text(QStringLiteral("Tel: ") + shop.phoneNumberText(), a4Text(12, false, kContact)));
-    return pdf::row({{pdf::box(pdf::circleImage(logo.isNull() ? defaultDocumentLogo() : logo, 50), logoBox)},
-                     {pdf::space(10, 0)},
-                     {pdf::column(identity, 0, Qt::AlignLeft), 1}});
+    return pdf::row(
+        {{pdf::box(pdf::fittedImage(logo.isNull() ? defaultDocumentLogo() : logo, QSizeF(150, 50)), logoBox)},
+         {pdf::space(10, 0)},
+         {pdf::column(identity, 0, Qt::AlignLeft), 1}});
 }
 
 PdfItem invoiceTitleBar() {
@@ -431,10 +449,11 @@ template <typename Line> QList<QStringList> purchaseInvoiceRows(const QList<Line
     int position = 0;
     for (const Line& p : products) {
         // What does not read as a number counts 0 in the total and prints as stored.
-        const double price = readDecimal(p.productPurchasePrice).value_or(0.0);
+        const auto price = readDecimal(p.productPurchasePrice);
         const double quantity = readDecimal(p.productStock).value_or(0.0);
-        rows.append({QString::number(++position), p.productName, p.productStock, p.productPurchasePrice,
-                     plainNumberText(price * quantity)});
+        rows.append({QString::number(++position), p.productName, p.productStock,
+                     price ? amount(*price) : p.productPurchasePrice,
+                     amount(lineTotal(price.value_or(0.0), quantity))});
     }
     return rows;
 }
@@ -454,8 +473,8 @@ PdfResult purchaseInvoiceOf(const Purchase& purchase, const PersonalInformationM
         invoiceTable(*doc, purchaseInvoiceRows(
                                purchase.productList.value_or(typename decltype(purchase.productList)::value_type())));
         invoiceSummary(*doc, purchase.paymentType.value_or(QString()), words,
-                       {{QStringLiteral("T.V.A:"), QStringLiteral("0.00")},
-                        {QStringLiteral("Taxe:"), QStringLiteral("0.00")},
+                       {{QStringLiteral("T.V.A:"), amount(0.0)},
+                        {QStringLiteral("Taxe:"), amount(0.0)},
                         {QStringLiteral("à payer:"), amount(purchase.dueAmount)},
                         {QStringLiteral("Réduction:"), amount(discount)},
                         {QStringLiteral("Total:"), amount(total + discount)},
@@ -474,16 +493,18 @@ PdfResult saleTicket(const SaleTransactionModel& sale, const PersonalInformation
                      {sale.sellerName.value_or(QString()), sale.customerName.value_or(QString()),
                       sale.customerPhone.value_or(QString())});
         QList<TicketLine> lines;
+        double sum = 0;
         for (const AddToCartModel& line : sale.productList.value_or(QList<AddToCartModel>())) {
             const QString name = line.productName.value_or(QString());
             const double price = priceOrFail(line.subTotal, name);
-            lines.append({name, storedText(line.subTotal), QString::number(line.quantity),
-                          amount(price * double(line.quantity))});
+            const double total = lineTotal(price, double(line.quantity));
+            sum = moneyAmount(sum + total);
+            lines.append({name, amount(price), QString::number(line.quantity), amount(total)});
         }
-        ticketLines(doc, lines, false);
+        ticketLines(doc, lines);
         tradeTicketBottom(doc,
-                          {sale.totalAmount, sale.discountAmount, sale.paymentType.value_or(QString()),
-                           sale.amountReceipt, sale.returnAmount, sale.dueAmount,
+                          {sum, sale.totalAmount, sale.discountAmount, sale.vat, sale.serviceCharge,
+                           sale.paymentType.value_or(QString()), sale.amountReceipt, sale.returnAmount, sale.dueAmount,
                            sale.purchaseDate.value_or(QString())},
                           false);
         return finish(doc);
@@ -506,14 +527,14 @@ PdfResult dueTicket(const DueTransactionModel& due, const PersonalInformationMod
         ticketRows(doc, {{QStringLiteral("Montant dû"), amount(due.totalDue)},
                          {QStringLiteral("Type pmt"), due.paymentType},
                          {QStringLiteral("Montant réçu"), amount(due.amountReceipt)},
-                         {QStringLiteral("Monnaie rendu"), amount(due.returnAmount)},
+                         {QStringLiteral("Monnaie rendue"), amount(due.returnAmount)},
                          {QStringLiteral("Reste à payer"), amount(due.dueAmountAfterPay)}});
         doc.space(2);
         hyphens(doc, 399, 3);
         doc.space(5);
         doc.text(QStringLiteral("Merci pour votre confiance!"), ticketText(Qt::AlignHCenter));
         doc.space(2);
-        doc.text(due.purchaseDate, ticketText());
+        doc.text(ticketDate(due.purchaseDate), ticketText());
         doc.space(2);
         return finish(doc);
     });
@@ -531,19 +552,23 @@ PdfResult saleInvoiceA4(const SaleTransactionModel& sale, const PersonalInformat
                          QStringLiteral("Facture"));
         QList<QStringList> rows;
         int position = 0;
+        double sum = 0;
         for (const AddToCartModel& line : sale.productList.value_or(QList<AddToCartModel>())) {
             const QString name = line.productName.value_or(QString());
             const double price = priceOrFail(line.subTotal, name);
-            rows.append({QString::number(++position), name, QString::number(line.quantity), storedText(line.subTotal),
-                         plainNumberText(price * double(line.quantity))});
+            const double lineSum = lineTotal(price, double(line.quantity));
+            sum = moneyAmount(sum + lineSum);
+            rows.append(
+                {QString::number(++position), name, QString::number(line.quantity), amount(price), amount(lineSum)});
         }
         invoiceTable(*doc, rows);
-        // The record's own VAT and service charge: its total includes them.
+        // "Total:" is the sum of the lines as printed above it; the record's own
+        // VAT, service charge and discount lead from it to the amount to pay.
         invoiceSummary(*doc, sale.paymentType.value_or(QString()), words,
                        {{QStringLiteral("T.V.A:"), amount(sale.vat)},
                         {QStringLiteral("Taxe:"), amount(sale.serviceCharge)},
                         {QStringLiteral("Réduction:"), amount(sale.discountAmount)},
-                        {QStringLiteral("Total:"), amount(total)},
+                        {QStringLiteral("Total:"), amount(sum)},
                         {QString(), amount(total), true},
                         {QStringLiteral("Payé:"), amount(total - due)},
                         {QStringLiteral("Montant dû:"), amount(due)}});
@@ -564,7 +589,7 @@ PdfResult articlePurchaseInvoiceA4(const PurchaseArticleTransactionModel& purcha
 PdfResult dueReceiptA4(const DueTransactionModel& due, const PersonalInformationModel& shop, const QImage& logo) {
     return build([&] {
         const QString words = wordsOrFail(due.payDueAmount);
-        const QString date = dateOrFail(due.purchaseDate).date().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString date = shortDate(due.purchaseDate);
 
         PdfTextStyle title = a4Text(25, true, kReceiptTitle);
         title.padding = QMarginsF(10, 0, 10, 0);
@@ -600,7 +625,7 @@ PdfResult dueReceiptA4(const DueTransactionModel& due, const PersonalInformation
         PdfItem right = pdf::column({line(QStringLiteral("Total dû"), due.totalDue), vgap(4), pdf::bar(kPanel, 3),
                                      pdf::box(pdf::column({line(QStringLiteral("Montant payé"), due.payDueAmount),
                                                            line(QStringLiteral("Reste à payer"), due.dueAmountAfterPay),
-                                                           line(QStringLiteral("Monnaie rendu"), due.returnAmount)}),
+                                                           line(QStringLiteral("Monnaie rendue"), due.returnAmount)}),
                                               sides)});
         PdfBoxStyle panel;
         panel.padding = QMarginsF(10, 10, 10, 10);

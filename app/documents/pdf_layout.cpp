@@ -383,6 +383,30 @@ PdfItem image(const QImage& image, const QSizeF& size) {
     return node;
 }
 
+PdfItem fittedImage(const QImage& picture, const QSizeF& bounds) {
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return space(0, 0);
+    QSizeF size(picture.width(), picture.height());
+    size.scale(bounds, Qt::KeepAspectRatio);
+    // Four pixels a point: sharp in print, small in the file.
+    const QSize pixels(qMax(1, int(std::ceil(size.width() * 4))), qMax(1, int(std::ceil(size.height() * 4))));
+    QImage scaled = picture.width() > pixels.width() || picture.height() > pixels.height()
+                        ? picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        : picture;
+    if (scaled.hasAlphaChannel()) {
+        // Laid on white: a page without transparency reaches a printer's
+        // filters as text and drawings, where transparency makes them print a
+        // picture of the whole page.
+        QImage flat(scaled.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, scaled);
+        painter.end();
+        scaled = flat;
+    }
+    return image(scaled, size);
+}
+
 PdfItem box(PdfItem child, const PdfBoxStyle& style) {
     auto node = std::make_shared<BoxNode>();
     node->child = std::move(child);

@@ -108,6 +108,9 @@ PdfItem bar(const QColor& color, qreal height, qreal width = 0);
 // A picture drawn in a disc, scaled to cover it and centred.
 PdfItem circleImage(const QImage& image, qreal diameter);
 PdfItem image(const QImage& image, const QSizeF& size);
+// A picture whole, never cut: scaled to fit `bounds` with its proportions kept,
+// as large as that allows. A null picture takes no room.
+PdfItem fittedImage(const QImage& image, const QSizeF& bounds);
 PdfItem box(PdfItem child, const PdfBoxStyle& style);
 // Children side by side. Flexible ones share the free width; without any,
 // `justify` places the free width. Each child is placed vertically in the

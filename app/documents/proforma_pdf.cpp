@@ -1,6 +1,7 @@
 #include "documents/proforma_pdf.h"
 
 #include "core/util/dates.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 
 #include <cmath>
@@ -37,11 +38,9 @@ PdfItem vgap(qreal points) {
     return pdf::space(0, points);
 }
 
-// A figure with no decimals and no grouping.
+// Every figure in the application's one money text.
 QString whole(double value) {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    return QString::number(qint64(roundHalfAwayFromZero(value)));
+    return moneyText(std::isfinite(value) ? value : 0.0);
 }
 
 std::optional<double> priceOf(const AddToCartModel& line) {
@@ -56,7 +55,7 @@ std::optional<double> priceOf(const AddToCartModel& line) {
 PdfItem shopRow(const ProformaDocument& d, const PersonalInformationModel& shop, const QImage& logo) {
     QList<PdfFlexItem> row;
     if (!logo.isNull()) {
-        row.append({pdf::circleImage(logo, 50)});
+        row.append({pdf::fittedImage(logo, QSizeF(150, 50))}); // the whole logo, never cut
         row.append({pdf::space(10, 0)});
     }
     row.append({pdf::column({pdf::text(shop.companyName, style(22, true)),
@@ -205,8 +204,7 @@ PdfResult proformaPdf(const ProformaDocument& d, const PersonalInformationModel&
             const std::optional<double> price = priceOf(line);
             if (!price)
                 throw DocumentError{QStringLiteral("le prix de « %1 » n'est pas un nombre.").arg(name)};
-            rows.append({QString::number(++position), name, QString::number(line.quantity),
-                         line.subTotal ? textualForm(*line.subTotal) : QString(),
+            rows.append({QString::number(++position), name, QString::number(line.quantity), whole(*price),
                          whole(*price * double(line.quantity))});
         }
 

@@ -2,6 +2,7 @@
 
 #include "core/util/amount_words.h"
 #include "core/util/dates.h"
+#include "core/util/format.h"
 #include "core/util/helpers.h"
 #include "core/util/numbers.h"
 #include "documents/invoice_documents.h"
@@ -121,7 +122,7 @@ double salesReportTotal(const QList<ReportYear>& years) {
 }
 
 QString salesReportAmount(double sum) {
-    return plainDecimalText(sum) + QStringLiteral(" XOF");
+    return formatMoney(sum);
 }
 
 void buildMonthPage(PdfDocument& doc, int year, const ReportMonth& month) {
@@ -137,8 +138,7 @@ void buildMonthPage(PdfDocument& doc, int year, const ReportMonth& month) {
     QList<QStringList> rows;
     rows.reserve(month.sales.size());
     for (const ReportSale& s : month.sales)
-        rows.append(QStringList{s.date.toString(QStringLiteral("dd/MM/yyyy")),
-                                plainNumberText(roundHalfAwayFromZero(s.amount))});
+        rows.append(QStringList{s.date.toString(QStringLiteral("dd/MM/yyyy")), moneyText(s.amount)});
     PdfTableStyle style;
     style.header = sectionText();
     style.gapAfterHeader = 4;

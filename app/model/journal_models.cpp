@@ -44,7 +44,7 @@ DailyTransactionModel DailyTransactionModel::read(const Members& o) {
     d.dueTransactionModel = readEmbedded<DueTransactionModel>(o, "dueTransactionModel");
     d.incomeModel = readEmbedded<IncomeModel>(o, "incomeModel");
     d.expenseModel = readEmbedded<ExpenseModel>(o, "expenseModel");
-    fields::integerOrAbsent(o, "time");
+    d.time = fields::optionalInteger(o, "time");
     return d;
 }
 

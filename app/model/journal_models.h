@@ -24,6 +24,7 @@ struct DailyTransactionModel {
     double paymentIn = 0;
     double paymentOut = 0;
     double remainingBalance = 0; // the shop's cash balance after this movement
+    std::optional<qint64> time;  // when the entry was written, ms since the epoch, as read
     std::optional<SaleTransactionModel> saleTransactionModel;
     std::optional<PurchaseTransactionModel> purchaseTransactionModel;
     std::optional<PurchaseArticleTransactionModel> purchaseArticleTransactionModel;

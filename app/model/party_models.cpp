@@ -47,6 +47,8 @@ DueTransactionModel DueTransactionModel::read(const Members& o) {
     d.customerName = fields::requiredText(o, "customerName");
     d.customerPhone = fields::textual(o, "customerPhone");
     d.invoiceNumber = fields::textual(o, "invoiceNumber");
+    if (const QString sale = fields::textualOr(o, "saleInvoiceNumber", QString()); !sale.isEmpty())
+        d.saleInvoiceNumber = sale;
     d.customerType = fields::textual(o, "customerType");
     d.purchaseDate = fields::textual(o, "purchaseDate");
     d.sellerName = fields::textual(o, "sellerName");
@@ -67,6 +69,8 @@ Json DueTransactionModel::toJson() const {
     j["customerPhone"] = jsonString(customerPhone);
     j["customerType"] = jsonString(customerType);
     j["invoiceNumber"] = jsonString(invoiceNumber);
+    if (saleInvoiceNumber)
+        j["saleInvoiceNumber"] = jsonString(*saleInvoiceNumber);
     j["purchaseDate"] = jsonString(purchaseDate);
     j["totalDue"] = totalDue;
     j["amountReceipt"] = amountReceipt;

@@ -37,8 +37,11 @@ struct DueTransactionModel {
     QString customerPhone;
     QString customerType;
     QString invoiceNumber; // the due invoice number
-    QString purchaseDate;  // local date-time text
-    double totalDue = 0;   // due before the payment
+    // The number of the sale (or purchase) whose due this settles; none for a
+    // party's opening balance and in collections stored without it.
+    std::optional<QString> saleInvoiceNumber;
+    QString purchaseDate; // local date-time text
+    double totalDue = 0;  // due before the payment
     double amountReceipt = 0;
     double dueAmountAfterPay = 0;
     double returnAmount = 0; // change given back

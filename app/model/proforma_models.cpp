@@ -116,6 +116,14 @@ ProformaList readProformaList(QByteArrayView body) {
     return out;
 }
 
+QString unreadableProformasText(int skipped) {
+    if (skipped <= 0)
+        return QString();
+    if (skipped == 1)
+        return QStringLiteral("1 proforma illisible");
+    return QStringLiteral("%1 proformas illisibles").arg(skipped);
+}
+
 std::optional<qint64> proformaCounterFor(QByteArrayView counterBody, bool stored) {
     const QByteArray trimmed = counterBody.toByteArray().trimmed();
     if (trimmed.isEmpty() || trimmed == "null")
@@ -136,9 +144,7 @@ QString proformaNumberText(qint64 counter) {
 }
 
 QString proformaAmountText(double amount) {
-    if (!std::isfinite(amount))
-        return QStringLiteral("0");
-    return groupWholeNumber(roundHalfAwayFromZero(amount), QLatin1Char(' '));
+    return moneyText(std::isfinite(amount) ? amount : 0.0);
 }
 
 QString proformaDateText(const QString& purchaseDate) {

@@ -52,6 +52,9 @@ struct ProformaList {
     int skipped = 0;
 };
 ProformaList readProformaList(QByteArrayView body);
+// What the list says of the records it left out: "1 proforma illisible",
+// "3 proformas illisibles"; empty when none was.
+QString unreadableProformasText(int skipped);
 
 // The counter value of a save, from the counter node's body: absent ("null"
 // or empty) gives 1 whatever the save; an integer gives it plus 1 for a new
@@ -60,8 +63,8 @@ std::optional<qint64> proformaCounterFor(QByteArrayView counterBody, bool stored
 // "PRO-" and the counter, at least three digits (1 -> PRO-001, 1000 -> PRO-1000).
 QString proformaNumberText(qint64 counter);
 
-// Money on the proforma screens: whole, halves away from zero, a blank before
-// every group of three digits (1234567.4 -> "1 234 567").
+// Money on the proforma screens: the application's one money text
+// (1234567.4 -> "1 234 567.4"); not finite: "0".
 QString proformaAmountText(double amount);
 // "05/03/2025" for a stored date-time text; the text unchanged when it is no date.
 QString proformaDateText(const QString& purchaseDate);

@@ -421,8 +421,9 @@ QList<SellerGroup> sellersReport(const QList<SaleTransactionModel>& sales, const
         const double total = s.totalAmount.value_or(0);
         ++g.count;
         g.total += total;
-        if (s.dueAmount.value_or(0) <= 0)
-            g.paid += total;
+        // What was received for the sale, as the cash journal counts it: the
+        // total less what is still due (an edit's new total and due included).
+        g.paid += std::max(0.0, total - std::max(0.0, s.dueAmount.value_or(0)));
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const SellerGroup& a, const SellerGroup& b) { return a.total > b.total; });
@@ -492,12 +493,23 @@ SaleDetails saleDetails(const SaleTransactionModel& sale) {
         l.purchase = toNum(line.productPurchasePrice);
         l.total = l.sale * double(l.quantity);
         l.margin = (l.sale - l.purchase) * double(l.quantity);
-        if (l.margin >= 0)
-            d.profit += l.margin;
-        else
-            d.loss += -l.margin;
         d.lines.append(l);
     }
+    // The figure the tiles add up: the sale's stored result (goods less their
+    // cost less the discount, edits included). A record stored without one
+    // gets the same from its lines.
+    double net = 0;
+    if (sale.lossProfit) {
+        net = *sale.lossProfit;
+    } else {
+        for (const SaleDetailLine& l : d.lines)
+            net += l.margin;
+        net -= sale.discountAmount.value_or(0);
+    }
+    if (net >= 0)
+        d.profit = net;
+    else
+        d.loss = -net;
     return d;
 }
 

@@ -123,7 +123,7 @@ SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope&
 struct SellerGroup {
     QString seller;
     int count = 0;
-    double paid = 0; // totals of the sales with nothing due
+    double paid = 0; // what was received: each sale's total less its due
     double total = 0;
 };
 QList<SellerGroup> sellersReport(const QList<SaleTransactionModel>& sales, const QList<int>& base);
@@ -142,7 +142,7 @@ QList<ProductGroup> productsReport(const QList<SaleTransactionModel>& sales, con
 qint64 productsQuantity(const QList<ProductGroup>& groups);
 double productsAmount(const QList<ProductGroup>& groups);
 
-// The sale details: one row per line and the two margin sums.
+// The sale details: one row per line and the sale's result.
 struct SaleDetailLine {
     QString product;
     qint64 quantity = 0;
@@ -153,8 +153,10 @@ struct SaleDetailLine {
 };
 struct SaleDetails {
     QList<SaleDetailLine> lines;
-    double profit = 0; // sum of the margins of 0 or more
-    double loss = 0;   // sum of |margin| of the negative ones
+    // The sale's result as stored (lossProfit; without one, the lines' margins
+    // less the discount): its profit when 0 or more, else its loss.
+    double profit = 0;
+    double loss = 0;
 };
 SaleDetails saleDetails(const SaleTransactionModel& sale);
 

@@ -185,4 +185,9 @@ Json SellerInfoModel::toJson() const {
     return j;
 }
 
+bool isPlaceholderPicture(const QString& url) {
+    const QString trimmed = url.trimmed();
+    return trimmed.isEmpty() || trimmed.endsWith(QStringLiteral("%2Fdefault.png?alt=media"));
+}
+
 } // namespace tindrel

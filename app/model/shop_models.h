@@ -87,4 +87,8 @@ struct SellerInfoModel {
     Json toJson() const;
 };
 
+// Whether a profile's picture address is the placeholder every new profile
+// starts with (or none at all), not a picture the shop uploaded.
+bool isPlaceholderPicture(const QString& url);
+
 } // namespace tindrel

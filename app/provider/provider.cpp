@@ -1,15 +1,85 @@
 #include "provider.h"
 
+#include "core/http/cloud_request.h"
 #include "provider/provider_container.h"
+#include "repository/node_reader.h"
 
 #include <algorithm>
 
 namespace tindrel {
 
+namespace {
+
+// Installed once: an answer from the cloud after it was out of reach brings
+// back every list that failed meanwhile.
+void watchReachability() {
+    static const bool installed = [] {
+        CloudRequest::onReachableAgain([] { ProviderBase::retryWaitingForTheCloud(); });
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
 ProviderBase::ProviderBase(QString name, Disposal disposal)
     : m_name(std::move(name))
     , m_disposal(disposal) {
     ProviderContainer::instance().add(this);
+    watchReachability();
+}
+
+bool ProviderBase::isUnreachable(std::exception_ptr failure) {
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RequestError& e) {
+        return e.kind() != RequestError::Kind::Client;
+    } catch (const NodeReadError& e) {
+        return e.kind() == NodeReadError::Kind::Truncated;
+    } catch (...) {
+    }
+    return false;
+}
+
+void ProviderBase::noteOutcome(std::exception_ptr failure) {
+    m_waitsForCloud = isUnreachable(failure);
+    if (!m_waitsForCloud) {
+        m_retries = 0;
+        if (m_retryTimer)
+            m_retryTimer->stop();
+        return;
+    }
+    if (!m_retryTimer) {
+        m_retryTimer = new QTimer(this);
+        m_retryTimer->setSingleShot(true);
+        connect(m_retryTimer, &QTimer::timeout, this, [this] { retryTick(); });
+    }
+    // 5 s, 10 s, 20 s, 40 s, then every minute.
+    const int pause = m_retries >= 4 ? 60000 : 5000 << m_retries;
+    ++m_retries;
+    m_retryTimer->start(pause);
+}
+
+void ProviderBase::retryTick() {
+    if (!m_waitsForCloud || m_phase != Phase::Settled)
+        return;
+    if (m_watchers.empty()) {
+        // Nobody looks: the next watcher loads it anyway.
+        m_retries = 0;
+        return;
+    }
+    invalidate();
+}
+
+void ProviderBase::retryWaitingForTheCloud() {
+    for (ProviderBase* p : ProviderContainer::instance().providers()) {
+        if (p->m_waitsForCloud && p->m_phase == Phase::Settled && !p->m_watchers.empty()) {
+            p->m_retries = 0;
+            p->invalidate();
+        }
+    }
 }
 
 ProviderBase::~ProviderBase() {

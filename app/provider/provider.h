@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -55,6 +56,16 @@ public:
     // when nothing of the old one may stay on screen.
     void reset();
 
+    // The last load failed because the cloud could not be reached (no answer,
+    // or an answer cut short). Such a provider loads again by itself while it
+    // is watched: at once when another request is answered, and otherwise
+    // after a pause that grows from 5 s to 60 s.
+    bool waitsForTheCloud() const { return m_waitsForCloud; }
+    // Every watched provider that waits for the cloud loads again now.
+    static void retryWaitingForTheCloud();
+    // Whether `failure` is the cloud being out of reach rather than a refusal.
+    static bool isUnreachable(std::exception_ptr failure);
+
 signals:
     // The state changed (loading, data, error, or dropped).
     void changed();
@@ -76,6 +87,9 @@ protected:
     void hold() { ++m_holds; }
     void release();
 
+    // Called by a load as it settles: schedules the retry of an unreachable cloud.
+    void noteOutcome(std::exception_ptr failure);
+
     virtual void startLoad() = 0;
     virtual void setLoading() = 0;
     virtual void dropValue() = 0;
@@ -91,8 +105,13 @@ private:
     void disposeIfUnused();
     void removeWatcher(QObject* watcher, bool disconnect);
 
+    void retryTick();
+
     QString m_name;
     Disposal m_disposal;
+    bool m_waitsForCloud = false;
+    int m_retries = 0;
+    QTimer* m_retryTimer = nullptr;
     std::vector<Watch> m_watchers;
     int m_holds = 0;
     quint64 m_generation = 0;
@@ -185,6 +204,7 @@ private:
         else
             m_value = Value::data(std::move(*result));
         m_phase = Phase::Settled;
+        noteOutcome(failure);
         notifyWatchers();
         emit settled();
     }

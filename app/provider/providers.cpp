@@ -21,12 +21,53 @@ constexpr auto kKeep = ProviderBase::Disposal::KeepAlive;
         return provider;                                                                                               \
     }
 
-TINDREL_LIST_PROVIDER(productProvider, ProductModel, kAuto, productRepo().getAllProduct())
-TINDREL_LIST_PROVIDER(categoryProvider, CategoryModel, kAuto, productRepo().getAllCategory())
+namespace {
+
+// The lists a sale is rung up from: a read the cloud cut off is a failure
+// (shown as such, and read again once the cloud answers), never a shorter
+// or empty list. A refusal or an empty node keeps the repository's rule.
+template <typename Record, typename Read> QCoro::Task<QList<Record>> wholeUnlessUnreachable(Read read) {
+    const auto failure = std::make_shared<std::exception_ptr>();
+    QList<Record> records = co_await read(failure);
+    if (*failure && ProviderBase::isUnreachable(*failure))
+        std::rethrow_exception(*failure);
+    co_return records;
+}
+
+} // namespace
+
+ListProvider<ProductModel>& productProvider() {
+    static ListProvider<ProductModel> provider(QStringLiteral("productProvider"), kAuto, [] {
+        const auto read = [](std::shared_ptr<std::exception_ptr> failure) {
+            return productRepo().getAllProduct(failure);
+        };
+        return wholeUnlessUnreachable<ProductModel>(read);
+    });
+    return provider;
+}
+
+ListProvider<CategoryModel>& categoryProvider() {
+    static ListProvider<CategoryModel> provider(QStringLiteral("categoryProvider"), kAuto, [] {
+        const auto read = [](std::shared_ptr<std::exception_ptr> failure) {
+            return productRepo().getAllCategory(failure);
+        };
+        return wholeUnlessUnreachable<CategoryModel>(read);
+    });
+    return provider;
+}
+
 TINDREL_LIST_PROVIDER(brandProvider, BrandsModel, kAuto, productRepo().getAllBrands())
 TINDREL_LIST_PROVIDER(unitProvider, UnitModel, kAuto, productRepo().getAllUnits())
 TINDREL_LIST_PROVIDER(articleProvider, ArticleModel, kAuto, articleRepo().getAllArticle())
-TINDREL_LIST_PROVIDER(allCustomerProvider, CustomerModel, kAuto, customerRepo().getAllCustomer())
+ListProvider<CustomerModel>& allCustomerProvider() {
+    static ListProvider<CustomerModel> provider(QStringLiteral("allCustomerProvider"), kAuto, [] {
+        const auto read = [](std::shared_ptr<std::exception_ptr> failure) {
+            return customerRepo().getAllCustomer(failure);
+        };
+        return wholeUnlessUnreachable<CustomerModel>(read);
+    });
+    return provider;
+}
 TINDREL_LIST_PROVIDER(buyerCustomerProvider, CustomerModel, kAuto, customerRepo().getAllBuyer())
 TINDREL_LIST_PROVIDER(supplierProvider, CustomerModel, kAuto, customerRepo().getAllSupplier())
 namespace {
@@ -34,6 +75,7 @@ namespace {
 // the load it started last, so an older load finishing late must not set it.
 quint64 g_salesLoads = 0;
 bool g_salesComplete = true;
+std::exception_ptr g_salesFailure;
 } // namespace
 
 ListProvider<SaleTransactionModel>& transitionProvider() {
@@ -41,8 +83,10 @@ ListProvider<SaleTransactionModel>& transitionProvider() {
         QStringLiteral("transitionProvider"), kAuto, []() -> QCoro::Task<QList<SaleTransactionModel>> {
             const quint64 load = ++g_salesLoads;
             SalesRead read = co_await transitionRepo().readAllTransition();
-            if (load == g_salesLoads)
+            if (load == g_salesLoads) {
                 g_salesComplete = read.complete();
+                g_salesFailure = read.failure;
+            }
             co_return std::move(read.sales);
         });
     return provider;
@@ -50,6 +94,10 @@ ListProvider<SaleTransactionModel>& transitionProvider() {
 
 bool transitionReadComplete() {
     return g_salesComplete;
+}
+
+std::exception_ptr transitionReadFailure() {
+    return g_salesFailure;
 }
 TINDREL_LIST_PROVIDER(purchaseTransitionProvider, PurchaseTransactionModel, kAuto,
                       purchaseTransitionRepo().getAllTransition())

@@ -9,8 +9,11 @@
 // supplierProvider, purchaseTransitionProvider,
 // purchaseArticleTransitionProvider, dueTransactionProvider,
 // incomeCategoryProvider and profileDetailsProvider go into their error state
-// when the request fails or the answer cannot be read; expenseProvider then
-// holds an empty list; all others hold the records read before the failure.
+// when the request fails or the answer cannot be read; productProvider,
+// categoryProvider and allCustomerProvider go into it when the cloud cannot
+// be reached (and load again by themselves once it answers, see
+// ProviderBase::waitsForTheCloud); expenseProvider then holds an empty list;
+// all others hold the records read before the failure.
 
 #include "model/finance_models.h"
 #include "model/journal_models.h"
@@ -22,6 +25,7 @@
 #include "provider/provider_container.h"
 
 #include <QList>
+#include <exception>
 
 namespace tindrel {
 
@@ -41,6 +45,8 @@ ListProvider<SaleTransactionModel>& transitionProvider();
 // failure, which the totals screens show, but a list must not pass them off
 // as all the sales.
 bool transitionReadComplete();
+// What stopped the newest sales read when it was cut short (null when none is known).
+std::exception_ptr transitionReadFailure();
 ListProvider<PurchaseTransactionModel>& purchaseTransitionProvider();
 ListProvider<PurchaseArticleTransactionModel>& purchaseArticleTransitionProvider();
 ListProvider<DueTransactionModel>& dueTransactionProvider(); // kept alive

@@ -22,8 +22,10 @@ bool isBuyer(const CustomerModel& party) {
 
 } // namespace
 
-QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllCustomer() const {
-    return repository::readNode<CustomerModel>(customersNode(NodeSpec::OnFailure::Caught));
+QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllCustomer(std::shared_ptr<std::exception_ptr> failure) const {
+    NodeSpec spec = customersNode(NodeSpec::OnFailure::Caught);
+    spec.caughtFailure = std::move(failure);
+    return repository::readNode<CustomerModel>(spec);
 }
 
 QCoro::Task<QList<CustomerModel>> CustomerRepo::getAllBuyer() const {

@@ -3,6 +3,8 @@
 #include "model/party_models.h"
 
 #include <QList>
+#include <exception>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 namespace tindrel {
@@ -12,7 +14,7 @@ namespace tindrel {
 class CustomerRepo {
 public:
     // Every party; status 200 only; a failure ends with the parties read so far.
-    QCoro::Task<QList<CustomerModel>> getAllCustomer() const;
+    QCoro::Task<QList<CustomerModel>> getAllCustomer(std::shared_ptr<std::exception_ptr> failure = {}) const;
     // The parties whose type is not exactly "Fournisseur"; as getAllCustomer.
     QCoro::Task<QList<CustomerModel>> getAllBuyer() const;
     // The suppliers, filtered by the database (orderBy "type", equalTo

@@ -20,16 +20,18 @@ NodeSpec catalogueNode(const char* node, NodeSpec::Status status, bool keepKey) 
 
 } // namespace
 
-QCoro::Task<QList<ProductModel>> ProductRepo::getAllProduct() const {
+QCoro::Task<QList<ProductModel>> ProductRepo::getAllProduct(std::shared_ptr<std::exception_ptr> failure) const {
     NodeSpec spec = catalogueNode("Products", NodeSpec::Status::Require200, true);
     spec.nullIsFailure = true;
+    spec.caughtFailure = std::move(failure);
     spec.statusLogTag = QStringLiteral("getAllProduct3");
     return readNode<ProductModel>(spec);
 }
 
-QCoro::Task<QList<CategoryModel>> ProductRepo::getAllCategory() const {
+QCoro::Task<QList<CategoryModel>> ProductRepo::getAllCategory(std::shared_ptr<std::exception_ptr> failure) const {
     NodeSpec spec = catalogueNode("Categories", NodeSpec::Status::Require200, true);
     spec.nullIsFailure = true;
+    spec.caughtFailure = std::move(failure);
     return readNode<CategoryModel>(spec);
 }
 

@@ -48,8 +48,7 @@ QString ProfileRepo::defaultPictureUrl() {
 }
 
 bool ProfileRepo::isDefaultPicture(const QString& url) {
-    const QString trimmed = url.trimmed();
-    return trimmed.isEmpty() || trimmed.endsWith(QStringLiteral("%2Fdefault.png?alt=media"));
+    return isPlaceholderPicture(url);
 }
 
 ProfileRepo& profileRepo() {

@@ -4,6 +4,7 @@
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
+#include "screens/cash_journal/cash_journal.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/due_list/due_list.h"
 #include "screens/finance/entry_form.h"
@@ -17,6 +18,7 @@
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
+#include "screens/reports/report_hub.h"
 #include "screens/sale_list/sale_list.h"
 #include "screens/user_role/user_role_screen.h"
 #include "shell/frame/nav_table.h"
@@ -86,9 +88,7 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/IncomeList/NewIncome"), A::Gated, [](const QVariant&) -> QWidget* { return new NewIncome; }},
         {QStringLiteral("/user_role"), A::Gated, [](const QVariant&) -> QWidget* { return new UserRoleScreen; }},
         {QStringLiteral("/reports"), A::Gated,
-         [](const QVariant& argument) -> QWidget* {
-             return new PlaceholderScreen(QStringLiteral("SaleReports"), reportsFirstTab(argument), NavIndex::kReports);
-         }},
+         [](const QVariant& argument) -> QWidget* { return new SaleReports(reportsFirstTab(argument)); }},
         {QStringLiteral("/saleList"), A::Gated, [](const QVariant&) -> QWidget* { return new SaleList; }},
         {QStringLiteral("/purchaseList"), A::Gated,
          placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
@@ -96,7 +96,7 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/resetPassword"), A::Open, [](const QVariant&) -> QWidget* { return new ForgotPassword; }},
         {QStringLiteral("/signup"), A::Open, [](const QVariant&) -> QWidget* { return new SignUp; }},
         {QStringLiteral("/Daily_Traction"), A::Gated,
-         placeholder(QStringLiteral("DailyTransactionScreen"), NavIndex::kDailyTransaction)},
+         [](const QVariant&) -> QWidget* { return new DailyTransactionScreen; }},
         {QStringLiteral("/ledger"), A::Gated, [](const QVariant&) -> QWidget* { return new LedgerScreen; }},
         {QStringLiteral("/Loss_Profit"), A::Gated, [](const QVariant&) -> QWidget* { return new LossProfitScreen; }},
         {QStringLiteral("/Due_List"), A::Gated, [](const QVariant&) -> QWidget* { return new DueList; }},

@@ -105,6 +105,8 @@ QCoro::Task<DueCollection::Outcome> DueCollection::resume() {
         r.customerPhone = m_input.party.phoneNumber;
         r.customerType = m_input.party.type;
         r.invoiceNumber = QString::number(*m_number);
+        if (!m_input.invoiceKey.isEmpty() && !m_input.invoiceNumber.isEmpty())
+            r.saleInvoiceNumber = m_input.invoiceNumber;
         r.purchaseDate = storedDateTextNow();
         r.totalDue = m_input.totalDue;
         r.amountReceipt = m_input.received;

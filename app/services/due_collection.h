@@ -30,7 +30,8 @@ struct DueCollectionInput {
     // The database key of the chosen sale (customer) or purchase (supplier);
     // empty when the payment settles the party's remaining opening balance.
     QString invoiceKey;
-    double totalDue = 0; // the total shown: the chosen invoice's due, or the remaining balance
+    QString invoiceNumber; // that sale's or purchase's number, printed on the receipt
+    double totalDue = 0;   // the total shown: the chosen invoice's due, or the remaining balance
     double received = 0;
     QString paymentType;
 };

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -122,17 +123,36 @@ QList<InstalledPrinter> installedPrinters() {
     return out;
 }
 
-// Hands the PDF as it is to the queue as one job. Answers an empty text once the
-// server has the whole document, else a French text saying what went wrong.
-QString sendToQueue(const QString& queue, const QString& jobName, const QByteArray& pdf) {
+// The paper a job asks for: the document's own page size, so that a queue
+// whose default is A4 prints an 80 x 200 mm ticket on 80 x 200 mm.
+QByteArray customMedia(const QSizeF& points) {
+    const auto mm = [](qreal pt) { return QByteArray::number(qRound(pt * 25.4 / 72 * 100) / 100.0); };
+    return "Custom." + mm(points.width()) + "x" + mm(points.height()) + "mm";
+}
+
+// Hands the PDF as it is to the queue as one job, on paper of `pagePoints`
+// (none: the queue's own). Answers an empty text once the server has the whole
+// document, else a French text saying what went wrong.
+QString sendToQueue(const QString& queue, const QString& jobName, const QByteArray& pdf, const QSizeF& pagePoints,
+                    int copies = 1) {
     const QByteArray name = queue.toUtf8();
     const QByteArray title = jobName.toUtf8();
+    cups_option_t* options = nullptr;
+    int optionCount = 0;
+    if (!pagePoints.isEmpty()) {
+        const QByteArray media = customMedia(pagePoints);
+        optionCount = cupsAddOption("media", media.constData(), optionCount, &options);
+        optionCount = cupsAddOption("PageSize", media.constData(), optionCount, &options);
+    }
+    if (copies > 1)
+        optionCount = cupsAddOption("copies", QByteArray::number(copies).constData(), optionCount, &options);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
     const auto refused = [&queue] {
         // The server's own reason is in English (or the system's language): it goes to the log.
         qWarning().noquote() << "print server refused the job for" << queue << ":" << cupsLastErrorString();
         return QStringLiteral("L'imprimante n'a pas accepté le document.");
     };
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
     if (job <= 0)
         return refused();
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) !=
@@ -189,12 +209,14 @@ QList<InstalledPrinter> installedPrinters() {
     return out;
 }
 
-QString sendToQueue(const QString& queue, const QString& jobName, const QByteArray& pdf) {
+QString sendToQueue(const QString& queue, const QString& jobName, const QByteArray& pdf, const QSizeF&,
+                    int copies = 1) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
     if (info.isNull())
         return QStringLiteral("Cette imprimante est introuvable.");
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(jobName);
+    printer.setCopyCount(copies);
     return printPdf(printer, pdf, true);
 }
 
@@ -354,6 +376,25 @@ static QString paintPdf(QPrinter& printer, QPdfDocument& document, bool adoptPag
     return {};
 }
 
+// What the print dialog chose gets the document's own pages, their text and
+// drawings kept as they are: written as they are for a print to a PDF file,
+// handed as a PDF job to a print-server queue. Only where neither applies are
+// the pages painted, fitted to the paper the dialog proposes.
+static QString printChosen(QPrinter& printer, QPdfDocument& document, const QByteArray& pdf) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        QFile file(printer.outputFileName());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size() || !file.flush())
+            return QStringLiteral("Le document n'a pas pu être enregistré.");
+        return {};
+    }
+#ifdef TINDREL_HAVE_CUPS
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
+        return sendToQueue(printer.printerName(), printer.docName(), pdf, document.pagePointSize(0),
+                           printer.copyCount());
+#endif
+    return paintPdf(printer, document, false);
+}
+
 QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize) {
     ReadPdf read(pdf);
     if (!read.error.isEmpty())
@@ -405,12 +446,14 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
         }
         // Read first: what cannot be printed is refused here, not lost in the printer's queue.
         const QByteArray bytes = call.arg(QStringLiteral("bytes")).toByteArray();
+        QSizeF pagePoints;
         {
             const ReadPdf read(bytes);
             if (!read.error.isEmpty()) {
                 result.error(QStringLiteral("print-failed"), read.error);
                 return;
             }
+            pagePoints = read.document.pagePointSize(0);
         }
         const QString jobName = jobNameOf(call);
         struct Outcome {
@@ -418,12 +461,12 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
             QString failure;
         };
         runAside(
-            [queue, jobName, bytes] {
+            [queue, jobName, bytes, pagePoints] {
                 Outcome outcome;
                 for (const InstalledPrinter& p : installedPrinters())
                     outcome.known = outcome.known || p.queue == queue;
                 if (outcome.known)
-                    outcome.failure = sendToQueue(queue, jobName, bytes);
+                    outcome.failure = sendToQueue(queue, jobName, bytes, pagePoints);
                 return outcome;
             },
             [result](Outcome outcome) {
@@ -450,8 +493,7 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
             result.success(false);
             return;
         }
-        // Whatever paper the dialog proposes, the same pages are printed, fitted to it.
-        const QString failure = paintPdf(printer, read.document, false);
+        const QString failure = printChosen(printer, read.document, call.arg(QStringLiteral("bytes")).toByteArray());
         if (!failure.isEmpty()) {
             result.error(QStringLiteral("print-failed"), failure);
             return;

@@ -100,6 +100,16 @@ private slots:
         QVERIFY(!QImage::fromData(logo).isNull()); // whatever happened, a picture to draw
     }
 
+    // A new profile's placeholder picture is there in storage, but it is no shop logo.
+    void placeholderPictureGivesTheDefaultLogo() {
+        const QByteArray png = encoded("PNG");
+        QVERIFY(awaitTask(StorageUpload::uploadPicture(StorageUpload::kProfileFolder, QStringLiteral("default.png"),
+                                                       {"default.png", "/tmp/default.png", png})));
+        const QString placeholder =
+            StorageUpload::storageBase() + QStringLiteral("Profile%20Picture%2Fdefault.png?alt=media");
+        QCOMPARE(awaitTask(DocumentLogo::resolve(placeholder)), DocumentLogo::defaultLogo());
+    }
+
 private:
     AppHarness m_app;
     int m_uploads = 0;

@@ -3,9 +3,12 @@
 
 #include "app_harness.h"
 #include "core/http/cloud_request.h"
+#include "core/http/db_paths.h"
 #include "core/session.h"
 #include "model/product_models.h"
+#include "provider/load_failure.h"
 #include "provider/providers.h"
+#include "repository/node_reader.h"
 
 #include <QPointer>
 #include <QTest>
@@ -70,6 +73,43 @@ private slots:
         QVERIFY2(m_account.valid(), qPrintable(m_app.errorString()));
         CloudRequest::config().timeout = 2000ms;
         CloudRequest::config().connectionRetryPause = 50ms;
+    }
+
+    // What a screen tells of a failed read, and whether the list then waits
+    // for the cloud (reads again by itself once it answers).
+    void failureReasons_data() {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("no answer in time")
+            << 0 << QString::fromUtf8("Le serveur ne répond pas. Vérifiez votre connexion internet.") << true;
+        QTest::newRow("cannot be reached") << 1 << QString::fromUtf8("Vérifiez votre connexion internet.") << true;
+        QTest::newRow("exchange failed") << 2 << QString::fromUtf8("L'échange avec le serveur a échoué.") << false;
+        QTest::newRow("refused") << 3 << QString::fromUtf8("Le serveur a refusé la lecture.") << false;
+        QTest::newRow("cut short") << 4
+                                   << QString::fromUtf8(
+                                          "La lecture a été interrompue. Vérifiez votre connexion internet.")
+                                   << true;
+        QTest::newRow("not JSON") << 5 << QString::fromUtf8("La réponse du serveur est illisible.") << false;
+        QTest::newRow("nobody signed in") << 6 << QString::fromUtf8("Vous devez vous connecter.") << false;
+        QTest::newRow("anything else") << 7 << QString::fromUtf8("Erreur inconnue.") << false;
+    }
+    void failureReasons() {
+        QFETCH(int, failure);
+        QFETCH(QString, reason);
+        QFETCH(bool, unreachable);
+        const std::exception_ptr failures[] = {
+            std::make_exception_ptr(RequestError(RequestError::Kind::Timeout, "t")),
+            std::make_exception_ptr(RequestError(RequestError::Kind::Connection, "c")),
+            std::make_exception_ptr(RequestError(RequestError::Kind::Client, "x")),
+            std::make_exception_ptr(NodeReadError(NodeReadError::Kind::ErrorAnswer, "Products")),
+            std::make_exception_ptr(NodeReadError(NodeReadError::Kind::Truncated, "Products")),
+            std::make_exception_ptr(NodeReadError(NodeReadError::Kind::NotJson, "Products")),
+            std::make_exception_ptr(InvalidPathError("Nobody is signed in")),
+            std::make_exception_ptr(std::runtime_error("other")),
+        };
+        QCOMPARE(loadFailureReason(failures[failure]), reason);
+        QCOMPARE(ProviderBase::isUnreachable(failures[failure]), unreachable);
     }
 
     void watchersShareOneLoad() {

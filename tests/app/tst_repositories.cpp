@@ -24,7 +24,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum Rule { Caught, CaughtEmpty, Raise };
+// Caught: the records read before a failure. CaughtEmpty: none. Raise: the
+// error state. Unreachable: the error state when the cloud gave no answer or
+// cut it short (the list comes back once it answers), else as Caught.
+enum Rule { Caught, CaughtEmpty, Raise, Unreachable };
 constexpr int kError = -1;
 
 // Loads through the provider, as a screen would: the number of records, or kError.
@@ -176,12 +179,12 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"productProvider", "Products", "Products", Caught},
-    {"categoryProvider", "Categories", "Categories", Caught},
+    {"productProvider", "Products", "Products", Unreachable},
+    {"categoryProvider", "Categories", "Categories", Unreachable},
     {"brandProvider", "Brands", "Brands", Caught},
     {"unitProvider", "Units", "Units", Caught},
     {"articleProvider", "Articles", "Articles", Caught},
-    {"allCustomerProvider", "Customers", "Customers", Caught},
+    {"allCustomerProvider", "Customers", "Customers", Unreachable},
     {"buyerCustomerProvider", "Customers", "Customers", Caught},
     {"supplierProvider", "Customers", "Suppliers", Raise},
     {"transitionProvider", "Sales Transition", "Sales Transition", Caught},
@@ -241,8 +244,9 @@ private slots:
             add("none", 3); // the bad entry is skipped, the one after it read
             add("empty node", 0);
             add("status 500", 0);
-            add("no answer", row.rule == Raise ? kError : 0);
-            add("cut short", row.rule == Raise ? kError : row.rule == CaughtEmpty ? 0 : 1);
+            const bool unreachableFails = row.rule == Raise || row.rule == Unreachable;
+            add("no answer", unreachableFails ? kError : 0);
+            add("cut short", unreachableFails ? kError : row.rule == CaughtEmpty ? 0 : 1);
             add("not json", row.rule == Raise ? kError : 0);
             add("array", row.rule == Raise ? kError : 0);
         }

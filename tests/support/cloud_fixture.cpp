@@ -45,18 +45,32 @@ bool CloudFixture::restart() {
     return launch();
 }
 
+bool CloudFixture::restartOnSamePorts() {
+    const QList<QUrl> urls{database_, auth_, storage_, accounts_};
+    stop();
+    if (!dir_) {
+        error_ = QStringLiteral("never started");
+        return false;
+    }
+    ports_.clear();
+    for (const QUrl& url : urls)
+        ports_ << QString::number(url.port());
+    const bool ok = launch();
+    ports_.clear();
+    return ok;
+}
+
 bool CloudFixture::launch() {
     const QString bin = qEnvironmentVariable("TINDREL_CLOUD_BIN");
     if (bin.isEmpty()) {
         error_ = QStringLiteral("TINDREL_CLOUD_BIN is not set");
         return false;
     }
-    QStringList args{QStringLiteral("--data"),         dataDir(),
-                     QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
-                     QStringLiteral("--db-port"),      QStringLiteral("0"),
-                     QStringLiteral("--auth-port"),    QStringLiteral("0"),
-                     QStringLiteral("--storage-port"), QStringLiteral("0"),
-                     QStringLiteral("--account-port"), QStringLiteral("0")};
+    const auto port = [this](int i) { return ports_.size() == 4 ? ports_[i] : QStringLiteral("0"); };
+    QStringList args{
+        QStringLiteral("--data"),         dataDir(), QStringLiteral("--host"),         QStringLiteral("127.0.0.1"),
+        QStringLiteral("--db-port"),      port(0),   QStringLiteral("--auth-port"),    port(1),
+        QStringLiteral("--storage-port"), port(2),   QStringLiteral("--account-port"), port(3)};
     if (testMode_)
         args << QStringLiteral("--test-mode");
     // The key identityUrl() and tokenUrl() send, unless a test names its own.

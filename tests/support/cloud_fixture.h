@@ -84,8 +84,11 @@ public:
     // false starts it as users run it, without the control endpoints.
     bool start(const QStringList& extraArgs = {}, bool testMode = true);
     bool restart(); // same data folder and extra arguments
-    void stop();    // SIGTERM, then SIGKILL if it lingers
-    void kill();    // SIGKILL at once
+    // As restart, on the ports it listened on: an app that kept the addresses
+    // finds it back (a cloud stopped for a while, then up again).
+    bool restartOnSamePorts();
+    void stop(); // SIGTERM, then SIGKILL if it lingers
+    void kill(); // SIGKILL at once
     bool running() const;
     QString errorString() const { return error_; }
     QString dataDir() const;
@@ -150,6 +153,7 @@ private:
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QStringList extraArgs_;
+    QStringList ports_; // for restartOnSamePorts: database, auth, storage, accounts
     bool testMode_ = true;
     QUrl database_, auth_, storage_, accounts_;
     QString error_;

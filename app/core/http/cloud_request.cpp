@@ -4,11 +4,13 @@
 #include "core/cloud_options.h"
 #include "http_exchange.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+#include <vector>
 
 namespace tindrel {
 
@@ -51,6 +53,22 @@ bool sameHost(const QUrl& a, const QString& base) {
                b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+// Whether the last request found the cloud out of reach (no answer).
+bool g_unreachable = false;
+
+std::vector<std::function<void()>>& reachableAgainHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
+void noteAnswered() {
+    if (!g_unreachable)
+        return;
+    g_unreachable = false;
+    for (const std::function<void()>& hook : reachableAgainHooks())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), hook, Qt::QueuedConnection);
+}
+
 QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHeaders headers,
                                   std::chrono::milliseconds timeout) {
     auto exchange = std::make_unique<HttpExchange>(verbName(verb), url, headers, body);
@@ -68,10 +86,13 @@ QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHead
         co_await qCoro(raw, &HttpExchange::finished);
     timer.stop();
 
-    if (timedOut)
+    if (timedOut) {
+        g_unreachable = true;
         throw RequestError(RequestError::Kind::Timeout, QString::fromLatin1("The server did not answer in time"));
+    }
     switch (raw->failure()) {
     case HttpExchange::Failure::None: {
+        noteAnswered();
         HttpResponse response;
         response.status = raw->status();
         response.body = raw->body();
@@ -79,6 +100,7 @@ QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHead
         co_return response;
     }
     case HttpExchange::Failure::Connection:
+        g_unreachable = true;
         throw RequestError(RequestError::Kind::Connection, QString::fromLatin1("The server cannot be reached"));
     default:
         throw RequestError(RequestError::Kind::Client, QString::fromLatin1("The exchange with the server failed"));
@@ -141,6 +163,10 @@ QCoro::Task<HttpResponse> send(Verb verb, QUrl url, QByteArray body, HttpHeaders
 Config& config() {
     static Config c;
     return c;
+}
+
+void onReachableAgain(std::function<void()> hook) {
+    reachableAgainHooks().push_back(std::move(hook));
 }
 
 bool isDatabaseHost(const QUrl& url) {

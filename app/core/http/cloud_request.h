@@ -68,6 +68,10 @@ QCoro::Task<HttpResponse> del(QUrl url, QByteArray body = {}, HttpHeaders header
 // database host, has no "auth" yet and a token is given.
 QUrl withAuth(const QUrl& url, const QString& token);
 
+// `hook` runs (from the event loop, never inside a request) each time a
+// request is answered after one found the cloud out of reach.
+void onReachableAgain(std::function<void()> hook);
+
 bool isDatabaseHost(const QUrl& url);
 bool isStorageHost(const QUrl& url);
 

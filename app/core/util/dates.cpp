@@ -129,4 +129,19 @@ std::optional<QDateTime> parseDateTime(QStringView text) {
     return local;
 }
 
+std::optional<QString> frenchDate(QStringView text) {
+    const auto moment = parseDateTime(text);
+    if (!moment)
+        return std::nullopt;
+    // Fixed digits, not the locale's names: the same on every machine.
+    return moment->toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+std::optional<QString> frenchDateTime(QStringView text) {
+    const auto moment = parseDateTime(text);
+    if (!moment)
+        return std::nullopt;
+    return moment->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
 } // namespace tindrel

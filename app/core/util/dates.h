@@ -24,4 +24,10 @@ QString storedDateTextNow();
 // Blanks around the text are ignored. None when the text is no valid date.
 std::optional<QDateTime> parseDateTime(QStringView text);
 
+// The date of a stored date-time text as French documents write it,
+// "16/12/2026", whatever the system's language; none when the text is no date.
+std::optional<QString> frenchDate(QStringView text);
+// The same with the time of day: "16/12/2026 14:03".
+std::optional<QString> frenchDateTime(QStringView text);
+
 } // namespace tindrel

@@ -50,10 +50,48 @@ QString groupWholeNumber(double wholeValue, QChar separator) {
     return groupDigitText(wholeDigits(wholeValue), separator);
 }
 
-QString formatMoney(double amount) {
+QString moneyText(double amount) {
     if (!std::isfinite(amount))
-        return QStringLiteral("— XOF");
-    return groupDigitText(wholeDigits(roundHalfAwayFromZero(amount)), kPlainSpace) + QStringLiteral(" XOF");
+        return QStringLiteral("—");
+    // The shortest digits that read back as the value, never in exponent form.
+    std::array<char, 400> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(amount), std::chars_format::fixed);
+    const std::string digits(buf.data(), res.ptr);
+    const size_t point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    std::string cents = point == std::string::npos ? std::string() : digits.substr(point + 1);
+    const bool roundUp = cents.size() > 2 && cents[2] >= '5';
+    cents.resize(2, '0');
+    if (roundUp) {
+        // Adds one cent to the digits, carrying into the whole part.
+        std::string all = whole + cents;
+        size_t i = all.size();
+        while (i > 0 && all[i - 1] == '9')
+            all[--i] = '0';
+        if (i == 0)
+            all.insert(all.begin(), '1');
+        else
+            ++all[i - 1];
+        whole = all.substr(0, all.size() - 2);
+        cents = all.substr(all.size() - 2);
+    }
+    while (!cents.empty() && cents.back() == '0')
+        cents.pop_back();
+    const bool zero = cents.empty() && whole.find_first_not_of('0') == std::string::npos;
+    QString text = groupDigitText((amount < 0 && !zero ? "-" : "") + whole, kPlainSpace);
+    if (!cents.empty())
+        text += QLatin1Char('.') + QString::fromLatin1(cents.data(), qsizetype(cents.size()));
+    return text;
+}
+
+double moneyShown(double amount) {
+    if (!std::isfinite(amount))
+        return 0;
+    return readDecimal(moneyText(amount).remove(kPlainSpace)).value_or(0.0);
+}
+
+QString formatMoney(double amount) {
+    return moneyText(amount) + QStringLiteral(" XOF");
 }
 
 QString formatMoney(qint64 amount) {

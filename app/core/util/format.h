@@ -9,9 +9,19 @@
 
 namespace tindrel {
 
-// Whole amount, halves away from zero, grouped by three with plain spaces,
-// then " XOF": 1234567.5 -> "1 234 568 XOF". A value that is no finite
-// number gives "— XOF".
+// The one text of an amount of money, on screens, tickets and documents alike:
+// rounded to the cent (halves away from zero, from the shortest digits of the
+// value, so 3153.4000000000015 is 3153.4), the whole part grouped by three
+// with plain spaces, then a point and the decimals that are not zero:
+// 3153.4 -> "3 153.4", 1500 -> "1 500", -0.004 -> "0". No currency; a value
+// that is no finite number gives "—".
+QString moneyText(double amount);
+// The value moneyText shows (3153.4000000000015 -> 3153.4): figures summed
+// from it add up to the sum shown under them. Not finite: 0.
+double moneyShown(double amount);
+
+// moneyText followed by " XOF": 1234567.5 -> "1 234 567.5 XOF", "— XOF" when
+// the value is no finite number.
 QString formatMoney(double amount);
 QString formatMoney(qint64 amount);
 template <std::integral T> QString formatMoney(T amount) {

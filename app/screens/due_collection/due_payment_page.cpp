@@ -54,7 +54,7 @@ QList<ShowDuePaymentPopUp2::InvoiceChoice> openInvoices(const QList<Record>& rec
         while (labels.contains(label))
             label += QStringLiteral("'");
         labels << label;
-        out.append({label, *r.keyId, due});
+        out.append({label, *r.keyId, due, r.invoiceNumber.value_or(QString())});
     }
     return out;
 }
@@ -248,7 +248,7 @@ void ShowDuePaymentPopUp2::chooseInvoice(const QString& label) {
 }
 
 void ShowDuePaymentPopUp2::showTotal() {
-    m_total->setText(QStringLiteral("XOF ") + plainDecimalText(m_dueAmount));
+    m_total->setText(QStringLiteral("XOF ") + moneyText(m_dueAmount));
 }
 
 double ShowDuePaymentPopUp2::partyDue() const {
@@ -262,10 +262,10 @@ void ShowDuePaymentPopUp2::onReceivedEdited(const QString& text) {
         return;
     const double received = *typed;
     if (received > m_dueAmount) {
-        m_change->setText(plainDecimalText(received - m_dueAmount));
+        m_change->setText(moneyText(received - m_dueAmount));
         m_remaining->setText(QStringLiteral("0"));
     } else {
-        m_remaining->setText(plainDecimalText(std::abs(m_dueAmount - received)));
+        m_remaining->setText(moneyText(std::abs(m_dueAmount - received)));
         m_change->setText(QStringLiteral("0"));
     }
 }
@@ -302,8 +302,10 @@ QCoro::Task<> ShowDuePaymentPopUp2::submit() {
             DueCollectionInput input;
             input.party = self->m_party;
             for (const InvoiceChoice& c : self->m_choices) {
-                if (c.label == self->m_chosen)
+                if (c.label == self->m_chosen) {
                     input.invoiceKey = c.key;
+                    input.invoiceNumber = c.number;
+                }
             }
             input.totalDue = self->m_dueAmount;
             input.received = readTypedNumber(self->m_received->text()).value_or(0);

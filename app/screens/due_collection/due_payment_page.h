@@ -47,6 +47,7 @@ public:
         QString label;
         QString key; // the sale's or purchase's database key; empty for the whole due
         double due = 0;
+        QString number; // its invoice number
     };
 
     shell::ChoiceField* invoiceField() const { return m_invoice; }

@@ -1,5 +1,6 @@
 #include "due_invoice.h"
 
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "screens/invoice/invoice_kit.h"
 #include "screens/invoice_preview/view_invoice_pdf.h"
@@ -40,6 +41,17 @@ QList<QStringList> textsOf(const QList<QList<SheetText*>>& rows) {
 }
 
 // The one-row table as wide as the receipt: two columns sharing its width.
+// The receipt's own number, under its own label: the invoice it settles has its column.
+QString receiptNumberText(const DueTransactionModel& due) {
+    return QStringLiteral("Reçu n°: ") + due.invoiceNumber;
+}
+
+// The number of the sale or purchase the payment settles; a payment on the
+// opening balance, or one stored without the number, settles no invoice.
+QString settledInvoiceText(const DueTransactionModel& due) {
+    return due.saleInvoiceNumber.value_or(QStringLiteral("—"));
+}
+
 QList<SheetText*> addOneRowTable(QVBoxLayout* column, const QStringList& titles, const QStringList& values) {
     auto* head = new Band(QColor::fromRgba(kAccent));
     head->setObjectName(QStringLiteral("tableHead"));
@@ -136,7 +148,7 @@ TabDueInvoice::TabDueInvoice(DueTransactionModel due, PersonalInformationModel p
     m_party.append(QList<SheetText*>{billTo});
     const QString date = datePart(m_due.purchaseDate);
     const QList<std::pair<QString, QString>> party{
-        {m_due.customerName, QStringLiteral("Facture# ") + m_due.invoiceNumber},
+        {m_due.customerName, receiptNumberText(m_due)},
         {m_due.customerType, QStringLiteral("Date:") + date},
         {QStringLiteral("Téléphone:") + m_due.customerPhone, QStringLiteral("Date d'échéance:") + date},
     };
@@ -146,13 +158,13 @@ TabDueInvoice::TabDueInvoice(DueTransactionModel due, PersonalInformationModel p
     }
     column->addSpacing(16);
     m_tableHead = {QStringLiteral("N° de facture"), QStringLiteral("Total dû")};
-    m_tableRow = addOneRowTable(column, m_tableHead, {m_due.invoiceNumber, plainDecimalText(m_due.totalDue)});
+    m_tableRow = addOneRowTable(column, m_tableHead, {settledInvoiceText(m_due), moneyText(m_due.totalDue)});
     column->addSpacing(16);
     const QList<std::tuple<QString, QString, bool>> summary{
-        {QStringLiteral("Total dû"), xof(plainDecimalText(m_due.totalDue)), true},
-        {QStringLiteral("Montant payé"), xof(plainDecimalText(m_due.payDueAmount)), false},
-        {QStringLiteral("Restant dû"), xof(plainDecimalText(m_due.dueAmountAfterPay)), false},
-        {QStringLiteral("Frais de livraison"), QStringLiteral("XOF 0.00"), false},
+        {QStringLiteral("Total dû"), xof(moneyText(m_due.totalDue)), true},
+        {QStringLiteral("Montant payé"), xof(moneyText(m_due.payDueAmount)), false},
+        {QStringLiteral("Restant dû"), xof(moneyText(m_due.dueAmountAfterPay)), false},
+        {QStringLiteral("Frais de livraison"), xof(moneyText(0)), false},
     };
     for (const auto& [label, value, band] : summary) {
         const TotalRow row =
@@ -230,6 +242,8 @@ DueInvoice::DueInvoice(DueTransactionModel due, PersonalInformationModel profile
 
     m_actions = invoiceActions(this, QStringLiteral("Imprimer"), &DueInvoice::finish, &DueInvoice::openPreview,
                                &DueInvoice::printTicket);
+    // Room below the sheet so the floating buttons never hide its last rows.
+    m_actions->keepRoomIn(contentColumn);
     applyLayout();
 }
 
@@ -252,7 +266,7 @@ QWidget* DueInvoice::buildWide() {
     const std::optional<QString> seller =
         m_due.sellerName.isNull() ? std::nullopt : std::optional<QString>(m_due.sellerName);
     const QList<std::pair<QString, QString>> party{
-        {QStringLiteral("facturer:"), QStringLiteral("Facture# ") + m_due.invoiceNumber},
+        {QStringLiteral("Facturer à:"), receiptNumberText(m_due)},
         {m_due.customerName, QStringLiteral("Vendeur: ") + sellerOrAdmin(seller)},
         {m_due.customerType, QStringLiteral("Date:") + date},
         {QStringLiteral("Téléphone:") + m_due.customerPhone, QStringLiteral("Date d'échéance:") + date},
@@ -263,13 +277,13 @@ QWidget* DueInvoice::buildWide() {
     }
     column->addSpacing(16);
     m_tableHead = {QStringLiteral("Facture n°."), QStringLiteral("Total")};
-    m_tableRow = addOneRowTable(column, m_tableHead, {m_due.invoiceNumber, plainDecimalText(m_due.totalDue)});
+    m_tableRow = addOneRowTable(column, m_tableHead, {settledInvoiceText(m_due), moneyText(m_due.totalDue)});
     column->addSpacing(16);
     const QList<std::tuple<QString, QString, bool>> summary{
-        {QStringLiteral("Total dû"), xof(plainDecimalText(m_due.totalDue)), true},
-        {QStringLiteral("Montant payé"), xof(plainDecimalText(m_due.payDueAmount)), false},
-        {QStringLiteral("Reste à payer"), xof(plainDecimalText(m_due.dueAmountAfterPay)), false},
-        {QStringLiteral("Monnaie rendu"), xof(plainDecimalText(m_due.returnAmount)), false},
+        {QStringLiteral("Total dû"), xof(moneyText(m_due.totalDue)), true},
+        {QStringLiteral("Montant payé"), xof(moneyText(m_due.payDueAmount)), false},
+        {QStringLiteral("Reste à payer"), xof(moneyText(m_due.dueAmountAfterPay)), false},
+        {QStringLiteral("Monnaie rendue"), xof(moneyText(m_due.returnAmount)), false},
     };
     for (const auto& [label, value, band] : summary) {
         const TotalRow row =

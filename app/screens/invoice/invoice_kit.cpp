@@ -1,15 +1,18 @@
 #include "invoice_kit.h"
 
+#include "core/util/dates.h"
 #include "provider/providers.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -23,7 +26,9 @@ QString sellerOrAdmin(const std::optional<QString>& sellerName) {
 }
 
 QString datePart(const std::optional<QString>& dateText) {
-    return dateText ? dateText->left(10) : QString();
+    if (!dateText)
+        return QString();
+    return frenchDate(*dateText).value_or(dateText->left(10));
 }
 
 QString xof(const QString& figure) {
@@ -126,8 +131,9 @@ void Band::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// The shop picture stretched into a rounded square; an empty square when
-// there is none or it cannot be read.
+// The whole shop picture, fitted into a rounded square with its proportions
+// kept (never cut, never stretched); an empty square when there is none or it
+// cannot be read.
 class ShopPicture : public QWidget {
 public:
     ShopPicture(const QString& url, int side, QWidget* parent = nullptr)
@@ -136,7 +142,7 @@ public:
         setObjectName(QStringLiteral("shopPicture"));
         if (url.trimmed().isEmpty())
             return;
-        auto* image = new shell::CachedImageWidget(url, side, side, shell::ImageFit::Fill, 15, this);
+        auto* image = new shell::CachedImageWidget(url, side, side, shell::ImageFit::Contain, 15, this);
         image->setGeometry(0, 0, side, side);
         const auto hideWhenUnreadable = [image](shell::CachedImageWidget::State state) {
             image->setVisible(state != shell::CachedImageWidget::State::Failed &&
@@ -314,6 +320,20 @@ void FloatingActions::place() {
     move(page->width() - size.width() - 24, page->height() - size.height() - 24);
     resize(size);
     raise();
+    if (m_roomColumn) {
+        // The pills' height, their distance from the page's edge and a gap.
+        const int room = size.height() + 24 + 24;
+        QMargins margins = m_roomColumn->contentsMargins();
+        if (margins.bottom() != room) {
+            margins.setBottom(room);
+            m_roomColumn->setContentsMargins(margins);
+        }
+    }
+}
+
+void FloatingActions::keepRoomIn(QVBoxLayout* column) {
+    m_roomColumn = column;
+    place();
 }
 
 ProfileGate::ProfileGate(QWidget* content, QWidget* parent)
@@ -324,6 +344,8 @@ ProfileGate::ProfileGate(QWidget* content, QWidget* parent)
     auto* loadingColumn = new QVBoxLayout(m_loading);
     loadingColumn->addStretch(1);
     loadingColumn->addWidget(new shell::CardLoaderLottie(80, m_loading), 0, Qt::AlignCenter);
+    loadingColumn->addWidget(new shell::SlowLoadHint([] { profileDetailsProvider().invalidate(); }, m_loading), 0,
+                             Qt::AlignHCenter);
     loadingColumn->addStretch(1);
     m_error = new QWidget(this);
     auto* errorColumn = new QVBoxLayout(m_error);
@@ -336,8 +358,16 @@ ProfileGate::ProfileGate(QWidget* content, QWidget* parent)
     m_stack->addWidget(m_error);
     m_stack->addWidget(m_content);
 
+    auto* retry = new QPushButton(QStringLiteral("Réessayer"), m_error);
+    retry->setObjectName(QStringLiteral("invoiceRetry"));
+    retry->setCursor(Qt::PointingHandCursor);
+    connect(retry, &QPushButton::clicked, this, [] { profileDetailsProvider().invalidate(); });
+    errorColumn->addWidget(retry, 0, Qt::AlignCenter);
+
     const auto onProfile = [this](const AsyncValue<PersonalInformationModel>& value) {
-        if (value.hasData() || value.isRefreshing())
+        // An invoice once shown stays shown: a later reload that fails (the
+        // cloud out of reach) changes nothing of what it shows.
+        if (value.latestValue() || (m_view == View::Content && !value.hasData()))
             show(View::Content);
         else if (value.hasError())
             show(View::Error);

@@ -34,7 +34,8 @@ inline const QString kOopsText = QStringLiteral("Oups, erreur");
 
 // "Admin" when the stored seller name is missing, empty or the text "null".
 QString sellerOrAdmin(const std::optional<QString>& sellerName);
-// The first ten characters of a stored date-time text (its date part), the whole text when shorter.
+// The date of a stored date-time text the French way ("16/12/2026"); a text that is no date
+// gives its first ten characters, the whole text when shorter.
 QString datePart(const std::optional<QString>& dateText);
 // "XOF " before a figure text.
 QString xof(const QString& figure);
@@ -135,14 +136,19 @@ public:
     QList<QPushButton*> buttons() const { return m_buttons; }
     bool iconsOnly() const { return m_iconsOnly; }
     void setIconsOnly(bool iconsOnly);
-    // Puts the pills at the bottom right of the page, above its other children.
+    // Puts the pills at the bottom right of the page, above its other children,
+    // and keeps that much room free at the end of the page's scrolled column.
     void place();
+    // The scrolled column whose end must stay clear of the pills: scrolled to
+    // its end, its last row ("Total à payer", "dû") shows above them.
+    void keepRoomIn(QVBoxLayout* column);
 
 private:
     QList<InvoiceAction> m_actions;
     QList<QPushButton*> m_buttons;
     QRgb m_color;
     bool m_iconsOnly = false;
+    QPointer<QVBoxLayout> m_roomColumn;
 };
 
 // A pill's action on its page that does nothing once the page is gone.
@@ -171,8 +177,9 @@ FloatingActions* invoiceActions(Page* page, const QString& printLabel, void (Pag
 }
 
 // The body of an invoice page: the loading animation while the shop profile
-// loads, "Oups, erreur" when it fails, `content` once it has a value. The
-// content is built from the record's own profile; the watch only picks the view.
+// loads, "Oups, erreur" (and "Réessayer") when it fails, `content` once it has
+// a value, and from then on whatever a later reload gives. The content is
+// built from the record's own profile; the watch only picks the view.
 class ProfileGate : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "purchase_invoice.h"
 
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "screens/invoice/invoice_kit.h"
 #include "screens/invoice_preview/view_invoice_pdf.h"
@@ -22,7 +23,8 @@ constexpr int kSheetWidth = 700;
 constexpr int kPadding = 24;
 // Product, quantity, unit price, line total: the content width of the sheet.
 const QList<int> kColumns{236, 96, 160, 160};
-const QString kFixedZero = QStringLiteral("XOF 0.00");
+// Nothing is charged for these: zero in the same money text as every other figure.
+const QString kFixedZero = QStringLiteral("XOF ") + moneyText(0);
 
 QStringList textsOf(const QList<SheetText*>& texts) {
     QStringList out;
@@ -102,6 +104,8 @@ PurchaseInvoicePage::PurchaseInvoicePage(PurchaseSheet sheet, const PersonalInfo
 
     m_actions = invoiceActions(this, QStringLiteral("Imprimer la facture"), &PurchaseInvoicePage::finish,
                                &PurchaseInvoicePage::openPreview, &PurchaseInvoicePage::printTicket);
+    // Room below the sheet so the floating buttons never hide its last rows.
+    m_actions->keepRoomIn(contentColumn);
 }
 
 QWidget* PurchaseInvoicePage::buildSheet(const PersonalInformationModel& profile) {
@@ -140,9 +144,8 @@ QWidget* PurchaseInvoicePage::buildSheet(const PersonalInformationModel& profile
     for (const PurchaseSheet::Line& line : m_sheet.lines) {
         SheetText* name = sheetText(line.name, 14);
         SheetText* quantity = sheetText(line.quantity, 14);
-        SheetText* unit = sheetText(xof(line.unitPrice), 14);
-        SheetText* total =
-            sheetText(xof(plainDecimalText(purchaseLineTotal(line))), 14, 400, 0xFF111827, Qt::AlignRight);
+        SheetText* unit = sheetText(xof(line.unitPrice.isEmpty() ? QString() : moneyText(toNum(line.unitPrice))), 14);
+        SheetText* total = sheetText(xof(moneyText(purchaseLineTotal(line))), 14, 400, 0xFF111827, Qt::AlignRight);
         column->addWidget(tableRow({name, quantity, unit, total}, kColumns));
         m_lines.append(QList<SheetText*>{name, quantity, unit, total});
     }
@@ -151,11 +154,11 @@ QWidget* PurchaseInvoicePage::buildSheet(const PersonalInformationModel& profile
     const QList<std::tuple<QString, QString, bool>> totals{
         {QStringLiteral("Sous-total"), xof(getTotalAmount()), false},
         {QStringLiteral("TVA totale"), kFixedZero, false},
-        {QStringLiteral("Remise"), xof(plainDecimalText(m_sheet.discountAmount)), false},
+        {QStringLiteral("Remise"), xof(moneyText(m_sheet.discountAmount)), false},
         {QStringLiteral("Frais de livraison"), kFixedZero, false},
-        {QStringLiteral("Total à payer"), xof(plainDecimalText(m_sheet.totalAmount)), true},
-        {QStringLiteral("Payé"), xof(plainDecimalText(m_sheet.totalAmount - m_sheet.dueAmount)), false},
-        {QStringLiteral("dû"), xof(plainDecimalText(m_sheet.dueAmount)), false},
+        {QStringLiteral("Total à payer"), xof(moneyText(m_sheet.totalAmount)), true},
+        {QStringLiteral("Payé"), xof(moneyText(m_sheet.totalAmount - m_sheet.dueAmount)), false},
+        {QStringLiteral("dû"), xof(moneyText(m_sheet.dueAmount)), false},
     };
     for (const auto& [label, value, band] : totals) {
         const TotalRow row =
@@ -168,8 +171,8 @@ QWidget* PurchaseInvoicePage::buildSheet(const PersonalInformationModel& profile
 QString PurchaseInvoicePage::getTotalAmount() const {
     double sum = 0;
     for (const PurchaseSheet::Line& line : m_sheet.lines)
-        sum += purchaseLineTotal(line);
-    return plainDecimalText(sum);
+        sum += moneyShown(purchaseLineTotal(line)); // the lines as shown add up to the sub-total
+    return moneyText(sum);
 }
 
 QString PurchaseInvoicePage::titleText() const {

@@ -1,5 +1,6 @@
 #include "sale_invoice.h"
 
+#include "core/util/format.h"
 #include "core/util/helpers.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
@@ -47,7 +48,7 @@ QList<QStringList> textsOf(const QList<QList<SheetText*>>& rows) {
 QString saleLineUnitPrice(const AddToCartModel& line) {
     if (!line.subTotal || line.subTotal->is_null())
         return QString();
-    return textualForm(*line.subTotal);
+    return moneyText(toNum(line.subTotal));
 }
 
 double saleLineTotal(const AddToCartModel& line) {
@@ -79,7 +80,6 @@ SaleInvoice::SaleInvoice(SaleTransactionModel sale, PersonalInformationModel pro
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("invoiceScrollContent"));
     auto* contentColumn = new QVBoxLayout(content);
-    // Room below the sheet so the floating buttons never hide its last rows.
     contentColumn->setContentsMargins(0, 0, 0, 100);
     contentColumn->addWidget(buildSheet(), 0, Qt::AlignHCenter | Qt::AlignTop);
     contentColumn->addStretch(1);
@@ -92,6 +92,8 @@ SaleInvoice::SaleInvoice(SaleTransactionModel sale, PersonalInformationModel pro
 
     m_actions = invoiceActions(this, QStringLiteral("Imprimer la facture"), &SaleInvoice::finish,
                                &SaleInvoice::openPreview, &SaleInvoice::printTicket);
+    // Room below the sheet so the floating buttons never hide its last rows.
+    m_actions->keepRoomIn(contentColumn);
 }
 
 QWidget* SaleInvoice::buildSheet() {
@@ -144,7 +146,7 @@ QWidget* SaleInvoice::buildSheet() {
         }
         SheetText* quantity = sheetText(QString::number(line.quantity), 14);
         SheetText* unit = sheetText(xof(saleLineUnitPrice(line)), 14);
-        SheetText* total = sheetText(xof(plainDecimalText(saleLineTotal(line))), 14, 400, 0xFF111827, Qt::AlignRight);
+        SheetText* total = sheetText(xof(moneyText(saleLineTotal(line))), 14, 400, 0xFF111827, Qt::AlignRight);
         column->addWidget(tableRow({product, quantity, unit, total}, kColumns));
         auto* rule = new Band(QColor::fromRgba(kRuleGrey));
         rule->setFixedHeight(1);
@@ -154,17 +156,14 @@ QWidget* SaleInvoice::buildSheet() {
     column->addSpacing(16);
 
     const QList<std::tuple<QString, QString, bool>> totals{
-        {QStringLiteral("Sous-total"), xof(PriceParsing::displayPrice(getTotalAmount())), false},
-        {QStringLiteral("TVA totale"), xof(plainDecimalText(m_sale.vat.value_or(0))), false},
-        {QStringLiteral("Frais de service"), xof(plainDecimalText(m_sale.serviceCharge.value_or(0))), false},
-        {QStringLiteral("Remise"), xof(plainDecimalText(m_sale.discountAmount.value_or(0))), false},
-        {QStringLiteral("Total à payer"),
-         xof(PriceParsing::displayPrice(plainDecimalText(m_sale.totalAmount.value_or(0)))), true},
-        {QStringLiteral("Montant réçu"),
-         xof(PriceParsing::displayPrice(plainDecimalText(m_sale.amountReceipt.value_or(0)))), false},
-        {QStringLiteral("Monnaie rendue"),
-         xof(PriceParsing::displayPrice(plainDecimalText(m_sale.returnAmount.value_or(0)))), false},
-        {QStringLiteral("dû"), xof(plainDecimalText(m_sale.dueAmount.value_or(0))), false},
+        {QStringLiteral("Sous-total"), xof(getTotalAmount()), false},
+        {QStringLiteral("TVA totale"), xof(moneyText(m_sale.vat.value_or(0))), false},
+        {QStringLiteral("Frais de service"), xof(moneyText(m_sale.serviceCharge.value_or(0))), false},
+        {QStringLiteral("Remise"), xof(moneyText(m_sale.discountAmount.value_or(0))), false},
+        {QStringLiteral("Total à payer"), xof(moneyText((m_sale.totalAmount.value_or(0)))), true},
+        {QStringLiteral("Montant réçu"), xof(moneyText((m_sale.amountReceipt.value_or(0)))), false},
+        {QStringLiteral("Monnaie rendue"), xof(moneyText((m_sale.returnAmount.value_or(0)))), false},
+        {QStringLiteral("dû"), xof(moneyText(m_sale.dueAmount.value_or(0))), false},
     };
     for (const auto& [label, value, band] : totals) {
         const TotalRow row =
@@ -177,8 +176,8 @@ QWidget* SaleInvoice::buildSheet() {
 QString SaleInvoice::getTotalAmount() const {
     double sum = 0;
     for (const AddToCartModel& line : m_sale.productList.value_or(QList<AddToCartModel>()))
-        sum += saleLineTotal(line);
-    return plainDecimalText(sum);
+        sum += moneyShown(saleLineTotal(line)); // the lines as shown add up to the sub-total
+    return moneyText(sum);
 }
 
 QString SaleInvoice::titleText() const {

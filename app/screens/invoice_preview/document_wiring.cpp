@@ -33,7 +33,13 @@ InvoiceDocumentGenerator<Record> withLogo(PdfResult (*make)(const Record&, const
                                                             const QImage&)) {
     return [make](Record record, PersonalInformationModel profile) -> QCoro::Task<QByteArray> {
         const QByteArray logo = co_await DocumentLogo::resolve(profile.pictureUrl);
-        co_return bytesOrThrow(make(record, profile, logoImage(logo)));
+        // The page is laid out under the loading notice; "Ok" says it is ready.
+        shell::AppOverlay::showBusy(QStringLiteral("Chargement..."));
+        const PdfResult result = make(record, profile, logoImage(logo));
+        shell::AppOverlay::dismiss();
+        QByteArray bytes = bytesOrThrow(result);
+        shell::AppOverlay::showSuccess(QStringLiteral("Ok"));
+        co_return bytes;
     };
 }
 

@@ -29,6 +29,13 @@ void PosProductModel::setCustomerType(const QString& type) {
         emit dataChanged(index(0), index(int(m_products.size()) - 1), {Qt::DisplayRole});
 }
 
+QString PosProductModel::priceText(const ProductModel& product) const {
+    if (m_priceText)
+        return m_priceText(product);
+    const std::optional<QString> price = priceForType(m_type, product);
+    return formatMoney(toNum(price.value_or(QString())));
+}
+
 int PosProductModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_products.size());
 }
@@ -159,7 +166,7 @@ void PosProductDelegate::paintCard(QPainter* painter, const QRect& card, int row
     const QRect badgeBox(picture.left() + 4, picture.top() + 4, badgeWidth, bm.height() + 4);
     const bool out = p.productStock == QLatin1String("0");
     painter->setPen(Qt::NoPen);
-    painter->setBrush(out ? QColor(0xDC, 0x26, 0x26) : QColor(0x25, 0x63, 0xEB));
+    painter->setBrush(out ? QColor(0xDC, 0x26, 0x26) : m_model->inStockColor());
     painter->drawRoundedRect(badgeBox, 6, 6);
     painter->setFont(badgeFont);
     painter->setPen(Qt::white);
@@ -179,8 +186,7 @@ void PosProductDelegate::paintCard(QPainter* painter, const QRect& card, int row
     }
 
     // The price at the chosen type; a price wider than the card shrinks rather than being cut.
-    const std::optional<QString> price = priceForType(m_model->customerType(), p);
-    const QString priceText = formatMoney(toNum(price.value_or(QString())));
+    const QString priceText = m_model->priceText(p);
     QFont priceFont = kitFont(14, 800);
     const QFontMetrics pm(priceFont);
     if (pm.horizontalAdvance(priceText) > textWidth)

@@ -8,10 +8,12 @@
 #include "model/product_models.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <functional>
 
 namespace tindrel {
 
@@ -25,6 +27,14 @@ public:
     // The type whose price the cards show.
     void setCustomerType(const QString& type);
     const QString& customerType() const { return m_type; }
+    // The price a card shows; by default the money text of the price at the
+    // chosen type (another screen may show its own price rule as stored).
+    using PriceText = std::function<QString(const ProductModel&)>;
+    void setPriceText(PriceText priceText) { m_priceText = std::move(priceText); }
+    QString priceText(const ProductModel& product) const;
+    // The colour of the stock badge of a product in stock.
+    void setInStockColor(QColor color) { m_inStock = color; }
+    QColor inStockColor() const { return m_inStock; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -32,6 +42,8 @@ public:
 private:
     QList<ProductModel> m_products;
     QString m_type;
+    PriceText m_priceText;
+    QColor m_inStock{0x25, 0x63, 0xEB};
 };
 
 class PosProductDelegate : public QStyledItemDelegate {

@@ -2,6 +2,7 @@
 
 #include "core/session.h"
 #include "core/util/dates.h"
+#include "core/util/format.h"
 #include "core/util/json.h"
 #include "core/util/numbers.h"
 #include "model/party_rules.h"
@@ -12,6 +13,7 @@
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_rules.h"
 #include "shell/calculator/simple_calculator.h"
+#include "shell/dialogs/app_dialog.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
@@ -19,6 +21,7 @@
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
 #include "shell/kit/shown_rows_proxy.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QComboBox>
@@ -27,6 +30,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -149,15 +153,36 @@ QComboBox* chooser(const QString& hint) {
     return c;
 }
 
-// Loading animation, "Oups, erreur", then the area itself.
-QStackedWidget* areaStack(QWidget* content, int loaderSide = 48) {
+// Loading animation, "Oups, erreur" (with "Réessayer", which reads `provider`
+// again), then the area itself. A list the cloud could not give comes back by
+// itself once the cloud answers; the button does not wait for that.
+QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSide = 48) {
     auto* stack = new QStackedWidget;
     auto* loading = new QWidget;
     auto* lc = new QVBoxLayout(loading);
     lc->setContentsMargins(0, 0, 0, 0);
+    lc->addStretch(1);
     lc->addWidget(new CardLoaderLottie(loaderSide), 0, Qt::AlignCenter);
-    auto* error = label(QStringLiteral("Oups, erreur"), 14, 600, kRed);
-    error->setAlignment(Qt::AlignCenter);
+    lc->addWidget(new SlowLoadHint([&provider] { provider.invalidate(); }), 0, Qt::AlignHCenter);
+    lc->addStretch(1);
+    auto* error = new QWidget;
+    auto* ec = new QVBoxLayout(error);
+    ec->setContentsMargins(0, 0, 0, 0);
+    ec->setSpacing(4);
+    ec->addStretch(1);
+    auto* oops = label(QStringLiteral("Oups, erreur"), 14, 600, kRed);
+    oops->setAlignment(Qt::AlignCenter);
+    ec->addWidget(oops, 0, Qt::AlignHCenter);
+    auto* retry = new QPushButton(QStringLiteral("Réessayer"));
+    retry->setObjectName(QStringLiteral("areaRetry"));
+    retry->setFocusPolicy(Qt::NoFocus);
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setFont(kitFont(13, 600));
+    retry->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:#2563EB;padding:2px 6px;}"
+                                        "QPushButton:hover{text-decoration:underline;}"));
+    QObject::connect(retry, &QPushButton::clicked, &provider, [&provider] { provider.invalidate(); });
+    ec->addWidget(retry, 0, Qt::AlignHCenter);
+    ec->addStretch(1);
     stack->addWidget(loading);
     stack->addWidget(error);
     stack->addWidget(content);
@@ -239,7 +264,10 @@ PosSale::PosSale(std::optional<sales::PosProforma> proforma, QWidget* parent)
     m_pageStack = new QStackedWidget;
     auto* loading = new QWidget;
     auto* lc = new QVBoxLayout(loading);
+    lc->addStretch(1);
     lc->addWidget(new CardLoaderLottie(80), 0, Qt::AlignCenter);
+    lc->addWidget(new SlowLoadHint([] { profileDetailsProvider().invalidate(); }), 0, Qt::AlignHCenter);
+    lc->addStretch(1);
     auto* failed = new QWidget;
     auto* fc = new QVBoxLayout(failed);
     fc->addStretch(1);
@@ -387,7 +415,7 @@ QWidget* PosSale::buildChoosersRow() {
     m_addParty->setObjectName(QStringLiteral("addParty"));
     connect(m_addParty, &QPushButton::clicked, this, [this] { openAddParty(); });
     ch->addWidget(m_addParty);
-    m_customerStack = areaStack(customer, 32);
+    m_customerStack = areaStack(customer, allCustomerProvider(), 32);
     m_customerStack->setMinimumWidth(300);
     h->addWidget(m_customerStack, 3);
 
@@ -407,6 +435,7 @@ QWidget* PosSale::buildChoosersRow() {
     m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(kMuted), 20), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
+    m_search->installEventFilter(this);
     sh->addWidget(m_search, 1);
     m_addProduct = iconButton(KitIcon::Inventory, kGreen, QStringLiteral("Ajouter un produit"));
     m_addProduct->setObjectName(QStringLiteral("addProduct"));
@@ -471,7 +500,7 @@ QWidget* PosSale::buildCartPanel() {
     sums->addWidget(m_articleTotal);
     sums->addStretch(1);
     sums->addWidget(label(QStringLiteral("Total"), 15, 700));
-    m_total = label(QStringLiteral("XOF 0.0"), 16, 800, 0xFFFFFFFF);
+    m_total = label(QStringLiteral("XOF ") + moneyText(0), 16, 800, 0xFFFFFFFF);
     m_total->setObjectName(QStringLiteral("cartTotal"));
     m_total->setStyleSheet(
         QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 12px;}").arg(css(kGreen)));
@@ -538,6 +567,15 @@ QWidget* PosSale::buildCartPanel() {
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_proformaButton, &QPushButton::clicked, this, [this] { makeProforma(); });
     connect(m_pay, &QPushButton::clicked, this, [this] { pay(); });
+    // Reached from the code field with Tab; Enter or Space on it pays. A
+    // click still leaves the keyboard where it was.
+    m_pay->setObjectName(QStringLiteral("payButton"));
+    m_pay->setFocusPolicy(Qt::TabFocus);
+    m_pay->setAutoDefault(true);
+    m_pay->setStyleSheet(
+        m_pay->styleSheet() +
+        QStringLiteral("QPushButton{outline:none;}QPushButton:focus{border:3px solid #1E3A8A;padding:5px 11px;}"));
+    m_pay->installEventFilter(this);
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_proformaButton, 1);
     buttons->addWidget(m_pay, 1);
@@ -562,7 +600,7 @@ QWidget* PosSale::buildCategoryPanel() {
         chooseCategory(item->text());
         backToSearch();
     });
-    m_categoryStack = areaStack(m_categoryList);
+    m_categoryStack = areaStack(m_categoryList, categoryProvider());
     m_categoryStack->setFixedWidth(150);
     return m_categoryStack;
 }
@@ -613,7 +651,7 @@ QWidget* PosSale::buildGrid() {
     auto* inner = new QStackedWidget;
     inner->addWidget(m_grid);
     inner->addWidget(empty);
-    m_gridStack = areaStack(inner, 80);
+    m_gridStack = areaStack(inner, productProvider(), 80);
     m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
     return m_gridStack;
 }
@@ -902,6 +940,7 @@ void PosSale::refreshCart() {
             backToSearch();
         });
         QLineEdit* quantity = row->quantity;
+        quantity->installEventFilter(this);
         connect(quantity, &QLineEdit::textEdited, this, [this, i, quantity](const QString& text) {
             const CartNotice notice = m_cart.typeQuantity(i, text);
             if (notice == CartNotice::OutOfStock)
@@ -954,12 +993,12 @@ void PosSale::refreshCart() {
         if (!row->price->hasFocus() && row->price->text() != price)
             row->price->setText(price);
         const double unit = readDecimalOrZero(price);
-        const QString total = plainDecimalText(unit * double(line.quantity));
+        const QString total = moneyText(unit * double(line.quantity));
         if (row->total->text() != total)
             row->total->setText(total);
     }
     m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
-    m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart.total()));
+    m_total->setText(QStringLiteral("XOF ") + moneyText(m_cart.total()));
     // A discount typed as a percentage follows the lines.
     if (const std::optional<QString> amount = m_cart.followedDiscountAmount();
         amount && m_discountAmount && m_discountAmount->text() != *amount)
@@ -1027,6 +1066,38 @@ void PosSale::goToDashboard() {
 void PosSale::cancel() {
     Navigator* nav = Navigator::of(this);
     if (!nav || !nav->isOnTop(this))
+        return;
+    if (m_cart.lines().isEmpty()) {
+        leave();
+        return;
+    }
+    // A cart being rung up is not thrown away by a stray press.
+    confirmCancel(QPointer<PosSale>(this));
+}
+
+QCoro::Task<> PosSale::confirmCancel(QPointer<PosSale> screen) {
+    const qsizetype count = screen->m_cart.lines().size();
+    const QString message =
+        count == 1
+            ? QStringLiteral("Le panier contient 1 article. Il sera retiré si vous quittez la vente.")
+            : QStringLiteral("Le panier contient %1 articles. Ils seront retirés si vous quittez la vente.").arg(count);
+    ConfirmAction onConfirm = [](DialogPage* dialog) -> QCoro::Task<> {
+        dialog->close(true);
+        co_return;
+    };
+    const bool confirmed = co_await showAppConfirmDialog(screen, QStringLiteral("Abandonner la vente ?"), message,
+                                                         QStringLiteral("Abandonner"), onConfirm, KitIcon::Warning);
+    if (!screen || !confirmed)
+        co_return;
+    Navigator* nav = Navigator::of(screen);
+    if (!nav || !nav->isOnTop(screen))
+        co_return;
+    screen->leave();
+}
+
+void PosSale::leave() {
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
         return;
     // Alone on the stack (opened from the navigation table), there is no page
     // beneath to return to: the dashboard is.
@@ -1140,6 +1211,31 @@ void PosSale::elideNames() {
         if (row->name->text() != shown)
             row->name->setText(shown);
     }
+}
+
+bool PosSale::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
+        return QWidget::eventFilter(watched, event);
+    // The cashier's round by keyboard: code field, the quantity of the line
+    // just added, "Paiement", and back to the code field.
+    QLineEdit* lastQuantity = m_rows.empty() ? nullptr : m_rows.back()->quantity;
+    QWidget* next = nullptr;
+    const bool forward = key == Qt::Key_Tab;
+    if (watched == m_search)
+        next = forward ? (lastQuantity ? static_cast<QWidget*>(lastQuantity) : m_pay) : m_pay;
+    else if (watched == m_pay)
+        next = forward ? static_cast<QWidget*>(m_search) : (lastQuantity ? lastQuantity : m_search);
+    else if (watched == lastQuantity)
+        next = forward ? static_cast<QWidget*>(m_pay) : m_search;
+    if (!next)
+        return QWidget::eventFilter(watched, event);
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(next))
+        edit->selectAll();
+    return true;
 }
 
 void PosSale::showEvent(QShowEvent* event) {

@@ -114,6 +114,7 @@ public:
     QStringList knownPhones() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -146,6 +147,10 @@ private:
     void elideNames();
     void backToSearch();
     void afterPageClosed(const QString& result, bool proforma);
+    // "Annuler" with lines in the cart: asks, then leaves.
+    static QCoro::Task<> confirmCancel(QPointer<PosSale> screen);
+    // Back to the page beneath, or the dashboard when there is none.
+    void leave();
 
     Cart m_cart;
     QDate m_date;

@@ -27,6 +27,7 @@
 #include "shell/kit/flow_layout.h"
 #include "shell/kit/load_progress_notice.h"
 #include "shell/kit/save_run.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
@@ -218,6 +219,8 @@ Product::Product(QWidget* parent)
     connect(&repository::LoadProgress::instance(), &repository::LoadProgress::finished, m_loadProgress,
             &LoadProgressNotice::finished);
     loading->addWidget(m_loadProgress, 0, Qt::AlignLeft | Qt::AlignTop);
+    // A cloud that does not answer is told after 15 s, with a way to read again.
+    loading->addWidget(new SlowLoadHint([] { productProvider().invalidate(); }, m_loadingView), 0, Qt::AlignLeft);
     loading->addWidget(new SkeletonBox(120, 16, m_loadingView));
     auto* rest = new SkeletonBox(80, 16, m_loadingView);
     // The table's place: it fills the page, as the table will (the box is built at a fixed height).
@@ -230,6 +233,10 @@ Product::Product(QWidget* parent)
     auto* error = new QVBoxLayout(m_errorView);
     m_errorState = new EmptyState(QString(), KitIcon::Error, m_errorView);
     error->addWidget(m_errorState);
+    m_retry = makeFilledButton(QStringLiteral("Réessayer"));
+    m_retry->setObjectName(QStringLiteral("productRetry"));
+    connect(m_retry, &QPushButton::clicked, this, [] { productProvider().invalidate(); });
+    error->addWidget(m_retry, 0, Qt::AlignHCenter);
     error->addStretch(1);
     m_stack->addWidget(m_errorView);
 
@@ -257,8 +264,10 @@ Product::Product(QWidget* parent)
 Product::~Product() = default;
 
 void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
+    // A reload that fails keeps the catalogue shown as it was; it reloads by
+    // itself once the cloud answers again.
     const QList<ProductModel>* list =
-        value.hasData() ? value.value() : (value.isRefreshing() ? value.latestValue() : nullptr);
+        value.hasData() ? value.value() : (m_loaded || value.isRefreshing() ? value.latestValue() : nullptr);
     if (list) {
         m_loadProgress->finish();
         prepare(*list);
@@ -284,6 +293,14 @@ void Product::showValue(const AsyncValue<QList<ProductModel>>& value) {
     if (!m_loadProgress->isRunning())
         m_loadProgress->start();
     m_stack->setCurrentWidget(m_loadingView);
+}
+
+bool Product::showsCatalogue() const {
+    return m_loadedView && m_stack->currentWidget() == m_loadedView;
+}
+
+bool Product::showsNoMatch() const {
+    return showsCatalogue() && m_tableStack->currentWidget() == m_noMatch;
 }
 
 void Product::prepare(const QList<ProductModel>& products) {

@@ -95,6 +95,11 @@ public:
     int threshold() const { return m_threshold; }
     bool isLoaded() const { return m_loaded; }
     QString stateText() const { return m_stateText; }
+    QPushButton* retryButton() const { return m_retry; }
+    // Whether the catalogue shows its rows (or its "no match" state), not the loading or failure view.
+    bool showsCatalogue() const;
+    // "Aucun produit pour ces critères." is shown.
+    bool showsNoMatch() const;
 
     // Filters and selection, as the controls set them.
     void setSearchText(const QString& text);
@@ -171,6 +176,7 @@ private:
     QWidget* m_errorView = nullptr;
     QWidget* m_loadedView = nullptr;
     shell::EmptyState* m_errorState = nullptr;
+    QPushButton* m_retry = nullptr;
     shell::LoadProgressNotice* m_loadProgress = nullptr;
 
     // Loaded view parts.

@@ -180,6 +180,12 @@ QCoro::Task<> ProformaListPage::load() {
     m_loading = false;
     if (all.result.ok()) {
         m_records = all.list.records;
+        // A record that cannot be read is said, not silently left out of the list;
+        // once, not again on each reload after a change.
+        if (all.list.skipped > 0 && all.list.skipped != m_unreadableShown)
+            shell::AppOverlay::showError(QStringLiteral("Erreur chargement : ") +
+                                         unreadableProformasText(all.list.skipped));
+        m_unreadableShown = all.list.skipped;
     } else {
         shell::AppOverlay::showError(QStringLiteral("Erreur chargement : ") + proforma::writeFailureText(all.result));
     }

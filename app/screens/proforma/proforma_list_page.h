@@ -69,6 +69,7 @@ private:
     bool m_loading = true;
     bool m_reloadOnShow = false;
     quint64 m_loadGeneration = 0;
+    int m_unreadableShown = 0; // the unreadable records last reported, so a reload does not repeat it
     std::optional<PersonalInformationModel> m_profile;
     bool m_profileFailed = false;
 

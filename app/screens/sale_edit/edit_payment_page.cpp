@@ -1,6 +1,7 @@
 #include "screens/sale_edit/edit_payment_page.h"
 
 #include "core/session.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "model/sale_edit.h"
 #include "services/sale_edit_service.h"
@@ -40,7 +41,7 @@ shell::BoxDecoration filled(QRgb color) {
 }
 
 QString money(double value) {
-    return QStringLiteral("XOF ") + plainDecimalText(value);
+    return QStringLiteral("XOF ") + moneyText(value);
 }
 
 } // namespace
@@ -86,10 +87,8 @@ EditPaymentPage::EditPaymentPage(QString editId, QString saleKey, SaleTransactio
 
     // The figures of the edited sale.
     const QList<AddToCartModel> lines = m_edited.productList.value_or(QList<AddToCartModel>());
-    qint64 quantity = 0;
     double goods = 0;
     for (const AddToCartModel& l : lines) {
-        quantity += l.quantity;
         goods += (l.subTotal ? readDecimalOrZero(textualForm(*l.subTotal)) : 0.0) * double(l.quantity);
     }
     auto* summary = new QFrame(card);
@@ -100,7 +99,8 @@ EditPaymentPage::EditPaymentPage(QString editId, QString saleKey, SaleTransactio
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(6);
     const QList<std::pair<QString, QString>> figures{
-        {s("Produit total"), QString::number(quantity)},
+        // Lines, not units: as on the new sale's payment page.
+        {s("Produit total"), QString::number(lines.size())},
         {s("Montant total"), money(goods)},
         {s("TVA/TPS"), money(m_edited.vat.value_or(0))},
         {s("Expédition/Service"), money(m_edited.serviceCharge.value_or(0))},
@@ -133,8 +133,8 @@ EditPaymentPage::EditPaymentPage(QString editId, QString saleKey, SaleTransactio
     };
     m_paid = field("Montant à payer", "Entrez le montant payé", false);
     m_paid->lineEdit()->setFocusPolicy(Qt::ClickFocus); // not focused on opening
-    m_change = field("Monnaie rendue", "", true);
-    m_due = field("Reste à payer", "", true);
+    m_change = field("Monnaie rendue", "Montant de la monnaie rendue", true);
+    m_due = field("Montant dû (Reste à payer)", "Montant dû (Reste à payer)", true);
     m_type = new shell::ChoiceField(s("Type de paiement"), QString(), nullptr, card);
     m_type->setChoices(editPaymentTypes(), m_paymentType);
     connect(m_type, &shell::ChoiceField::chosen, this, [this](const QString& type) { m_paymentType = type; });
@@ -182,8 +182,8 @@ EditPaymentPage::EditPaymentPage(QString editId, QString saleKey, SaleTransactio
 void EditPaymentPage::showFigures(double paid) {
     const EditPaymentFigures f = editPaymentFigures(paid, m_edited.totalAmount.value_or(0));
     m_dueAmount = f.due;
-    m_change->setText(f.change > 0 ? plainDecimalText(f.change) : QStringLiteral("0"));
-    m_due->setText(f.due > 0 ? plainDecimalText(f.due) : QStringLiteral("0"));
+    m_change->setText(f.change > 0 ? moneyText(f.change) : QStringLiteral("0"));
+    m_due->setText(f.due > 0 ? moneyText(f.due) : QStringLiteral("0"));
 }
 
 void EditPaymentPage::closePage() {

@@ -1,9 +1,11 @@
 #include "screens/sale_edit/sale_edit.h"
 
 #include "core/session.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
+#include "screens/pos_sale/pos_product_grid.h"
 #include "screens/sale_edit/edit_payment_page.h"
 #include "screens/sale_hooks/sale_hooks.h"
 #include "services/sale_edit_service.h"
@@ -11,21 +13,26 @@
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
-#include "shell/kit/flow_layout.h"
-#include "shell/kit/image_source.h"
+#include "shell/kit/icons.h"
+#include "shell/kit/placeholders.h"
+#include "shell/kit/shown_rows_proxy.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,8 +45,6 @@ QString s(const char* text) {
 }
 
 constexpr int kMinWidth = 1080;
-// More cards than this make typing slow in a big shop; the search narrows them.
-constexpr int kMaxCards = 120;
 
 shell::BoxDecoration filled(QRgb color) {
     shell::BoxDecoration d;
@@ -56,6 +61,46 @@ QLabel* infoCard(const QString& text, QWidget* parent, const QString& name = {})
                                     " padding: 8px 12px; color: #0F172A; }"));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
+}
+
+// Loading animation, "Oups, erreur", then the area itself.
+QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSide = 48) {
+    auto* stack = new QStackedWidget;
+    auto* loading = new QWidget;
+    auto* lc = new QVBoxLayout(loading);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->addStretch(1);
+    lc->addWidget(new shell::CardLoaderLottie(loaderSide), 0, Qt::AlignCenter);
+    lc->addWidget(new shell::SlowLoadHint([&provider] { provider.invalidate(); }), 0, Qt::AlignHCenter);
+    lc->addStretch(1);
+    auto* error = new QWidget;
+    auto* ec = new QVBoxLayout(error);
+    ec->addStretch(1);
+    auto* oops = new QLabel(s("Oups, erreur"));
+    oops->setObjectName(QStringLiteral("areaError"));
+    oops->setAlignment(Qt::AlignCenter);
+    oops->setStyleSheet(QStringLiteral("QLabel { color: #DC2626; font-weight: 600; }"));
+    ec->addWidget(oops, 0, Qt::AlignHCenter);
+    auto* retry = new QPushButton(s("Réessayer"));
+    retry->setObjectName(QStringLiteral("areaRetry"));
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: #2563EB; }"));
+    QObject::connect(retry, &QPushButton::clicked, &provider, [&provider] { provider.invalidate(); });
+    ec->addWidget(retry, 0, Qt::AlignHCenter);
+    ec->addStretch(1);
+    stack->addWidget(loading);
+    stack->addWidget(error);
+    stack->addWidget(content);
+    return stack;
+}
+
+enum Area { AreaLoading = 0, AreaError = 1, AreaShown = 2 };
+
+// `held`: something to show already, whatever the value says.
+template <typename T> int areaOf(const AsyncValue<T>& value, bool held) {
+    if (held || value.latestValue())
+        return AreaShown;
+    return value.hasError() ? AreaError : AreaLoading;
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {
@@ -128,83 +173,6 @@ QToolButton* roundButton(const QString& text, QRgb color, QWidget* parent) {
     return b;
 }
 
-// One product of the grid: picture, stock badge, name and price.
-class ProductCard : public QWidget {
-public:
-    ProductCard(ProductModel product, QString price, std::function<void(const ProductModel&)> onTap, QWidget* parent)
-        : QWidget(parent)
-        , m_product(std::move(product))
-        , m_price(std::move(price))
-        , m_onTap(std::move(onTap)) {
-        setFixedSize(170, 200);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(m_product.productName);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QColor(0xE2E8F0));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(box, 10, 10);
-        QPointer<ProductCard> self(this);
-        shell::paintImageSource(&p, QRect(6, 6, width() - 12, 110), m_product.productPicture, 8, [self] {
-            if (self)
-                self->update();
-        });
-        // Stock badge.
-        const bool out = m_product.productStock == QLatin1String("0");
-        const QString stock = out ? s("Rupture de stock") : m_product.productStock + QStringLiteral(" pc");
-        QFont small = font();
-        small.setPixelSize(11);
-        small.setBold(true);
-        p.setFont(small);
-        const int bw = std::min(width() - 20, p.fontMetrics().horizontalAdvance(stock) + 12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(out ? 0xDC2626 : 0x16A34A));
-        p.drawRoundedRect(QRectF(10, 10, bw, 20), 6, 6);
-        p.setPen(Qt::white);
-        p.drawText(QRect(10, 10, bw, 20), Qt::AlignCenter, p.fontMetrics().elidedText(stock, Qt::ElideRight, bw - 6));
-        // Name on at most two lines.
-        QFont nameFont = font();
-        nameFont.setPixelSize(13);
-        p.setFont(nameFont);
-        p.setPen(QColor(0x0F172A));
-        const QRect nameBox(10, 122, width() - 20, 36);
-        QString name = m_product.productName;
-        const QFontMetrics fm(nameFont);
-        if (fm.boundingRect(nameBox, Qt::TextWordWrap, name).height() > nameBox.height()) {
-            while (name.size() > 1 &&
-                   fm.boundingRect(nameBox, Qt::TextWordWrap, name + s("…")).height() > nameBox.height())
-                name.chop(1);
-            name += s("…");
-        }
-        p.drawText(nameBox, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, name);
-        // Price badge, as wide as the price needs.
-        QFont priceFont = font();
-        priceFont.setPixelSize(13);
-        priceFont.setBold(true);
-        p.setFont(priceFont);
-        const int pw = std::min(width() - 20, p.fontMetrics().horizontalAdvance(m_price) + 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xDCFCE7));
-        p.drawRoundedRect(QRectF(10, 166, pw, 24), 6, 6);
-        p.setPen(QColor(0x15803D));
-        p.drawText(QRect(10, 166, pw, 24), Qt::AlignCenter, m_price);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap(m_product);
-    }
-
-private:
-    ProductModel m_product;
-    QString m_price;
-    std::function<void(const ProductModel&)> m_onTap;
-};
-
 } // namespace
 
 SaleEdit::SaleEdit(QString saleKey, SaleTransactionModel sale, QList<ProductModel> products, QWidget* parent)
@@ -244,41 +212,69 @@ SaleEdit::SaleEdit(QString saleKey, SaleTransactionModel sale, QList<ProductMode
             [this](QListWidgetItem* item) { selectCategory(item->text()); });
     work->addWidget(m_categoryList, 0, Qt::AlignTop);
 
-    m_gridScroll = new QScrollArea(m_work);
-    m_gridScroll->setWidgetResizable(true);
-    m_gridScroll->setFrameShape(QFrame::NoFrame);
-    m_gridHolder = new QWidget;
-    m_gridScroll->setWidget(m_gridHolder);
-    auto* gridColumn = new QVBoxLayout(m_gridHolder);
-    gridColumn->setContentsMargins(0, 0, 0, 0);
-    auto* flowHost = new QWidget(m_gridHolder);
-    flowHost->setObjectName(QStringLiteral("saleEditGrid"));
-    auto* flow = new shell::FlowLayout(flowHost, 10);
-    flow->setCentered(false);
-    gridColumn->addWidget(flowHost);
-    m_gridNote = new QLabel(m_gridHolder);
+    m_gridModel = new PosProductModel(this);
+    // The grid shows the sale's own price rule, as stored, on a green badge.
+    const QString saleType = m_sale.customerType.value_or(QString());
+    m_gridModel->setPriceText([saleType](const ProductModel& p) { return editGridPrice(saleType, p); });
+    m_gridModel->setInStockColor(QColor(0x16, 0xA3, 0x4A));
+    m_gridProxy = new shell::ShownRowsProxy(this);
+    m_gridProxy->setSourceModel(m_gridModel);
+    // One view painting the cards in sight: every product that passes is
+    // there, and a keystroke over a big catalogue resets one proxy.
+    m_grid = new QListView;
+    m_grid->setObjectName(QStringLiteral("saleEditGrid"));
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setFlow(QListView::LeftToRight);
+    m_grid->setWrapping(true);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setMouseTracking(true);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
+                         PosProductDelegate::kCardHeight + PosProductDelegate::kGap});
+    m_grid->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+    m_grid->setModel(m_gridProxy);
+    m_grid->setItemDelegate(new PosProductDelegate(m_gridModel, m_grid->viewport(), m_grid));
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_gridProxy->mapToSource(index);
+        if (source.isValid() && source.row() < m_products.size())
+            tapProduct(m_products.at(source.row()));
+    });
+    m_gridNote = new QLabel(s("Aucun produit à afficher."));
+    m_gridNote->setObjectName(QStringLiteral("saleEditGridEmpty"));
     m_gridNote->setWordWrap(true);
     m_gridNote->setAlignment(Qt::AlignCenter);
     m_gridNote->setStyleSheet(QStringLiteral("QLabel { color: #64748B; padding: 12px; }"));
-    gridColumn->addWidget(m_gridNote);
-    gridColumn->addStretch(1);
-    work->addWidget(m_gridScroll, 1, Qt::AlignTop);
+    m_gridShown = new QStackedWidget;
+    m_gridShown->addWidget(m_grid);
+    m_gridShown->addWidget(m_gridNote);
+    m_gridStack = areaStack(m_gridShown, productProvider());
+    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
+    work->addWidget(m_gridStack, 1, Qt::AlignTop);
     column->addWidget(m_work, 1);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidget(content);
+    // The whole screen waits for the shop profile.
+    m_pageStack = areaStack(m_scroll, profileDetailsProvider(), 80);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
+    outer->addWidget(m_pageStack);
 
     rebuildRows();
     rebuildCategories();
     rebuildGrid();
 
     const auto onProfile = [this](const AsyncValue<PersonalInformationModel>& value) {
+        m_pageStack->setCurrentIndex(areaOf(value, false));
         if (const PersonalInformationModel* p = value.latestValue()) {
             m_companyName = p->companyName;
             m_welcome->setText(s("Bienvenu ") + m_companyName);
@@ -289,8 +285,11 @@ SaleEdit::SaleEdit(QString saleKey, SaleTransactionModel sale, QList<ProductMode
         // The grid follows the catalogue; the cart, once built, stays as edited.
         if (const QList<ProductModel>* list = value.latestValue(); list && !list->isEmpty()) {
             m_products = *list;
+            m_gridModel->setProducts(m_products);
             rebuildGrid();
         }
+        // The catalogue handed over when the edit was chosen is shown while it reloads.
+        m_gridStack->setCurrentIndex(areaOf(value, !m_products.isEmpty()));
     };
     onProducts(productProvider().watch(this, onProducts));
     const auto onCategories = [this](const AsyncValue<QList<CategoryModel>>& value) {
@@ -316,11 +315,13 @@ QWidget* SaleEdit::buildTopRows() {
     first->setSpacing(8);
     first->addWidget(infoCard(m_sale.purchaseDate.value_or(QString()).left(10), box, QStringLiteral("saleEditDate")));
     first->addWidget(caption(s("Échéance précédente:"), box));
-    first->addWidget(
-        infoCard(plainDecimalText(m_sale.dueAmount.value_or(0)), box, QStringLiteral("saleEditPreviousDue")));
+    first->addWidget(infoCard(moneyText(m_sale.dueAmount.value_or(0)), box, QStringLiteral("saleEditPreviousDue")));
     first->addWidget(caption(s("Calculatrice:"), box));
     auto* calc = new QToolButton(box);
-    calc->setText(s("🖩 Calculatrice"));
+    // The kit's icon: the calculator glyph is in no font the app ships.
+    calc->setText(s("Calculatrice"));
+    calc->setIcon(shell::kitIcon(shell::KitIcon::Calculate, QColor(0x25, 0x63, 0xEB), 18));
+    calc->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     calc->setCursor(Qt::PointingHandCursor);
     calc->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; border-radius: 8px;"
                                        " padding: 7px 12px; }"));
@@ -481,7 +482,7 @@ QWidget* SaleEdit::buildCartPanel() {
         },
         m_cartPanel);
     m_payment = new shell::ButtonGlobalWithoutIcon(
-        s("Payment"), filled(0xFF2563EB), [this] { openPayment(); }, m_cartPanel);
+        s("Paiement"), filled(0xFF2563EB), [this] { openPayment(); }, m_cartPanel);
     m_payment->setObjectName(QStringLiteral("saleEditPayment"));
     buttons->addWidget(cancel);
     buttons->addWidget(m_payment);
@@ -603,10 +604,10 @@ void SaleEdit::refreshTotals() {
     const QList<AddToCartModel>& lines = m_cart->lines();
     for (int i = 0; i < m_rowTotals.size() && i < lines.size(); ++i) {
         const double price = lines[i].subTotal ? readDecimalOrZero(textualForm(*lines[i].subTotal)) : 0.0;
-        m_rowTotals[i]->setText(plainDecimalText(price * double(lines[i].quantity)));
+        m_rowTotals[i]->setText(moneyText(price * double(lines[i].quantity)));
     }
     m_count->setText(s("Article total: ") + QString::number(lines.size()));
-    m_total->setText(QStringLiteral("XOF ") + oneDecimalText(m_cart->total()));
+    m_total->setText(QStringLiteral("XOF ") + moneyText(m_cart->total()));
     // A discount typed as a percentage follows the lines.
     const std::optional<QString> amount = m_cart->followedDiscountAmount();
     if (amount && m_discountAmount && m_discountAmount->text() != *amount) {
@@ -628,33 +629,24 @@ void SaleEdit::rebuildCategories() {
 }
 
 void SaleEdit::rebuildGrid() {
-    QWidget* host = m_gridHolder->findChild<QWidget*>(QStringLiteral("saleEditGrid"));
-    QLayout* flow = host->layout();
-    while (QLayoutItem* item = flow->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    if (m_gridModel->products().size() != m_products.size())
+        m_gridModel->setProducts(m_products);
     m_shownCodes.clear();
+    QList<int> shown;
     const QString type = m_sale.customerType.value_or(QString());
-    int matches = 0;
-    for (const ProductModel& p : m_products) {
+    for (int i = 0; i < m_products.size(); ++i) {
+        const ProductModel& p = m_products.at(i);
         if (!shownInEditGrid(p, type, m_category, m_searchText))
             continue;
-        ++matches;
-        if (m_shownCodes.size() >= kMaxCards)
-            continue;
+        shown << i;
         m_shownCodes << p.productCode;
-        flow->addWidget(new ProductCard(
-            p, editGridPrice(type, p), [this](const ProductModel& tapped) { tapProduct(tapped); }, host));
     }
-    if (matches == 0)
-        m_gridNote->setText(s("Aucun produit à afficher."));
-    else if (matches > m_shownCodes.size())
-        m_gridNote->setText(s("%1 autres produits : précisez la recherche.").arg(matches - m_shownCodes.size()));
-    else
-        m_gridNote->clear();
-    m_gridNote->setVisible(!m_gridNote->text().isEmpty());
+    m_gridProxy->setShownRows(shown);
+    m_gridShown->setCurrentIndex(shown.isEmpty() ? 1 : 0);
+}
+
+int SaleEdit::pageState() const {
+    return m_pageStack->currentIndex();
 }
 
 void SaleEdit::selectCategory(const QString& category) {
@@ -729,7 +721,7 @@ void SaleEdit::sizePanels() {
     m_cartPanel->setFixedWidth(cartWidth);
     m_rowsScroll->setFixedHeight(h < 720 ? 310 : h - 410);
     m_categoryList->setFixedHeight(h < 720 ? 578 : h - 142);
-    m_gridScroll->setFixedHeight(h < 720 ? 584 : h - 136);
+    m_gridStack->setFixedHeight(h < 720 ? 584 : h - 136);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 
 // The edit screen of a sale put on hold: its lines reopened in a cart like the
 // point of sale's, priced at the sale's customer type; the customer, number
-// and date stay those of the sale. It writes nothing: "Payment" opens the
+// and date stay those of the sale. It writes nothing: "Paiement" opens the
 // payment page, which stores the update.
 
 #include "model/product_models.h"
@@ -17,7 +17,9 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
+class QStackedWidget;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
@@ -25,7 +27,10 @@ class QVBoxLayout;
 
 namespace tindrel {
 
-class FlowGrid;
+class PosProductModel;
+namespace shell {
+class ShownRowsProxy;
+}
 
 class SaleEdit : public QWidget {
     Q_OBJECT
@@ -42,6 +47,9 @@ public:
     QLabel* countLabel() const { return m_count; }
     // The product codes the grid shows, in order.
     QStringList shownCodes() const { return m_shownCodes; }
+    QListView* productGrid() const { return m_grid; }
+    // The whole screen: 0 loading, 1 "Oups, erreur", 2 shown (it waits for the shop profile).
+    int pageState() const;
 
     // What a tap on a grid card, or Enter in the search field, does.
     void tapProduct(const ProductModel& product);
@@ -92,8 +100,12 @@ private:
     QLineEdit* m_discountAmount = nullptr;
     QPushButton* m_payment = nullptr;
     QListWidget* m_categoryList = nullptr;
-    QScrollArea* m_gridScroll = nullptr;
-    QWidget* m_gridHolder = nullptr;
+    QStackedWidget* m_pageStack = nullptr;
+    QStackedWidget* m_gridStack = nullptr;
+    QStackedWidget* m_gridShown = nullptr;
+    QListView* m_grid = nullptr;
+    PosProductModel* m_gridModel = nullptr;
+    shell::ShownRowsProxy* m_gridProxy = nullptr;
     QLabel* m_gridNote = nullptr;
     QWidget* m_work = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/connectivity.h"
 #include "core/session.h"
 #include "core/util/format.h"
+#include "provider/load_failure.h"
 #include "provider/providers.h"
 #include "repository/load_progress.h"
 #include "screens/invoice/sale_invoice.h"
@@ -17,6 +18,7 @@
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/load_progress_notice.h"
+#include "shell/kit/slow_load_hint.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
 #include "shell/overlay/app_overlay.h"
@@ -106,6 +108,8 @@ SaleList::SaleList(QWidget* parent)
     connect(&repository::LoadProgress::instance(), &repository::LoadProgress::finished, m_loadProgress,
             &LoadProgressNotice::finished);
     loadingColumn->addWidget(m_loadProgress, 0, Qt::AlignLeft | Qt::AlignTop);
+    // A cloud that does not answer is told after 15 s, with a way to read again.
+    loadingColumn->addWidget(new SlowLoadHint([] { transitionProvider().invalidate(); }), 0, Qt::AlignLeft);
     loadingColumn->addWidget(new SkeletonBox(120));
     auto* block = new SkeletonBox(200);
     block->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -413,8 +417,13 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
     }
     m_loadProgress->finish();
     // A read cut short holds only the sales before the failure: never shown as the list.
-    if (value.hasError() || !transitionReadComplete()) {
-        showFailure();
+    if (value.hasError()) {
+        showFailure(loadFailureReason(value.error()));
+        return;
+    }
+    if (!transitionReadComplete()) {
+        const std::exception_ptr failure = transitionReadFailure();
+        showFailure(failure ? loadFailureReason(failure) : interruptedReadReason());
         return;
     }
     m_stateText.clear();
@@ -426,9 +435,9 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
     QTimer::singleShot(0, this, [this] { productProvider().watch(this, [](const auto&) {}); });
 }
 
-void SaleList::showFailure() {
+void SaleList::showFailure(const QString& reason) {
     m_loaded = false;
-    m_stateText = QStringLiteral("Impossible de charger les ventes.");
+    m_stateText = QStringLiteral("Impossible de charger les ventes.\n") + reason;
     m_error->messageLabel()->setText(m_stateText);
     m_stack->setCurrentWidget(m_failure);
 }

@@ -111,7 +111,7 @@ protected:
 private:
     void onSales(const AsyncValue<QList<SaleTransactionModel>>& value);
     void onRoles();
-    void showFailure();
+    void showFailure(const QString& reason);
     void buildBody();
     void buildTiles();
     void placeTiles();

@@ -3,6 +3,7 @@
 #include "core/connectivity.h"
 #include "core/platform/printer_detection.h"
 #include "core/session.h"
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "model/cart.h"
 #include "provider/providers.h"
@@ -210,10 +211,10 @@ QWidget* ShowPaymentPopUp::buildContent() {
     const QList<QPair<QString, QString>> rows{
         {s("Produit total"), QString::number(lineCount)},
         {s("Montant total"), QStringLiteral("XOF ") + getTotalAmount()},
-        {s("TVA / TPS"), QStringLiteral("XOF ") + plainDecimalText(m_record.vat.value_or(0))},
-        {s("Expédition et service"), QStringLiteral("XOF ") + plainDecimalText(m_record.serviceCharge.value_or(0))},
-        {s("Réduction"), QStringLiteral("XOF ") + plainDecimalText(m_record.discountAmount.value_or(0))},
-        {s("Total"), QStringLiteral("XOF ") + plainDecimalText(m_record.totalAmount.value_or(0))},
+        {s("TVA / TPS"), QStringLiteral("XOF ") + moneyText(m_record.vat.value_or(0))},
+        {s("Expédition et service"), QStringLiteral("XOF ") + moneyText(m_record.serviceCharge.value_or(0))},
+        {s("Réduction"), QStringLiteral("XOF ") + moneyText(m_record.discountAmount.value_or(0))},
+        {s("Total"), QStringLiteral("XOF ") + moneyText(m_record.totalAmount.value_or(0))},
     };
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const bool last = i == rows.size() - 1;
@@ -274,9 +275,9 @@ QString ShowPaymentPopUp::getTotalAmount() const {
     double sum = 0;
     if (m_record.productList) {
         for (const AddToCartModel& line : *m_record.productList)
-            sum += toNum(line.subTotal) * double(line.quantity);
+            sum += moneyShown(toNum(line.subTotal) * double(line.quantity));
     }
-    return plainDecimalText(sum);
+    return moneyText(sum);
 }
 
 void ShowPaymentPopUp::onReceivedEdited(const QString& text) {
@@ -290,10 +291,10 @@ void ShowPaymentPopUp::onReceivedEdited(const QString& text) {
 void ShowPaymentPopUp::showChangeAndDue(double received) {
     const double total = m_record.totalAmount.value_or(0);
     if (received > total) {
-        m_change->edit()->setText(plainDecimalText(received - total));
+        m_change->edit()->setText(moneyText(received - total));
         m_due->edit()->setText(QStringLiteral("0"));
     } else {
-        m_due->edit()->setText(plainDecimalText(total - received));
+        m_due->edit()->setText(moneyText(total - received));
         m_change->edit()->setText(QStringLiteral("0"));
     }
 }
@@ -301,14 +302,15 @@ void ShowPaymentPopUp::showChangeAndDue(double received) {
 bool ShowPaymentPopUp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_received->edit() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return;
-        const bool keypadEnter = key->key() == Qt::Key_Enter;
+        // The keypad's Enter is the one beside the digits a cashier types the
+        // amount on: it saves as the main Enter does.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool space = key->key() == Qt::Key_Space;
-        if (!enter && !keypadEnter && !space)
+        if (!enter && !space)
             return QWidget::eventFilter(watched, event);
-        // A key-up, a held key's repeat and the keypad's Enter start nothing;
-        // none of them reaches the field (a blank is no digit anyway).
-        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && !keypadEnter)
+        // A key-up and a held key's repeat start nothing; none of them reaches
+        // the field (a blank is no digit anyway).
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
             submitSale(enter ? SaleWay::Enter : SaleWay::Space);
         return true;
     }
@@ -403,9 +405,11 @@ QCoro::Task<> ShowPaymentPopUp::submitSale(SaleWay way) {
         SaleRequest request;
         request.key = m_key;
         request.record = m_record;
-        applyPayment(request.record,
-                     PaymentInput{m_received->edit()->text().trimmed(), m_change->edit()->text(), m_due->edit()->text(),
-                                  m_paymentTypeChosen, way == SaleWay::OnHold, sellerName()});
+        // The change and due show in the money text ("3 153.4"): stored without its group blanks.
+        applyPayment(request.record, PaymentInput{m_received->edit()->text().trimmed(),
+                                                  m_change->edit()->text().remove(QLatin1Char(' ')),
+                                                  m_due->edit()->text().remove(QLatin1Char(' ')), m_paymentTypeChosen,
+                                                  way == SaleWay::OnHold, sellerName()});
         request.way = way;
         request.proformaKey = m_proformaKey;
         lockInput();

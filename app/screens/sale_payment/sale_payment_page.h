@@ -2,7 +2,7 @@
 
 // The page on which a new sale is paid: the amount received, the change and
 // what stays due, the payment type, and four ways to store the sale
-// ("Soumettre", main Enter, Space, "En attente"). The writes are the sale
+// ("Soumettre", Enter (main or keypad), Space, "En attente"). The writes are the sale
 // service's; the page checks the amount, keeps the sale's key until the sale
 // is stored, shows the outcome and ends as the way asks: the invoice over the
 // page, the ticket then close with "OK", or the sale list.

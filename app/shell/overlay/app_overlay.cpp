@@ -1,5 +1,6 @@
 #include "shell/overlay/app_overlay.h"
 
+#include "core/connectivity.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/theme/colors.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,6 +65,20 @@ AppOverlay::AppOverlay(QWidget* window)
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     column->addWidget(m_toastIcon, 0, Qt::AlignHCenter);
     column->addWidget(m_toastText);
+    auto* hideBusy = new QPushButton(QStringLiteral("Masquer"), m_toast);
+    hideBusy->setObjectName(QStringLiteral("busyHide"));
+    hideBusy->setCursor(Qt::PointingHandCursor);
+    hideBusy->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,38);"
+                                           " border: 1px solid rgba(255,255,255,90); border-radius: 8px;"
+                                           " padding: 6px 16px; font-family: Inter; font-size: 13px; }"
+                                           "QPushButton:hover { background: rgba(255,255,255,64); }"));
+    connect(hideBusy, &QPushButton::clicked, this, [this] {
+        if (busy())
+            hideToast();
+    });
+    hideBusy->hide();
+    column->addWidget(hideBusy, 0, Qt::AlignHCenter);
+    m_busyHide = hideBusy;
     m_toast->hide();
 
     // A child of the window, not of the overlay, which lets clicks through: its close button must take them.
@@ -96,6 +112,9 @@ AppOverlay::AppOverlay(QWidget* window)
     m_snackTimer = new QTimer(this);
     m_snackTimer->setSingleShot(true);
     connect(m_snackTimer, &QTimer::timeout, m_snack, &QWidget::hide);
+    m_slowTimer = new QTimer(this);
+    m_slowTimer->setSingleShot(true);
+    connect(m_slowTimer, &QTimer::timeout, this, &AppOverlay::busyIsSlow);
 
     window->installEventFilter(this);
     setGeometry(window->rect());
@@ -151,12 +170,23 @@ QString AppOverlay::snackBarText() const {
     return snackBarVisible() ? m_snackText->text() : QString();
 }
 
+const QString& AppOverlay::slowBusyText() {
+    static const QString text = QStringLiteral("Le serveur met du temps à répondre. ") + kOfflineText;
+    return text;
+}
+
 void AppOverlay::show(ToastKind kind, const QString& text, int ms) {
     ++m_generation;
     m_kind = kind;
     m_toastVisible = true;
     m_toastText->setText(text);
     m_toastText->setVisible(!text.isEmpty());
+    m_busyHide->hide();
+    m_slowTimer->stop();
+    if (kind == ToastKind::Busy) {
+        m_busyStatus = text;
+        m_slowTimer->start(m_slowBusyMs > 0 ? m_slowBusyMs : kSlowBusyMs);
+    }
     m_spinner->setVisible(kind == ToastKind::Busy);
     m_toastIcon->setVisible(kind != ToastKind::Busy);
     if (kind != ToastKind::Busy) {
@@ -176,10 +206,24 @@ void AppOverlay::show(ToastKind kind, const QString& text, int ms) {
     update();
 }
 
+void AppOverlay::busyIsSlow() {
+    if (!busy())
+        return;
+    // Said in place of the status, not as a new notice: the generation stays,
+    // so the scope that showed it still ends it.
+    m_toastText->setText(m_busyStatus.isEmpty() ? slowBusyText() : m_busyStatus + QLatin1Char('\n') + slowBusyText());
+    m_toastText->setVisible(true);
+    m_busyHide->show();
+    relayout();
+    update();
+}
+
 void AppOverlay::hideToast() {
     ++m_generation;
     m_toastVisible = false;
     m_toastTimer->stop();
+    m_slowTimer->stop();
+    m_busyHide->hide();
     m_toast->hide();
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     update();

@@ -2,7 +2,9 @@
 
 // The app-wide loading and toast overlay and the snack bar at the foot of the
 // window. Busy notices stay until the next toast or dismiss() (a tap does not
-// end them); toasts stay 2 s unless a time is given.
+// end them); one still up after 15 s says that the server is slow to answer
+// and offers "Masquer", which gives the window back while the work goes on
+// (its outcome still shows as a notice). Toasts stay 2 s unless a time is given.
 
 #include <QPointer>
 #include <QString>
@@ -24,6 +26,9 @@ public:
     static constexpr int kSnackBarMs = 4000; // screens pass 3000 where they give a time
     // A snack bar shown with this time stays until its close button is pressed.
     static constexpr int kUntilDismissed = -1;
+    // How long a busy notice shows its own text before it tells the server is slow.
+    static constexpr int kSlowBusyMs = 15000;
+    static const QString& slowBusyText();
 
     // The overlay of `window` (created on first use). The root view installs it
     // on its window; without one, the active window is used.
@@ -49,6 +54,11 @@ public:
     QWidget* snackBarCloseButton() const { return m_snackClose; }
     void dismissSnackBar();
 
+    // "Masquer" on a busy notice that has been up for kSlowBusyMs (hidden otherwise).
+    QWidget* busyHideButton() const { return m_busyHide; }
+    // Tests shorten the wait (0 or below: kSlowBusyMs).
+    void setSlowBusyMs(int ms) { m_slowBusyMs = ms; }
+
     // Bumped by every notice, so a scope knows whether its busy notice is still shown.
     quint64 generation() const { return m_generation; }
 
@@ -65,6 +75,7 @@ private:
     explicit AppOverlay(QWidget* window);
     void relayout();
     void updateMask();
+    void busyIsSlow();
 
     QPointer<QWidget> m_window;
     QWidget* m_toast;
@@ -77,6 +88,10 @@ private:
     SnackTone m_snackTone = SnackTone::Neutral;
     QTimer* m_toastTimer;
     QTimer* m_snackTimer;
+    QTimer* m_slowTimer;
+    QWidget* m_busyHide;
+    QString m_busyStatus;
+    int m_slowBusyMs = 0;
     ToastKind m_kind = ToastKind::Info;
     bool m_toastVisible = false;
     quint64 m_generation = 0;

@@ -59,8 +59,11 @@ QList<PreviewPageFormat> previewPageFormats() {
 }
 
 QString defaultPreviewFormatName() {
-    switch (QLocale::system().territory()) {
-    case QLocale::AnyTerritory:
+    return defaultPreviewFormatName(QLocale::system().territory());
+}
+
+QString defaultPreviewFormatName(QLocale::Territory territory) {
+    switch (territory) {
     case QLocale::UnitedStates:
     case QLocale::Canada:
     case QLocale::Mexico:

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 #include <QPageLayout>
 #include <QString>
 #include <QWidget>
@@ -43,8 +44,10 @@ struct PreviewPageFormat {
 
 // "A4" (595.28 x 841.89 pt, margins 2 cm) and "Letter" (612 x 792 pt, margins 1 in), in this order.
 QList<PreviewPageFormat> previewPageFormats();
-// "Letter" where the system's region uses it (United States, Canada, Mexico) or names no region; "A4" elsewhere.
+// "Letter" where the system's region uses it (United States, Canada, Mexico); "A4" elsewhere, and
+// when the system names no region (the interface is French, and so is the paper).
 QString defaultPreviewFormatName();
+QString defaultPreviewFormatName(QLocale::Territory territory);
 
 class PdfPreview : public QWidget {
     Q_OBJECT

@@ -3,7 +3,9 @@
 // Reads a PDF back through poppler's command-line tools, as a reader would.
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QString>
 #include <QTemporaryFile>
@@ -56,6 +58,29 @@ inline int pageCount(const QByteArray& pdf) {
 inline QString pageSize(const QByteArray& pdf) {
     const auto match = QRegularExpression(QStringLiteral("Page size:\\s+([^\\n(]*?)\\s*(\\(|\\n)")).match(info(pdf));
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// One word of the first page and its box, in points from the page's top left.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+// The words of the first page, in reading order, as pdftotext places them.
+inline QList<Word> words(const QByteArray& pdf) {
+    PdfFile f(pdf);
+    const QString xhtml = runTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                   QStringLiteral("-l"), QStringLiteral("1"), f.path(), QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<Word> out;
+    for (auto it = word.globalMatch(xhtml); it.hasNext();) {
+        const auto m = it.next();
+        out.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
 }
 
 } // namespace pdf_test

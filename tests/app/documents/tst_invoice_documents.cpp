@@ -143,23 +143,25 @@ private slots:
                               QStringLiteral("Nom : Aïcha Koné"),
                               QStringLiteral("Mobile: 0707070707"),
                               QStringLiteral("Article Prix Qte Total"),
-                              QStringLiteral("Riz parfumé 1500 2 3000.0"),
-                              QStringLiteral("Huile 2500 1 2500.0"),
-                              QStringLiteral("Sucre 1750 4 7000.0"),
-                              QStringLiteral("Total 12500.0"),
-                              QStringLiteral("Remise 0.0"),
-                              QStringLiteral("TOTAL 12500.0"),
+                              QStringLiteral("Riz parfumé 1 500 2 3 000"),
+                              QStringLiteral("Huile 2 500 1 2 500"),
+                              QStringLiteral("Sucre 1 750 4 7 000"),
+                              QStringLiteral("Total 12 500"),
+                              QStringLiteral("Remise 0"),
+                              QStringLiteral("TVA 250"),
+                              QStringLiteral("Frais de service 100"),
+                              QStringLiteral("TOTAL 12 500"),
                               QStringLiteral("Type pmt Espèces"),
-                              QStringLiteral("Montant réçu 13000.0"),
-                              QStringLiteral("Montant rendu 500.0"),
-                              QStringLiteral("Montant dû 0.0"),
+                              QStringLiteral("Montant réçu 13 000"),
+                              QStringLiteral("Montant rendu 500"),
+                              QStringLiteral("Montant dû 0"),
                               QStringLiteral("Merci pour votre confiance!"),
-                              QStringLiteral("2024-03-05 14:30:00.000"),
+                              QStringLiteral("05/03/2024 14:30"),
                               QStringLiteral("Attention : les marchandises une fois vendues")});
         // One rule under the header, one under the column titles, one under each line.
         QCOMPARE(ruleCount(text), 5);
         QVERIFY(text.indexOf(QStringLiteral("Riz parfumé")) < text.indexOf(QStringLiteral("Huile")));
-        QVERIFY(text.indexOf(QStringLiteral("Huile")) < text.indexOf(QStringLiteral("Sucre 1750")));
+        QVERIFY(text.indexOf(QStringLiteral("Huile")) < text.indexOf(QStringLiteral("Sucre 1 750")));
         QCOMPARE(pdf_test::pageCount(r.bytes), 1);
         // 80 x 200 mm; the writer keeps whole points.
         const QSizeF size = pageSizeOf(r.bytes);
@@ -171,8 +173,8 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<qint64>("quantity");
         QTest::addColumn<QString>("row");
-        QTest::newRow("whole") << "1500" << qint64(2) << "Article1 1500 2 3000.0";
-        QTest::newRow("decimal price") << "1500.5" << qint64(2) << "Article1 1500.5 2 3001.0";
+        QTest::newRow("whole") << "1500" << qint64(2) << "Article1 1 500 2 3 000";
+        QTest::newRow("decimal price") << "1500.5" << qint64(2) << "Article1 1 500.5 2 3 001";
         QTest::newRow("price as typed") << "250.25" << qint64(3) << "Article1 250.25 3 750.75";
     }
     void saleTicketLineTotals() {
@@ -205,7 +207,7 @@ private slots:
         const PdfResult r = saleTicket(s, shop());
         QVERIFY2(r.ok(), qPrintable(r.error));
         const QString text = textOf(r);
-        verifyContains(text, {QStringLiteral("Article Prix Qte Total"), QStringLiteral("Remise 0.0")});
+        verifyContains(text, {QStringLiteral("Article Prix Qte Total"), QStringLiteral("Remise 0")});
         QCOMPARE(ruleCount(text), 2);
     }
 
@@ -216,9 +218,9 @@ private slots:
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
         const QString text = textOf(r);
         for (int i = 1; i <= 60; ++i)
-            QCOMPARE(text.count(QStringLiteral("Produit%1 100 1 100.0").arg(i)), 1);
+            QCOMPARE(text.count(QStringLiteral("Produit%1 100 1 100").arg(i)), 1);
         // The bottom comes once, at the end.
-        QCOMPARE(text.count(QStringLiteral("TOTAL 12500.0")), 1);
+        QCOMPARE(text.count(QStringLiteral("TOTAL 12 500")), 1);
         QVERIFY(pdf_test::normalisedPage(r.bytes, pages).contains(QStringLiteral("échangées.")));
         const QSizeF size = pageSizeOf(r.bytes);
         QVERIFY(qAbs(size.height() - kTicketHeightPt) < 1);
@@ -257,8 +259,8 @@ private slots:
         // The purchase price, as the totals use it; never the sale price.
         verifyContains(text,
                        {QStringLiteral("Vendeur: Koffi"), QStringLiteral("Nom : Grossiste Diallo"),
-                        QStringLiteral("Mobile: 0808080808"), QStringLiteral("Ciment 250 4 1000.0"),
-                        QStringLiteral("Total 9000.0"), QStringLiteral("Remise 1000.0"), QStringLiteral("TOTAL 9000.0"),
+                        QStringLiteral("Mobile: 0808080808"), QStringLiteral("Ciment 250 4 1 000"),
+                        QStringLiteral("Total 1 000"), QStringLiteral("Remise 1 000"), QStringLiteral("TOTAL 9 000"),
                         QStringLiteral("Type pmt Mobile money"), QStringLiteral("BON D'ENTRE")});
         QVERIFY(!text.contains(QStringLiteral("9999")));
         QVERIFY(!text.contains(QStringLiteral("Attention")));
@@ -269,10 +271,10 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.error));
         const QString text = textOf(r);
         verifyContains(text, {QStringLiteral("Vendeur: Mariam"), QStringLiteral("Nom : Aïcha Koné"),
-                              QStringLiteral("Montant dû 5000.0"), QStringLiteral("Type pmt Espèces"),
-                              QStringLiteral("Montant réçu 2500.0"), QStringLiteral("Monnaie rendu 500.0"),
-                              QStringLiteral("Reste à payer 3000.0"), QStringLiteral("Merci pour votre confiance!"),
-                              QStringLiteral("2024-03-05 09:05:00.000")});
+                              QStringLiteral("Montant dû 5 000"), QStringLiteral("Type pmt Espèces"),
+                              QStringLiteral("Montant réçu 2 500"), QStringLiteral("Monnaie rendue 500"),
+                              QStringLiteral("Reste à payer 3 000"), QStringLiteral("Merci pour votre confiance!"),
+                              QStringLiteral("05/03/2024 09:05")});
         for (const char* absent : {"Article", "TOTAL", "Remise", "Attention", "BON D'ENTRE"})
             QVERIFY2(!text.contains(QLatin1String(absent)), absent);
         QVERIFY(text.indexOf(QStringLiteral("Montant dû")) < text.indexOf(QStringLiteral("Reste à payer")));
@@ -289,31 +291,21 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.error));
         QCOMPARE(pdf_test::pageSize(r.bytes), QStringLiteral("595 x 842 pts"));
         const QString text = textOf(r);
-        verifyContains(text, {QStringLiteral("Boutique Ébène"),
-                              QStringLiteral("Adresse: Rue 12, Cocody"),
-                              QStringLiteral("Tel: 0102030405"),
-                              QStringLiteral("FACTURE"),
-                              QStringLiteral("Facturé à : Aïcha Koné"),
-                              QStringLiteral("Téléphone : 0707070707"),
-                              QStringLiteral("Vendu par : Mariam"),
-                              QStringLiteral("Numéro de facture: #1042"),
-                              QStringLiteral("Date : Tue, Mar 5"),
-                              QStringLiteral("SL Article Quantité Prix unitaire Prix total"),
-                              QStringLiteral("1 Riz parfumé 3 1500 4500"),
-                              QStringLiteral("2 Thé à la menthe 2 1500.5 3001"),
-                              QStringLiteral("Mode de paiement: Espèces"),
-                              QStringLiteral("Montant en lettres"),
-                              QStringLiteral("UNE MILLE CINQ CENT"),
-                              QStringLiteral("T.V.A: 250.0"),
-                              QStringLiteral("Taxe: 100.0"),
-                              QStringLiteral("Réduction: 200.0"),
-                              QStringLiteral("Total: 1500.0"),
-                              QStringLiteral("Montant total: 1500.0"),
-                              QStringLiteral("Payé: 1000.0"),
-                              QStringLiteral("Montant dû: 500.0"),
-                              QStringLiteral("Signature du client"),
-                              QStringLiteral("Signature autorisée"),
-                              QStringLiteral("Propulsé par Corvane")});
+        verifyContains(
+            text,
+            {QStringLiteral("Boutique Ébène"), QStringLiteral("Adresse: Rue 12, Cocody"),
+             QStringLiteral("Tel: 0102030405"), QStringLiteral("FACTURE"), QStringLiteral("Facturé à : Aïcha Koné"),
+             QStringLiteral("Téléphone : 0707070707"), QStringLiteral("Vendu par : Mariam"),
+             QStringLiteral("Numéro de facture: #1042"), QStringLiteral("Date : 05/03/2024"),
+             QStringLiteral("SL Article Quantité Prix unitaire Prix total"),
+             QStringLiteral("1 Riz parfumé 3 1 500 4 500"), QStringLiteral("2 Thé à la menthe 2 1 500.5 3 001"),
+             QStringLiteral("Mode de paiement: Espèces"), QStringLiteral("Montant en lettres"),
+             QStringLiteral("MILLE CINQ CENTS"), QStringLiteral("T.V.A: 250"), QStringLiteral("Taxe: 100"),
+             QStringLiteral("Réduction: 200"),
+             // The lines as printed add up to "Total:".
+             QStringLiteral("Total: 7 501"), QStringLiteral("Montant total: 1 500"), QStringLiteral("Payé: 1 000"),
+             QStringLiteral("Montant dû: 500"), QStringLiteral("Signature du client"),
+             QStringLiteral("Signature autorisée"), QStringLiteral("Propulsé par Corvane")});
         pdf_test::PdfFile f(r.bytes);
         const QString fonts = pdf_test::runTool(QStringLiteral("pdffonts"), {f.path()});
         QVERIFY2(fonts.contains(PdfDocument::helveticaFamily().remove(QLatin1Char(' '))), qPrintable(fonts));
@@ -322,9 +314,11 @@ private slots:
     void amountInWordsOnTheInvoice_data() {
         QTest::addColumn<double>("total");
         QTest::addColumn<QString>("words");
-        QTest::newRow("fraction with a leading zero") << 1500.05 << "UNE MILLE CINQ CENT VIRGULE ZÉRO CINQ";
-        QTest::newRow("fraction") << 1500.5 << "UNE MILLE CINQ CENT VIRGULE CINQ";
-        QTest::newRow("hundreds and tens") << 12345.0 << "DOUZE MILLE TROIS CENT ET QUARANTE CINQ";
+        QTest::newRow("fraction with a leading zero") << 1500.05 << "MILLE CINQ CENTS VIRGULE ZÉRO CINQ";
+        QTest::newRow("fraction") << 1500.5 << "MILLE CINQ CENTS VIRGULE CINQ";
+        QTest::newRow("hundreds and tens") << 12345.0 << "DOUZE MILLE TROIS CENT QUARANTE-CINQ";
+        QTest::newRow("seventy-one") << 71071.0 << "SOIXANTE ET ONZE MILLE SOIXANTE ET ONZE";
+        QTest::newRow("eighty-one") << 81.0 << "QUATRE-VINGT-UN";
     }
     void amountInWordsOnTheInvoice() {
         QFETCH(double, total);
@@ -355,8 +349,8 @@ private slots:
         const QString text = textOf(r);
         for (int i = 1; i <= 120; ++i)
             QCOMPARE(text.count(QStringLiteral(" Produit%1 1 100 100\n").arg(i)), 1);
-        QCOMPARE(text.count(QStringLiteral("Montant total: 12500.0")), 1);
-        QVERIFY(pdf_test::normalisedPage(r.bytes, pages).contains(QStringLiteral("Montant total: 12500.0")));
+        QCOMPARE(text.count(QStringLiteral("Montant total: 12 500")), 1);
+        QVERIFY(pdf_test::normalisedPage(r.bytes, pages).contains(QStringLiteral("Montant total: 12 500")));
     }
 
     void purchaseInvoices_data() {
@@ -382,13 +376,13 @@ private slots:
         verifyContains(text, {QStringLiteral("Boutique Ébène"), QStringLiteral("Tel: 0102030405"),
                               QStringLiteral("FACTURE"), QStringLiteral("Facturer à : Grossiste Diallo"),
                               QStringLiteral("Téléphone : 0808080808"), QStringLiteral("Vendu par : Koffi"),
-                              QStringLiteral("Numéro de facture: #77"), QStringLiteral("Date : Tue, Mar 5"),
+                              QStringLiteral("Numéro de facture: #77"), QStringLiteral("Date : 05/03/2024"),
                               // The purchase price; a price with decimals counts, one that is no number counts 0.
-                              QStringLiteral("1 Ciment 4 1500 6000"), QStringLiteral("2 Fer à béton 2 1500.5 3001"),
+                              QStringLiteral("1 Ciment 4 1 500 6 000"), QStringLiteral("2 Fer à béton 2 1 500.5 3 001"),
                               QStringLiteral("3 Sable 3 à voir 0"), QStringLiteral("Mode de paiement: Mobile money"),
-                              QStringLiteral("NEUF MILLE"), QStringLiteral("T.V.A: 0.00"), QStringLiteral("Taxe: 0.00"),
-                              QStringLiteral("à payer: 0.0"), QStringLiteral("Réduction: 1000.0"),
-                              QStringLiteral("Total: 10000.0"), QStringLiteral("Montant total: 9000.0"),
+                              QStringLiteral("NEUF MILLE"), QStringLiteral("T.V.A: 0"), QStringLiteral("Taxe: 0"),
+                              QStringLiteral("à payer: 0"), QStringLiteral("Réduction: 1 000"),
+                              QStringLiteral("Total: 10 000"), QStringLiteral("Montant total: 9 000"),
                               QStringLiteral("Signature du client"), QStringLiteral("Propulsé par Corvane")});
         for (const char* absent : {"Adresse:", "Payé:", "Montant dû:", "9999"})
             QVERIFY2(!text.contains(QLatin1String(absent)), absent);
@@ -402,10 +396,10 @@ private slots:
         verifyContains(text,
                        {QStringLiteral("Boutique Ébène"), QStringLiteral("Tel: 0102030405"), QStringLiteral("Reçu"),
                         QStringLiteral("Reçu de:"), QStringLiteral("reçu n°:#17"), QStringLiteral("Aïcha Koné"),
-                        QStringLiteral("Date:2024-03-05"), QStringLiteral("N° de contact:0707070707"),
+                        QStringLiteral("Date:05/03/2024"), QStringLiteral("N° de contact:0707070707"),
                         QStringLiteral("Montant en lettres"), QStringLiteral("DEUX MILLE"),
-                        QStringLiteral("Total dû 5000.0"), QStringLiteral("Montant payé 2000.0"),
-                        QStringLiteral("Reste à payer 3000.0"), QStringLiteral("Monnaie rendu 500.0"),
+                        QStringLiteral("Total dû 5 000"), QStringLiteral("Montant payé 2 000"),
+                        QStringLiteral("Reste à payer 3 000"), QStringLiteral("Monnaie rendue 500"),
                         QStringLiteral("Signature autorisée"), QStringLiteral("Propulsé par Corvane")});
         for (const char* absent : {"FACTURE", "Adresse:", "SL Article"})
             QVERIFY2(!text.contains(QLatin1String(absent)), absent);
@@ -430,6 +424,115 @@ private slots:
         d.purchaseDate = date;
         d.payDueAmount = total;
         QVERIFY(!dueReceiptA4(d, shop()).ok());
+    }
+
+    // Each figure of the ticket's bottom under its own label: "Total" is what
+    // the lines add up to, "TOTAL" what is to be paid, and the discount, VAT and
+    // service charge between them show only when they apply.
+    void ticketFiguresUnderTheirLabels_data() {
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<double>("service");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("absent");
+        // Lines: 1 500 x 2 and 2 646.1 x 5 = 16 230.5.
+        QTest::newRow("nothing added") << 0.0 << 0.0 << 0.0 << 16230.5
+                                       << QStringList{"Total 16 230.5", "Remise 0", "TOTAL 16 230.5"}
+                                       << QStringList{"TVA", "Frais de service"};
+        QTest::newRow("discount") << 1529.9 << 0.0 << 0.0 << 14700.6
+                                  << QStringList{"Total 16 230.5", "Remise 1 529.9", "TOTAL 14 700.6"}
+                                  << QStringList{"TVA", "Frais de service"};
+        QTest::newRow("vat") << 0.0 << 3246.1 << 0.0 << 19476.6
+                             << QStringList{"Total 16 230.5", "Remise 0", "TVA 3 246.1", "TOTAL 19 476.6"}
+                             << QStringList{"Frais de service"};
+        QTest::newRow("everything") << 230.5 << 3200.0 << 500.0 << 19700.0
+                                    << QStringList{"Total 16 230.5", "Remise 230.5", "TVA 3 200",
+                                                   "Frais de service 500", "TOTAL 19 700"}
+                                    << QStringList{};
+    }
+    void ticketFiguresUnderTheirLabels() {
+        QFETCH(double, discount);
+        QFETCH(double, vat);
+        QFETCH(double, service);
+        QFETCH(double, total);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, absent);
+        SaleTransactionModel s = sale({cartLine(QStringLiteral("Riz"), QStringLiteral("1500"), 2),
+                                       cartLine(QStringLiteral("Huile"), QStringLiteral("2646.1"), 5)});
+        s.discountAmount = discount;
+        s.vat = vat;
+        s.serviceCharge = service;
+        s.totalAmount = total;
+        const PdfResult r = saleTicket(s, shop());
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        const QString text = textOf(r);
+        verifyContains(text, rows);
+        qsizetype previous = -1;
+        for (const QString& row : rows) { // in the order given
+            const qsizetype at = text.indexOf(QRegularExpression(
+                QStringLiteral("(^|\\n) ?") + QRegularExpression::escape(row) + QStringLiteral(" ?\\n")));
+            QVERIFY2(at > previous, qPrintable(row));
+            previous = at;
+        }
+        for (const QString& label : absent)
+            QVERIFY2(!text.contains(label), qPrintable(label));
+    }
+
+    // The figures of a line sit under their column titles: the line total's
+    // right edge is the "Total" title's.
+    void ticketColumnsAlign() {
+        const PdfResult r = saleTicket(sale({cartLine(QStringLiteral("Riz"), QStringLiteral("1500"), 2),
+                                             cartLine(QStringLiteral("Huile"), QStringLiteral("2646.1"), 5)}),
+                                       shop());
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        const QList<pdf_test::Word> words = pdf_test::words(r.bytes);
+        const auto first = [&](const QString& text) {
+            for (const pdf_test::Word& w : words)
+                if (w.text == text)
+                    return w;
+            return pdf_test::Word{};
+        };
+        const pdf_test::Word title = first(QStringLiteral("Total"));
+        const pdf_test::Word riz = first(QStringLiteral("Riz"));
+        const pdf_test::Word huile = first(QStringLiteral("Huile"));
+        QVERIFY(!title.text.isEmpty() && !riz.text.isEmpty() && !huile.text.isEmpty());
+        for (const pdf_test::Word& line : {riz, huile}) {
+            qreal rightmost = 0;
+            for (const pdf_test::Word& w : words)
+                if (qAbs(w.box.top() - line.box.top()) < 1)
+                    rightmost = qMax(rightmost, w.box.right());
+            QVERIFY2(qAbs(rightmost - title.box.right()) < 1,
+                     qPrintable(QStringLiteral("%1: %2 vs %3").arg(line.text).arg(rightmost).arg(title.box.right())));
+        }
+    }
+
+    // The lines as printed add up to the total printed under them.
+    void invoiceTotalIsTheSumOfItsLines() {
+        SaleTransactionModel s = sale({cartLine(QStringLiteral("A"), QStringLiteral("1000.005"), 1),
+                                       cartLine(QStringLiteral("B"), QStringLiteral("1000.005"), 1),
+                                       cartLine(QStringLiteral("C"), QStringLiteral("1000.005"), 1)});
+        s.totalAmount = 3000.015;
+        const QString a4 = textOf(saleInvoiceA4(s, shop()));
+        verifyContains(a4, {QStringLiteral("1 A 1 1 000.01 1 000.01"), QStringLiteral("Total: 3 000.03")});
+        verifyContains(textOf(saleTicket(s, shop())),
+                       {QStringLiteral("A 1 000.01 1 1 000.01"), QStringLiteral("Total 3 000.03")});
+    }
+
+    // One money text on a whole document: grouped thousands, never a float's tail.
+    void oneMoneyTextOnADocument() {
+        SaleTransactionModel s = sale({cartLine(QStringLiteral("Riz"), QStringLiteral("14701"), 1),
+                                       cartLine(QStringLiteral("Huile"), QStringLiteral("2646.1"), 1)});
+        s.totalAmount = 17347.1;
+        s.amountReceipt = 20000;
+        s.returnAmount = 20000 - 16846.6; // 3153.4000000000015
+        for (const QString& text : {textOf(saleTicket(s, shop())), textOf(saleInvoiceA4(s, shop()))}) {
+            verifyContains(text, {QStringLiteral("14 701"), QStringLiteral("2 646.1"), QStringLiteral("17 347.1")});
+            QVERIFY2(!text.contains(QStringLiteral("14701")) && !text.contains(QStringLiteral("2646.1")) &&
+                         !text.contains(QStringLiteral("17347")),
+                     qPrintable(text));
+        }
+        verifyContains(textOf(saleTicket(s, shop())), {QStringLiteral("Montant rendu 3 153.4\n")});
     }
 
     void logoIsTheGivenPictureOrTheDefault() {

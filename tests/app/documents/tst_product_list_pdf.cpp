@@ -56,12 +56,12 @@ private slots:
         addCellRow("whole figures", "12", "1000", "800", "1 000 XOF", "9 600 XOF", "12 000 XOF");
         addCellRow("empty purchase price counts 0", "4", "1000", "", "1 000 XOF", "0 XOF", "4 000 XOF");
         addCellRow("purchase price null counts 0", "4", "1000", "null", "1 000 XOF", "0 XOF", "4 000 XOF");
-        addCellRow("decimal sale price", "4", "99.5", "10", "100 XOF", "40 XOF", "398 XOF");
+        addCellRow("decimal sale price", "4", "99.5", "10", "99.5 XOF", "40 XOF", "398 XOF");
         addCellRow("decimal purchase price", "2", "10", "250.5", "10 XOF", "501 XOF", "20 XOF");
         addCellRow("typed with blanks", "3", "15 000", "1\u202F000", "15 000 XOF", "3 000 XOF", "45 000 XOF");
-        addCellRow("typed with a decimal comma", "2", "12,5", "1000", "13 XOF", "2 000 XOF", "25 XOF");
+        addCellRow("typed with a decimal comma", "2", "12,5", "1000", "12.5 XOF", "2 000 XOF", "25 XOF");
         addCellRow("decimal stock", "3.5", "1000", "800", "1 000 XOF", "2 800 XOF", "3 500 XOF");
-        addCellRow("halves round away from zero", "3", "0.5", "0.5", "1 XOF", "2 XOF", "2 XOF");
+        addCellRow("cents kept", "3", "0.5", "0.5", "0.5 XOF", "1.5 XOF", "1.5 XOF");
         addCellRow("unreadable stock counts 0", "abc", "1000", "800", "1 000 XOF", "0 XOF", "0 XOF");
         addCellRow("empty stock counts 0", "", "1000", "800", "1 000 XOF", "0 XOF", "0 XOF");
         addCellRow("non-finite prices count 0", "2", "Infinity", "NaN", "0 XOF", "0 XOF", "0 XOF");

@@ -79,8 +79,8 @@ private slots:
               QString::fromUtf8("Téléphone : 0102030405"), QString("Type client : Grossiste"),
               QString::fromUtf8("N° Proforma : PRO-007"), QString("Date : 05/03/2025"),
               QString::fromUtf8("N° Article Qté Prix unit. (XOF) Total (XOF)"),
-              QString::fromUtf8("1 Riz parfumé 25 kg 3 1500 4500"), QString("2 Huile 1 1500.5 1501"),
-              QString::fromUtf8("Réduction : - 2500"), QString("TOTAL XOF : 3501"), QString("Signature du client"),
+              QString::fromUtf8("1 Riz parfumé 25 kg 3 1 500 4 500"), QString("2 Huile 1 1 500.5 1 500.5"),
+              QString::fromUtf8("Réduction : - 2 500"), QString("TOTAL XOF : 3 501"), QString("Signature du client"),
               QString::fromUtf8("Signature autorisée"), kProformaFooterNote}) {
             QVERIFY2(t.contains(expected), qPrintable(expected + "\n---\n" + t));
         }
@@ -101,8 +101,8 @@ private slots:
         const QString t = text(d);
         for (const QString& expected :
              {QString("PRO-???"), QString("Date : 09/01/2026"), QString::fromUtf8("Type client : Détaillant"),
-              QString("1 Savon 4 250 1000"), QString("TVA / TPS : 180"),
-              QString::fromUtf8("Service / Expédition : 1000"), QString("TOTAL XOF : 0"), QString("Note :"),
+              QString("1 Savon 4 250 1 000"), QString("TVA / TPS : 180"),
+              QString::fromUtf8("Service / Expédition : 1 000"), QString("TOTAL XOF : 0"), QString("Note :"),
               QString::fromUtf8("Cette proforma est valable 30 jours")}) {
             QVERIFY2(t.contains(expected), qPrintable(expected + "\n---\n" + t));
         }

@@ -118,20 +118,20 @@ private slots:
         QVERIFY(cover.contains("Tel: 0700000001"));
         QVERIFY(cover.contains("RAPPORTS"));
         QVERIFY(cover.contains("Montant total\n"));
-        QVERIFY(cover.contains("3850.65 XOF"));
+        QVERIFY(cover.contains("3 850.65 XOF"));
         QVERIFY(cover.contains("Montant total en lettres"));
-        QVERIFY2(cover.contains(QString::fromUtf8("TROIS MILLE HUIT CENT ET CINQUANTE VIRGULE SOIXANTE CINQ")),
+        QVERIFY2(cover.contains(QString::fromUtf8("TROIS MILLE HUIT CENT CINQUANTE VIRGULE SOIXANTE-CINQ")),
                  qPrintable(cover));
 
         const QString y2026 = pdf_test::normalisedPage(r.bytes, 2);
         QVERIFY2(y2026.contains("Rapport des ventes - 2026"), qPrintable(y2026));
-        QVERIFY(y2026.contains("Mois de Janvier : 3500.9 XOF"));
-        QVERIFY(y2026.contains("Mois de Mars : 0.0 XOF"));
+        QVERIFY(y2026.contains("Mois de Janvier : 3 500.9 XOF"));
+        QVERIFY(y2026.contains("Mois de Mars : 0 XOF"));
         QVERIFY(!y2026.contains("2025"));
         QVERIFY(y2026.contains("Date Montant"));
-        // Rows in the month's order, amounts rounded half away from zero.
-        const qsizetype first = y2026.indexOf("20/01/2026 1500");
-        const qsizetype second = y2026.indexOf("04/01/2026 2001");
+        // Rows in the month's order, amounts in the money text.
+        const qsizetype first = y2026.indexOf("20/01/2026 1 500.4");
+        const qsizetype second = y2026.indexOf("04/01/2026 2 000.5");
         QVERIFY(first >= 0 && second > first);
         QVERIFY(y2026.contains("01/03/2026 0"));
         // Neither the sale still owing nor the cancelled one.
@@ -141,8 +141,8 @@ private slots:
         const QString y2025 = pdf_test::normalisedPage(r.bytes, 3);
         QVERIFY(y2025.contains("Rapport des ventes - 2025"));
         QVERIFY(y2025.contains(QString::fromUtf8("Mois de Décembre : 349.75 XOF")));
-        QVERIFY(y2025.contains("31/12/2025 250"));
-        QVERIFY(y2025.contains("01/12/2025 100"));
+        QVERIFY(y2025.contains("31/12/2025 250.25"));
+        QVERIFY(y2025.contains("01/12/2025 99.5"));
     }
 
     // Decimal amounts add up as a person adds them, not as binary fractions do.
@@ -156,12 +156,12 @@ private slots:
         QCOMPARE(salesReportAmount(salesReportTotal(years)), QString("1.2 XOF"));
     }
 
-    // Nothing fully paid: the cover alone, with a total of 0.0 XOF.
+    // Nothing fully paid: the cover alone, with a total of 0 XOF.
     void nothingPaid() {
         const PdfResult r = salesReportPdf({sale("2026-01-03 09:30:00.000", 900, 100)}, shop(), QImage());
         QVERIFY(r.ok());
         QCOMPARE(pdf_test::pageCount(r.bytes), 1);
-        QVERIFY(pdf_test::normalisedPage(r.bytes, 1).contains("0.0 XOF"));
+        QVERIFY(pdf_test::normalisedPage(r.bytes, 1).contains("0 XOF"));
     }
 
     // A month longer than a page runs on over as many pages as it needs.
@@ -173,8 +173,8 @@ private slots:
         QVERIFY(r.ok());
         QVERIFY(pdf_test::pageCount(r.bytes) >= 4);
         const QString all = pdf_test::normalisedText(r.bytes);
-        QCOMPARE(all.count("10/02/2026 1000"), 200);
-        QVERIFY(all.contains(QString::fromUtf8("Mois de Février : 200000.0 XOF")));
+        QCOMPARE(all.count("10/02/2026 1 000"), 200);
+        QVERIFY(all.contains(QString::fromUtf8("Mois de Février : 200 000 XOF")));
         QVERIFY(all.contains("DEUX CENT MILLE"));
     }
 

@@ -73,15 +73,15 @@ private slots:
         auto* page = open();
         // The party and its due from the start; "Total" is that due until an invoice is chosen.
         QCOMPARE(page->partyLine()->text(), QString::fromUtf8("Awa · Solde dû : 4 000 XOF"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 4000.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 4 000"));
         QCOMPARE(page->invoiceField()->choices(), (QStringList{QString::fromUtf8("Solde dû"), "12"}));
         awaitTask(page->submit());
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Veuillez entrer le montant"));
         page->invoiceField()->choose("12");
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 1500.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 1 500"));
         page->chooseInvoice(QString::fromUtf8("Solde dû")); // chosen for the user: the box shows it too
         QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString::fromUtf8("Solde dû"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 4000.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 4 000"));
         page->chooseInvoice("12");
         QCOMPARE(page->invoiceField()->comboBox()->currentText(), QString("12"));
         type(page, "abc");
@@ -94,13 +94,13 @@ private slots:
     void nothingOwed() {
         auto* page = open("0");
         QCOMPARE(page->partyLine()->text(), QString::fromUtf8("Awa · Solde dû : 0 XOF"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 0.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 0"));
         type(page, "500");
         awaitTask(page->submit());
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Sélectionnez une facture"));
         // A due that is no number counts as 0, as in the due list.
         auto* unreadable = open("abc");
-        QCOMPARE(unreadable->totalLabel()->text(), QString("XOF 0.0"));
+        QCOMPARE(unreadable->totalLabel()->text(), QString("XOF 0"));
     }
 
     // The received amount as a person types it, against invoice 12 (1500 due).
@@ -110,14 +110,14 @@ private slots:
         QTest::addColumn<QString>("remaining");
         QTest::newRow("digits") << "1000"
                                 << "0"
-                                << "500.0";
+                                << "500";
         QTest::newRow("a group blank") << "1 000"
                                        << "0"
-                                       << "500.0";
+                                       << "500";
         QTest::newRow("five thousand") << "5 000"
-                                       << "3500.0"
+                                       << "3 500"
                                        << "0";
-        QTest::newRow("no-break space") << QString::fromUtf8("2\u00A0000") << "500.0"
+        QTest::newRow("no-break space") << QString::fromUtf8("2\u00A0000") << "500"
                                         << "0";
         QTest::newRow("decimal comma") << "1 000,5"
                                        << "0"
@@ -127,7 +127,7 @@ private slots:
                                        << "499.5";
         QTest::newRow("all of it") << "1500"
                                    << "0"
-                                   << "0.0";
+                                   << "0";
         QTest::newRow("letters change nothing") << "12abc"
                                                 << ""
                                                 << "";
@@ -194,9 +194,9 @@ private slots:
         auto* page = open();
         QCOMPARE(page->invoiceField()->choices().first(), QString::fromUtf8("Solde dû"));
         QCOMPARE(page->chosenInvoice(), QString::fromUtf8("Solde dû"));
-        QCOMPARE(page->totalLabel()->text(), QString("XOF 4000.0"));
+        QCOMPARE(page->totalLabel()->text(), QString("XOF 4 000"));
         type(page, "600");
-        QCOMPARE(page->remainingField()->text(), QString("3400.0"));
+        QCOMPARE(page->remainingField()->text(), QString("3 400"));
         awaitTask(page->submit());
         QVERIFY(QTest::qWaitFor([&] { return qobject_cast<DueInvoice*>(m_nav->currentPage()) != nullptr; }, 5000));
         const QJsonObject party = m_app.cloud().get(dbUrl("Customers/c1")).object();

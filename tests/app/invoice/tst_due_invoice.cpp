@@ -12,6 +12,7 @@ namespace {
 DueTransactionModel due() {
     DueTransactionModel d;
     d.invoiceNumber = QStringLiteral("D-4");
+    d.saleInvoiceNumber = QStringLiteral("88");
     d.customerName = QStringLiteral("Koffi Yao");
     d.customerPhone = QStringLiteral("0102");
     d.customerType = QStringLiteral("Grossiste");
@@ -52,17 +53,18 @@ private slots:
         QCOMPARE(t.title, QString::fromUtf8("Solde dû"));
         QCOMPARE(t.partyRows,
                  (QList<QStringList>{
-                     {"facturer:", "Facture# D-4"},
+                     {QString::fromUtf8("Facturer à:"), QString::fromUtf8("Reçu n°: D-4")},
                      {"Koffi Yao", "Vendeur: Awa"},
-                     {"Grossiste", "Date:2024-05-01"},
-                     {QString::fromUtf8("Téléphone:0102"), QString::fromUtf8("Date d'échéance:2024-05-01")},
+                     {"Grossiste", "Date:01/05/2024"},
+                     {QString::fromUtf8("Téléphone:0102"), QString::fromUtf8("Date d'échéance:01/05/2024")},
                  }));
         QCOMPARE(t.tableHead, (QStringList{QString::fromUtf8("Facture n°."), "Total"}));
-        QCOMPARE(t.tableRow, (QStringList{"D-4", "15000.0"}));
-        QCOMPARE(t.summary, (QList<QStringList>{{QString::fromUtf8("Total dû"), "XOF 15000.0"},
-                                                {QString::fromUtf8("Montant payé"), "XOF 5000.0"},
-                                                {QString::fromUtf8("Reste à payer"), "XOF 10000.0"},
-                                                {"Monnaie rendu", "XOF 1000.0"}}));
+        // The invoice the payment settles, not the receipt's own number.
+        QCOMPARE(t.tableRow, (QStringList{"88", "15 000"}));
+        QCOMPARE(t.summary, (QList<QStringList>{{QString::fromUtf8("Total dû"), "XOF 15 000"},
+                                                {QString::fromUtf8("Montant payé"), "XOF 5 000"},
+                                                {QString::fromUtf8("Reste à payer"), "XOF 10 000"},
+                                                {"Monnaie rendue", "XOF 1 000"}}));
     }
 
     void tabletTexts() {
@@ -77,16 +79,58 @@ private slots:
         QCOMPARE(t.partyRows,
                  (QList<QStringList>{
                      {QString::fromUtf8("Facturer à:")},
-                     {"Koffi Yao", "Facture# D-4"},
-                     {"Grossiste", "Date:2024-05-01"},
-                     {QString::fromUtf8("Téléphone:0102"), QString::fromUtf8("Date d'échéance:2024-05-01")},
+                     {"Koffi Yao", QString::fromUtf8("Reçu n°: D-4")},
+                     {"Grossiste", "Date:01/05/2024"},
+                     {QString::fromUtf8("Téléphone:0102"), QString::fromUtf8("Date d'échéance:01/05/2024")},
                  }));
         QCOMPARE(t.tableHead, (QStringList{QString::fromUtf8("N° de facture"), QString::fromUtf8("Total dû")}));
-        QCOMPARE(t.tableRow, (QStringList{"D-4", "1250.5"}));
-        QCOMPARE(t.summary, (QList<QStringList>{{QString::fromUtf8("Total dû"), "XOF 1250.5"},
-                                                {QString::fromUtf8("Montant payé"), "XOF 1250.5"},
-                                                {QString::fromUtf8("Restant dû"), "XOF 0.0"},
-                                                {"Frais de livraison", "XOF 0.00"}}));
+        QCOMPARE(t.tableRow, (QStringList{"88", "1 250.5"}));
+        QCOMPARE(t.summary, (QList<QStringList>{{QString::fromUtf8("Total dû"), "XOF 1 250.5"},
+                                                {QString::fromUtf8("Montant payé"), "XOF 1 250.5"},
+                                                {QString::fromUtf8("Restant dû"), "XOF 0"},
+                                                {"Frais de livraison", "XOF 0"}}));
+    }
+
+    // "Facture n°." names the sale or purchase the payment settles; a payment
+    // on the opening balance (or stored without it) settles none.
+    void settledInvoiceNumber_data() {
+        QTest::addColumn<std::optional<QString>>("sale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a sale") << std::optional<QString>("1042") << "1042";
+        QTest::newRow("opening balance") << std::optional<QString>() << QString::fromUtf8("—");
+    }
+    void settledInvoiceNumber() {
+        QFETCH(std::optional<QString>, sale);
+        QFETCH(QString, shown);
+        DueTransactionModel d = due();
+        d.saleInvoiceNumber = sale;
+        DueInvoice page(d, shop());
+        QCOMPARE(page.wideTexts().tableRow.value(0), shown);
+        QCOMPARE(page.tablet()->texts().tableRow.value(0), shown);
+        // The receipt's own number keeps its label, and the record reads back the same.
+        QCOMPARE(page.wideTexts().partyRows.value(0).value(1), QString::fromUtf8("Reçu n°: D-4"));
+        QCOMPARE(DueTransactionModel::fromJson(d.toJson()).saleInvoiceNumber, sale);
+    }
+
+    // The wide receipt at 1366 x 768: its last figures clear of the buttons.
+    void pillsNeverCoverTheSummary() {
+        NavigatorWindow w(QSize(1366, 768));
+        DueTransactionModel d = due();
+        d.totalDue = 16846.6;
+        d.payDueAmount = 16846.6;
+        d.amountReceipt = 20000;
+        d.dueAmountAfterPay = 0;
+        d.returnAmount = 20000 - 16846.6;
+        auto* page = new DueInvoice(d, shop());
+        w.navigator->pushPage(page);
+        QVERIFY(waitForContent(page->gate()));
+        QTest::qWait(50);
+        scrollToEnd(page);
+        for (const QString& text : {QStringLiteral("Monnaie rendue"), QStringLiteral("XOF 3 153.4")})
+            QVERIFY2(coveredBy(&w.window, page->actions(), sheetTextReading(page, text)).isEmpty(),
+                     qPrintable(text + QStringLiteral(": ") +
+                                coveredBy(&w.window, page->actions(), sheetTextReading(page, text))));
+        saveShot(&w.window, QStringLiteral("due_receipt_1366x768"));
     }
 
     void sellerFallsBackToAdmin_data() {

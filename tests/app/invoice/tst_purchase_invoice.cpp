@@ -31,20 +31,20 @@ template <typename Purchase, typename Item> Purchase purchase() {
 }
 
 QList<QStringList> expectedLines() {
-    return {{"Ciment", "2", "XOF 1500", "XOF 3000.0"},
-            {"Fer 8", "3", "XOF 400", "XOF 1200.0"},
+    return {{"Ciment", "2", "XOF 1 500", "XOF 3 000"},
+            {"Fer 8", "3", "XOF 400", "XOF 1 200"},
             // No quantity stored: shown empty, worth nothing.
-            {"Clous", "", "XOF 12.5", "XOF 0.0"}};
+            {"Clous", "", "XOF 12.5", "XOF 0"}};
 }
 
 QList<QStringList> expectedTotals() {
-    return {{"Sous-total", "XOF 4200.0"},
-            {"TVA totale", "XOF 0.00"},
-            {"Remise", "XOF 200.0"},
-            {"Frais de livraison", "XOF 0.00"},
-            {QString::fromUtf8("Total à payer"), "XOF 4000.0"},
-            {QString::fromUtf8("Payé"), "XOF 1500.0"},
-            {QString::fromUtf8("dû"), "XOF 2500.0"}};
+    return {{"Sous-total", "XOF 4 200"},
+            {"TVA totale", "XOF 0"},
+            {"Remise", "XOF 200"},
+            {"Frais de livraison", "XOF 0"},
+            {QString::fromUtf8("Total à payer"), "XOF 4 000"},
+            {QString::fromUtf8("Payé"), "XOF 1 500"},
+            {QString::fromUtf8("dû"), "XOF 2 500"}};
 }
 
 } // namespace
@@ -71,8 +71,8 @@ private slots:
                  (QList<QStringList>{
                      {QString::fromUtf8("Facture à:"), "Facture# P-9"},
                      {"Grossiste Bamba", "Vendeur: Admin"},
-                     {"Fournisseur", "Date:2024-05-01"},
-                     {QString::fromUtf8("Téléphone:0555"), QString::fromUtf8("Date d'échéance:2024-05-01")},
+                     {"Fournisseur", "Date:01/05/2024"},
+                     {QString::fromUtf8("Téléphone:0555"), QString::fromUtf8("Date d'échéance:01/05/2024")},
                  }));
         QCOMPARE(page.lineRows(), expectedLines());
         QCOMPARE(page.totalRows(), expectedTotals());
@@ -92,8 +92,8 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("due");
         QTest::addColumn<QStringList>("shown"); // total, paid, due
-        QTest::newRow("part paid") << 10000.0 << 2500.0 << QStringList{"XOF 10000.0", "XOF 7500.0", "XOF 2500.0"};
-        QTest::newRow("decimals") << 1500.5 << 0.25 << QStringList{"XOF 1500.5", "XOF 1500.25", "XOF 0.25"};
+        QTest::newRow("part paid") << 10000.0 << 2500.0 << QStringList{"XOF 10 000", "XOF 7 500", "XOF 2 500"};
+        QTest::newRow("decimals") << 1500.5 << 0.25 << QStringList{"XOF 1 500.5", "XOF 1 500.25", "XOF 0.25"};
     }
 
     void paidIsTotalLessDue() {

@@ -10,8 +10,6 @@ using namespace invoice_test;
 
 namespace {
 
-const QString kNnbsp = QString(QChar(0x202F));
-
 SaleTransactionModel sale() {
     SaleTransactionModel s;
     s.invoiceNumber = QStringLiteral("17");
@@ -63,26 +61,27 @@ private slots:
                  (QList<QStringList>{
                      {QString::fromUtf8("Facturer à:"), "Facture# 17"},
                      {"Koffi Yao", "Vendeur: Awa"},
-                     {QString::fromUtf8("Détaillant"), "Date:2024-05-01"},
-                     {QString::fromUtf8("Téléphone:0102030405"), QString::fromUtf8("Date d'échéance:2024-05-01")},
+                     {QString::fromUtf8("Détaillant"), "Date:01/05/2024"},
+                     {QString::fromUtf8("Téléphone:0102030405"), QString::fromUtf8("Date d'échéance:01/05/2024")},
                  }));
         QCOMPARE(page.lineRows(), (QList<QStringList>{
-                                      {QString::fromUtf8("Riz parfumé 25 kg"), "", "2", "XOF 1500", "XOF 3000.0"},
+                                      {QString::fromUtf8("Riz parfumé 25 kg"), "", "2", "XOF 1 500", "XOF 3 000"},
                                       {QString::fromUtf8("Téléphone X1"),
                                        QString::fromUtf8("En série: [SN-001, SN-002]"), "1", "XOF 250.4", "XOF 250.4"},
                                       // An empty serial list shows no serial text.
-                                      {"Sucre", "", "1", "XOF 0", "XOF 0.0"},
+                                      {"Sucre", "", "1", "XOF 0", "XOF 0"},
                                   }));
-        QCOMPARE(page.getTotalAmount(), QString("3250.4"));
+        QCOMPARE(page.getTotalAmount(), QString("3 250.4"));
         QCOMPARE(page.totalRows(), (QList<QStringList>{
-                                       {"Sous-total", "XOF 3" + kNnbsp + "250"},
-                                       {"TVA totale", "XOF 0.0"},
-                                       {"Frais de service", "XOF 150.0"},
+                                       // One money text for every figure, as printed on the ticket.
+                                       {"Sous-total", "XOF 3 250.4"},
+                                       {"TVA totale", "XOF 0"},
+                                       {"Frais de service", "XOF 150"},
                                        {"Remise", "XOF 100.5"},
-                                       {QString::fromUtf8("Total à payer"), "XOF 3" + kNnbsp + "300"},
-                                       {QString::fromUtf8("Montant réçu"), "XOF 12" + kNnbsp + "346"},
-                                       {"Monnaie rendue", "XOF 9" + kNnbsp + "046"},
-                                       {QString::fromUtf8("dû"), "XOF 0.0"},
+                                       {QString::fromUtf8("Total à payer"), "XOF 3 299.9"},
+                                       {QString::fromUtf8("Montant réçu"), "XOF 12 345.6"},
+                                       {"Monnaie rendue", "XOF 9 045.7"},
+                                       {QString::fromUtf8("dû"), "XOF 0"},
                                    }));
     }
 
@@ -256,6 +255,35 @@ private slots:
         // The same action with or without its label.
         QTest::mouseClick(page->actions()->button("finishButton"), Qt::LeftButton);
         QCOMPARE(w.navigator->depth(), 1);
+    }
+
+    // At 1366 x 768, scrolled to its end, a long invoice shows "Total à payer"
+    // and "dû" clear of the floating buttons.
+    void pillsNeverCoverTheTotals() {
+        NavigatorWindow w(QSize(1366, 768));
+        SaleTransactionModel s = sale();
+        QList<AddToCartModel> lines;
+        for (int i = 1; i <= 13; ++i)
+            lines.append(cartLine(QStringLiteral("Article %1").arg(i), QStringLiteral("1203.3"), 1));
+        lines.append(cartLine(QStringLiteral("Article 14"), QStringLiteral("1203.7"), 1));
+        s.productList = lines;
+        s.serviceCharge = 0;
+        s.discountAmount = 0;
+        s.totalAmount = 16846.6;
+        s.amountReceipt = 20000;
+        s.returnAmount = 20000 - 16846.6;
+        s.dueAmount = 0;
+        auto* page = new SaleInvoice(s, shop());
+        w.navigator->pushPage(page);
+        QVERIFY(waitForContent(page->gate()));
+        QTest::qWait(50);
+        scrollToEnd(page);
+        for (const QString& text : {QString::fromUtf8("Total à payer"), QStringLiteral("XOF 16 846.6"),
+                                    QString::fromUtf8("dû"), QStringLiteral("XOF 3 153.4")})
+            QVERIFY2(coveredBy(&w.window, page->actions(), sheetTextReading(page, text)).isEmpty(),
+                     qPrintable(text + QStringLiteral(": ") +
+                                coveredBy(&w.window, page->actions(), sheetTextReading(page, text))));
+        saveShot(&w.window, QStringLiteral("sale_invoice_end_1366x768"));
     }
 
     void profileFailureShowsOupsAndKeepsTheButtons() {

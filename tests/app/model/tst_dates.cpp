@@ -127,6 +127,35 @@ private slots:
         QCOMPARE(Clock::currentMSecsSinceEpoch(), qint64(1'700'000'000'001));
         QCOMPARE(Clock::now().timeSpec(), Qt::LocalTime);
     }
+
+    // Documents and tickets write dates the French way, never the C locale's "Wed, Dec 16".
+    void frenchDates_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("stored text") << "2026-12-16 14:03:22.123"
+                                     << "16/12/2026"
+                                     << "16/12/2026 14:03";
+        QTest::newRow("ISO with T") << "2024-03-05T09:05:00"
+                                    << "05/03/2024"
+                                    << "05/03/2024 09:05";
+        QTest::newRow("date alone") << "2024-05-01"
+                                    << "01/05/2024"
+                                    << "01/05/2024 00:00";
+        QTest::newRow("not a date") << "null"
+                                    << ""
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+    }
+    void frenchDates() {
+        QFETCH(QString, stored);
+        QFETCH(QString, date);
+        QFETCH(QString, dateTime);
+        QCOMPARE(frenchDate(stored).value_or(QString()), date);
+        QCOMPARE(frenchDateTime(stored).value_or(QString()), dateTime);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDates)

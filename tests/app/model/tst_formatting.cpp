@@ -1,6 +1,7 @@
 #include "core/util/format.h"
 
 #include <QTest>
+#include <cmath>
 #include <limits>
 
 using namespace tindrel;
@@ -9,17 +10,55 @@ class TestFormatting : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every amount shown, printed or written goes through this one text.
+    void moneyText_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("change of 20 000 on 16 846.6") << 20000.0 - 16846.6 << "3 153.4";
+        QTest::newRow("binary drift of a sum") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("whole") << 14701.0 << "14 701";
+        QTest::newRow("one decimal") << 2646.1 << "2 646.1";
+        QTest::newRow("two decimals") << 1250.25 << "1 250.25";
+        QTest::newRow("cent halves away from zero") << 0.125 << "0.13";
+        QTest::newRow("negative half cent") << -0.125 << "-0.13";
+        QTest::newRow("carry into the thousands") << 999.995 << "1 000";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("below half a cent") << -0.004 << "0";
+        QTest::newRow("negative") << -1500.5 << "-1 500.5";
+        QTest::newRow("millions") << 1234567.5 << "1 234 567.5";
+        QTest::newRow("three digits") << 100.0 << "100";
+        QTest::newRow("beyond 64 bits") << 1e21 << "1 000 000 000 000 000 000 000";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "—";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "—";
+    }
+    void moneyText() {
+        QFETCH(double, amount);
+        QFETCH(QString, expected);
+        const QString text = tindrel::moneyText(amount);
+        QCOMPARE(text, expected);
+        QVERIFY(!text.contains(QChar(0x202F)));
+        QVERIFY(!text.contains(QChar(0x00A0)));
+        if (std::isfinite(amount))
+            QCOMPARE(tindrel::moneyText(tindrel::moneyShown(amount)), expected);
+    }
+
+    // Three lines of 1 000.005 show 1 000.01 each: their sum shown is 3 000.03.
+    void shownFiguresAddUp() {
+        double sum = 0;
+        for (int i = 0; i < 3; ++i)
+            sum += tindrel::moneyShown(1000.005);
+        QCOMPARE(tindrel::moneyText(sum), QStringLiteral("3 000.03"));
+    }
+
     void formatMoneyOfDoubles_data() {
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("expected");
         QTest::newRow("zero") << 0.0 << "0 XOF";
-        QTest::newRow("999.49") << 999.49 << "999 XOF";
-        QTest::newRow("999.5 rounds up") << 999.5 << "1 000 XOF";
+        QTest::newRow("999.49") << 999.49 << "999.49 XOF";
         QTest::newRow("negative") << -1500.0 << "-1 500 XOF";
-        QTest::newRow("halfway millions") << 1234567.5 << "1 234 568 XOF";
-        QTest::newRow("-2.5 away from zero") << -2.5 << "-3 XOF";
-        QTest::newRow("2.5 away from zero") << 2.5 << "3 XOF";
-        QTest::newRow("small negative is zero") << -0.4 << "0 XOF";
+        QTest::newRow("halfway millions") << 1234567.5 << "1 234 567.5 XOF";
+        QTest::newRow("small negative is zero") << -0.004 << "0 XOF";
         QTest::newRow("three digits") << 100.0 << "100 XOF";
         QTest::newRow("beyond 64 bits") << 1e21 << "1 000 000 000 000 000 000 000 XOF";
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "— XOF";

@@ -53,6 +53,19 @@ private slots:
         QCOMPARE(*a.productList[0].productName, QString("Riz"));
     }
 
+    void unreadableRecordsAreCounted_data() {
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("one") << 1 << "1 proforma illisible";
+        QTest::newRow("three") << 3 << "3 proformas illisibles";
+    }
+    void unreadableRecordsAreCounted() {
+        QFETCH(int, skipped);
+        QFETCH(QString, text);
+        QCOMPARE(unreadableProformasText(skipped), text);
+    }
+
     void readsAbsentAndBrokenNodes_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("ok");
@@ -135,8 +148,8 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("text");
         QTest::newRow("millions") << 1234567.0 << "1 234 567";
-        QTest::newRow("rounded down") << 1234567.4 << "1 234 567";
-        QTest::newRow("half up") << 999.5 << "1 000";
+        QTest::newRow("decimals kept") << 1234567.4 << "1 234 567.4";
+        QTest::newRow("to the cent") << 999.995 << "1 000";
         QTest::newRow("small") << 950.0 << "950";
         QTest::newRow("zero") << 0.0 << "0";
     }

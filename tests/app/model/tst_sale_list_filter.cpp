@@ -31,7 +31,8 @@ struct Sale {
     std::optional<QString> seller;
     double total = 1000;
     double due = 0;
-    double profit = 0;
+    std::optional<double> profit = 0.0;
+    double discount = 0;
     bool pending = false;
     bool canceled = false;
     QList<AddToCartModel> lines;
@@ -46,6 +47,7 @@ struct Sale {
         s.totalAmount = total;
         s.dueAmount = due;
         s.lossProfit = profit;
+        s.discountAmount = discount;
         s.pending = pending;
         s.isCanceled = canceled;
         s.productList = lines;
@@ -496,22 +498,32 @@ private slots:
         e.seller = "Awa";
         e.total = 2000;
         e.due = 2000;
-        const QList<SaleTransactionModel> sales{a.make(), b.make(), c.make(), d.make(), e.make()};
-        const QList<SellerGroup> g = sellersReport(sales, {0, 1, 2, 3, 4});
+        Sale f; // Awa, a pending sale finished by an edit: 2500 now, 500 still due
+        f.seller = "Awa";
+        f.total = 2500;
+        f.due = 500;
+        const QList<SaleTransactionModel> sales{a.make(), b.make(), c.make(), d.make(), e.make(), f.make()};
+        const QList<SellerGroup> g = sellersReport(sales, {0, 1, 2, 3, 4, 5});
         QCOMPARE(g.size(), 3);
-        QCOMPARE(g[0].seller, QString("Moussa"));
+        QCOMPARE(g[0].seller, QString("Awa"));
         QCOMPARE(g[0].count, 2);
-        QCOMPARE(g[0].total, 4000.0);
-        QCOMPARE(g[0].paid, 1000.0);
-        QCOMPARE(g[1].seller, QString("Awa"));
-        QCOMPARE(g[1].count, 1);
-        QCOMPARE(g[1].paid, 0.0);
+        QCOMPARE(g[0].total, 4500.0);
+        QCOMPARE(g[0].paid, 2000.0); // what was received: nothing, then 2000 of 2500
+        QCOMPARE(g[1].seller, QString("Moussa"));
+        QCOMPARE(g[1].count, 2);
+        QCOMPARE(g[1].total, 4000.0);
+        QCOMPARE(g[1].paid, 3999.0); // 1000, and 2999 of 3000
         QCOMPARE(g[2].seller, QString::fromUtf8("—"));
         QCOMPARE(g[2].count, 2);
         QCOMPARE(g[2].paid, 500.0);
-        QCOMPARE(sellersPaidTotal(g), 1500.0);
+        QCOMPARE(sellersPaidTotal(g), 6499.0);
+        // A due above the total (an edit lowered it) receives nothing, never less.
+        Sale over;
+        over.total = 1000;
+        over.due = 1500;
+        QCOMPARE(sellersReport({over.make()}, {0}).first().paid, 0.0);
         QCOMPARE(sellerShare(g, 0), 1.0);
-        QCOMPARE(sellerShare(g, 1), 0.5);
+        QCOMPARE(sellerShare(g, 1), 4000.0 / 4500.0);
         QVERIFY(sellersReport(sales, {}).isEmpty());
         // Every total 0: each bar is empty.
         Sale z;
@@ -591,6 +603,7 @@ private slots:
         const double purchaseNumber = purchase.toDouble(&isNumber);
         const Json purchaseJson = isNumber ? Json(purchaseNumber) : Json(purchase.toStdString());
         s.lines = {line("A", quantity, Json(sale.toStdString()), purchaseJson), line("B", 1, Json("100"), Json(100))};
+        s.profit = std::nullopt; // a record stored without its result: worked out from the lines
         const SaleDetails d = saleDetails(s.make());
         QCOMPARE(d.lines.size(), 2);
         QCOMPARE(d.lines[0].total, total);
@@ -598,6 +611,38 @@ private slots:
         QCOMPARE(d.profit, profit);
         QCOMPARE(d.loss, loss);
         QCOMPARE(saleDetails(SaleTransactionModel()).lines.size(), 0);
+    }
+
+    // The details' "Bénéfice" and "Perte" are the sale's stored result, the
+    // figure the tiles add up; without one, the lines' margins less the discount.
+    void detailsResult_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<double>("lossProfit");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("profit");
+        QTest::addColumn<double>("loss");
+        // Lines: 2 x 1500 bought 1000 (margin 1000) and 1 x 100 bought 100 (margin 0).
+        QTest::newRow("stored profit, discount in it") << true << 900.0 << 100.0 << 900.0 << 0.0;
+        QTest::newRow("stored loss") << true << -250.0 << 1250.0 << 0.0 << 250.0;
+        QTest::newRow("stored result after an edit") << true << 1600.0 << 0.0 << 1600.0 << 0.0;
+        QTest::newRow("none stored, discount taken off") << false << 0.0 << 100.0 << 900.0 << 0.0;
+        QTest::newRow("none stored, discount above margins") << false << 0.0 << 1300.0 << 0.0 << 300.0;
+    }
+    void detailsResult() {
+        QFETCH(bool, stored);
+        QFETCH(double, lossProfit);
+        QFETCH(double, discount);
+        QFETCH(double, profit);
+        QFETCH(double, loss);
+        Sale s;
+        s.lines = {line("A", 2, Json("1500"), Json(1000)), line("B", 1, Json("100"), Json(100))};
+        s.discount = discount;
+        s.profit = stored ? std::optional<double>(lossProfit) : std::nullopt;
+        const SaleDetails d = saleDetails(s.make());
+        QCOMPARE(d.profit, profit);
+        QCOMPARE(d.loss, loss);
+        QCOMPARE(d.lines.size(), 2);
+        QCOMPARE(d.lines[0].margin, 1000.0);
     }
 
     void sellerFilterOptions_data() {

@@ -327,13 +327,13 @@ private slots:
         QCOMPARE(pos->cart().lines().first().quantity, 5);
         QCOMPARE(pos->articleTotalText(), QString("Article total: 1"));
         QCOMPARE(pos->quantityField(0)->text(), QString("5"));
-        QCOMPARE(pos->lineTotalText(0), QString("1500.0"));
+        QCOMPARE(pos->lineTotalText(0), QString("1 500"));
         pos->tapProduct(indexOf(pos, "Riz"));
         QCOMPARE(pos->articleTotalText(), QString("Article total: 2"));
-        QCOMPARE(pos->totalText(), QString("XOF 3000.0"));
+        QCOMPARE(pos->totalText(), QString("XOF 3 000"));
         pos->removeButton(0)->click();
         QCOMPARE(pos->articleTotalText(), QString("Article total: 1"));
-        QCOMPARE(pos->lineTotalText(0), QString("1500.0"));
+        QCOMPARE(pos->lineTotalText(0), QString("1 500"));
         QCOMPARE(pos->shownLineCount(), 1);
     }
 
@@ -348,10 +348,10 @@ private slots:
         QTest::addColumn<QString>("totalAfterAdd");
         QTest::newRow("10 %") << true << "10"
                               << "180.0"
-                              << "XOF 1620.0";
+                              << "XOF 1 620";
         QTest::newRow("an amount of 1000") << false << "1000"
                                            << "1000"
-                                           << "XOF 800.0";
+                                           << "XOF 800";
     }
 
     void discountThroughTypeChange() {
@@ -370,12 +370,12 @@ private slots:
         QVERIFY(pos->cart().lines().isEmpty());
         QCOMPARE(pos->discountAmountField()->text(), QString());
         QCOMPARE(pos->discountPercentField()->text(), QString());
-        QCOMPARE(pos->totalText(), QString("XOF 0.0"));
+        QCOMPARE(pos->totalText(), QString("XOF 0"));
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(),
                  QString::fromUtf8("Type de client changé : le panier a été vidé et la remise effacée."));
         // Refilled at the new type: no discount left over.
         pos->tapProduct(indexOf(pos, "Riz"));
-        QCOMPARE(pos->totalText(), QString("XOF 900.0"));
+        QCOMPARE(pos->totalText(), QString("XOF 900"));
     }
 
     void permissionsRefused_data() {

@@ -168,6 +168,40 @@ public:
         return found;
     }
 
+    // Waits for the next PDF that cups-pdf finishes writing since `since`, whatever
+    // its text (the print server's filters may turn embedded fonts into shapes
+    // that no longer read back), and answers its path; empty after the deadline.
+    QString waitForNextPdf(const QDateTime& since, int deadlineMs) {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& folder : outputFolders()) {
+                    const QFileInfoList files = QDir(folder).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time);
+                    for (const QFileInfo& f : files) {
+                        if (f.lastModified() < since.addSecs(-2) || m_written.contains(f.absoluteFilePath()))
+                            continue;
+                        if (info(f.absoluteFilePath()).contains(QLatin1String("Page size:"))) {
+                            found = f.absoluteFilePath();
+                            m_written << found;
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            },
+            deadlineMs);
+        return found;
+    }
+
+    // What pdfinfo says of a PDF; empty when it cannot read it (not finished yet).
+    static QString info(const QString& pdf) {
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {pdf});
+        if (!p.waitForFinished(20000) || p.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
     static QString textOf(const QString& pdf) {
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {"-q", pdf, "-"});

@@ -87,6 +87,22 @@ bool waitSettled(PdfPreview* preview) {
 class TestPdfPreview : public QObject {
     Q_OBJECT
 private slots:
+    void startingPageFormat_data() {
+        QTest::addColumn<QLocale::Territory>("territory");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("no region named") << QLocale::AnyTerritory << "A4";
+        QTest::newRow("France") << QLocale::France << "A4";
+        QTest::newRow("Senegal") << QLocale::Senegal << "A4";
+        QTest::newRow("United States") << QLocale::UnitedStates << "Letter";
+        QTest::newRow("Canada") << QLocale::Canada << "Letter";
+        QTest::newRow("Mexico") << QLocale::Mexico << "Letter";
+    }
+    void startingPageFormat() {
+        QFETCH(QLocale::Territory, territory);
+        QFETCH(QString, format);
+        QCOMPARE(defaultPreviewFormatName(territory), format);
+    }
+
     void initTestCase() {
         QVERIFY2(m_app.start(), qPrintable(m_app.errorString()));
         QVERIFY(m_dir.isValid());

@@ -2,8 +2,13 @@
 #include "core/platform/printer_detection.h"
 #include "core/platform/printing.h"
 #include "cups_fixture.h"
+#include "documents/invoice_documents.h"
 #include "services/printing.h"
 
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QUuid>
 #include <cups/cups.h> // linked through the host library
@@ -110,6 +115,105 @@ private slots:
         QVERIFY2(!written.isEmpty(), qPrintable(QStringLiteral("no PDF from cups-pdf in %1; server log: %2")
                                                     .arg(m_cups.outputFolders().join(", "), m_cups.errorLogTail())));
         QVERIFY(CupsFixture::textOf(written).contains(QStringLiteral("Merci pour votre confiance!")));
+    }
+
+    // A real sale ticket through the receipt queue: cups-pdf writes it on
+    // 80 x 200 mm paper (not the queue's A4), and the ticket reads back with
+    // each figure under its own label. The print server's filters turn the
+    // ticket's embedded font into shapes, so its text is read from the job's
+    // own document.
+    void saleTicketKeepsItsPaperAndFigures() {
+        PersonalInformationModel shop;
+        shop.companyName = QStringLiteral("Boutique Ebene");
+        AddToCartModel riz;
+        riz.productName = QStringLiteral("Riz");
+        riz.subTotal = jsonString(QStringLiteral("1500"));
+        riz.quantity = 2;
+        AddToCartModel huile;
+        huile.productName = QStringLiteral("Huile");
+        huile.subTotal = jsonString(QStringLiteral("2646.1"));
+        huile.quantity = 5;
+        SaleTransactionModel sale;
+        sale.customerName = QStringLiteral("Awa");
+        sale.purchaseDate = QStringLiteral("2026-12-16 14:03:00.000");
+        sale.productList = QList<AddToCartModel>{riz, huile};
+        sale.discountAmount = 230.5;
+        sale.vat = 3200;
+        sale.serviceCharge = 500;
+        sale.totalAmount = 19700;
+        sale.amountReceipt = 20000;
+        sale.returnAmount = 300;
+        sale.dueAmount = 0;
+        const PdfResult ticketPdf = saleTicket(sale, shop);
+        QVERIFY2(ticketPdf.ok(), qPrintable(ticketPdf.error));
+
+        PrinterDescriptor printer;
+        printer.url = kReceiptQueue;
+        const QDateTime since = QDateTime::currentDateTime();
+        const TicketOutcome outcome = awaitTask(Printing::printTicket(printer, ticketPdf.bytes));
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        const QString written = m_cups.waitForNextPdf(since, 120000);
+        QVERIFY2(!written.isEmpty(), qPrintable(m_cups.errorLogTail()));
+
+        const QString infoText = CupsFixture::info(written);
+        const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(infoText);
+        QVERIFY2(size.hasMatch(), qPrintable(infoText));
+        QVERIFY2(qAbs(size.captured(1).toDouble() - kTicketWidthPt) < 2 &&
+                     qAbs(size.captured(2).toDouble() - kTicketHeightPt) < 2,
+                 qPrintable(infoText));
+        QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(infoText));
+
+        QTemporaryFile sent(QDir::temp().filePath(QStringLiteral("ticket-XXXXXX.pdf")));
+        QVERIFY(sent.open());
+        sent.write(ticketPdf.bytes);
+        sent.flush();
+        QProcess layout;
+        layout.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), sent.fileName(), QStringLiteral("-")});
+        QVERIFY(layout.waitForFinished(20000));
+        QString text = QString::fromUtf8(layout.readAllStandardOutput());
+        text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        for (const QString& row :
+             {QStringLiteral("Total 16 230.5\n"), QStringLiteral("Remise 230.5\n"), QStringLiteral("TVA 3 200\n"),
+              QStringLiteral("Frais de service 500\n"), QStringLiteral("TOTAL 19 700\n"),
+              QStringLiteral("Montant rendu 300\n"), QStringLiteral("16/12/2026 14:03")})
+            QVERIFY2(text.contains(row), qPrintable(row + QStringLiteral(" missing in:\n") + text));
+    }
+
+    // An A4 invoice printed through the dialog reaches the queue as the PDF it
+    // is: A4 pages whose text stays text (fonts, not a page-sized picture).
+    void a4DocumentReachesTheQueueAsText() {
+        PersonalInformationModel shop;
+        shop.companyName = QStringLiteral("Boutique Ebene");
+        SaleTransactionModel sale;
+        sale.customerName = QStringLiteral("Awa");
+        sale.invoiceNumber = QStringLiteral("1042");
+        sale.purchaseDate = QStringLiteral("2026-12-16 14:03:00.000");
+        sale.productList = QList<AddToCartModel>{};
+        sale.totalAmount = 16846.6;
+        const PdfResult a4 = saleInvoiceA4(sale, shop);
+        QVERIFY2(a4.ok(), qPrintable(a4.error));
+
+        QString chosenFormat;
+        host::setPrintDialogStandIn([&chosenFormat](QPrinter& printer) {
+            printer.setPrinterName(kOfficeQueue);
+            chosenFormat =
+                printer.outputFormat() == QPrinter::NativeFormat ? QStringLiteral("native") : QStringLiteral("pdf");
+            return true;
+        });
+        const QDateTime since = QDateTime::currentDateTime();
+        QVERIFY(awaitTask(Printing::layoutPdf(a4.bytes)));
+        host::setPrintDialogStandIn({});
+        QCOMPARE(chosenFormat, QStringLiteral("native"));
+        const QString written = m_cups.waitForNextPdf(since, 120000);
+        QVERIFY2(!written.isEmpty(), qPrintable(m_cups.errorLogTail()));
+        const QString infoText = CupsFixture::info(written);
+        QVERIFY2(infoText.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12]"))),
+                 qPrintable(infoText));
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {written});
+        QVERIFY(fonts.waitForFinished(20000));
+        const QStringList fontLines = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(fontLines.size() > 2, qPrintable(fontLines.join(u'\n'))); // two heading lines, then the fonts
     }
 
     // A queue that refuses jobs: the ticket comes back with a French text to show.

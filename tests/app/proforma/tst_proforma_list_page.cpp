@@ -110,7 +110,8 @@ private slots:
         m_nav->disposeRemovedPages();
     }
 
-    void rowsNewestFirstWithTheMalformedLeftOut() {
+    // The readable records show, newest first; the one that cannot be read is said, never silently lost.
+    void rowsNewestFirstWithTheMalformedReported() {
         ProformaListPage* list = open();
         QCOMPARE(list->records().size(), 4);
         QCOMPARE(list->rowTexts(0), (QStringList{"PRO-010", "KOFFI Yao", "0700", "02/04/2025", "XOF 1 234 567",
@@ -118,9 +119,8 @@ private slots:
         QCOMPARE(list->rowTexts(1)[0], QString("PRO-009"));
         QCOMPARE(list->rowTexts(2), (QStringList{"PRO-1000", "Bintou", "0700", "hier", "XOF 950", "Brouillon"}));
         QCOMPARE(list->rowTexts(3)[3], QString("05/03/2025"));
-        QCOMPARE(shell::AppOverlay::instance(&m_window)->toastKind() == shell::ToastKind::Error &&
-                     shell::AppOverlay::instance(&m_window)->toastVisible(),
-                 false);
+        QVERIFY(shell::AppOverlay::instance(&m_window)->toastKind() == shell::ToastKind::Error);
+        QCOMPARE(toast(), QStringLiteral("Erreur chargement : 1 proforma illisible"));
     }
 
     void search_data() {

@@ -256,9 +256,9 @@ private slots:
         sale.customerType = "Grossiste";
         ProformaPage* page = open(sale, std::nullopt);
         QCOMPARE(page->lineTexts(), (QList<QStringList>{{QString::fromUtf8("Téléphone\nS/N : A1, B2"), "1",
-                                                         "XOF 1 234 567", "XOF 1 234 567"},
+                                                         "XOF 1 234 567.4", "XOF 1 234 567.4"},
                                                         {QString::fromUtf8("Cassé"), "2", "XOF 0", "XOF 0"}}));
-        QCOMPARE(page->sumTexts(), (QList<QStringList>{{"Sous-total", "XOF 1 234 567"},
+        QCOMPARE(page->sumTexts(), (QList<QStringList>{{"Sous-total", "XOF 1 234 567.4"},
                                                        {QString::fromUtf8("Expédition & service"), "XOF 1 000"},
                                                        {QString::fromUtf8("Réduction"), "- XOF 500"},
                                                        {"TOTAL", "XOF 1 235 067"}}));

@@ -107,7 +107,8 @@ private slots:
                 "Le solde dû du client baissera de 2 500 XOF.")));
         } else {
             QVERIFY(labels.contains("Supprimer la vente"));
-            QVERIFY(labels.contains(QString::fromUtf8("La vente n° 12 (125 000 XOF) sera définitivement supprimée.")));
+            QVERIFY(
+                labels.contains(QString::fromUtf8("La vente n° 12 (125 000.4 XOF) sera définitivement supprimée.")));
         }
         QVERIFY(pressButton(page, press));
         QTRY_VERIFY_WITH_TIMEOUT(m_done.has_value(), 15000);

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -128,17 +129,17 @@ private slots:
         SaleEdit* edit = open();
         QCOMPARE(edit->cart().lines().size(), 3);
         QCOMPARE(edit->countLabel()->text(), QString("Article total: 3"));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4000.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4 000"));
         QCOMPARE(edit->shownCodes(), (QStringList{"A1", "B2", "R9"}));
         edit->tapProduct(kCatalogue[1]); // Pain
         QCOMPARE(edit->countLabel()->text(), QString("Article total: 4"));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5000.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5 000"));
 
         edit->paymentButton()->click();
         auto* pay = qobject_cast<EditPaymentPage*>(m_nav->currentPage());
         QVERIFY(pay);
         QCOMPARE(pay->paidField()->text(), QString("1000"));
-        QCOMPARE(pay->dueField()->text(), QString("4000.0"));
+        QCOMPARE(pay->dueField()->text(), QString("4 000"));
         pay->paidField()->lineEdit()->setText("5000");
         QCOMPARE(pay->dueField()->text(), QString("0"));
         pay->paidField()->lineEdit()->setText("50a"); // not digits: unchanged
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(amount->text(), QString("400.0"));
         edit->tapProduct(kCatalogue[1]); // Pain
         QCOMPARE(amount->text(), QString("500.0"));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4500.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 4 500"));
     }
 
     // The picker opened in its sale-edit form; what it picks is appended.
@@ -190,7 +191,7 @@ private slots:
         const AddToCartModel& radio = edit->cart().lines()[1];
         QCOMPARE(radio.quantity, qint64(2));
         QCOMPARE(radio.serialNumbers(), (QStringList{"R1", "R3"}));
-        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5000.0"));
+        QCOMPARE(edit->totalLabel()->text(), QString("XOF 5 000"));
         sales::setSerialPickerOpener({});
     }
 
@@ -221,7 +222,7 @@ private slots:
         edit->paymentButton()->click();
         pay = qobject_cast<EditPaymentPage*>(m_nav->currentPage());
         QVERIFY(pay);
-        QCOMPARE(pay->findChild<QLabel*>("figure5")->text(), QString("XOF 5000.0"));
+        QCOMPARE(pay->findChild<QLabel*>("figure5")->text(), QString("XOF 5 000"));
         QVERIFY(m_app.cloud().clearFaults());
         awaitTask(pay->submit());
         QVERIFY(QTest::qWaitFor([&] { return m_nav->depth() == 1; }, 10000));
@@ -268,6 +269,102 @@ private slots:
         edit->paymentButton()->click();
         QCOMPARE(m_nav->currentPage(), edit);
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString("Veuillez d'abord ajouter un produit"));
+    }
+
+    // The payment page: "Produit total" counts lines, the change and due
+    // carry their French labels; the button that opens it reads "Paiement".
+    void paymentPageTexts() {
+        for (const char* key : {"p1", "p2", "p4"})
+            QCOMPARE(m_app.cloud().patch(dbUrl(QString("Products/") + key), R"({"productSalePrice":"1000"})").status,
+                     200);
+        productProvider().invalidate();
+        SaleEdit* edit = open();
+        QVERIFY(QTest::qWaitFor([] { return productProvider().read().hasData(); }, 10000));
+        QCOMPARE(edit->shownCodes(), (QStringList{"A1", "B2", "R9"}));
+        QCOMPARE(edit->paymentButton()->text(), QString("Paiement"));
+        QVERIFY(edit->cart().lines().first().quantity > 1); // Cola x2: lines, not units
+        edit->paymentButton()->click();
+        auto* pay = qobject_cast<EditPaymentPage*>(m_nav->currentPage());
+        QVERIFY(pay);
+        QStringList labels;
+        for (QLabel* l : pay->findChildren<QLabel*>())
+            labels << l->text();
+        QVERIFY(labels.contains("Produit total"));
+        QCOMPARE(pay->findChild<QLabel*>("figure0")->text(), QString::number(edit->cart().lines().size()));
+        QVERIFY2(labels.contains(QString::fromUtf8("Montant dû (Reste à payer)")), qPrintable(labels.join('|')));
+        QVERIFY(labels.contains("Monnaie rendue"));
+        QVERIFY(!labels.contains("Payment"));
+        if (const QString shots = qEnvironmentVariable("TINDREL_SHOTS"); !shots.isEmpty()) {
+            pay->paidField()->lineEdit()->setText("5000"); // more than the total: change given
+            QTest::qWait(300);
+            QVERIFY(m_window.grab().save(shots + "/sale_edit_payment.png"));
+            QVERIFY(edit->grab().save(shots + "/sale_edit.png"));
+        }
+    }
+
+    // Every product that passes the filter is in the grid, however many.
+    void gridShowsEveryMatch() {
+        Json products = Json::object();
+        for (int i = 0; i < 20000; ++i) {
+            Json p = Json::object();
+            p["productName"] = QStringLiteral("Article %1").arg(i).toStdString();
+            p["productCode"] = QStringLiteral("Z%1").arg(i, 5, 10, QChar('0')).toStdString();
+            p["productStock"] = "4";
+            p["productSalePrice"] = "250";
+            products[QStringLiteral("k%1").arg(i, 5, 10, QChar('0')).toStdString()] = p;
+        }
+        QCOMPARE(m_app.cloud().put(dbUrl("Products"), dumpJson(products)).status, 200);
+        productProvider().invalidate();
+        SaleEdit* edit = open();
+        QVERIFY(QTest::qWaitFor([&] { return edit->shownCodes().size() == 20000; }, 30000));
+        QCOMPARE(edit->productGrid()->model()->rowCount(), 20000);
+        // The filter narrows the same grid: codes containing the text.
+        QTest::keyClicks(edit->searchField(), "Z1999");
+        QCOMPARE(edit->shownCodes().size(), 10); // Z19990..Z19999
+        QCOMPARE(edit->productGrid()->model()->rowCount(), 10);
+        edit->searchField()->clear();
+        QTest::keyClicks(edit->searchField(), "Z");
+        QCOMPARE(edit->productGrid()->model()->rowCount(), 20000);
+    }
+
+    // The screen waits for the shop profile: the loading animation, then
+    // "Oups, erreur" when it cannot be read, else the screen.
+    void waitsForTheProfile_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<int>("state");
+        QTest::newRow("loading") << "slow" << 0;
+        QTest::newRow("failed") << "refused" << 1;
+        QTest::newRow("shown") << "answered" << 2;
+    }
+    void waitsForTheProfile() {
+        QFETCH(QString, profile);
+        QFETCH(int, state);
+        if (profile == "slow")
+            QVERIFY(m_app.cloud().delayRequests("database", "Personal Information", 1000, 0) > 0);
+        if (profile == "refused")
+            QVERIFY(m_app.cloud().addFault({{"method", "GET"},
+                                            {"match", "Personal Information"},
+                                            {"action", "status"},
+                                            {"status", 500},
+                                            {"times", 0}}) > 0);
+        profileDetailsProvider().reset();
+        SaleEdit* edit = open();
+        if (state == 0) {
+            QCOMPARE(edit->pageState(), 0);
+            QVERIFY(!edit->searchField()->isVisible());
+            QVERIFY(QTest::qWaitFor([&] { return edit->pageState() == 2; }, 10000));
+            return;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return edit->pageState() == state; }, 10000));
+        QCOMPARE(edit->searchField()->isVisible(), state == 2);
+        if (state == 1) {
+            QLabel* shown = nullptr;
+            for (QLabel* oops : edit->findChildren<QLabel*>("areaError"))
+                if (oops->isVisible())
+                    shown = oops;
+            QVERIFY(shown);
+            QCOMPARE(shown->text(), QString("Oups, erreur"));
+        }
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "app_harness.h"
+#include "core/connectivity.h"
 #include "core/http/cloud_request.h"
 #include "core/session.h"
 #include "core/util/format.h"
@@ -349,8 +350,9 @@ private slots:
         ModernTable* s = screen->sellersTable();
         QCOMPARE(column(s, 0), (QStringList{"MOUSSA", QString::fromUtf8("—"), "ADMIN"}));
         QCOMPARE(column(s, 1), (QStringList{"1", "1", "1"}));
-        QCOMPARE(column(s, 4), (QStringList{formatMoney(0.0), formatMoney(1500.0), formatMoney(1000.0)}));
-        QCOMPARE(screen->sellersTotalText(), formatMoney(2500.0));
+        // What each received: Moussa 1500 of his 2000 (500 still due).
+        QCOMPARE(column(s, 4), (QStringList{formatMoney(1500.0), formatMoney(1500.0), formatMoney(1000.0)}));
+        QCOMPARE(screen->sellersTotalText(), formatMoney(4000.0));
         screen->setView(SaleList::View::products);
         ModernTable* p = screen->productsTable();
         QCOMPARE(column(p, 1), (QStringList{"Savon noir", "Riz", "Huile", "Savon de Marseille"}));
@@ -435,7 +437,9 @@ private slots:
             labels << r.first;
         QCOMPARE(labels, (QStringList{"Total", QString::fromUtf8("Reçu"), QString::fromUtf8("Reste dû"), "",
                                       QString::fromUtf8("Bénéfice"), "Paiement"}));
-        QCOMPARE(summary.at(4).second, formatMoney(80.0));
+        // The sale's stored result, as the "Bénéfice" tile adds it up.
+        QCOMPARE(summary.at(4).second, formatMoney(300.0));
+        QCOMPARE(summary.at(4).second, formatMoney(due.lossProfit.value_or(0)));
         screen->table()->tapCell(screen->table()->sourceRowAt(2), 1);
         QTRY_COMPARE(DialogPage::openPages(&m_window).size(), 1);
         auto* dialog = DialogPage::openPages(&m_window).first()->findChild<AppDialog*>();
@@ -450,14 +454,17 @@ private slots:
         QTest::addColumn<int>("failingGet");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("kept");
-        QTest::newRow("refused") << 1 << "status" << 0;
-        QTest::newRow("refused between pages") << 2 << "status" << 2000;
-        QTest::newRow("dropped between pages") << 2 << "drop" << 2000;
+        QTest::addColumn<QString>("reason");
+        const QString refused = QString::fromUtf8("Le serveur a refusé la lecture.");
+        QTest::newRow("refused") << 1 << "status" << 0 << refused;
+        QTest::newRow("refused between pages") << 2 << "status" << 2000 << refused;
+        QTest::newRow("dropped between pages") << 2 << "drop" << 2000 << kOfflineText;
     }
     void failedReadShowsFailure() {
         QFETCH(int, failingGet);
         QFETCH(QString, action);
         QFETCH(int, kept);
+        QFETCH(QString, reason);
         // Old sales whose keys come first, so today's sales are on the second page.
         Json old = Json::object();
         for (int i = 0; i < 2100; ++i)
@@ -476,7 +483,8 @@ private slots:
         m_nav->pushPage(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->showsFailure(), 15000);
         QVERIFY(!screen->loaded());
-        QCOMPARE(screen->stateText(), QString("Impossible de charger les ventes."));
+        // What failed, in French, under the heading.
+        QCOMPARE(screen->stateText(), QString("Impossible de charger les ventes.\n") + reason);
         QVERIFY(screen->retryButton()->isVisible());
         QVERIFY(screen->topBar()->isVisible());
         QCOMPARE(transitionProvider().read().value()->size(), kept);

@@ -139,35 +139,39 @@ private slots:
         QTest::newRow("fresh page") << 1500.0 << ""
                                     << ""
                                     << "0"
-                                    << "1500.0";
+                                    << "1 500";
         QTest::newRow("more than the total") << 1500.0 << "2000"
                                              << "2000"
-                                             << "500.0"
+                                             << "500"
                                              << "0";
+        QTest::newRow("change of 20 000 on 16 846.6") << 16846.6 << "20000"
+                                                      << "20000"
+                                                      << "3 153.4"
+                                                      << "0";
         QTest::newRow("the total exactly") << 1500.0 << "1500"
                                            << "1500"
                                            << "0"
-                                           << "0.0";
+                                           << "0";
         QTest::newRow("less than the total") << 1500.0 << "1000"
                                              << "1000"
                                              << "0"
-                                             << "500.0";
+                                             << "500";
         QTest::newRow("whole text erased: unchanged") << 1500.0 << "2000!"
                                                       << ""
-                                                      << "500.0"
+                                                      << "500"
                                                       << "0";
         QTest::newRow("erased key by key") << 1500.0 << "2000<<<<"
                                            << ""
                                            << "0"
-                                           << "1498.0";
+                                           << "1 498";
         QTest::newRow("letters, signs, point dropped") << 1500.0 << "1a2-+.,5e"
                                                        << "125"
                                                        << "0"
-                                                       << "1375.0";
+                                                       << "1 375";
         QTest::newRow("free lines") << 0.0 << ""
                                     << ""
                                     << "0"
-                                    << "0.0";
+                                    << "0";
         QTest::newRow("decimal total") << 1250.5 << "2000"
                                        << "2000"
                                        << "749.5"
@@ -203,9 +207,9 @@ private slots:
         s.discountAmount = 50;
         ShowPaymentPopUp* page = open(s);
         using Row = QPair<QString, QString>;
-        const QList<Row> expected{{"Produit total", "1"},     {"Montant total", "XOF 1500.0"},
-                                  {"TVA / TPS", "XOF 100.5"}, {"Expédition et service", "XOF 100.0"},
-                                  {"Réduction", "XOF 50.0"},  {"Total", "XOF 1650.5"}};
+        const QList<Row> expected{{"Produit total", "1"},     {"Montant total", "XOF 1 500"},
+                                  {"TVA / TPS", "XOF 100.5"}, {"Expédition et service", "XOF 100"},
+                                  {"Réduction", "XOF 50"},    {"Total", "XOF 1 650.5"}};
         QCOMPARE(page->summaryRows(), expected);
         QCOMPARE(page->paymentType(), QString("Espèce (Cash)"));
         QCOMPARE(page->paymentTypeField()->choices(),
@@ -248,7 +252,7 @@ private slots:
         QVERIFY(!logHas("PUT", "Sales Transition"));
     }
 
-    // Main Enter and Space save; the keypad's Enter, a key-up and a held
+    // Main Enter, the keypad's Enter and Space save; a key-up and a held
     // key's repeat start nothing.
     void keys_data() {
         QTest::addColumn<int>("code");
@@ -257,7 +261,7 @@ private slots:
         QTest::addColumn<bool>("release");
         QTest::addColumn<bool>("saves");
         QTest::newRow("main Enter") << int(Qt::Key_Return) << 0 << false << false << true;
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << false << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << false << true;
         QTest::newRow("Space") << int(Qt::Key_Space) << 0 << false << false << true;
         QTest::newRow("Enter key-up") << int(Qt::Key_Return) << 0 << false << true << false;
         QTest::newRow("Space key-up") << int(Qt::Key_Space) << 0 << false << true << false;

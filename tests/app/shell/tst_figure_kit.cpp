@@ -51,7 +51,7 @@ private slots:
         KpiCard card("Chiffre d'affaires", 1234567.5, KitIcon::Money, 0xFF16A34A);
         card.show();
         waitUntilSettled(card.figure());
-        QCOMPARE(card.figure()->text(), QString("1 234 568 XOF"));
+        QCOMPARE(card.figure()->text(), QString("1 234 567.5 XOF")); // the money text, cents kept
     }
 
     void miniStatFigure_data() {

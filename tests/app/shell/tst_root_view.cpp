@@ -2,6 +2,7 @@
 // stream, the redirection and unknown-route pages, and the first report.
 #include "fake_frame_host.h"
 #include "frame_window.h"
+#include "screens/reports/report_hub.h"
 #include "shell/frame/my_app.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/placeholder_screen.h"
@@ -182,8 +183,10 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::newRow("no argument") << QVariant() << "Ventes";
         QTest::newRow("Achats") << QVariant(QString("Achats")) << "Achats";
-        QTest::newRow("unknown report passed on") << QVariant(QString("Inconnu")) << "Inconnu";
-        QTest::newRow("a number as its text") << QVariant(3) << "3";
+        QTest::newRow("Dus") << QVariant(QString("Dus")) << "Dus";
+        QTest::newRow("a title, not an id") << QVariant(QString("Encaissements")) << "Ventes";
+        QTest::newRow("unknown report") << QVariant(QString("Inconnu")) << "Ventes";
+        QTest::newRow("a number as its text") << QVariant(3) << "Ventes";
     }
 
     void reportsFirstTab() {
@@ -192,10 +195,12 @@ private slots:
         QVERIFY(m_host->signIn("owner@example.com"));
         Window w;
         w.nav()->pushNamed("/reports", argument);
-        PlaceholderScreen* screen = placeholderOf(w.nav()->currentPage());
-        QVERIFY(screen);
-        QCOMPARE(screen->screenName(), QString("SaleReports"));
-        QCOMPARE(screen->detail(), first);
+        QWidget* page = w.nav()->currentPage();
+        if (auto* gate = qobject_cast<SignInGate*>(page))
+            page = gate->screen();
+        auto* hub = qobject_cast<SaleReports*>(page);
+        QVERIFY(hub);
+        QCOMPARE(hub->selected(), first);
     }
 
     // A screen still to come shows a French title, never the name the code gives it.

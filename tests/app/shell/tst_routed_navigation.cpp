@@ -7,16 +7,19 @@
 #include "core/util/json.h"
 #include "frame_window.h"
 #include "model/party_models.h"
+#include "model/product_models.h"
 #include "provider/providers.h"
 #include "screens/due_collection/due_payment_page.h"
 #include "screens/due_list/due_list.h"
 #include "screens/finance/entry_form.h"
 #include "screens/finance/finance_register.h"
+#include "screens/invoice/sale_invoice.h"
 #include "screens/party/party_form.h"
 #include "screens/party/party_list.h"
 #include "screens/pos_sale/pos_sale_screen.h"
 #include "screens/product/product_screen.h"
 #include "screens/sale_list/sale_list.h"
+#include "screens/sale_payment/sale_payment_page.h"
 #include "services/cash_journal.h"
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/navigator.h"
@@ -34,6 +37,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -262,6 +266,124 @@ private slots:
         QCOMPARE(nodeSize("Customers"), 3);
     }
 
+    // A sale rung up with the keyboard alone, as a cashier with a scanner does:
+    // the code and Enter, Tab to the quantity, Tab to "Paiement" and Enter,
+    // the amount, the keypad's Enter; the invoice with its ticket shows.
+    void keyboardOnlySale() {
+        ProductModel riz;
+        riz.productCode = "6001";
+        riz.productName = "Riz 5 kg";
+        riz.productStock = "20";
+        riz.productSalePrice = "1500";
+        riz.productPurchasePrice = "1000";
+        riz.productCategory = "Divers";
+        Json products = Json::object();
+        products["p1"] = riz.toJson();
+        QCOMPARE(m_app.cloud().put(url("Products"), dumpJson(products)).status, 200);
+        QCOMPARE(m_app.cloud().del(url("Sales Transition")).status, 200);
+        productProvider().invalidate();
+
+        clickTile("Point de vente");
+        auto* pos = waitScreen<PosSale>("/posSale");
+        QVERIFY(pos);
+        QVERIFY(QTest::qWaitFor([&] { return pos->isLoaded() && pos->searchField()->hasFocus(); }, 10000));
+        const auto focused = [] { return QApplication::focusWidget(); };
+
+        // The scanner types the code and Enter.
+        QTest::keyClicks(focused(), "6001");
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QCOMPARE(pos->cart().lines().size(), 1);
+        QVERIFY(pos->searchField()->hasFocus());
+        // Tab: the quantity of the line just added, its text chosen to be typed over.
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(pos->quantityField(0)));
+        QTest::keyClicks(focused(), "3");
+        QCOMPARE(pos->cart().lines().first().quantity, 3);
+        // Tab: "Paiement"; Enter on it opens the payment page.
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(pos->payButton()));
+        if (const QString shots = qEnvironmentVariable("TINDREL_SHOTS"); !shots.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(m_frame->window.grab().save(shots + "/pos_pay_focused.png"));
+        }
+        QTest::keyClick(focused(), Qt::Key_Return);
+        ShowPaymentPopUp* pay = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return (pay = qobject_cast<ShowPaymentPopUp*>(nav()->currentPage())) && pay->receivedEdit()->hasFocus();
+            },
+            10000));
+        // The amount on the keypad, and the keypad's Enter.
+        QTest::keyClicks(focused(), "5000");
+        QCOMPARE(pay->changeEdit()->text(), QString("500.0"));
+        if (const QString shots = qEnvironmentVariable("TINDREL_SHOTS"); !shots.isEmpty()) {
+            // For a person to look at: the page at the usual laptop size.
+            m_frame->window.resize(1366, 768);
+            QTest::qWait(300);
+            QVERIFY(m_frame->window.grab().save(shots + "/payment_with_change.png"));
+            m_frame->window.resize(1366, 820);
+        }
+        QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
+
+        SaleInvoice* invoice = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (invoice = qobject_cast<SaleInvoice*>(nav()->currentPage())); }, 15000));
+        QCOMPARE(invoice->lineRows().size(), 1);
+        QCOMPARE(invoice->lineRows().first().value(0), QString("Riz 5 kg"));
+        QCOMPARE(invoice->lineRows().first().value(2), QString("3"));
+        QVERIFY(buttonTexted(invoice, "Ticket"));
+        const QJsonObject sales = m_app.cloud().get(url("Sales Transition")).json().object();
+        QCOMPARE(sales.size(), 1);
+        const QJsonObject sale = sales.begin()->toObject();
+        QCOMPARE(sale.value("totalAmount").toDouble(), 4500.0);
+        QCOMPARE(sale.value("amountReceipt").toDouble(), 5000.0);
+        QCOMPARE(sale.value("returnAmount").toDouble(), 500.0);
+        QCOMPARE(sale.value("totalQuantity").toDouble(), 3.0);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_app.cloud().get(url("Products/p1")).object().value("productStock").toString() == "17"; },
+            10000));
+    }
+
+    // "Annuler" on a cart with lines asks first; a cart left empty is left at once.
+    void cancelAsksBeforeDroppingTheCart_data() {
+        QTest::addColumn<bool>("withLine");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("empty cart") << false << false;
+        QTest::newRow("lines, kept") << true << false;
+        QTest::newRow("lines, dropped") << true << true;
+    }
+    void cancelAsksBeforeDroppingTheCart() {
+        QFETCH(bool, withLine);
+        QFETCH(bool, confirm);
+        clickTile("Point de vente");
+        auto* pos = waitScreen<PosSale>("/posSale");
+        QVERIFY(pos);
+        QVERIFY(QTest::qWaitFor([&] { return pos->isLoaded(); }, 10000));
+        if (withLine) {
+            QTest::keyClicks(pos->searchField(), "6001");
+            QTest::keyClick(pos->searchField(), Qt::Key_Return);
+            QCOMPARE(pos->cart().lines().size(), 1);
+        }
+        QTest::mouseClick(pos->cancelButton(), Qt::LeftButton);
+        if (!withLine) {
+            QVERIFY(QTest::qWaitFor([&] { return nav()->currentRouteName() == QLatin1String("/dashBoard"); }, 5000));
+            QVERIFY(openDialogs().isEmpty());
+            return;
+        }
+        QList<DialogPage*> dialogs;
+        QVERIFY(QTest::qWaitFor([&] { return !(dialogs = openDialogs()).isEmpty(); }, 5000));
+        QVERIFY(buttonTexted(dialogs.last(), "Abandonner"));
+        QVERIFY(dialogs.last()->findChild<QLabel*>() != nullptr);
+        QVERIFY(nav()->isOnTop(pos));
+        QTest::mouseClick(buttonTexted(dialogs.last(), confirm ? "Abandonner" : "Annuler"), Qt::LeftButton);
+        if (confirm) {
+            QVERIFY(QTest::qWaitFor([&] { return nav()->currentRouteName() == QLatin1String("/dashBoard"); }, 5000));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return openDialogs().isEmpty(); }, 5000));
+            QVERIFY(nav()->isOnTop(pos));
+            QCOMPARE(pos->cart().lines().size(), 1);
+        }
+    }
+
     // Each routed form opened as the owner opens it, closed each way it offers:
     // the form goes and the screen named next is the only page, the very one
     // the form was opened from when it was pushed over it.
@@ -470,6 +592,15 @@ private:
     Navigator* nav() const { return m_frame->nav(); }
 
     QUrl url(const QString& path) { return m_app.cloud().dbUrl(m_owner.uid + "/" + path, m_owner.idToken); }
+
+    // The dialogs open on the frame's window, those closing left out.
+    QList<DialogPage*> openDialogs() const {
+        QList<DialogPage*> open;
+        for (DialogPage* page : DialogPage::openPages(&m_frame->window))
+            if (!page->isClosing())
+                open << page;
+        return open;
+    }
 
     qsizetype nodeSize(const QString& node) { return m_app.cloud().get(url(node)).json().object().size(); }
 
