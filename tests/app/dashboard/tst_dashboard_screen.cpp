@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(home->topProducts()->fills(), (QList<double>{1.0, 1.0 / 3.0}));
 
         QCOMPARE(rowTexts(home->topDebtors()->rows()),
-                 (QStringList{"A | Awa | 0700000001 | 1 501 XOF", "B | Bob | 0700000002 | 200 XOF"}));
+                 (QStringList{"A | Awa | 0700000001 | 1 500.5 XOF", "B | Bob | 0700000002 | 200 XOF"}));
         shot(QStringLiteral("dashboard_1366x768.png"), {1366, 768});
         shot(QStringLiteral("dashboard_1920x1080.png"), {1920, 1080});
         m_frame->window.resize(1366, 768);

@@ -147,7 +147,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("none") << qint64(0) << 0.0 << QString::fromUtf8("0 vente · panier moyen 0 XOF");
         QTest::newRow("one") << qint64(1) << 4500.0 << QString::fromUtf8("1 vente · panier moyen 4 500 XOF");
-        QTest::newRow("two") << qint64(2) << 3001.0 << QString::fromUtf8("2 ventes · panier moyen 1 501 XOF");
+        QTest::newRow("two") << qint64(2) << 3001.0 << QString::fromUtf8("2 ventes · panier moyen 1 500.5 XOF");
     }
     void salesSubtitle() {
         QFETCH(qint64, count);

@@ -315,7 +315,7 @@ private slots:
             10000));
         // The amount on the keypad, and the keypad's Enter.
         QTest::keyClicks(focused(), "5000");
-        QCOMPARE(pay->changeEdit()->text(), QString("500.0"));
+        QCOMPARE(pay->changeEdit()->text(), QString("500"));
         if (const QString shots = qEnvironmentVariable("TINDREL_SHOTS"); !shots.isEmpty()) {
             // For a person to look at: the page at the usual laptop size.
             m_frame->window.resize(1366, 768);
