@@ -24,12 +24,15 @@ struct Options {
     bool testMode = false;
     size_t maxBody = size_t(256) * 1024 * 1024;
     std::string apiKey = "local"; // the key sign-in requests must carry, as the app's settings hold it
+    // The database is as a clean stop left it, with every record checked before: they are
+    // not parsed again at start.
+    bool recordsChecked = false;
 };
 
 struct Context {
     explicit Context(const Options& o)
         : options(o)
-        , store(o.dataDir + "/database.sqlite")
+        , store(o.dataDir + "/database.sqlite", !o.recordsChecked)
         , signer(o.dataDir, clock)
         , users(o.dataDir + "/database.sqlite", clock)
         , rules(

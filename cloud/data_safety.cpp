@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zstd.h>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +24,8 @@ namespace tcloud {
 namespace {
 
 const char* kDatabase = "database.sqlite";
+// A snapshot keeps its database compressed: JSON records take a fraction of the room.
+const char* kPacked = "database.sqlite.zst";
 
 // Problems SQLite's own check reports for a database file; "cannot open" and the
 // like count as problems too.
@@ -165,7 +169,124 @@ void backupDatabase(const std::string& from, const std::string& to) {
     sqlite3_close(dst);
 }
 
+// Compresses a file into another, with a checksum of the content inside: a snapshot
+// damaged on disk is then refused when restored rather than put in place.
+void compressFile(const fs::path& from, const fs::path& to) {
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(from.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(to.c_str(), "wb"), &std::fclose);
+    if (!in || !out)
+        throw std::runtime_error("cannot compress " + from.string() + " into " + to.string() + ": " +
+                                 std::strerror(errno));
+    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), &ZSTD_freeCCtx);
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, 3);
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 1);
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_nbWorkers, 2); // ignored by a library built without threads
+    std::vector<char> inBuf(ZSTD_CStreamInSize()), outBuf(ZSTD_CStreamOutSize());
+    for (;;) {
+        const size_t got = std::fread(inBuf.data(), 1, inBuf.size(), in.get());
+        if (std::ferror(in.get()))
+            throw std::runtime_error("cannot read " + from.string());
+        const bool last = got < inBuf.size();
+        ZSTD_inBuffer input{inBuf.data(), got, 0};
+        bool finished = false;
+        while (!finished) {
+            ZSTD_outBuffer output{outBuf.data(), outBuf.size(), 0};
+            const size_t left = ZSTD_compressStream2(cctx.get(), &output, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+            if (ZSTD_isError(left))
+                throw std::runtime_error(std::string("cannot compress: ") + ZSTD_getErrorName(left));
+            if (std::fwrite(outBuf.data(), 1, output.pos, out.get()) != output.pos)
+                throw std::runtime_error("cannot write " + to.string() + ": " + std::strerror(errno));
+            finished = last ? left == 0 : input.pos == input.size;
+        }
+        if (last)
+            break;
+    }
+    if (std::fflush(out.get()) != 0 || ::fsync(::fileno(out.get())) != 0)
+        throw std::runtime_error("cannot write " + to.string() + ": " + std::strerror(errno));
+}
+
+void decompressFile(const fs::path& from, const fs::path& to) {
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(from.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(to.c_str(), "wb"), &std::fclose);
+    if (!in || !out)
+        throw std::runtime_error("cannot unpack " + from.string() + ": " + std::strerror(errno));
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    std::vector<char> inBuf(ZSTD_DStreamInSize()), outBuf(ZSTD_DStreamOutSize());
+    size_t pending = 1; // what the last frame still needs; 0 once one is complete
+    bool any = false;
+    for (;;) {
+        const size_t got = std::fread(inBuf.data(), 1, inBuf.size(), in.get());
+        if (std::ferror(in.get()))
+            throw std::runtime_error("cannot read " + from.string());
+        if (got == 0)
+            break;
+        any = true;
+        ZSTD_inBuffer input{inBuf.data(), got, 0};
+        while (input.pos < input.size) {
+            ZSTD_outBuffer output{outBuf.data(), outBuf.size(), 0};
+            pending = ZSTD_decompressStream(dctx.get(), &output, &input);
+            if (ZSTD_isError(pending))
+                throw std::runtime_error("its compressed database is damaged (" +
+                                         std::string(ZSTD_getErrorName(pending)) + ")");
+            if (std::fwrite(outBuf.data(), 1, output.pos, out.get()) != output.pos)
+                throw std::runtime_error("cannot write " + to.string() + ": " + std::strerror(errno));
+        }
+    }
+    if (!any || pending != 0)
+        throw std::runtime_error("its compressed database is cut short");
+    if (std::fflush(out.get()) != 0 || ::fsync(::fileno(out.get())) != 0)
+        throw std::runtime_error("cannot write " + to.string() + ": " + std::strerror(errno));
+}
+
 } // namespace
+
+namespace {
+
+const char* kCleanStop = ".clean-stop";
+
+// What names the database file as it is now; empty when it cannot be read.
+std::string fileIdentity(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    char out[256];
+    snprintf(out, sizeof out, "database %llu %llu %lld %lld.%09ld %lld.%09ld\n", (unsigned long long)st.st_dev,
+             (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+             (long long)st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    return out;
+}
+
+} // namespace
+
+void markCleanStop(const std::string& dataDir) {
+    const std::string file = dataDir + "/" + kDatabase;
+    if (::access((file + "-wal").c_str(), F_OK) == 0)
+        return; // not all on the database file: the next start checks it whole
+    const std::string identity = fileIdentity(file);
+    if (identity.empty())
+        return;
+    const std::string mark = dataDir + "/" + kCleanStop, partial = mark + ".partial";
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, identity.data(), identity.size()) == ssize_t(identity.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(partial.c_str(), mark.c_str()) != 0)
+        ::unlink(partial.c_str());
+}
+
+bool takeCleanStop(const std::string& dataDir) {
+    const std::string mark = dataDir + "/" + kCleanStop;
+    char buf[256];
+    ssize_t got = -1;
+    int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        got = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+    }
+    ::unlink(mark.c_str());
+    return got > 0 && std::string(buf, size_t(got)) == fileIdentity(dataDir + "/" + kDatabase);
+}
 
 bool lockDataFolder(const std::string& dataDir, std::string& why) {
     const std::string file = dataDir + "/.lock";
@@ -272,11 +393,19 @@ std::string Snapshots::take() {
     const fs::path partial = fs::path(folder_) / (".partial-" + name);
     fs::remove_all(partial);
     fs::create_directories(partial);
-    // Database first: the objects it names were all there when it was copied.
-    backupDatabase(dir_ + "/" + kDatabase, (partial / kDatabase).string());
-    if (fs::exists(fs::path(dir_) / "objects"))
-        linkFiles(fs::path(dir_) / "objects", partial / "objects");
-    fs::rename(partial, fs::path(folder_) / name);
+    try {
+        // Database first: the objects it names were all there when it was copied.
+        backupDatabase(dir_ + "/" + kDatabase, (partial / kDatabase).string());
+        compressFile(partial / kDatabase, partial / kPacked);
+        fs::remove(partial / kDatabase);
+        if (fs::exists(fs::path(dir_) / "objects"))
+            linkFiles(fs::path(dir_) / "objects", partial / "objects");
+        fs::rename(partial, fs::path(folder_) / name);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(partial, ec); // a whole copy of the database, on a disk perhaps full
+        throw;
+    }
     last_ = started;
     prune();
     return name;
@@ -292,21 +421,39 @@ void Snapshots::prune() {
 std::string restoreSnapshot(const std::string& dataDir, const std::string& name) {
     const fs::path snapshot =
         name.find('/') != std::string::npos ? fs::path(name) : fs::path(dataDir) / "snapshots" / name;
-    const fs::path database = snapshot / kDatabase;
-    if (!fs::is_regular_file(database))
-        throw std::runtime_error("no snapshot at " + snapshot.string() + " (its " + kDatabase + " is missing)");
-    auto problems = integrityProblems(database.string());
-    if (!problems.empty())
-        throw std::runtime_error("the snapshot " + snapshot.string() + " is damaged too: " + problems.front());
-    // Nothing is deleted: what the snapshot replaces is kept aside.
     const fs::path dir(dataDir);
+    // The snapshot's database is first put beside the current one and checked there: what
+    // is in place stays untouched until the replacement is known to be sound.
+    const fs::path incoming = dir / (std::string(".restoring-") + kDatabase);
+    std::error_code ec;
+    fs::remove(incoming, ec);
+    try {
+        if (fs::is_regular_file(snapshot / kPacked)) {
+            decompressFile(snapshot / kPacked, incoming);
+        } else if (fs::is_regular_file(snapshot / kDatabase)) {
+            fs::copy_file(snapshot / kDatabase, incoming); // a snapshot kept uncompressed
+        } else {
+            throw std::runtime_error("no snapshot at " + snapshot.string() + " (its " + kDatabase + " is missing)");
+        }
+    } catch (const std::runtime_error& e) {
+        fs::remove(incoming, ec);
+        if (std::string(e.what()).rfind("no snapshot", 0) == 0)
+            throw;
+        throw std::runtime_error("the snapshot " + snapshot.string() + " is damaged too: " + e.what());
+    }
+    auto problems = integrityProblems(incoming.string());
+    if (!problems.empty()) {
+        fs::remove(incoming, ec);
+        throw std::runtime_error("the snapshot " + snapshot.string() + " is damaged too: " + problems.front());
+    }
+    // Nothing is deleted: what the snapshot replaces is kept aside.
     const fs::path aside = dir / ("replaced-" + timeName(std::chrono::system_clock::now()));
     fs::create_directories(aside);
     for (std::string f : {std::string(kDatabase), std::string(kDatabase) + "-wal", std::string(kDatabase) + "-shm",
                           std::string("objects")})
         if (fs::exists(dir / f))
             fs::rename(dir / f, aside / f);
-    fs::copy_file(database, dir / kDatabase);
+    fs::rename(incoming, dir / kDatabase);
     ::chmod((dir / kDatabase).c_str(), 0600);
     if (fs::exists(snapshot / "objects"))
         linkFiles(snapshot / "objects", dir / "objects");

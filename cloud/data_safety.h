@@ -18,6 +18,15 @@ bool lockDataFolder(const std::string& dataDir, std::string& why);
 // Damage inside stored records is found when the store loads them.
 std::vector<std::string> checkDatabase(const std::string& dataDir);
 
+// A clean stop leaves a mark naming the database file exactly as it was left (its
+// device, inode, size, and times of change, which any write or time reset moves on).
+// Made only after a stop that left no write-ahead log and no damaged record behind.
+void markCleanStop(const std::string& dataDir);
+// True when the folder's database is still exactly as the last clean stop left it: its
+// records were all checked or written by tindrel-cloud, and need no check at this start.
+// The mark is used up: a start after a crash checks everything again.
+bool takeCleanStop(const std::string& dataDir);
+
 // True when SQLite finds the file itself damaged (its pages, not a record inside them).
 bool pagesDamaged(const std::string& dataDir);
 
@@ -26,8 +35,9 @@ bool pagesDamaged(const std::string& dataDir);
 // <dataDir>/replaced-TIME/. What was done, for the user; throws with the reason on failure.
 std::string salvageDatabase(const std::string& dataDir);
 
-// Copies of the database (through SQLite's backup API) and of the stored objects
-// (hard links: object files are never rewritten) in <dataDir>/snapshots/<time>/.
+// Copies of the database (through SQLite's backup API, kept compressed) and of the
+// stored objects (hard links: object files are never rewritten, so a snapshot costs
+// no room for them) in <dataDir>/snapshots/<time>/.
 // A snapshot is taken when the newest is older than the interval and data changed
 // since; the oldest are removed beyond `kept`.
 class Snapshots {
@@ -53,8 +63,9 @@ private:
     std::thread thread_;
 };
 
-// Puts snapshot `name` (a folder in <dataDir>/snapshots, or a path to one) in place
-// of the folder's database and objects, which are moved aside first. Returns what was
+// Puts snapshot `name` (a folder in <dataDir>/snapshots, or a path to one; its database
+// compressed or not) in place of the folder's database and objects, which are moved
+// aside first; the snapshot's database is checked before anything is moved. Returns what was
 // done, for the user; throws with the reason on failure.
 std::string restoreSnapshot(const std::string& dataDir, const std::string& name);
 

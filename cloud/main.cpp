@@ -199,10 +199,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    {
+    // After a clean stop the database is as it was left, checked: a big one then starts
+    // without reading every page and record twice. Any other start checks it whole.
+    opts.recordsChecked = tcloud::takeCleanStop(opts.dataDir);
+    bool damageLeft = false;
+    if (!opts.recordsChecked) {
         auto problems = tcloud::checkDatabase(opts.dataDir);
         if (!problems.empty() && reportDamage(opts.dataDir, problems, ignoreDamage))
             return 1;
+        damageLeft = !problems.empty();
         // Started anyway on damaged pages: what they still hold goes into a new file, which the
         // services can then use as any other.
         if (!problems.empty() && tcloud::pagesDamaged(opts.dataDir)) {
@@ -248,6 +253,7 @@ int main(int argc, char** argv) {
             damaged.push_back("the record at " + (path.empty() ? std::string("/") : path) + " does not parse");
         if (!damaged.empty() && reportDamage(opts.dataDir, damaged, ignoreDamage))
             return 1;
+        damageLeft = damageLeft || !damaged.empty();
         if (maxDbPages)
             ctx->store.capPages((long long)maxDbPages);
         // Room for deletions on a full disk: a few megabytes, a quarter of a test's small disk.
@@ -325,8 +331,9 @@ int main(int argc, char** argv) {
     for (auto& s : services)
         std::cout << s.name << " http://" << shownHost << ":" << s.boundPort << "\n";
     std::cout << "ready" << std::endl;
-    tcloud::Snapshots snapshots(opts.dataDir, std::chrono::seconds(snapshotSeconds), size_t(snapshotsKept));
-    snapshots.start();
+    auto snapshots =
+        std::make_unique<tcloud::Snapshots>(opts.dataDir, std::chrono::seconds(snapshotSeconds), size_t(snapshotsKept));
+    snapshots->start();
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
@@ -343,5 +350,14 @@ int main(int argc, char** argv) {
     });
     for (auto& t : threads)
         t.join();
+    // Everything that reads or writes the database ends first: closing it folds the
+    // write-ahead log into the file, which the mark then names.
+    snapshots.reset();
+    for (auto& s : services)
+        s.server.reset();
+    ctx.reset();
+    // Damage left in the file when started anyway must be found again at the next start.
+    if (!damageLeft)
+        tcloud::markCleanStop(opts.dataDir);
     return 0;
 }

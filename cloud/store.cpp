@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <iostream>
 #include <new>
+#include <simdjson.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace tcloud {
 
@@ -298,6 +301,81 @@ bool pathLess(const Path& a, const Path& b) {
 }
 
 // The node for the stored rows [lo, hi), which all start with the first `depth` segments.
+// Runs work(from, to) over [0, count) in parts, one thread per core.
+template <class Work> void forEachInParallel(size_t count, Work work, size_t leastPerThread = 1024) {
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    const size_t part = (count + threads - 1) / threads;
+    if (threads == 1 || count <= leastPerThread) {
+        work(size_t(0), count);
+        return;
+    }
+    std::vector<std::thread> running;
+    for (size_t from = 0; from < count; from += part)
+        running.emplace_back([&work, from, to = std::min(count, from + part)] { work(from, to); });
+    for (auto& t : running)
+        t.join();
+}
+
+// Sorts v on every core: parts sorted each in a thread (a part already in order is only
+// checked), then merged in pairs. Rows read back from the database come nearly in order.
+template <class T, class Less> void sortInParallel(std::vector<T>& v, Less less) {
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    if (threads == 1 || v.size() < 4096) {
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i < threads; ++i)
+        bounds.push_back(v.size() * i / threads);
+    bounds.push_back(v.size());
+    auto at = [&v](size_t i) { return v.begin() + std::ptrdiff_t(i); };
+    forEachInParallel(
+        threads,
+        [&](size_t from, size_t to) {
+            for (size_t part = from; part < to; ++part)
+                if (!std::is_sorted(at(bounds[part]), at(bounds[part + 1]), less))
+                    std::sort(at(bounds[part]), at(bounds[part + 1]), less);
+        },
+        1);
+    while (bounds.size() > 2) {
+        std::vector<size_t> merged;
+        for (size_t i = 0; i + 2 < bounds.size(); i += 2)
+            merged.push_back(bounds[i]);
+        if (bounds.size() % 2 == 0)
+            merged.push_back(bounds[bounds.size() - 2]);
+        const size_t pairs = (bounds.size() - 1) / 2;
+        forEachInParallel(
+            pairs,
+            [&](size_t from, size_t to) {
+                for (size_t pair = from; pair < to; ++pair) {
+                    auto first = at(bounds[2 * pair]), middle = at(bounds[2 * pair + 1]),
+                         last = at(bounds[2 * pair + 2]);
+                    if (middle != last && first != middle && less(*middle, *(middle - 1)))
+                        std::inplace_merge(first, middle, last, less);
+                }
+            },
+            1);
+        merged.push_back(v.size());
+        bounds = std::move(merged);
+    }
+}
+
+// Whether a stored text is one well-formed JSON value. The fast parser decides what it
+// accepts; what it refuses (rare: damage, or forms it does not take, such as huge
+// exponents) is judged by the parser the rest of the server uses.
+class RecordChecker {
+public:
+    bool wellFormed(std::string_view text) {
+        simdjson::dom::element ignored;
+        if (!parser_.parse(text.data(), text.size(), true).get(ignored))
+            return true;
+        return json::accept(text);
+    }
+
+private:
+    simdjson::dom::parser parser_;
+};
+
 NodeRef buildLoaded(std::vector<std::pair<Path, NodeRef>>& rows, size_t lo, size_t hi, size_t depth,
                     std::string_view key) {
     for (size_t i = lo; i < hi; ++i)
@@ -605,7 +683,8 @@ private:
 // ---------------------------------------------------------------------------------------
 // The store.
 
-Store::Store(const std::string& file) {
+Store::Store(const std::string& file, bool checkRecords)
+    : checkRecords_(checkRecords) {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         fail(db_, "open database");
@@ -698,33 +777,98 @@ void Store::step(sqlite3_stmt* stmt) {
 }
 
 void Store::load() {
+    // Read through a mapping of the file: no copy of every page through the kernel.
+    exec("PRAGMA mmap_size=1099511627776");
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT path, value FROM units", -1, &stmt, nullptr) != SQLITE_OK)
         fail(db_, "load");
     damaged_.clear();
-    std::vector<std::pair<Path, NodeRef>> rows;
+    // Records are checked on the other cores while this thread reads on, a batch at a
+    // time: a big database then loads in about the time it takes to read it.
+    struct Row {
+        std::string path;
+        Path split;
+        NodeRef unit;
+        bool sound = false;
+    };
+    std::deque<std::vector<Row>> read; // batches stay in place while more are added
+    std::mutex batchMutex;
+    std::condition_variable batchReady;
+    size_t batchesRead = 0, batchesTaken = 0;
+    bool allRead = false;
+    auto checkBatches = [&, check = checkRecords_] {
+        RecordChecker checker;
+        std::unique_lock lock(batchMutex);
+        for (;;) {
+            batchReady.wait(lock, [&] { return batchesTaken < batchesRead || allRead; });
+            if (batchesTaken == batchesRead)
+                return;
+            std::vector<Row>& batch = read[batchesTaken++];
+            lock.unlock();
+            for (Row& row : batch) {
+                bool sound = (row.path.empty() || row.path[0] == '/') && row.split.size() <= kUnitDepth;
+                for (const auto& seg : row.split)
+                    sound = sound && validKey(seg);
+                const std::string_view value = row.unit->text();
+                row.sound = sound && (!check || checker.wellFormed(value));
+                // Records written before numbers were kept as doubles read back as they now would.
+                if (row.sound && mayHoldUnkeptNumber(value))
+                    row.unit = makeUnit(row.unit->key(), canonical(normalize(json::parse(value), 0)));
+            }
+            lock.lock();
+        }
+    };
+    std::vector<std::thread> checkers;
+    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16);
+    for (size_t i = 0; i + 1 < cores; ++i)
+        checkers.emplace_back(checkBatches);
+    constexpr size_t kBatch = 8192;
+    std::vector<Row> batch;
+    auto handOver = [&] {
+        std::lock_guard lock(batchMutex);
+        read.push_back(std::move(batch));
+        ++batchesRead;
+        batchReady.notify_one();
+    };
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const char* pathText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
         const char* valueText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        std::string path(pathText ? pathText : "", size_t(sqlite3_column_bytes(stmt, 0)));
-        std::string_view value(valueText ? valueText : "", size_t(sqlite3_column_bytes(stmt, 1)));
-        Path p = splitStored(path);
-        bool sound = (path.empty() || path[0] == '/') && p.size() <= kUnitDepth && json::accept(value);
-        for (const auto& seg : p)
-            sound = sound && validKey(seg);
-        if (!sound) {
-            damaged_.push_back(path);
-            continue;
+        Row row;
+        row.path.assign(pathText ? pathText : "", size_t(sqlite3_column_bytes(stmt, 0)));
+        row.split = splitStored(row.path);
+        row.unit = makeUnit(row.split.empty() ? std::string_view() : std::string_view(row.split.back()),
+                            std::string_view(valueText ? valueText : "", size_t(sqlite3_column_bytes(stmt, 1))));
+        batch.push_back(std::move(row));
+        if (batch.size() == kBatch) {
+            handOver();
+            batch = {};
+            batch.reserve(kBatch);
         }
-        std::string key = p.empty() ? std::string() : p.back();
-        // Records written before numbers were kept as doubles read back as they now would.
-        if (mayHoldUnkeptNumber(value))
-            rows.emplace_back(std::move(p), makeUnit(key, canonical(normalize(json::parse(value), 0))));
-        else
-            rows.emplace_back(std::move(p), makeUnit(key, value));
     }
     sqlite3_finalize(stmt);
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return pathLess(a.first, b.first); });
+    exec("PRAGMA mmap_size=0"); // a fault in a mapped page would end the process
+    handOver();
+    {
+        std::lock_guard lock(batchMutex);
+        allRead = true;
+    }
+    batchReady.notify_all();
+    for (auto& t : checkers)
+        t.join();
+    size_t total = 0;
+    for (const auto& b : read)
+        total += b.size();
+    std::vector<std::pair<Path, NodeRef>> rows;
+    rows.reserve(total);
+    for (auto& b : read)
+        for (Row& row : b) {
+            if (row.sound)
+                rows.emplace_back(std::move(row.split), std::move(row.unit));
+            else
+                damaged_.push_back(std::move(row.path));
+        }
+    read.clear();
+    sortInParallel(rows, [](const auto& a, const auto& b) { return pathLess(a.first, b.first); });
     Tree loaded(rows.empty() ? NodeRef() : buildLoaded(rows, 0, rows.size(), 0, ""));
     rows.clear();
     working_ = loaded;

@@ -165,7 +165,9 @@ class Store {
 public:
     static constexpr size_t kUnitDepth = 3;
 
-    explicit Store(const std::string& file);
+    // checkRecords: parse every stored record at load and leave out those that do not
+    // parse (see damagedRecords()); off only for a database known to hold none.
+    explicit Store(const std::string& file, bool checkRecords = true);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -290,6 +292,7 @@ private:
     sqlite3_stmt* deleteOne_ = nullptr;
     sqlite3_stmt* deleteRange_ = nullptr;
     std::vector<std::string> damaged_;
+    bool checkRecords_ = true;
     // The room kept aside for deletions on a full disk (changed by the committing writer).
     std::string reservePath_;
     long long reserveBytes_ = 0;

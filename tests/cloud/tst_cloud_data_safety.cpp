@@ -69,6 +69,16 @@ int runToEnd(const QStringList& args, QByteArray* out = nullptr) {
     return p.exitCode();
 }
 
+// Flips the record holding `marker` in the stopped server's database file into text
+// that does not parse; the file itself stays sound.
+bool damageRecord(const QString& file, const QByteArray& marker) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const qsizetype at = f.readAll().indexOf(marker);
+    return at > 0 && f.seek(at) && f.write("[") == 1;
+}
+
 QStringList snapshotNames(const QString& dataDir) {
     return QDir(dataDir + "/snapshots").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -81,7 +91,11 @@ class TestCloudDataSafety : public QObject {
 private slots:
     void damagedDatabaseIsRefused_data();
     void damagedDatabaseIsRefused();
+    void damageFoundAfterCleanStop_data();
+    void damageFoundAfterCleanStop();
     void snapshotsRollAndRestore();
+    void damagedSnapshotIsNotRestored_data();
+    void damagedSnapshotIsNotRestored();
     void fullDiskAnswers507();
     void fullDiskStillDeletes_data();
     void fullDiskStillDeletes();
@@ -182,6 +196,49 @@ void TestCloudDataSafety::damagedDatabaseIsRefused() {
     }
 }
 
+// A start after a clean stop does not parse the records again: what it relies on (the
+// file as that stop left it, with no damage left in it) must hold whatever happened since.
+void TestCloudDataSafety::damageFoundAfterCleanStop_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("file time put back") << "time";
+    QTest::newRow("after a start with damage ignored") << "ignored";
+}
+
+void TestCloudDataSafety::damageFoundAfterCleanStop() {
+    QFETCH(QString, how);
+    CloudFixture cloud;
+    QVERIFY2(cloud.start(), qPrintable(cloud.errorString()));
+    const auto owner = cloud.createAccount();
+    QVERIFY(owner.valid());
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Products/kept", owner.idToken), R"({"name":"KEPT-3"})").status, 200);
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Products/marked", owner.idToken), R"({"tag":"MARKER-9Z"})").status,
+             200);
+    cloud.stop();
+    // A clean start and stop in between: the damage comes after a stop that vouched for the file.
+    QVERIFY2(cloud.restart(), qPrintable(cloud.errorString()));
+    cloud.stop();
+    const QString file = cloud.dataDir() + "/database.sqlite";
+    const QDateTime changed = QFileInfo(file).lastModified();
+    QVERIFY(damageRecord(file, "\"MARKER-9Z\""));
+    if (how == "time") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(changed, QFileDevice::FileModificationTime));
+    } else {
+        Run anyway(cloud.dataDir(), {"--ignore-damage"});
+        QVERIFY2(anyway.ready, anyway.errors.constData());
+        anyway.process->terminate();
+        QVERIFY(anyway.process->waitForFinished(10000));
+        QCOMPARE(anyway.process->exitCode(), 0);
+    }
+
+    QVERIFY(!cloud.restart());
+    QVERIFY2(cloud.errorString().contains("does not parse"), qPrintable(cloud.errorString()));
+    // And again: a refused start vouches for nothing.
+    QVERIFY(!cloud.restart());
+    QVERIFY2(cloud.errorString().contains("does not parse"), qPrintable(cloud.errorString()));
+}
+
 void TestCloudDataSafety::snapshotsRollAndRestore() {
     CloudFixture cloud;
     QVERIFY2(cloud.start({"--snapshot-interval", "1", "--snapshots-kept", "3"}), qPrintable(cloud.errorString()));
@@ -259,6 +316,55 @@ void TestCloudDataSafety::fullDiskAnswers507() {
     QCOMPARE(cloud.del(cloud.dbUrl(owner.uid + "/Notes/n0", owner.idToken)).status, 200);
     QCOMPARE(cloud.del(cloud.dbUrl(owner.uid + "/Notes/n1", owner.idToken)).status, 200);
     QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Notes/again", owner.idToken), record).status, 200);
+}
+
+// Snapshots keep the database compressed, with a checksum: one damaged on disk is
+// refused, and the database in place is left as it is.
+void TestCloudDataSafety::damagedSnapshotIsNotRestored_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("overwritten bytes") << "bytes";
+}
+
+void TestCloudDataSafety::damagedSnapshotIsNotRestored() {
+    QFETCH(QString, damage);
+    CloudFixture cloud;
+    QVERIFY2(cloud.start({"--snapshot-interval", "1"}), qPrintable(cloud.errorString()));
+    const auto owner = cloud.createAccount();
+    QVERIFY(owner.valid());
+    QByteArray products = "{";
+    for (int i = 0; i < 400; ++i)
+        products += (i ? "," : "") + QByteArray("\"p") + QByteArray::number(i) + "\":{\"name\":\"Produit " +
+                    QByteArray::number(i) + "\",\"price\":" + QByteArray::number(100 * i) + "}";
+    products += "}";
+    QCOMPARE(cloud.put(cloud.dbUrl(owner.uid + "/Products", owner.idToken), products).status, 200);
+    const QString dir = cloud.dataDir();
+    QVERIFY(QTest::qWaitFor([&] { return !snapshotNames(dir).isEmpty(); }, 15000));
+    cloud.stop();
+    const QString snapshot = dir + "/snapshots/" + snapshotNames(dir).constFirst();
+    // Kept compressed, well under the database it copies.
+    QVERIFY(!QFile::exists(snapshot + "/database.sqlite"));
+    const qint64 packed = QFileInfo(snapshot + "/database.sqlite.zst").size();
+    QVERIFY2(packed > 0 && packed * 4 < QFileInfo(dir + "/database.sqlite").size(),
+             qPrintable(QString::number(packed)));
+
+    QFile f(snapshot + "/database.sqlite.zst");
+    if (damage == "cut") {
+        QVERIFY(f.resize(packed / 2));
+    } else {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(packed / 2));
+        f.write(QByteArray(64, char(0x5A)));
+        f.close();
+    }
+    QByteArray output;
+    QVERIFY(runToEnd({"--data", dir, "--restore", snapshotNames(dir).constFirst()}, &output) != 0);
+    QVERIFY2(output.contains("damaged"), output.constData());
+    QVERIFY(QDir(dir).entryList({"replaced-*"}, QDir::Dirs).isEmpty());
+    QVERIFY(QDir(dir).entryList({".restoring-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    // What was in place is untouched and still served.
+    QVERIFY2(cloud.restart(), qPrintable(cloud.errorString()));
+    QCOMPARE(cloud.get(cloud.dbUrl(owner.uid + "/Products", owner.idToken)).object().size(), 400);
 }
 
 void TestCloudDataSafety::fullDiskStillDeletes_data() {
