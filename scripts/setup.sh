@@ -9,7 +9,7 @@ PACKAGES=(
     qt6-translations-l10n
     qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev libmuparser-dev
     libxlsxwriter-dev libzip-dev libpugixml-dev libfreexl-dev
-    librlottie-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
+    librlottie-dev libsqlite3-dev libcpp-httplib-dev libssl-dev libzstd-dev
     fonts-inter fonts-dejavu-core fonts-noto-color-emoji fonts-urw-base35
     xvfb xauth xdotool imagemagick poppler-utils cups cups-client cups-daemon cups-filters ghostscript printer-driver-cups-pdf libcups2-dev
 )
