@@ -2,7 +2,9 @@
 
 #include "core/util/dates.h"
 #include "core/util/json.h"
+#include "core/util/list_filter.h"
 #include "core/util/numbers.h"
+#include "core/util/stored_moments.h"
 #include "core/util/text_fold.h"
 
 #include <QHash>
@@ -28,77 +30,6 @@ QString productKey(const AddToCartModel& line) {
         return *line.productName;
     return line.productId ? textualForm(*line.productId) : QString();
 }
-
-// Moments of stored date texts, read quickly: the stored form
-// "yyyy-MM-dd HH:mm:ss.zzz" (three more digits allowed) is read digit by digit
-// and the local time of each hour is worked out once; any other text takes the
-// lenient reader. A big node's dates then cost a few nanoseconds each.
-class MomentReader {
-public:
-    std::optional<qint64> read(const QString& text) {
-        if (auto fast = stored(text))
-            return fast;
-        const auto moment = parseDateTime(text);
-        if (!moment || !moment->isValid())
-            return std::nullopt;
-        return moment->toMSecsSinceEpoch();
-    }
-
-private:
-    static int digits(const QChar* p, int n) {
-        int v = 0;
-        for (int i = 0; i < n; ++i) {
-            const ushort c = p[i].unicode();
-            if (c < '0' || c > '9')
-                return -1;
-            v = v * 10 + (c - '0');
-        }
-        return v;
-    }
-
-    std::optional<qint64> stored(const QString& text) {
-        if (text.size() != 23 && text.size() != 26)
-            return std::nullopt;
-        const QChar* p = text.constData();
-        if (p[4] != u'-' || p[7] != u'-' || p[10] != u' ' || p[13] != u':' || p[16] != u':' || p[19] != u'.')
-            return std::nullopt;
-        const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2), h = digits(p + 11, 2),
-                  mi = digits(p + 14, 2), se = digits(p + 17, 2), ms = digits(p + 20, 3);
-        if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0 || ms < 0 || mi > 59 || se > 59 || h > 23)
-            return std::nullopt;
-        if (text.size() == 26 && digits(p + 23, 3) < 0)
-            return std::nullopt;
-        // Local midnight of the day, worked out once per day; a day whose length is not
-        // 24 hours (the clock moved) has each of its hours worked out.
-        const qint64 dayKey = (qint64(y) * 100 + mo) * 100 + d;
-        auto day = m_days.constFind(dayKey);
-        if (day == m_days.constEnd()) {
-            const QDate date(y, mo, d);
-            if (!date.isValid())
-                return std::nullopt;
-            const QDateTime midnight = date.startOfDay();
-            const QDateTime next = date.addDays(1).startOfDay();
-            const bool plain = midnight.time() == QTime(0, 0) && midnight.msecsTo(next) == qint64(24) * 3600 * 1000;
-            day = m_days.insert(dayKey, plain ? midnight.toMSecsSinceEpoch() : kUneven);
-        }
-        if (*day != kUneven)
-            return *day + qint64(h) * 3600000 + qint64(mi) * 60000 + qint64(se) * 1000 + ms;
-        const qint64 hourKey = dayKey * 100 + h;
-        auto it = m_hours.constFind(hourKey);
-        if (it == m_hours.constEnd()) {
-            const QDateTime at(QDate(y, mo, d), QTime(h, 0));
-            // A local hour that does not exist (a clock moved forward) takes the lenient reader.
-            if (!at.isValid() || at.time().hour() != h)
-                return std::nullopt;
-            it = m_hours.insert(hourKey, at.toMSecsSinceEpoch());
-        }
-        return *it + qint64(mi) * 60000 + qint64(se) * 1000 + ms;
-    }
-
-    static constexpr qint64 kUneven = std::numeric_limits<qint64>::min();
-    QHash<qint64, qint64> m_days;
-    QHash<qint64, qint64> m_hours;
-};
 
 } // namespace
 
@@ -237,31 +168,21 @@ void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFo
 
 void addSearchWordsOf(QList<SaleListRow>& rows, const QList<int>& which, const QList<SaleTransactionModel>& sales) {
     SaleListRow* data = rows.data(); // detached here, before any thread writes
-    const qsizetype n = which.size();
-    const auto fill = [data, &which, &sales](qsizetype begin, qsizetype end) {
-        SearchFolder folder;
+    shareAmongThreads(which.size(), 5000, [data, &which, &sales](int, qsizetype begin, qsizetype end) {
+        SearchFolder folder; // each thread its own
         for (qsizetype i = begin; i < end; ++i) {
             SaleListRow& r = data[which.at(i)];
             if (!r.wordsRead)
                 addSearchWords(r, sales.at(r.sale), &folder);
         }
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = n < 5000 ? 1 : int(std::min<unsigned>(cores, 4));
-    const qsizetype step = (n + parts - 1) / parts;
-    std::vector<std::thread> workers;
-    for (int p = 1; p < parts; ++p)
-        workers.emplace_back(fill, p * step, std::min(n, (p + 1) * step));
-    fill(0, std::min(n, step));
-    for (std::thread& w : workers)
-        w.join();
+    });
 }
 
 QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
     QList<int> order;
     order.reserve(sales.size());
     QList<qint64> moments(sales.size(), 0);
-    MomentReader reader;
+    StoredMoments reader;
     for (int i = 0; i < sales.size(); ++i) {
         const auto& date = sales.at(i).purchaseDate;
         const auto moment = date ? reader.read(*date) : std::nullopt;
@@ -321,65 +242,9 @@ quint64 searchLetters(QStringView text) {
     return bits;
 }
 
-SaleListFilter SaleListFilter::of(const SaleScope& scope, SaleStatus status, const QString& searchText) {
-    QString query = foldForSearch(searchText.trimmed());
-    const quint64 letters = searchLetters(query);
-    return SaleListFilter{scope, status, std::move(query), letters};
-}
-
-bool SaleListFilter::matches(const SaleListRow& row) const {
-    if (!scope.contains(row))
-        return false;
-    if (status != SaleStatus::all && row.status != status)
-        return false;
-    if (query.isEmpty())
-        return true;
-    if ((row.letters & letters) != letters)
-        return false; // a letter of the search is missing: most rows end here
-    if (query.size() == 1 && letters != (quint64(1) << 63))
-        return true; // one letter or digit, and the words hold it
-    return row.words.contains(query);
-}
-
-bool SaleListFilter::narrows(const SaleListFilter& previous) const {
-    return scope == previous.scope && status == previous.status && query.contains(previous.query);
-}
-
 QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, const SaleListFilter& filter) {
-    const auto scan = [&rows, &from, &filter](qsizetype begin, qsizetype end, QList<int>& out) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const int row = from.at(i);
-            if (filter.matches(rows.at(row)))
-                out.append(row);
-        }
-    };
-    const qsizetype n = from.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // Without a search a row costs a few comparisons: threads would cost more than they save.
-    const int parts = n < 20000 || filter.query.isEmpty() ? 1 : int(std::min<unsigned>(cores, 4));
-    if (parts == 1) {
-        QList<int> out;
-        out.reserve(n);
-        scan(0, n, out);
-        return out;
-    }
-    // Each part scans its own stretch into its own list; the lists join in order.
-    std::vector<QList<int>> found(static_cast<size_t>(parts));
-    std::vector<std::thread> workers;
-    const qsizetype step = (n + parts - 1) / parts;
-    for (int p = 1; p < parts; ++p)
-        workers.emplace_back(scan, p * step, std::min(n, (p + 1) * step), std::ref(found[size_t(p)]));
-    scan(0, std::min(n, step), found[0]);
-    for (std::thread& w : workers)
-        w.join();
-    QList<int> out;
-    qsizetype total = 0;
-    for (const QList<int>& part : found)
-        total += part.size();
-    out.reserve(total);
-    for (const QList<int>& part : found)
-        out.append(part);
-    return out;
+    return passingRowsOf(rows, from, filter, !filter.query.isEmpty());
 }
 
 SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope& scope) {
@@ -527,6 +392,13 @@ QList<SellerOption> sellerOptions(const QList<UserRoleModel>& roles, bool rolesL
             options.append(SellerOption{role.userTitle, role.userTitle});
     }
     return options;
+}
+
+QString lineCountText(qsizetype lines, const QString& phone) {
+    QString text = QString::number(lines) + QStringLiteral(" article") + (lines >= 2 ? QStringLiteral("s") : QString());
+    if (!phone.isEmpty())
+        text += QString::fromUtf8(" · ") + phone;
+    return text;
 }
 
 QList<SaleTransactionModel> salesAt(const QList<SaleTransactionModel>& sales, const QList<int>& positions) {
