@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,6 +54,19 @@ constexpr QRgb kGrey = 0xFF64748B;
 constexpr QRgb kCancelledRow = 0xFFFEF2F2;
 
 const QString kProductsLoading = QString::fromUtf8("Chargement des produits, réessayez.");
+
+// The five tiles, in order.
+struct Tile {
+    const char* label;
+    KitIcon icon;
+    QRgb color;
+    bool money;
+};
+const Tile kTiles[] = {{"Achats", KitIcon::ReceiptLong, kBlue, false},
+                       {"Montant total", KitIcon::Money, kAmber, true},
+                       {"Payé", KitIcon::CheckCircle, kGreen, true},
+                       {"Reste dû aux fournisseurs", KitIcon::Wallet, kRed, true},
+                       {"Unités achetées", KitIcon::Inventory, kViolet, false}};
 
 // The purchases of the book. Only the product purchases have this list today;
 // the article purchases (their own record type) come through here once they do.
@@ -177,11 +191,8 @@ QWidget* PurchaseList::buildBody() {
     m_tileGrid->setContentsMargins(0, 0, 0, 0);
     m_tileGrid->setSpacing(12);
     m_tilesBox->installEventFilter(this);
-    m_tiles << new MiniStat(QStringLiteral("Achats"), 0, KitIcon::ReceiptLong, kBlue, false)
-            << new MiniStat(QStringLiteral("Montant total"), 0, KitIcon::Money, kAmber, true)
-            << new MiniStat(QString::fromUtf8("Payé"), 0, KitIcon::CheckCircle, kGreen, true)
-            << new MiniStat(QString::fromUtf8("Reste dû aux fournisseurs"), 0, KitIcon::Wallet, kRed, true)
-            << new MiniStat(QString::fromUtf8("Unités achetées"), 0, KitIcon::Inventory, kViolet, false);
+    for (const Tile& t : kTiles)
+        m_tiles << new MiniStat(QString::fromUtf8(t.label), 0, t.icon, t.color, t.money);
     placeTiles();
     column->addWidget(new FadeInUp(m_tilesBox, 120));
 
@@ -492,8 +503,8 @@ bool PurchaseList::tableEmpty() const {
 
 QStringList PurchaseList::tileLabels() const {
     QStringList out;
-    for (MiniStat* t : m_tiles)
-        out << t->titleLabel()->text();
+    for (const Tile& t : kTiles)
+        out << QString::fromUtf8(t.label);
     return out;
 }
 
