@@ -145,34 +145,48 @@ QCoro::Task<PurchaseActionOutcome> PurchaseCancelService::runCancel(PurchaseBook
         refreshPurchases(book);
         co_return out;
     }
-    PurchaseTransactionModel purchase;
+    // The stored lines, read for what the cancel needs only: a line written
+    // by an older version, missing fields, still takes its stock back.
+    struct StockLine {
+        QString code;
+        double quantity = 0;
+    };
+    QList<StockLine> lines;
     bool readable = true;
-    try {
-        purchase = PurchaseTransactionModel::fromJson(raw);
-        readable = !purchase.productList.unreadable();
-    } catch (const std::exception&) {
-        readable = false;
+    if (const Json* list = findMember(raw, "productList"); list && !list->is_null()) {
+        readable = list->is_array();
+        for (const Json& item : readable ? *list : Json::array()) {
+            if (!item.is_object()) {
+                readable = false;
+                break;
+            }
+            const Json* code = findMember(item, "productCode");
+            lines.append(
+                {code && !code->is_null() ? textualForm(*code) : QString(), toNum(findMember(item, "productStock"))});
+        }
     }
     if (!readable) {
         // Marking it cancelled would leave its stock in for good.
         out.status = Status::UnreadableLines;
         co_return out;
     }
-    const QList<ProductModel> lines = purchase.productList.value_or(QList<ProductModel>());
+    PurchaseTransactionModel purchase;
+    purchase.dueAmount = toNum(findMember(raw, "dueAmount"));
+    purchase.customerPhone = textualForm(findMember(raw, "customerPhone"));
 
     // Stock, line by line in stored order, every item with the line's code.
     bool anyLine = false;
-    for (const ProductModel& line : lines)
-        anyLine = anyLine || toNum(line.productStock) > 0;
+    for (const StockLine& line : lines)
+        anyLine = anyLine || line.quantity > 0;
     if (anyLine) {
         const SaleWrites::NodeRead items = co_await SaleWrites::readNode(book.catalogue);
         if (!items.result.ok())
             co_return failure(out, items.result);
         for (int i = 0; i < lines.size(); ++i) {
-            const double quantity = toNum(lines[i].productStock);
+            const double quantity = lines[i].quantity;
             if (!(quantity > 0))
                 continue; // nothing to take back
-            const QStringList itemKeys = itemKeysFor(items.entries, lines[i].productCode);
+            const QStringList itemKeys = itemKeysFor(items.entries, lines[i].code);
             for (const QString& itemKey : itemKeys) {
                 const QString step = lineStep(i, itemKey);
                 if (SaleCancelWrites::stepMarked(raw, step))

@@ -288,10 +288,11 @@ private slots:
         const PurchaseActionOutcome out = awaitTask(tindrel::deletePurchase(PurchaseBook::products(), m_key));
         QCOMPARE(out.done(), fault.isEmpty());
         QCOMPARE(out.message(), fault.isEmpty() ? QString::fromUtf8("Achat supprimé") : kOffline);
+        const QStringList sent = requests();
         QVERIFY(m_app.cloud().clearFaults());
         if (fault != "drop") {
+            QCOMPARE(sent, QStringList{"DELETE Purchase Transition/" + m_key});
             QCOMPARE(m_app.cloud().get(url("Purchase Transition/" + m_key)).body == "null", fault.isEmpty());
-            QCOMPARE(requests(), QStringList{"DELETE Purchase Transition/" + m_key});
         }
         QCOMPARE(stock("p1"), p1);
         QCOMPARE(due(), dueBefore);
