@@ -78,8 +78,11 @@ LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, co
     const bool bounded = period.start.isValid() && period.end.isValid();
     const qint64 start = period.start.toMSecsSinceEpoch();
     const qint64 end = period.end.toMSecsSinceEpoch();
+    const auto within = [&](const LossProfitSale& p) { return bounded && p.at >= start && p.at <= end; };
+    // Counted first: a record moved as the list grows is copied field by field.
+    f.sales.reserve(std::count_if(prepared.begin(), prepared.end(), within));
     for (const LossProfitSale& p : prepared) {
-        if (!bounded || p.at < start || p.at > end)
+        if (!within(p))
             continue;
         const SaleTransactionModel& sale = sales.at(p.sale);
         f.sales.append(sale);

@@ -55,8 +55,9 @@ void compare(const Scanned& scanned, const Scanned& expected) {
     }
 }
 
-const QByteArray kPlain = R"({"uuid":"u1","product_id":"RZ","product_name":"Riz","quantity":2,"item_cart_index":0,)"
-                          R"("sub_total":"1500","productPurchasePrice":1200,"serialNumber":[]})";
+const QByteArray kPlain =
+    "{\"uuid\":\"u1\",\"product_id\":\"RZ\",\"product_name\":\"Riz\",\"quantity\":2,\"item_cart_index\":0,"
+    "\"sub_total\":\"1500\",\"productPurchasePrice\":1200,\"serialNumber\":[]}";
 
 } // namespace
 
@@ -69,37 +70,40 @@ private slots:
         QTest::addColumn<bool>("readable");
         QTest::newRow("plain") << QList<QByteArray>{kPlain, kPlain} << true;
         QTest::newRow("numeric code, amounts as text")
-            << QList<QByteArray>{R"({"product_id":12,"product_name":"Riz","quantity":3,"item_cart_index":1,)"
-                                 R"("sub_total":"1 500,5","unit_price":"x","productPurchasePrice":"900"})"}
+            << QList<QByteArray>{"{\"product_id\":12,\"product_name\":\"Riz\",\"quantity\":3,\"item_cart_index\":1,"
+                                 "\"sub_total\":\"1 500,5\",\"unit_price\":\"x\",\"productPurchasePrice\":\"900\"}"}
             << true;
         QTest::newRow("no code, no amounts")
-            << QList<QByteArray>{R"({"product_name":"Savon","quantity":1,"item_cart_index":0})"} << true;
-        QTest::newRow("nulls") << QList<QByteArray>{R"({"product_id":null,"product_name":null,"quantity":1,)"
-                                                    R"("item_cart_index":0,"serialNumber":null,"stock":null})"}
+            << QList<QByteArray>{"{\"product_name\":\"Savon\",\"quantity\":1,\"item_cart_index\":0}"} << true;
+        QTest::newRow("nulls") << QList<QByteArray>{"{\"product_id\":null,\"product_name\":null,\"quantity\":1,"
+                                                    "\"item_cart_index\":0,\"serialNumber\":null,\"stock\":null}"}
                                << true;
-        QTest::newRow("escaped name")
-            << QList<QByteArray>{R"({"product_name":"Caf\u00e9 \"noir\" \\ {","quantity":1,"item_cart_index":0})"}
-            << true;
+        QTest::newRow("escaped name") << QList<QByteArray>{"{\"product_name\":\"Caf\\u00e9 \\\"noir\\\" \\\\ "
+                                                           "{\",\"quantity\":1,\"item_cart_index\":0}"}
+                                      << true;
         QTest::newRow("repeated key")
-            << QList<QByteArray>{R"({"product_name":"A","quantity":1,"quantity":4,"item_cart_index":0})"} << true;
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"quantity\":4,\"item_cart_index\":0}"}
+            << true;
         QTest::newRow("blanks around") << QList<QByteArray>{" \n" + kPlain + " \t"} << true;
         QTest::newRow("no lines") << QList<QByteArray>{} << true;
         QTest::newRow("missing quantity")
-            << QList<QByteArray>{kPlain, R"({"product_name":"A","item_cart_index":0})"} << false;
+            << QList<QByteArray>{kPlain, "{\"product_name\":\"A\",\"item_cart_index\":0}"} << false;
         QTest::newRow("decimal quantity")
-            << QList<QByteArray>{R"({"product_name":"A","quantity":1.5,"item_cart_index":0})"} << false;
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1.5,\"item_cart_index\":0}"} << false;
         QTest::newRow("stock as text")
-            << QList<QByteArray>{R"({"product_name":"A","quantity":1,"item_cart_index":0,"stock":"3"})"} << false;
-        QTest::newRow("serial not a list")
-            << QList<QByteArray>{R"({"product_name":"A","quantity":1,"item_cart_index":0,"serialNumber":"S1"})"}
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,\"stock\":\"3\"}"}
             << false;
-        QTest::newRow("name not a text") << QList<QByteArray>{R"({"product_name":5,"quantity":1,"item_cart_index":0})"}
-                                         << false;
+        QTest::newRow("serial not a list")
+            << QList<
+                   QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,\"serialNumber\":\"S1\"}"}
+            << false;
+        QTest::newRow("name not a text")
+            << QList<QByteArray>{"{\"product_name\":5,\"quantity\":1,\"item_cart_index\":0}"} << false;
         QTest::newRow("not an object") << QList<QByteArray>{kPlain, "5"} << false;
-        QTest::newRow("cut short") << QList<QByteArray>{R"({"product_name":"A","quantity":1,)"} << false;
+        QTest::newRow("cut short") << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,"} << false;
         QTest::newRow("text after the object") << QList<QByteArray>{kPlain + " x"} << false;
         QTest::newRow("a second entry smuggled in")
-            << QList<QByteArray>{R"({"quantity":1,"item_cart_index":0},"9":{"quantity":5,"item_cart_index":0})"}
+            << QList<QByteArray>{"{\"quantity\":1,\"item_cart_index\":0},\"9\":{\"quantity\":5,\"item_cart_index\":0}"}
             << false;
     }
 
@@ -140,9 +144,9 @@ private slots:
         // Enough lines for several walks of the reader.
         QList<SaleTransactionModel> sales;
         for (int i = 0; i < 6000; ++i) {
-            const QByteArray line = QByteArrayLiteral(R"({"product_id":"P)") + QByteArray::number(i % 50) +
-                                    R"(","product_name":"Produit","quantity":)" + QByteArray::number(i % 7) +
-                                    R"(,"item_cart_index":0,"product_details":")" + QByteArray(120, 'd') + R"("})";
+            const QByteArray line = QByteArrayLiteral("{\"product_id\":\"P") + QByteArray::number(i % 50) +
+                                    "\",\"product_name\":\"Produit\",\"quantity\":" + QByteArray::number(i % 7) +
+                                    ",\"item_cart_index\":0,\"product_details\":\"" + QByteArray(120, 'd') + "\"}";
             sales.append(storedSale(i == 4321 ? QList<QByteArray>{line, "[]"} : QList<QByteArray>{line, line}));
         }
         QList<qsizetype> visited;
