@@ -57,7 +57,7 @@ thread_local FileSource t_file;
 
 // At most this much per send: a client that stops reading holds a worker no longer than
 // its write time-out per part.
-constexpr size_t kMostPerSend = size_t(1) << 20;
+constexpr size_t kMostPerSend = size_t(4) << 20;
 
 // One accepted connection. Reads wait at most the read time-out, and while a request
 // head is due, no later than its deadline: a client trickling bytes cannot keep a

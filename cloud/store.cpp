@@ -637,16 +637,26 @@ bool Tree::hasChildren(const Path& path) const {
 
 namespace {
 
-// The chunk's text in the current file, written there when it has none yet (or has one in a
-// retired file). Nothing when no file can take it.
-std::shared_ptr<const ChunkText> chunkText(const Chunk& chunk) {
+// The texts of chunks in the current file; those that have none yet (or have one in a
+// retired file) are written there, many at a time: the file then holds big runs, which the
+// kernel sends with less work. False when no file can take them.
+bool chunkTexts(const std::vector<ChunkRef>& chunks, std::vector<std::shared_ptr<const ChunkText>>& texts) {
+    texts.assign(chunks.size(), nullptr);
+    std::vector<size_t> missing;
     std::shared_ptr<TextFile> file;
     {
         std::lock_guard guard(textMutex);
-        if (chunk.text && !chunk.text->file->retired)
-            return chunk.text;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            const auto& text = chunks[i]->text;
+            if (text && !text->file->retired)
+                texts[i] = text;
+            else
+                missing.push_back(i);
+        }
+        if (missing.empty())
+            return true;
         if (noTextFile)
-            return nullptr;
+            return false;
         if (currentFile && currentFile->wasteful()) {
             currentFile->retired = true;
             currentFile.reset();
@@ -655,29 +665,57 @@ std::shared_ptr<const ChunkText> chunkText(const Chunk& chunk) {
             currentFile = TextFile::open();
             noTextFile = !currentFile;
             if (noTextFile) {
-                std::cerr << "tindrel-cloud: database: no in-memory file for texts; big reads are written each time\n";
-                return nullptr;
+                std::cerr << "tindrel-cloud: database: no file for texts; big reads are written each time\n";
+                return false;
             }
         }
         file = currentFile;
     }
-    // Written outside the lock: two readers may both write it, the first one kept.
-    std::string text;
-    for (const NodeRef& kid : chunk.items) {
-        text += ',';
-        writeString(kid->key(), text);
-        text += ':';
-        writeNode(*kid, text);
+    // Written outside the lock: two readers may both write a chunk's text, the first one kept.
+    constexpr size_t kBatch = size_t(8) << 20;
+    std::string batch;
+    struct Pending {
+        size_t index, start, size;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::shared_ptr<const ChunkText>> made(chunks.size());
+    auto flush = [&] {
+        if (batch.empty())
+            return true;
+        auto at = file->append(batch);
+        if (!at)
+            return false;
+        for (const Pending& p : pending)
+            made[p.index] = std::make_shared<const ChunkText>(file, *at + p.start, p.size);
+        batch.clear();
+        pending.clear();
+        return true;
+    };
+    for (size_t i : missing) {
+        const size_t start = batch.size();
+        for (const NodeRef& kid : chunks[i]->items) {
+            batch += ',';
+            writeString(kid->key(), batch);
+            batch += ':';
+            writeNode(*kid, batch);
+        }
+        pending.push_back({i, start, batch.size() - start});
+        if (batch.size() >= kBatch && !flush())
+            return false;
     }
-    auto offset = file->append(text);
-    if (!offset)
-        return nullptr;
-    auto made = std::make_shared<const ChunkText>(file, *offset, text.size());
+    if (!flush())
+        return false;
     std::lock_guard guard(textMutex);
-    if (chunk.text && !chunk.text->file->retired)
-        return chunk.text; // ours is dropped, its room counted as gone
-    chunk.text = made;
-    return made;
+    for (size_t i : missing) {
+        const auto& text = chunks[i]->text;
+        if (text && !text->file->retired) {
+            texts[i] = text; // ours is dropped, its room counted as gone
+        } else {
+            chunks[i]->text = made[i];
+            texts[i] = made[i];
+        }
+    }
+    return true;
 }
 
 void addText(std::vector<TextPart>& parts, std::string_view text) {
@@ -697,11 +735,11 @@ bool addParts(const Node& node, size_t depth, std::vector<TextPart>& parts, bool
     addText(parts, "{");
     if (depth + 1 == Store::kUnitDepth) {
         // The children are records: their texts, a chunk at a time, from the file.
+        std::vector<std::shared_ptr<const ChunkText>> texts;
+        if (!chunkTexts(node.kids->chunks, texts))
+            return false;
         bool first = true;
-        for (const auto& c : node.kids->chunks) {
-            auto text = chunkText(*c);
-            if (!text)
-                return false;
+        for (const auto& text : texts) {
             const size_t skip = first ? 1 : 0; // no comma before the first child
             first = false;
             const size_t offset = text->offset + skip, size = text->size - skip;
