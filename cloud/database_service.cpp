@@ -13,6 +13,7 @@
 #include <iostream>
 #include <malloc.h>
 #include <memory>
+#include <sched.h>
 #include <sstream>
 
 namespace tcloud {
@@ -231,7 +232,15 @@ void sendParts(httplib::Response& res, std::vector<TextPart> parts) {
                                      return sink.write(part.text.data(), part.text.size());
                                  const FileView view = viewOf(*part.file);
                                  HttpServer::FromFile from(view.base, view.span, view.fd);
-                                 return sink.write(view.base + part.offset, part.size);
+                                 // Sending a big run yields to the other requests (writes above
+                                 // all): the thread runs as a batch job meanwhile.
+                                 sched_param none{};
+                                 const bool batch = part.size >= kStreamFrom && sched_getscheduler(0) == SCHED_OTHER &&
+                                                    sched_setscheduler(0, SCHED_BATCH, &none) == 0;
+                                 const bool sent = sink.write(view.base + part.offset, part.size);
+                                 if (batch)
+                                     sched_setscheduler(0, SCHED_OTHER, &none);
+                                 return sent;
                              });
 }
 

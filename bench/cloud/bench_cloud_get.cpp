@@ -377,18 +377,25 @@ int main(int argc, char** argv) {
             db.Put((otherShop + std::to_string(w) + otherAuth).c_str(), R"({"name":"Produit","stock":0})",
                    "application/json");
         const std::string newest = node + "?orderBy=%22%24key%22&limitToLast=50&auth=" + token;
-        auto writeRate = [&](bool withReaders) {
+        // Beside: 0 nothing, 1 the readers, 2 as many threads that only use CPU (what taking CPU
+        // from the writers costs on this machine, locks apart).
+        auto writeRate = [&](int besideWhat) {
             std::atomic<bool> stop{false};
             std::atomic<long> done{0}, reads{0};
             std::vector<std::thread> readers, threads;
-            if (withReaders)
-                for (int r = 0; r < 2; ++r)
-                    readers.emplace_back([&, r] {
-                        while (!stop) {
-                            rawGet(dbPort, r == 0 ? target : newest);
-                            ++reads;
-                        }
-                    });
+            for (int r = 0; besideWhat && r < 2; ++r)
+                readers.emplace_back([&, r] {
+                    if (besideWhat == 2) {
+                        volatile unsigned long x = 0;
+                        while (!stop)
+                            x = x + 1;
+                        return;
+                    }
+                    while (!stop) {
+                        rawGet(dbPort, r == 0 ? target : newest);
+                        ++reads;
+                    }
+                });
             const auto until = Clock::now() + std::chrono::duration<double>(roundSeconds);
             auto t0 = Clock::now();
             for (int w = 0; w < writers; ++w)
@@ -409,21 +416,25 @@ int main(int argc, char** argv) {
                 t.join();
             return std::make_pair(rate, long(reads));
         };
-        std::vector<double> alone, beside;
+        std::vector<double> alone, beside, cpu;
         long bigReads = 0;
         for (int r = 0; r < runs; ++r) {
-            alone.push_back(writeRate(false).first);
-            auto [rate, reads] = writeRate(true);
+            alone.push_back(writeRate(0).first);
+            auto [rate, reads] = writeRate(1);
             beside.push_back(rate);
             bigReads += reads;
+            cpu.push_back(writeRate(2).first);
         }
         std::sort(alone.begin(), alone.end());
         std::sort(beside.begin(), beside.end());
+        std::sort(cpu.begin(), cpu.end());
         std::printf("\nwrites per second on another shop, %d writers, %d rounds of %.1f s, median:\n", writers, runs,
                     roundSeconds);
         std::printf("  %-36s %10.0f /s\n", "alone", alone[alone.size() / 2]);
         std::printf("  %-36s %10.0f /s  (%ld reads done)\n", "beside readers of the big node",
                     beside[beside.size() / 2], bigReads);
+        std::printf("  %-36s %10.0f /s  (%.2f of alone)\n", "beside two threads that only use CPU", cpu[cpu.size() / 2],
+                    cpu[cpu.size() / 2] / alone[alone.size() / 2]);
         std::printf("  beside readers / alone: %.2f (goal at least 0.80)\n",
                     beside[beside.size() / 2] / alone[alone.size() / 2]);
         std::printf("\nload average at the end: %s\n", loadAverage().c_str());
