@@ -52,10 +52,11 @@ ProductModel product(const QString& code, const QString& name, const QString& sa
     return p;
 }
 
-// Cola sells at a profit of 500, Pain of 50.5, Riz at a loss of 100 a unit.
+// Cola sells at a profit of 500, Pain of 50.5, Riz at a loss of 100 a unit;
+// Sel, never sold, is low on stock.
 const QList<ProductModel> kProducts{product("cola", "Cola", "1500", "1000", "50"),
                                     product("pain", "Pain", "250.5", "200", "50"),
-                                    product("riz", "Riz", "800", "900", "20")};
+                                    product("riz", "Riz", "800", "900", "20"), product("sel", "Sel", "100", "60", "2")};
 
 CustomerModel party(const QString& name, const QString& phone) {
     CustomerModel c;
@@ -154,6 +155,7 @@ private slots:
         CloudRequest::config().connectionRetryPause = 50ms;
         m_frame = std::make_unique<FrameWindow>();
         QVERIFY(seed());
+        awaitTask(StockSettings::setLowStockThreshold(5));
         QVERIFY(makeActivity());
     }
 
@@ -346,7 +348,9 @@ private slots:
         QCOMPARE(transitionProvider().watcherCount(), 0);
         // The stock card shows the owner's valuation of the same catalogue.
         QCOMPARE(home->kpiCards().first()->figure()->value(), owners.purchaseValue);
-        QCOMPARE(home->stockAlerts()->adjustButtons().isEmpty(), !everyFlag);
+        // The alerts are the owner's: Sel is low; only the stock flag adjusts it.
+        QCOMPARE(home->stockAlerts()->chipTexts(), (QStringList{"0 en rupture", "1 stock bas"}));
+        QCOMPARE(home->stockAlerts()->adjustButtons().size(), everyFlag ? 1 : 0);
         QVERIFY(signInOwner());
     }
 
