@@ -14,6 +14,7 @@
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
+#include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace tindrel {
 
@@ -248,6 +250,10 @@ void PurchasePaymentPage::showChangeAndDue(const QString& received) {
     }
 }
 
+bool PurchasePaymentPage::saving() const {
+    return shell::saveRunning(this, m_submit);
+}
+
 void PurchasePaymentPage::fitFields() {
     const int windowWidth = window() ? window()->width() : width();
     const int fieldWidth = windowWidth < kMinContentWidth ? 170 : qMax(170, int(windowWidth * 0.22));
@@ -270,13 +276,8 @@ void PurchasePaymentPage::showEvent(QShowEvent* event) {
     });
 }
 
-void PurchasePaymentPage::setActionsEnabled(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_cancel, m_submit, m_close})
-        w->setEnabled(enabled);
-}
-
 void PurchasePaymentPage::cancel() {
-    if (m_running || m_ended)
+    if (m_ended || shell::saveRunning(this, m_submit))
         return;
     if (m_stored) {
         // The purchase is stored: going back to the cart would let it be paid,
@@ -289,95 +290,78 @@ void PurchasePaymentPage::cancel() {
 }
 
 QCoro::Task<> PurchasePaymentPage::submitPurchase() {
-    if (m_running || m_ended)
-        co_return; // one press, one purchase
+    if (m_ended)
+        co_return;
     QPointer<PurchasePaymentPage> self(this);
-    m_running = true;
-    setActionsEnabled(false);
-    // Gives the actions back on every way out, unless the page ended.
-    struct Release {
-        QPointer<PurchasePaymentPage> page;
-        ~Release() {
-            if (page) {
-                page->m_running = false;
-                if (!page->m_ended)
-                    page->setActionsEnabled(true);
-            }
-        }
-    } release{self};
-
-    // The change and due stored are worked out from the very text stored as paid.
-    PurchaseTransactionModel record = m_stored.value_or(m_record);
-    if (!m_stored && !applyPurchasePayment(
-                         record, PurchasePayment{m_received->text().trimmed(), m_paymentTypeChosen, sellerName()})) {
-        AppOverlay::showSnackBar(kUnreadReceived, AppOverlay::kSnackBarMs, this, shell::SnackTone::Error);
-        co_return;
-    }
-    const bool online = co_await checkInternet();
-    if (!self)
-        co_return;
-    if (!online) {
-        AppOverlay::showInfo(kOfflineText);
-        co_return;
-    }
-
-    PurchaseOutcome out;
-    {
-        shell::BusyScope busy(s("Chargment..."));
+    // The change and due stored are worked out from the very text stored as
+    // paid; once stored, a press finishes the record as it was stored.
+    auto record = std::make_shared<PurchaseTransactionModel>(m_stored.value_or(m_record));
+    auto out = std::make_shared<PurchaseOutcome>();
+    shell::SaveRun run;
+    run.form = this;
+    run.button = m_submit;
+    run.busyText = s("Chargment...");
+    run.failureShown = shell::SaveRun::FailureShown::SnackBar;
+    run.validate = [self, record] {
+        if (self->m_stored)
+            return true;
+        if (applyPurchasePayment(
+                *record, PurchasePayment{self->m_received->text().trimmed(), self->m_paymentTypeChosen, sellerName()}))
+            return true;
+        AppOverlay::showSnackBar(kUnreadReceived, AppOverlay::kSnackBarMs, self, shell::SnackTone::Error);
+        return false;
+    };
+    run.write = [self, record, out]() -> QCoro::Task<shell::SaveOutcome> {
         // The receipt printer is known before the invoice's ticket needs it.
         co_await ReceiptPrinterDetection::shared().loadPrinters();
         if (!self)
-            co_return;
+            co_return shell::SaveOutcome::failed(QString());
         PurchaseRequest request;
-        request.key = m_key;
-        request.book = m_setup.book;
-        request.record = record;
-        // From the first request on, a new press stores the same purchase: what it stores stays as sent.
-        m_received->setReadOnly(true);
-        m_paymentType->setEnabled(false);
-        out = co_await tindrel::submitPurchase(std::move(request));
+        request.key = self->m_key;
+        request.book = self->m_setup.book;
+        request.record = *record;
+        // While it runs, what it stores stays as sent.
+        self->lockInput(true);
+        *out = co_await tindrel::submitPurchase(std::move(request));
         if (!self)
-            co_return;
-        if (out.status == PurchaseOutcome::Status::Busy)
-            co_return;
-        if (!out.stored()) {
+            co_return shell::SaveOutcome::failed(QString());
+        if (!out->stored()) {
             // Nothing is stored: the amount and type may be corrected before the next press.
-            m_received->setReadOnly(false);
-            m_paymentType->setEnabled(true);
-            AppOverlay::dismiss();
-            AppOverlay::showSnackBar(out.message(), AppOverlay::kUntilDismissed, this, shell::SnackTone::Error);
-            co_return;
+            self->lockInput(false);
+            co_return shell::SaveOutcome::failed(out->message());
         }
-        if (out.status == PurchaseOutcome::Status::Saved)
-            AppOverlay::showSuccess(out.message());
-        else
-            AppOverlay::dismiss();
-    }
-    if (!self)
-        co_return;
-    if (out.status == PurchaseOutcome::Status::SavedWithFailures) {
-        // Stored with steps left: the page stays, and the next press finishes
-        // them under the same key.
-        m_stored = out.record;
-        QString text = out.message();
-        if (const QString gone = out.goneText(); !gone.isEmpty())
-            text += QLatin1Char(' ') + gone;
-        AppOverlay::showSnackBar(text, AppOverlay::kUntilDismissed, this, shell::SnackTone::Error);
-        co_return;
-    }
-    if (AppOverlay* overlay = AppOverlay::instance(this); overlay && overlay->snackBarVisible())
-        overlay->dismissSnackBar();
-    if (const QString gone = out.goneText(); !gone.isEmpty())
-        AppOverlay::showSnackBar(gone, AppOverlay::kUntilDismissed, nullptr, shell::SnackTone::Error);
-    m_key = ExactWrites::newKey(); // this purchase is done; nothing more is stored under its key
-    finish(out.record);
+        if (out->status == PurchaseOutcome::Status::SavedWithFailures) {
+            // Stored with steps left: the page stays, and the next press finishes
+            // them under the same key.
+            self->m_stored = out->record;
+            QString text = out->message();
+            if (const QString gone = out->goneText(); !gone.isEmpty())
+                text += QLatin1Char(' ') + gone;
+            co_return shell::SaveOutcome::failed(text);
+        }
+        co_return shell::SaveOutcome::done();
+    };
+    run.successText = s("Ajouté avec succès");
+    run.close = [self, out] {
+        if (const QString gone = out->goneText(); !gone.isEmpty())
+            AppOverlay::showSnackBar(gone, AppOverlay::kUntilDismissed, nullptr, shell::SnackTone::Error);
+        self->m_key = ExactWrites::newKey(); // this purchase is done; nothing more is stored under its key
+        self->finish(out->record);
+    };
+    co_await shell::runSave(std::move(run));
+}
+
+void PurchasePaymentPage::lockInput(bool locked) {
+    m_received->setReadOnly(locked);
+    m_paymentType->setEnabled(!locked);
 }
 
 void PurchasePaymentPage::finish(const PurchaseTransactionModel& record) {
     if (m_ended)
         return;
     m_ended = true;
-    setActionsEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_cancel, m_submit, m_close})
+        w->setEnabled(false);
     const PersonalInformationModel profile = m_profile.value_or(PersonalInformationModel());
     if (m_setup.invoicePage)
         shell::pushPage(this, m_setup.invoicePage(record, profile));

@@ -53,7 +53,7 @@ public:
     QString paymentType() const { return m_paymentTypeChosen; }
     // The key the purchase is stored under; kept until a save answers stored.
     QString purchaseKey() const { return m_key; }
-    bool saving() const { return m_running; }
+    bool saving() const;
     bool stored() const { return m_stored.has_value(); }
 
     // "Soumettre"; a press while one runs does nothing.
@@ -66,7 +66,7 @@ protected:
 private:
     QWidget* buildContent();
     void showChangeAndDue(const QString& received);
-    void setActionsEnabled(bool enabled);
+    void lockInput(bool locked);
     void fitFields();
     void cancel();
     void finish(const PurchaseTransactionModel& record);
@@ -78,7 +78,6 @@ private:
     std::optional<PersonalInformationModel> m_profile;
     // The record as stored, once a save answered stored with steps left.
     std::optional<PurchaseTransactionModel> m_stored;
-    bool m_running = false;
     bool m_ended = false;
 
     QStackedLayout* m_stack = nullptr;

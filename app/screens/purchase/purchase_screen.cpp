@@ -7,6 +7,7 @@
 #include "core/util/numbers.h"
 #include "model/party_rules.h"
 #include "provider/providers.h"
+#include "screens/common/catalogue_panel.h"
 #include "screens/common/trade_kit.h"
 #include "screens/party/party_form.h"
 #include "screens/pos_sale/pos_product_grid.h"
@@ -22,7 +23,6 @@
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
-#include "shell/kit/shown_rows_proxy.h"
 #include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
@@ -125,8 +125,9 @@ void Purchase::buildContent() {
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
     work->addWidget(m_panel, 6, Qt::AlignTop);
-    work->addWidget(buildCategoryPanel(), 0, Qt::AlignTop);
-    work->addWidget(buildGrid(), 5, Qt::AlignTop);
+    buildCatalogue();
+    work->addWidget(m_catalogue->categoryArea(), 0, Qt::AlignTop);
+    work->addWidget(m_catalogue->gridArea(), 5, Qt::AlignTop);
     column->addLayout(work);
     column->addStretch(1);
 
@@ -230,88 +231,43 @@ QWidget* Purchase::buildChoosersRow() {
     return row;
 }
 
-QWidget* Purchase::buildCategoryPanel() {
-    m_categoryList = new QListWidget;
-    m_categoryList->setObjectName(QStringLiteral("categoryList"));
-    m_categoryList->setFocusPolicy(Qt::NoFocus);
-    m_categoryList->setFont(kitFont(14, 600));
-    m_categoryList->setSpacing(2);
-    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_categoryList->setTextElideMode(Qt::ElideRight);
-    m_categoryList->setStyleSheet(
-        QStringLiteral("QListWidget{background:white;border:1px solid #E5E7EB;border-radius:12px;padding:4px;}"
-                       "QListWidget::item{padding:8px 6px;border-radius:8px;color:#0F172A;background:#EFF6FF;"
-                       "margin:1px 0;}"
-                       "QListWidget::item:selected{background:#2563EB;color:white;}"));
-    connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        chooseCategory(item->text());
-        backToSearch();
-    });
-    m_categoryStack = areaStack(m_categoryList, categoryProvider());
-    m_categoryStack->setFixedWidth(150);
-    return m_categoryStack;
-}
-
-QWidget* Purchase::buildGrid() {
-    m_gridModel = new PosProductModel(this);
+void Purchase::buildCatalogue() {
+    ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    m_catalogue = new CataloguePanel(items, categoryProvider(), QStringLiteral("Ajouter le produit"),
+                                     &PosGridFilter::ofAnyPrice, this);
     // A purchase shows what the item is bought at.
-    m_gridModel->setPriceText([](const ProductModel& p) {
+    m_catalogue->model()->setPriceText([](const ProductModel& p) {
         return QString::fromUtf8("Achat · ") + formatMoney(toNum(p.productPurchasePrice));
     });
-    m_gridModel->setInStockColor(QColor::fromRgba(kInStock));
-    m_gridProxy = new ShownRowsProxy(this);
-    m_gridProxy->setSourceModel(m_gridModel);
-    m_grid = new QListView;
-    m_grid->setObjectName(QStringLiteral("productGrid"));
-    m_grid->setViewMode(QListView::IconMode);
-    m_grid->setMovement(QListView::Static);
-    m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setFlow(QListView::LeftToRight);
-    m_grid->setWrapping(true);
-    m_grid->setUniformItemSizes(true);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setFocusPolicy(Qt::NoFocus);
-    m_grid->setMouseTracking(true);
-    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
-                         PosProductDelegate::kCardHeight + PosProductDelegate::kGap});
-    m_grid->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
-    m_grid->setModel(m_gridProxy);
-    m_grid->setItemDelegate(new PosProductDelegate(m_gridModel, m_grid->viewport(), m_grid));
-    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const QModelIndex source = m_gridProxy->mapToSource(index);
-        if (source.isValid())
-            tapProduct(source.row());
-    });
-
-    auto* empty = new QWidget;
-    auto* ev = new QVBoxLayout(empty);
-    ev->addStretch(1);
-    auto* picture = new QLabel;
-    picture->setPixmap(QPixmap(QStringLiteral(":/images/empty_screen.png")));
-    picture->setAlignment(Qt::AlignCenter);
-    ev->addWidget(picture, 0, Qt::AlignHCenter);
-    m_emptyAdd = actionButton(QStringLiteral("Ajouter le produit"), kBlue);
-    m_emptyAdd->setObjectName(QStringLiteral("emptyAddProduct"));
-    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { openAddProduct(); });
-    ev->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
-    ev->addStretch(1);
-
-    auto* inner = new QStackedWidget;
-    inner->addWidget(m_grid);
-    inner->addWidget(empty);
-    ProviderBase& provider = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_gridStack = areaStack(inner, provider, 80);
-    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
-    return m_gridStack;
+    m_catalogue->model()->setInStockColor(QColor::fromRgba(kInStock));
+    connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
+    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
+    connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
 }
 
 // ---- Lists ----
 
 bool Purchase::isLoaded() const {
-    return m_profileLoaded && m_partiesLoaded && m_productsLoaded && m_categoriesLoaded;
+    return m_profileLoaded && m_partiesLoaded && m_catalogue->catalogueLoaded() && m_catalogue->categoriesLoaded();
+}
+
+const QList<ProductModel>& Purchase::products() const {
+    return m_catalogue->products();
+}
+const QList<int>& Purchase::shownProducts() const {
+    return m_catalogue->shownProducts();
+}
+QString Purchase::selectedCategory() const {
+    return m_catalogue->category();
+}
+QListWidget* Purchase::categoryList() const {
+    return m_catalogue->categoryList();
+}
+QListView* Purchase::productGrid() const {
+    return m_catalogue->grid();
+}
+QPushButton* Purchase::emptyGridAddButton() const {
+    return m_catalogue->emptyAddButton();
 }
 
 void Purchase::onProfile(const AsyncValue<PersonalInformationModel>& value) {
@@ -345,66 +301,24 @@ void Purchase::onParties(const AsyncValue<QList<CustomerModel>>& value) {
 }
 
 void Purchase::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_gridStack->setCurrentIndex(areaOf(value));
-    const QList<ProductModel>* products = value.latestValue();
-    if (!products)
-        return;
-    // A reload replaces the catalogue; the cart keeps its lines as they were made.
-    m_products = *products;
-    m_productsLoaded = true;
-    QList<PosGridRow> rows;
-    rows.reserve(m_products.size());
-    for (const ProductModel& p : m_products)
-        rows.append(posGridRow(p));
-    m_filter.setRows(std::move(rows));
-    m_gridModel->setProducts(m_products);
-    applyFilter();
+    m_catalogue->showCatalogue(value);
 }
 
 void Purchase::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_categoryStack->setCurrentIndex(areaOf(value));
-    const QList<CategoryModel>* categories = value.latestValue();
-    if (!categories)
-        return;
-    m_categoriesLoaded = true;
-    m_categoryList->clear();
-    m_categoryList->addItems(categoryEntries(*categories));
-    refreshCategoryHighlight();
-}
-
-void Purchase::applyFilter() {
-    const QList<int>& passing = m_filter.apply(PosGridFilter::ofAnyPrice(m_searchText, m_category));
-    m_gridProxy->setShownRows(passing);
-    if (auto* inner = qobject_cast<QStackedWidget*>(m_grid->parentWidget()))
-        inner->setCurrentIndex(passing.isEmpty() ? 1 : 0);
-}
-
-void Purchase::refreshCategoryHighlight() {
-    for (int i = 0; i < m_categoryList->count(); ++i) {
-        QListWidgetItem* item = m_categoryList->item(i);
-        if (item->text() == m_category) {
-            if (!item->isSelected())
-                m_categoryList->setCurrentItem(item);
-            return;
-        }
-    }
-    m_categoryList->clearSelection();
+    m_catalogue->showCategories(value);
 }
 
 // ---- Search, code and tiles ----
 
 void Purchase::searchChanged(const QString& text) {
-    m_searchText = text;
-    m_category = kAllCategories;
-    refreshCategoryHighlight();
-    applyFilter();
+    m_catalogue->setSearch(text);
 }
 
 void Purchase::submitSearch() {
     const QString code = m_search->text();
     if (code.isEmpty())
         return;
-    const CartNotice notice = m_cart.addByCode(code, m_products);
+    const CartNotice notice = m_cart.addByCode(code, products());
     // Found or not, the field is emptied for the next scan and keeps the focus.
     m_search->clear();
     showNotice(notice);
@@ -413,9 +327,7 @@ void Purchase::submitSearch() {
 }
 
 void Purchase::chooseCategory(const QString& category) {
-    m_category = category;
-    refreshCategoryHighlight();
-    applyFilter();
+    m_catalogue->chooseCategory(category);
 }
 
 void Purchase::showNotice(CartNotice notice) {
@@ -424,9 +336,9 @@ void Purchase::showNotice(CartNotice notice) {
 }
 
 void Purchase::tapProduct(int index) {
-    if (index < 0 || index >= m_products.size())
+    if (index < 0 || index >= products().size())
         return;
-    showNotice(m_cart.addByTap(m_products.at(index)));
+    showNotice(m_cart.addByTap(products().at(index)));
     refreshCart();
     backToSearch();
 }
@@ -537,7 +449,7 @@ void Purchase::openAddProduct() {
         return;
     }
     if (m_setup.openAddItem)
-        m_setup.openAddItem(this, product::takenNames(m_products), product::takenCodes(m_products));
+        m_setup.openAddItem(this, product::takenNames(products()), product::takenCodes(products()));
 }
 
 QCoro::Task<> Purchase::pickDate() {
@@ -554,10 +466,8 @@ QCoro::Task<> Purchase::pickDate() {
 
 void Purchase::fitHeights() {
     const int h = window() ? window()->height() : height();
-    const bool low = h < 720;
-    m_panel->setLinesHeight(low ? 246 : qMax(160, h - 450));
-    m_categoryStack->setFixedHeight(low ? 514 : h - 206);
-    m_gridStack->setFixedHeight(low ? 520 : h - 200);
+    m_panel->setLinesHeight(h < 720 ? 246 : qMax(160, h - 450));
+    m_catalogue->fitHeights(h);
 }
 
 void Purchase::resizeEvent(QResizeEvent* event) {
