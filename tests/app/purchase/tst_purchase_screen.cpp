@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(screen->supplierBox()->placeholderText(), QString("Sélectionner ou ajouter le fournisseur"));
         QCOMPARE(screen->categoryList()->count(), 3); // "Catégories", Boissons, Épicerie
         QCOMPARE(screen->shownProducts().size(), 3);  // every product is bought, whatever its prices
-        QVERIFY(screen->searchField()->hasFocus());
+        QVERIFY(QTest::qWaitFor([&] { return screen->searchField()->hasFocus(); }, 5000));
         QCOMPARE(screen->cartPanel()->totalText(), QString("XOF  0.0"));
 
         screen->chooseSupplier("0505");
@@ -354,6 +354,7 @@ private slots:
         screen->chooseSupplier("0505");
         PurchasePaymentPage* page = pay(screen);
         QVERIFY(page);
+        QVERIFY(QTest::qWaitFor([&] { return page->receivedEdit()->hasFocus(); }, 5000));
         if (way == "cancel")
             QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
         else if (way == "close")
@@ -364,6 +365,7 @@ private slots:
         QCOMPARE(screen->cart().lines().size(), 1);
         QVERIFY(m_app.cloud().get(url("Purchase Transition")).object().isEmpty());
 
+        QVERIFY(QTest::qWaitFor([&] { return screen->searchField()->hasFocus(); }, 5000));
         if (way == "escape")
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         else
