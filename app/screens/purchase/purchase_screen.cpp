@@ -240,6 +240,11 @@ void Purchase::buildCatalogue() {
         return QString::fromUtf8("Achat · ") + formatMoney(toNum(p.productPurchasePrice));
     });
     m_catalogue->model()->setInStockColor(QColor::fromRgba(kInStock));
+    // Every category tile stands out pale blue; the chosen one blue.
+    m_catalogue->categoryList()->setStyleSheet(
+        m_catalogue->categoryList()->styleSheet() +
+        QStringLiteral("QListWidget::item{background:#EFF6FF;margin:1px 0;}"
+                       "QListWidget::item:selected{background:#2563EB;color:white;}"));
     connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
     connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
     connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });

@@ -83,7 +83,8 @@ private slots:
         QTest::newRow("all, price 0 and no price kept")
             << "" << all
             << QStringList{QString::fromUtf8("Eau Minérale"), "Jus", "Riz", "Cadeau", "Sans prix", "Savon"};
-        QTest::newRow("code with its case") << "eau" << all << QStringList{QString::fromUtf8("Eau Minérale"), "Jus"};
+        QTest::newRow("code with its case, or the name")
+            << "eau" << all << QStringList{QString::fromUtf8("Eau Minérale"), "Jus", "Cadeau"};
         QTest::newRow("category, search ignored")
             << "riz"
             << "boissons" << QStringList{QString::fromUtf8("Eau Minérale"), "Jus", "Cadeau", "Sans prix"};
