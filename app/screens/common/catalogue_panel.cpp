@@ -89,6 +89,14 @@ CataloguePanel::CataloguePanel(ProviderBase& catalogue, ProviderBase& categories
     m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
 }
 
+QWidget* CataloguePanel::categoryArea() const {
+    return m_categoryStack;
+}
+
+QWidget* CataloguePanel::gridArea() const {
+    return m_gridStack;
+}
+
 void CataloguePanel::showCatalogue(const AsyncValue<QList<ProductModel>>& value) {
     m_gridStack->setCurrentIndex(areaOf(value));
     const QList<ProductModel>* products = value.latestValue();

@@ -44,8 +44,8 @@ public:
     CataloguePanel(ProviderBase& catalogue, ProviderBase& categories, const QString& addText, FilterOf filterOf,
                    QObject* parent);
 
-    QWidget* categoryArea() const { return m_categoryStack; }
-    QWidget* gridArea() const { return m_gridStack; }
+    QWidget* categoryArea() const;
+    QWidget* gridArea() const;
     QListWidget* categoryList() const { return m_categoryList; }
     QListView* grid() const { return m_grid; }
     QPushButton* emptyAddButton() const { return m_emptyAdd; }
