@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +108,21 @@ QComboBox* chooser(const QString& hint) {
     c->setStyleSheet(QStringLiteral("QComboBox{background:white;border:1px solid #CBD5E1;border-radius:10px;"
                                     "padding:4px 10px;color:#0F172A;}"));
     return c;
+}
+
+QHBoxLayout* totalsRow(QLabel*& lineCount, QLabel*& total) {
+    auto* sums = new QHBoxLayout;
+    lineCount = label(QStringLiteral("Article total: 0"), 14, 700);
+    lineCount->setObjectName(QStringLiteral("articleTotal"));
+    sums->addWidget(lineCount);
+    sums->addStretch(1);
+    sums->addWidget(label(QStringLiteral("Total"), 15, 700));
+    total = label(QString(), 16, 800, 0xFFFFFFFF);
+    total->setObjectName(QStringLiteral("cartTotal"));
+    total->setStyleSheet(
+        QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 12px;}").arg(css(kGreen)));
+    sums->addWidget(total);
+    return sums;
 }
 
 QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSide) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 class QComboBox;
+class QHBoxLayout;
 class QFont;
 class QLabel;
 class QLineEdit;
@@ -51,6 +52,10 @@ QPushButton* actionButton(const QString& text, QRgb color);
 QPushButton* iconButton(shell::KitIcon icon, QRgb color, const QString& tip);
 QLineEdit* field(const QString& hint, Qt::Alignment align, int minWidth);
 QComboBox* chooser(const QString& hint);
+
+// Under a cart's lines: the line count ("Article total: ") at the left, "Total"
+// and the amount in a green box at the right. The cart fills both texts.
+QHBoxLayout* totalsRow(QLabel*& lineCount, QLabel*& total);
 
 // Loading animation, "Oups, erreur" (with "Réessayer", which reads `provider`
 // again), then the area itself. A list the cloud could not give comes back by

@@ -335,18 +335,7 @@ QWidget* PosSale::buildCartPanel() {
     m_linesScroll->setWidget(lines);
     v->addWidget(m_linesScroll);
 
-    auto* sums = new QHBoxLayout;
-    m_articleTotal = label(QStringLiteral("Article total: 0"), 14, 700);
-    m_articleTotal->setObjectName(QStringLiteral("articleTotal"));
-    sums->addWidget(m_articleTotal);
-    sums->addStretch(1);
-    sums->addWidget(label(QStringLiteral("Total"), 15, 700));
-    m_total = label(QStringLiteral("XOF ") + moneyText(0), 16, 800, 0xFFFFFFFF);
-    m_total->setObjectName(QStringLiteral("cartTotal"));
-    m_total->setStyleSheet(
-        QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 12px;}").arg(css(kGreen)));
-    sums->addWidget(m_total);
-    v->addLayout(sums);
+    v->addLayout(totalsRow(m_articleTotal, m_total));
 
     auto* amounts = new QGridLayout;
     amounts->setHorizontalSpacing(8);
