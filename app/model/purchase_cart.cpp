@@ -70,6 +70,25 @@ AddToCartModel PurchaseCart::lineFor(const ProductModel& product, LineOrigin) co
     return line;
 }
 
+void PurchaseCart::openPurchase(const PurchaseTransactionModel& purchase) {
+    m_products.clear();
+    QList<AddToCartModel> lines;
+    if (purchase.productList) {
+        for (const ProductModel& bought : *purchase.productList) {
+            AddToCartModel line = lineFor(bought, LineOrigin::Tap);
+            line.quantity = readWholeNumber(bought.productStock);
+            line.setSerialNumbers(bought.serialNumber);
+            lines << line;
+        }
+    }
+    open(std::move(lines), 0, purchase.discountAmount.value_or(0), 0);
+    CustomerModel supplier;
+    supplier.customerName = purchase.customerName.value_or(QString());
+    supplier.phoneNumber = purchase.customerPhone.value_or(QString());
+    supplier.type = purchase.customerType.value_or(QString());
+    setParty(purchase.customerPhone, std::move(supplier), QStringLiteral("0"));
+}
+
 ProductModel PurchaseCart::lineProduct(int index) const {
     if (index < 0 || index >= lines().size())
         return {};

@@ -48,6 +48,11 @@ class PurchaseCart : public CartCore {
 public:
     PurchaseCart();
 
+    // Opens with a stored purchase: its lines (quantity bought, this purchase's
+    // prices and serial numbers), its discount and its supplier as recorded
+    // (the arrears are not recorded with it: "0" until a supplier is chosen).
+    void openPurchase(const PurchaseTransactionModel& purchase);
+
     // The supplier chosen in the list by its phone (the last of several with that phone).
     void chooseSupplier(const QString& phone, const QList<CustomerModel>& parties) { chooseParty(phone, parties); }
     bool hasSupplier() const { return partyPhone().has_value() && !party().phoneNumber.isEmpty(); }
