@@ -6,9 +6,9 @@
 
 namespace tindrel {
 
-namespace {
+namespace {} // namespace
 
-CartRules purchaseRules() {
+CartRules PurchaseCart::purchaseRules() {
     CartRules r;
     r.stock = StockRule::Raised;
     r.readdStopsAtStock = false;
@@ -18,6 +18,8 @@ CartRules purchaseRules() {
     r.discountRefusal = CartNotice::InvalidPurchaseDiscount;
     return r;
 }
+
+namespace {
 
 QString requiredPriceError(const QString& text, const char* missing) {
     if (text.trimmed().isEmpty() || text == QLatin1String("null"))
@@ -53,6 +55,9 @@ std::optional<double> purchasePrice(const QString& text) {
 
 PurchaseCart::PurchaseCart()
     : CartCore(purchaseRules()) {}
+
+PurchaseCart::PurchaseCart(CartRules rules)
+    : CartCore(rules) {}
 
 AddToCartModel PurchaseCart::lineFor(const ProductModel& product, LineOrigin) const {
     ProductModel kept = product;

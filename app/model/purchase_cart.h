@@ -48,6 +48,9 @@ class PurchaseCart : public CartCore {
 public:
     PurchaseCart();
 
+    // The rules of a purchase's cart.
+    static CartRules purchaseRules();
+
     // The supplier chosen in the list by its phone (the last of several with that phone).
     void chooseSupplier(const QString& phone, const QList<CustomerModel>& parties) { chooseParty(phone, parties); }
     bool hasSupplier() const { return partyPhone().has_value() && !party().phoneNumber.isEmpty(); }
@@ -81,6 +84,9 @@ public:
     Checkout checkout(qint64 invoiceCounter, const QString& purchaseDate) const;
 
 protected:
+    // A purchase cart under other rules (the correction of a stored purchase).
+    explicit PurchaseCart(CartRules rules);
+
     AddToCartModel lineFor(const ProductModel& product, LineOrigin origin) const override;
 
 private:
