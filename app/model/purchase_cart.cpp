@@ -153,12 +153,19 @@ PurchaseCart::Checkout PurchaseCart::checkout(qint64 invoiceCounter, const QStri
     PurchaseTransactionModel record(supplier.customerName, supplier.phoneNumber, supplier.type, discount(),
                                     QString::number(invoiceCounter), purchaseDate);
     record.totalAmount = total();
+    record.productList = boughtLines(&out.unreadPrices);
+    out.record = std::move(record);
+    return out;
+}
+
+QList<ProductModel> PurchaseCart::boughtLines(QStringList* unreadPrices) const {
     QList<ProductModel> bought;
     for (int i = 0; i < lines().size(); ++i) {
         ProductModel p = lineProduct(i);
         p.productStock = QString::number(lines()[i].quantity);
         if (priceUnread(i)) {
-            out.unreadPrices << p.productName;
+            if (unreadPrices)
+                *unreadPrices << p.productName;
             p.productPurchasePrice = QStringLiteral("0"); // as the total counted it
         }
         p.keyId.reset();
@@ -166,9 +173,7 @@ PurchaseCart::Checkout PurchaseCart::checkout(qint64 invoiceCounter, const QStri
         p.createAt.reset();
         bought << p;
     }
-    record.productList = bought;
-    out.record = std::move(record);
-    return out;
+    return bought;
 }
 
 std::optional<ChangeAndDue> purchaseChangeAndDue(const QString& received, double total) {

@@ -88,6 +88,10 @@ protected:
     explicit PurchaseCart(CartRules rules);
 
     AddToCartModel lineFor(const ProductModel& product, LineOrigin origin) const override;
+    // One product per line whose stock is the quantity bought, with this
+    // purchase's prices and serial numbers; a price that is no number counts
+    // as 0 and its line's name goes to `unreadPrices`.
+    QList<ProductModel> boughtLines(QStringList* unreadPrices = nullptr) const;
 
 private:
     // The catalogue product of each line, by code (a cart holds one line per code).

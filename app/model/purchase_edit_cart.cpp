@@ -72,18 +72,7 @@ PurchaseEditCart::EditCheckout PurchaseEditCart::editCheckout() const {
     record.returnAmount = 0.0;
     record.isPaid = true;
     record.paymentType = QStringLiteral("cash");
-    QList<ProductModel> bought;
-    for (int i = 0; i < lines().size(); ++i) {
-        ProductModel p = lineProduct(i);
-        p.productStock = QString::number(lines()[i].quantity);
-        if (priceUnread(i))
-            p.productPurchasePrice = QStringLiteral("0"); // as the total counted it
-        p.keyId.reset();
-        p.itemCode.reset();
-        p.createAt.reset();
-        bought << p;
-    }
-    record.productList = bought;
+    record.productList = boughtLines();
     out.record = std::move(record);
     out.paidBefore = paidBeforeEdit(m_stored);
     return out;

@@ -12,6 +12,7 @@
 #include "screens/pos_sale/pos_product_grid.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_rules.h"
+#include "screens/purchase/catalogue_column.h"
 #include "screens/purchase/purchase_cart_panel.h"
 #include "screens/purchase/purchase_line_dialog.h"
 #include "screens/purchase/purchase_payment_page.h"
@@ -50,7 +51,6 @@ namespace {
 
 const QString kAccessRefused = QString::fromUtf8("Accès refusé");
 const QString kSupplierHint = QString::fromUtf8("Sélectionner ou ajouter le fournisseur");
-constexpr QRgb kInStock = 0xFF10B981;
 
 QString dueDateText(const QDate& date) {
     return date.toString(QStringLiteral("d/M/yyyy"));
@@ -231,18 +231,7 @@ QWidget* Purchase::buildChoosersRow() {
 }
 
 QWidget* Purchase::buildCategoryPanel() {
-    m_categoryList = new QListWidget;
-    m_categoryList->setObjectName(QStringLiteral("categoryList"));
-    m_categoryList->setFocusPolicy(Qt::NoFocus);
-    m_categoryList->setFont(kitFont(14, 600));
-    m_categoryList->setSpacing(2);
-    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_categoryList->setTextElideMode(Qt::ElideRight);
-    m_categoryList->setStyleSheet(
-        QStringLiteral("QListWidget{background:white;border:1px solid #E5E7EB;border-radius:12px;padding:4px;}"
-                       "QListWidget::item{padding:8px 6px;border-radius:8px;color:#0F172A;background:#EFF6FF;"
-                       "margin:1px 0;}"
-                       "QListWidget::item:selected{background:#2563EB;color:white;}"));
+    m_categoryList = purchaseCategoryList();
     connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         chooseCategory(item->text());
         backToSearch();
@@ -253,57 +242,19 @@ QWidget* Purchase::buildCategoryPanel() {
 }
 
 QWidget* Purchase::buildGrid() {
-    m_gridModel = new PosProductModel(this);
-    // A purchase shows what the item is bought at.
-    m_gridModel->setPriceText([](const ProductModel& p) {
-        return QString::fromUtf8("Achat · ") + formatMoney(toNum(p.productPurchasePrice));
-    });
-    m_gridModel->setInStockColor(QColor::fromRgba(kInStock));
-    m_gridProxy = new ShownRowsProxy(this);
-    m_gridProxy->setSourceModel(m_gridModel);
-    m_grid = new QListView;
-    m_grid->setObjectName(QStringLiteral("productGrid"));
-    m_grid->setViewMode(QListView::IconMode);
-    m_grid->setMovement(QListView::Static);
-    m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setFlow(QListView::LeftToRight);
-    m_grid->setWrapping(true);
-    m_grid->setUniformItemSizes(true);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setFocusPolicy(Qt::NoFocus);
-    m_grid->setMouseTracking(true);
-    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
-                         PosProductDelegate::kCardHeight + PosProductDelegate::kGap});
-    m_grid->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
-    m_grid->setModel(m_gridProxy);
-    m_grid->setItemDelegate(new PosProductDelegate(m_gridModel, m_grid->viewport(), m_grid));
+    const PurchaseGrid grid = makePurchaseGrid(this);
+    m_grid = grid.view;
+    m_gridModel = grid.model;
+    m_gridProxy = grid.proxy;
+    m_emptyAdd = grid.emptyAdd;
     connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
         const QModelIndex source = m_gridProxy->mapToSource(index);
         if (source.isValid())
             tapProduct(source.row());
     });
-
-    auto* empty = new QWidget;
-    auto* ev = new QVBoxLayout(empty);
-    ev->addStretch(1);
-    auto* picture = new QLabel;
-    picture->setPixmap(QPixmap(QStringLiteral(":/images/empty_screen.png")));
-    picture->setAlignment(Qt::AlignCenter);
-    ev->addWidget(picture, 0, Qt::AlignHCenter);
-    m_emptyAdd = actionButton(QStringLiteral("Ajouter le produit"), kBlue);
-    m_emptyAdd->setObjectName(QStringLiteral("emptyAddProduct"));
     connect(m_emptyAdd, &QPushButton::clicked, this, [this] { openAddProduct(); });
-    ev->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
-    ev->addStretch(1);
-
-    auto* inner = new QStackedWidget;
-    inner->addWidget(m_grid);
-    inner->addWidget(empty);
     ProviderBase& provider = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_gridStack = areaStack(inner, provider, 80);
+    m_gridStack = areaStack(grid.pages, provider, 80);
     m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
     return m_gridStack;
 }
