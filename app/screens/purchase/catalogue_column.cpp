@@ -2,6 +2,7 @@
 
 #include "core/util/format.h"
 #include "core/util/numbers.h"
+#include "provider/providers.h"
 #include "screens/common/trade_kit.h"
 #include "screens/pos_sale/pos_product_grid.h"
 #include "shell/kit/kit_font.h"
@@ -20,51 +21,59 @@ namespace {
 constexpr QRgb kInStock = 0xFF10B981;
 }
 
-QListWidget* purchaseCategoryList() {
-    auto* list = new QListWidget;
-    list->setObjectName(QStringLiteral("categoryList"));
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setFont(shell::kitFont(14, 600));
-    list->setSpacing(2);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setTextElideMode(Qt::ElideRight);
-    list->setStyleSheet(
+PurchaseCatalogue::PurchaseCatalogue(ProviderBase& catalogue, QObject* parent)
+    : QObject(parent) {
+    m_categoryList = new QListWidget;
+    m_categoryList->setObjectName(QStringLiteral("categoryList"));
+    m_categoryList->setFocusPolicy(Qt::NoFocus);
+    m_categoryList->setFont(shell::kitFont(14, 600));
+    m_categoryList->setSpacing(2);
+    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryList->setTextElideMode(Qt::ElideRight);
+    m_categoryList->setStyleSheet(
         QStringLiteral("QListWidget{background:white;border:1px solid #E5E7EB;border-radius:12px;padding:4px;}"
                        "QListWidget::item{padding:8px 6px;border-radius:8px;color:#0F172A;background:#EFF6FF;"
                        "margin:1px 0;}"
                        "QListWidget::item:selected{background:#2563EB;color:white;}"));
-    return list;
-}
+    connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        chooseCategory(item->text());
+        emit categoryClicked(item->text());
+    });
+    m_categoryStack = trade::areaStack(m_categoryList, categoryProvider());
+    m_categoryStack->setFixedWidth(150);
 
-PurchaseGrid makePurchaseGrid(QObject* owner) {
-    PurchaseGrid g;
-    g.model = new PosProductModel(owner);
+    m_gridModel = new PosProductModel(this);
     // A purchase shows what the item is bought at.
-    g.model->setPriceText([](const ProductModel& p) {
+    m_gridModel->setPriceText([](const ProductModel& p) {
         return QString::fromUtf8("Achat · ") + formatMoney(toNum(p.productPurchasePrice));
     });
-    g.model->setInStockColor(QColor::fromRgba(kInStock));
-    g.proxy = new shell::ShownRowsProxy(owner);
-    g.proxy->setSourceModel(g.model);
-    g.view = new QListView;
-    g.view->setObjectName(QStringLiteral("productGrid"));
-    g.view->setViewMode(QListView::IconMode);
-    g.view->setMovement(QListView::Static);
-    g.view->setResizeMode(QListView::Adjust);
-    g.view->setFlow(QListView::LeftToRight);
-    g.view->setWrapping(true);
-    g.view->setUniformItemSizes(true);
-    g.view->setSelectionMode(QAbstractItemView::NoSelection);
-    g.view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g.view->setFocusPolicy(Qt::NoFocus);
-    g.view->setMouseTracking(true);
-    g.view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    g.view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g.view->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
+    m_gridModel->setInStockColor(QColor::fromRgba(kInStock));
+    m_gridProxy = new shell::ShownRowsProxy(this);
+    m_gridProxy->setSourceModel(m_gridModel);
+    m_grid = new QListView;
+    m_grid->setObjectName(QStringLiteral("productGrid"));
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setFlow(QListView::LeftToRight);
+    m_grid->setWrapping(true);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setMouseTracking(true);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
                          PosProductDelegate::kCardHeight + PosProductDelegate::kGap});
-    g.view->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
-    g.view->setModel(g.proxy);
-    g.view->setItemDelegate(new PosProductDelegate(g.model, g.view->viewport(), g.view));
+    m_grid->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+    m_grid->setModel(m_gridProxy);
+    m_grid->setItemDelegate(new PosProductDelegate(m_gridModel, m_grid->viewport(), m_grid));
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_gridProxy->mapToSource(index);
+        if (source.isValid())
+            emit productTapped(source.row());
+    });
 
     auto* empty = new QWidget;
     auto* ev = new QVBoxLayout(empty);
@@ -73,19 +82,90 @@ PurchaseGrid makePurchaseGrid(QObject* owner) {
     picture->setPixmap(QPixmap(QStringLiteral(":/images/empty_screen.png")));
     picture->setAlignment(Qt::AlignCenter);
     ev->addWidget(picture, 0, Qt::AlignHCenter);
-    g.emptyAdd = trade::actionButton(QStringLiteral("Ajouter le produit"), trade::kBlue);
-    g.emptyAdd->setObjectName(QStringLiteral("emptyAddProduct"));
-    ev->addWidget(g.emptyAdd, 0, Qt::AlignHCenter);
+    m_emptyAdd = trade::actionButton(QStringLiteral("Ajouter le produit"), trade::kBlue);
+    m_emptyAdd->setObjectName(QStringLiteral("emptyAddProduct"));
+    ev->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
     ev->addStretch(1);
 
-    g.pages = new QStackedWidget;
-    g.pages->addWidget(g.view);
-    g.pages->addWidget(empty);
-    return g;
+    m_gridPages = new QStackedWidget;
+    m_gridPages->addWidget(m_grid);
+    m_gridPages->addWidget(empty);
+    m_gridStack = trade::areaStack(m_gridPages, catalogue, 80);
+    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
 }
 
-void showGridOrEmpty(const PurchaseGrid& grid, bool empty) {
-    grid.pages->setCurrentIndex(empty ? 1 : 0);
+QWidget* PurchaseCatalogue::categoryPanel() const {
+    return m_categoryStack;
+}
+
+QWidget* PurchaseCatalogue::gridPanel() const {
+    return m_gridStack;
+}
+
+bool PurchaseCatalogue::showProducts(const AsyncValue<QList<ProductModel>>& value) {
+    m_gridStack->setCurrentIndex(trade::areaOf(value));
+    const QList<ProductModel>* products = value.latestValue();
+    if (!products)
+        return false;
+    // A reload replaces the catalogue; a cart keeps its lines as they were made.
+    m_products = *products;
+    m_productsLoaded = true;
+    QList<PosGridRow> rows;
+    rows.reserve(m_products.size());
+    for (const ProductModel& p : m_products)
+        rows.append(posGridRow(p));
+    m_filter.setRows(std::move(rows));
+    m_gridModel->setProducts(m_products);
+    applyFilter();
+    return true;
+}
+
+void PurchaseCatalogue::showCategories(const AsyncValue<QList<CategoryModel>>& value) {
+    m_categoryStack->setCurrentIndex(trade::areaOf(value));
+    const QList<CategoryModel>* categories = value.latestValue();
+    if (!categories)
+        return;
+    m_categoriesLoaded = true;
+    m_categoryList->clear();
+    m_categoryList->addItems(categoryEntries(*categories));
+    refreshCategoryHighlight();
+}
+
+void PurchaseCatalogue::search(const QString& text) {
+    m_searchText = text;
+    m_category = kAllCategories;
+    refreshCategoryHighlight();
+    applyFilter();
+}
+
+void PurchaseCatalogue::chooseCategory(const QString& category) {
+    m_category = category;
+    refreshCategoryHighlight();
+    applyFilter();
+}
+
+void PurchaseCatalogue::applyFilter() {
+    const QList<int>& passing = m_filter.apply(PosGridFilter::ofAnyPrice(m_searchText, m_category));
+    m_gridProxy->setShownRows(passing);
+    m_gridPages->setCurrentIndex(passing.isEmpty() ? 1 : 0);
+}
+
+void PurchaseCatalogue::refreshCategoryHighlight() {
+    for (int i = 0; i < m_categoryList->count(); ++i) {
+        QListWidgetItem* item = m_categoryList->item(i);
+        if (item->text() == m_category) {
+            if (!item->isSelected())
+                m_categoryList->setCurrentItem(item);
+            return;
+        }
+    }
+    m_categoryList->clearSelection();
+}
+
+void PurchaseCatalogue::fitHeights(int windowHeight) {
+    const bool low = windowHeight < 720;
+    m_categoryStack->setFixedHeight(low ? 514 : windowHeight - 206);
+    m_gridStack->setFixedHeight(low ? 520 : windowHeight - 200);
 }
 
 } // namespace tindrel

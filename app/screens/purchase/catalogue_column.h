@@ -1,15 +1,25 @@
 #pragma once
 
-// The category column and the catalogue grid shared by the purchase screens
-// (a new purchase, the correction of a stored one): the styled category list,
-// and the grid of product cards priced at their buying price with its empty
-// state (the picture and "Ajouter le produit").
+// The catalogue side shared by the purchase screens (a new purchase, the
+// correction of a stored one): the category column and the grid of product
+// cards priced at their buying price, with the empty state (the picture and
+// "Ajouter le produit"), the search by code and the category filter. Each
+// shows its list's loading animation or "Oups, erreur" in its own place.
+
+#include "core/util/list_filter.h"
+#include "model/pos_sale_rules.h"
+#include "model/product_models.h"
+#include "provider/async_value.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
 
 class QListView;
 class QListWidget;
-class QObject;
 class QPushButton;
 class QStackedWidget;
+class QWidget;
 
 namespace tindrel {
 
@@ -17,19 +27,58 @@ namespace shell {
 class ShownRowsProxy;
 }
 class PosProductModel;
+class ProviderBase;
 
-QListWidget* purchaseCategoryList();
+class PurchaseCatalogue : public QObject {
+    Q_OBJECT
+public:
+    // `catalogue`: the provider the grid's "Réessayer" reads again.
+    PurchaseCatalogue(ProviderBase& catalogue, QObject* parent);
 
-struct PurchaseGrid {
-    QListView* view = nullptr;
-    PosProductModel* model = nullptr;
-    shell::ShownRowsProxy* proxy = nullptr;
-    QPushButton* emptyAdd = nullptr;
-    QStackedWidget* pages = nullptr; // the grid, then the empty state
+    QWidget* categoryPanel() const;
+    QWidget* gridPanel() const;
+    QListWidget* categoryList() const { return m_categoryList; }
+    QListView* grid() const { return m_grid; }
+    QPushButton* emptyAddButton() const { return m_emptyAdd; }
+
+    bool productsLoaded() const { return m_productsLoaded; }
+    bool categoriesLoaded() const { return m_categoriesLoaded; }
+    const QList<ProductModel>& products() const { return m_products; }
+    // Positions in products() of the cards shown, in order.
+    const QList<int>& shown() const { return m_filter.passing(); }
+    const QString& category() const { return m_category; }
+
+    // The lists as their providers give them; true when products arrived.
+    bool showProducts(const AsyncValue<QList<ProductModel>>& value);
+    void showCategories(const AsyncValue<QList<CategoryModel>>& value);
+    // A change of the search text: every category, products by code.
+    void search(const QString& text);
+    void chooseCategory(const QString& category);
+    // The column and the grid fill the window's height.
+    void fitHeights(int windowHeight);
+
+signals:
+    void productTapped(int index);
+    void categoryClicked(const QString& category);
+
+private:
+    void applyFilter();
+    void refreshCategoryHighlight();
+
+    QString m_searchText;
+    QString m_category = kAllCategories;
+    bool m_productsLoaded = false;
+    bool m_categoriesLoaded = false;
+    QList<ProductModel> m_products;
+    ListFilter<PosGridRow, PosGridFilter> m_filter;
+    QStackedWidget* m_categoryStack = nullptr;
+    QListWidget* m_categoryList = nullptr;
+    QStackedWidget* m_gridStack = nullptr;
+    QStackedWidget* m_gridPages = nullptr; // the grid, then the empty state
+    QListView* m_grid = nullptr;
+    PosProductModel* m_gridModel = nullptr;
+    shell::ShownRowsProxy* m_gridProxy = nullptr;
+    QPushButton* m_emptyAdd = nullptr;
 };
-// The models are owned by `owner`.
-PurchaseGrid makePurchaseGrid(QObject* owner);
-// Shows the grid, or the empty state when no product passes.
-void showGridOrEmpty(const PurchaseGrid& grid, bool empty);
 
 } // namespace tindrel

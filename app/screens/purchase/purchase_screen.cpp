@@ -125,8 +125,13 @@ void Purchase::buildContent() {
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
     work->addWidget(m_panel, 6, Qt::AlignTop);
-    work->addWidget(buildCategoryPanel(), 0, Qt::AlignTop);
-    work->addWidget(buildGrid(), 5, Qt::AlignTop);
+    ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    m_catalogue = new PurchaseCatalogue(catalogue, this);
+    connect(m_catalogue, &PurchaseCatalogue::productTapped, this, [this](int index) { tapProduct(index); });
+    connect(m_catalogue, &PurchaseCatalogue::categoryClicked, this, [this] { backToSearch(); });
+    connect(m_catalogue->emptyAddButton(), &QPushButton::clicked, this, [this] { openAddProduct(); });
+    work->addWidget(m_catalogue->categoryPanel(), 0, Qt::AlignTop);
+    work->addWidget(m_catalogue->gridPanel(), 5, Qt::AlignTop);
     column->addLayout(work);
     column->addStretch(1);
 
@@ -230,39 +235,10 @@ QWidget* Purchase::buildChoosersRow() {
     return row;
 }
 
-QWidget* Purchase::buildCategoryPanel() {
-    m_categoryList = purchaseCategoryList();
-    connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        chooseCategory(item->text());
-        backToSearch();
-    });
-    m_categoryStack = areaStack(m_categoryList, categoryProvider());
-    m_categoryStack->setFixedWidth(150);
-    return m_categoryStack;
-}
-
-QWidget* Purchase::buildGrid() {
-    const PurchaseGrid grid = makePurchaseGrid(this);
-    m_grid = grid.view;
-    m_gridModel = grid.model;
-    m_gridProxy = grid.proxy;
-    m_emptyAdd = grid.emptyAdd;
-    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const QModelIndex source = m_gridProxy->mapToSource(index);
-        if (source.isValid())
-            tapProduct(source.row());
-    });
-    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { openAddProduct(); });
-    ProviderBase& provider = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_gridStack = areaStack(grid.pages, provider, 80);
-    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
-    return m_gridStack;
-}
-
 // ---- Lists ----
 
 bool Purchase::isLoaded() const {
-    return m_profileLoaded && m_partiesLoaded && m_productsLoaded && m_categoriesLoaded;
+    return m_profileLoaded && m_partiesLoaded && m_catalogue->productsLoaded() && m_catalogue->categoriesLoaded();
 }
 
 void Purchase::onProfile(const AsyncValue<PersonalInformationModel>& value) {
@@ -296,66 +272,24 @@ void Purchase::onParties(const AsyncValue<QList<CustomerModel>>& value) {
 }
 
 void Purchase::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_gridStack->setCurrentIndex(areaOf(value));
-    const QList<ProductModel>* products = value.latestValue();
-    if (!products)
-        return;
-    // A reload replaces the catalogue; the cart keeps its lines as they were made.
-    m_products = *products;
-    m_productsLoaded = true;
-    QList<PosGridRow> rows;
-    rows.reserve(m_products.size());
-    for (const ProductModel& p : m_products)
-        rows.append(posGridRow(p));
-    m_filter.setRows(std::move(rows));
-    m_gridModel->setProducts(m_products);
-    applyFilter();
+    m_catalogue->showProducts(value);
 }
 
 void Purchase::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_categoryStack->setCurrentIndex(areaOf(value));
-    const QList<CategoryModel>* categories = value.latestValue();
-    if (!categories)
-        return;
-    m_categoriesLoaded = true;
-    m_categoryList->clear();
-    m_categoryList->addItems(categoryEntries(*categories));
-    refreshCategoryHighlight();
-}
-
-void Purchase::applyFilter() {
-    const QList<int>& passing = m_filter.apply(PosGridFilter::ofAnyPrice(m_searchText, m_category));
-    m_gridProxy->setShownRows(passing);
-    if (auto* inner = qobject_cast<QStackedWidget*>(m_grid->parentWidget()))
-        inner->setCurrentIndex(passing.isEmpty() ? 1 : 0);
-}
-
-void Purchase::refreshCategoryHighlight() {
-    for (int i = 0; i < m_categoryList->count(); ++i) {
-        QListWidgetItem* item = m_categoryList->item(i);
-        if (item->text() == m_category) {
-            if (!item->isSelected())
-                m_categoryList->setCurrentItem(item);
-            return;
-        }
-    }
-    m_categoryList->clearSelection();
+    m_catalogue->showCategories(value);
 }
 
 // ---- Search, code and tiles ----
 
 void Purchase::searchChanged(const QString& text) {
-    m_searchText = text;
-    m_category = kAllCategories;
-    refreshCategoryHighlight();
-    applyFilter();
+    m_catalogue->search(text);
 }
 
 void Purchase::submitSearch() {
     const QString code = m_search->text();
     if (code.isEmpty())
         return;
-    const CartNotice notice = m_cart.addByCode(code, m_products);
+    const CartNotice notice = m_cart.addByCode(code, m_catalogue->products());
     // Found or not, the field is emptied for the next scan and keeps the focus.
     m_search->clear();
     showNotice(notice);
@@ -364,9 +298,7 @@ void Purchase::submitSearch() {
 }
 
 void Purchase::chooseCategory(const QString& category) {
-    m_category = category;
-    refreshCategoryHighlight();
-    applyFilter();
+    m_catalogue->chooseCategory(category);
 }
 
 void Purchase::showNotice(CartNotice notice) {
@@ -375,9 +307,10 @@ void Purchase::showNotice(CartNotice notice) {
 }
 
 void Purchase::tapProduct(int index) {
-    if (index < 0 || index >= m_products.size())
+    const QList<ProductModel>& products = m_catalogue->products();
+    if (index < 0 || index >= products.size())
         return;
-    showNotice(m_cart.addByTap(m_products.at(index)));
+    showNotice(m_cart.addByTap(products.at(index)));
     refreshCart();
     backToSearch();
 }
@@ -488,7 +421,8 @@ void Purchase::openAddProduct() {
         return;
     }
     if (m_setup.openAddItem)
-        m_setup.openAddItem(this, product::takenNames(m_products), product::takenCodes(m_products));
+        m_setup.openAddItem(this, product::takenNames(m_catalogue->products()),
+                            product::takenCodes(m_catalogue->products()));
 }
 
 QCoro::Task<> Purchase::pickDate() {
@@ -507,8 +441,7 @@ void Purchase::fitHeights() {
     const int h = window() ? window()->height() : height();
     const bool low = h < 720;
     m_panel->setLinesHeight(low ? 246 : qMax(160, h - 450));
-    m_categoryStack->setFixedHeight(low ? 514 : h - 206);
-    m_gridStack->setFixedHeight(low ? 520 : h - 200);
+    m_catalogue->fitHeights(h);
 }
 
 void Purchase::resizeEvent(QResizeEvent* event) {

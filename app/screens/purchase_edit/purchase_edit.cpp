@@ -4,7 +4,6 @@
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
 #include "screens/common/trade_kit.h"
-#include "screens/pos_sale/pos_product_grid.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/purchase/catalogue_column.h"
 #include "screens/purchase/purchase_cart_panel.h"
@@ -16,15 +15,12 @@
 #include "shell/frame/top_bar.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/placeholders.h"
-#include "shell/kit/shown_rows_proxy.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -69,8 +65,12 @@ PurchaseEdit::PurchaseEdit(PurchaseSetup setup, QString purchaseKey, PurchaseTra
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
     work->addWidget(m_panel, 6, Qt::AlignTop);
-    work->addWidget(buildCategoryPanel(), 0, Qt::AlignTop);
-    work->addWidget(buildGrid(), 5, Qt::AlignTop);
+    // "Ajouter le produit" has no action here: the edit buys from the catalogue as it is.
+    ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    m_catalogue = new PurchaseCatalogue(catalogue, this);
+    connect(m_catalogue, &PurchaseCatalogue::productTapped, this, [this](int index) { tapProduct(index); });
+    work->addWidget(m_catalogue->categoryPanel(), 0, Qt::AlignTop);
+    work->addWidget(m_catalogue->gridPanel(), 5, Qt::AlignTop);
     column->addLayout(work);
     column->addStretch(1);
     m_scroll = new QScrollArea;
@@ -100,7 +100,8 @@ PurchaseEdit::PurchaseEdit(PurchaseSetup setup, QString purchaseKey, PurchaseTra
     }
     refreshCart();
     onProfile(profileDetailsProvider().watch(this, [this](const auto& v) { onProfile(v); }));
-    onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
+    m_catalogue->showCategories(
+        categoryProvider().watch(this, [this](const auto& v) { m_catalogue->showCategories(v); }));
     if (m_setup.watchCatalogue)
         onProducts(m_setup.watchCatalogue(this, [this](const PurchaseSetup::Catalogue& v) { onProducts(v); }));
     closeOnEscape(this, [self = QPointer<PurchaseEdit>(this)] {
@@ -152,37 +153,11 @@ QWidget* PurchaseEdit::buildSecondRow() {
     m_search = field(QStringLiteral("Nom ou Code ou Catégorie"), Qt::AlignLeft | Qt::AlignVCenter, 220);
     m_search->setMinimumHeight(42);
     m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(kMuted), 20), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_catalogue->search(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
     h->addWidget(m_search, 4);
     h->addWidget(infoCard(stored.customerType.value_or(QString())));
     return row;
-}
-
-QWidget* PurchaseEdit::buildCategoryPanel() {
-    m_categoryList = purchaseCategoryList();
-    connect(m_categoryList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { chooseCategory(item->text()); });
-    m_categoryStack = areaStack(m_categoryList, categoryProvider());
-    m_categoryStack->setFixedWidth(150);
-    return m_categoryStack;
-}
-
-QWidget* PurchaseEdit::buildGrid() {
-    const PurchaseGrid grid = makePurchaseGrid(this);
-    m_grid = grid.view;
-    m_gridModel = grid.model;
-    m_gridProxy = grid.proxy;
-    // "Ajouter le produit" has no action here: the edit buys from the catalogue as it is.
-    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const QModelIndex source = m_gridProxy->mapToSource(index);
-        if (source.isValid())
-            tapProduct(source.row());
-    });
-    ProviderBase& provider = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_gridStack = areaStack(grid.pages, provider, 80);
-    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
-    return m_gridStack;
 }
 
 void PurchaseEdit::onProfile(const AsyncValue<PersonalInformationModel>& value) {
@@ -192,67 +167,16 @@ void PurchaseEdit::onProfile(const AsyncValue<PersonalInformationModel>& value) 
 }
 
 void PurchaseEdit::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_gridStack->setCurrentIndex(areaOf(value));
-    const QList<ProductModel>* products = value.latestValue();
-    if (!products)
-        return;
-    m_products = *products;
-    QList<PosGridRow> rows;
-    rows.reserve(m_products.size());
-    for (const ProductModel& p : m_products)
-        rows.append(posGridRow(p));
-    m_filter.setRows(std::move(rows));
-    m_gridModel->setProducts(m_products);
-    applyFilter();
     // The stored lines come in once every one of their products is listed.
-    if (m_cart.tryLoad(m_products))
+    if (m_catalogue->showProducts(value) && m_cart.tryLoad(m_catalogue->products()))
         refreshCart();
-}
-
-void PurchaseEdit::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_categoryStack->setCurrentIndex(areaOf(value));
-    if (const QList<CategoryModel>* categories = value.latestValue()) {
-        m_categoryList->clear();
-        m_categoryList->addItems(categoryEntries(*categories));
-        refreshCategoryHighlight();
-    }
-}
-
-void PurchaseEdit::searchChanged(const QString& text) {
-    m_searchText = text;
-    m_category = kAllCategories;
-    refreshCategoryHighlight();
-    applyFilter();
-}
-
-void PurchaseEdit::applyFilter() {
-    const QList<int>& passing = m_filter.apply(PosGridFilter::ofAnyPrice(m_searchText, m_category));
-    m_gridProxy->setShownRows(passing);
-    if (auto* pages = qobject_cast<QStackedWidget*>(m_grid->parentWidget()))
-        pages->setCurrentIndex(passing.isEmpty() ? 1 : 0);
-}
-
-void PurchaseEdit::refreshCategoryHighlight() {
-    for (int i = 0; i < m_categoryList->count(); ++i) {
-        if (m_categoryList->item(i)->text() == m_category) {
-            m_categoryList->setCurrentRow(i);
-            return;
-        }
-    }
-    m_categoryList->clearSelection();
-}
-
-void PurchaseEdit::chooseCategory(const QString& category) {
-    m_category = category;
-    refreshCategoryHighlight();
-    applyFilter();
 }
 
 void PurchaseEdit::submitSearch() {
     const QString code = m_search->text();
     if (code.isEmpty())
         return;
-    const CartNotice notice = m_cart.addByCode(code, m_products);
+    const CartNotice notice = m_cart.addByCode(code, m_catalogue->products());
     m_search->clear();
     m_search->setFocus();
     showNotice(notice);
@@ -260,9 +184,10 @@ void PurchaseEdit::submitSearch() {
 }
 
 void PurchaseEdit::tapProduct(int index) {
-    if (index < 0 || index >= m_products.size())
+    const QList<ProductModel>& products = m_catalogue->products();
+    if (index < 0 || index >= products.size())
         return;
-    showNotice(m_cart.addByTap(m_products.at(index)));
+    showNotice(m_cart.addByTap(products.at(index)));
     refreshCart();
 }
 
@@ -324,8 +249,7 @@ void PurchaseEdit::fitHeights() {
     const int h = window() ? window()->height() : height();
     const bool low = h < 720;
     m_panel->setLinesHeight(low ? 246 : qMax(160, h - 450));
-    m_categoryStack->setFixedHeight(low ? 514 : h - 206);
-    m_gridStack->setFixedHeight(low ? 520 : h - 200);
+    m_catalogue->fitHeights(h);
 }
 
 void PurchaseEdit::resizeEvent(QResizeEvent* event) {
