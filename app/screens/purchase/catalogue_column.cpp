@@ -5,13 +5,18 @@
 #include "provider/providers.h"
 #include "screens/common/trade_kit.h"
 #include "screens/pos_sale/pos_product_grid.h"
+#include "screens/purchase/purchase_cart_panel.h"
 #include "shell/kit/kit_font.h"
+#include "shell/kit/placeholders.h"
 #include "shell/kit/shown_rows_proxy.h"
+#include "shell/kit/slow_load_hint.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -166,6 +171,49 @@ void PurchaseCatalogue::fitHeights(int windowHeight) {
     const bool low = windowHeight < 720;
     m_categoryStack->setFixedHeight(low ? 514 : windowHeight - 206);
     m_gridStack->setFixedHeight(low ? 520 : windowHeight - 200);
+}
+
+PurchaseFrame makePurchaseFrame(QWidget* screen, PurchaseCart& cart, ProviderBase& catalogue,
+                                const QList<QWidget*>& rows) {
+    PurchaseFrame f;
+    f.content = new QWidget;
+    f.content->setObjectName(QStringLiteral("purchaseContent"));
+    f.content->setMinimumWidth(1080);
+    auto* column = new QVBoxLayout(f.content);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(12);
+    for (QWidget* row : rows)
+        column->addWidget(row);
+    auto* work = new QHBoxLayout;
+    work->setSpacing(12);
+    f.panel = new PurchaseCartPanel(cart);
+    f.catalogue = new PurchaseCatalogue(catalogue, screen);
+    work->addWidget(f.panel, 6, Qt::AlignTop);
+    work->addWidget(f.catalogue->categoryPanel(), 0, Qt::AlignTop);
+    work->addWidget(f.catalogue->gridPanel(), 5, Qt::AlignTop);
+    column->addLayout(work);
+    column->addStretch(1);
+
+    f.scroll = new QScrollArea;
+    f.scroll->setObjectName(QStringLiteral("purchaseScroll"));
+    f.scroll->setWidgetResizable(true);
+    f.scroll->setFrameShape(QFrame::NoFrame);
+    f.scroll->setFocusPolicy(Qt::NoFocus);
+    f.scroll->setWidget(f.content);
+
+    f.pages = new QStackedWidget;
+    auto* loading = new QWidget;
+    auto* lc = new QVBoxLayout(loading);
+    lc->addStretch(1);
+    lc->addWidget(new shell::CardLoaderLottie(80), 0, Qt::AlignCenter);
+    lc->addWidget(new shell::SlowLoadHint([] { profileDetailsProvider().invalidate(); }), 0, Qt::AlignHCenter);
+    lc->addStretch(1);
+    auto* oops = trade::label(QStringLiteral("Oups, erreur"), 16, 700, trade::kRed);
+    oops->setAlignment(Qt::AlignCenter);
+    f.pages->addWidget(loading);
+    f.pages->addWidget(oops);
+    f.pages->addWidget(f.scroll);
+    return f;
 }
 
 } // namespace tindrel

@@ -18,6 +18,7 @@
 class QListView;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QWidget;
 
@@ -28,6 +29,8 @@ class ShownRowsProxy;
 }
 class PosProductModel;
 class ProviderBase;
+class PurchaseCart;
+class PurchaseCartPanel;
 
 class PurchaseCatalogue : public QObject {
     Q_OBJECT
@@ -80,5 +83,19 @@ private:
     shell::ShownRowsProxy* m_gridProxy = nullptr;
     QPushButton* m_emptyAdd = nullptr;
 };
+
+// The frame of a purchase screen: `rows` above the working area (the cart
+// panel of `cart`, the category column, the grid), scrolled sideways below
+// 1080 wide, the whole waiting for the shop profile (the loading animation,
+// or "Oups, erreur" with its own retry).
+struct PurchaseFrame {
+    QStackedWidget* pages = nullptr; // loading, error, then the content: trade::Area
+    QScrollArea* scroll = nullptr;
+    QWidget* content = nullptr;
+    PurchaseCartPanel* panel = nullptr;
+    PurchaseCatalogue* catalogue = nullptr;
+};
+PurchaseFrame makePurchaseFrame(QWidget* screen, PurchaseCart& cart, ProviderBase& catalogue,
+                                const QList<QWidget*>& rows);
 
 } // namespace tindrel

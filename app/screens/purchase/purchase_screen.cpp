@@ -76,20 +76,6 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
 
     buildContent();
 
-    // The whole screen waits for the profile (the invoice number).
-    m_pageStack = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lc = new QVBoxLayout(loading);
-    lc->addStretch(1);
-    lc->addWidget(new CardLoaderLottie(80), 0, Qt::AlignCenter);
-    lc->addWidget(new SlowLoadHint([] { profileDetailsProvider().invalidate(); }), 0, Qt::AlignHCenter);
-    lc->addStretch(1);
-    auto* oops = label(QStringLiteral("Oups, erreur"), 16, 700, kRed);
-    oops->setAlignment(Qt::AlignCenter);
-    m_pageStack->addWidget(loading);
-    m_pageStack->addWidget(oops);
-    m_pageStack->addWidget(m_scroll);
-
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -110,37 +96,20 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
 }
 
 void Purchase::buildContent() {
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("purchaseContent"));
-    m_content->setMinimumWidth(kMinContentWidth);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
-    column->addWidget(buildCardsRow());
-    column->addWidget(buildChoosersRow());
-    auto* work = new QHBoxLayout;
-    work->setSpacing(12);
-    m_panel = new PurchaseCartPanel(m_cart);
+    // The whole screen waits for the profile (the invoice number).
+    ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, catalogue, {buildCardsRow(), buildChoosersRow()});
+    m_pageStack = frame.pages;
+    m_scroll = frame.scroll;
+    m_content = frame.content;
+    m_panel = frame.panel;
+    m_catalogue = frame.catalogue;
     connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
-    work->addWidget(m_panel, 6, Qt::AlignTop);
-    ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_catalogue = new PurchaseCatalogue(catalogue, this);
     connect(m_catalogue, &PurchaseCatalogue::productTapped, this, [this](int index) { tapProduct(index); });
     connect(m_catalogue, &PurchaseCatalogue::categoryClicked, this, [this] { backToSearch(); });
     connect(m_catalogue->emptyAddButton(), &QPushButton::clicked, this, [this] { openAddProduct(); });
-    work->addWidget(m_catalogue->categoryPanel(), 0, Qt::AlignTop);
-    work->addWidget(m_catalogue->gridPanel(), 5, Qt::AlignTop);
-    column->addLayout(work);
-    column->addStretch(1);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("purchaseScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(m_content);
 }
 
 QWidget* Purchase::buildCardsRow() {

@@ -51,40 +51,18 @@ PurchaseEdit::PurchaseEdit(PurchaseSetup setup, QString purchaseKey, PurchaseTra
     header.onBack = [this] { cancel(); };
     auto* bar = new ScreenHeaderBar(header);
 
-    auto* content = new QWidget;
-    content->setMinimumWidth(kMinContentWidth);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
-    column->addWidget(buildCardsRow());
-    column->addWidget(buildSecondRow());
-    auto* work = new QHBoxLayout;
-    work->setSpacing(12);
-    m_panel = new PurchaseCartPanel(m_cart);
+    // The whole screen waits for the shop profile. "Ajouter le produit" has no
+    // action here: the edit buys from the catalogue as it is.
+    ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, catalogue, {buildCardsRow(), buildSecondRow()});
+    m_pageStack = frame.pages;
+    m_scroll = frame.scroll;
+    m_panel = frame.panel;
+    m_catalogue = frame.catalogue;
     connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
-    work->addWidget(m_panel, 6, Qt::AlignTop);
-    // "Ajouter le produit" has no action here: the edit buys from the catalogue as it is.
-    ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_catalogue = new PurchaseCatalogue(catalogue, this);
     connect(m_catalogue, &PurchaseCatalogue::productTapped, this, [this](int index) { tapProduct(index); });
-    work->addWidget(m_catalogue->categoryPanel(), 0, Qt::AlignTop);
-    work->addWidget(m_catalogue->gridPanel(), 5, Qt::AlignTop);
-    column->addLayout(work);
-    column->addStretch(1);
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidget(content);
-
-    // The whole screen waits for the shop profile.
-    m_pageStack = new QStackedWidget;
-    m_pageStack->addWidget(new CardLoaderLottie(80));
-    auto* oops = label(QStringLiteral("Oups, erreur"), 16, 700, kRed);
-    oops->setAlignment(Qt::AlignCenter);
-    m_pageStack->addWidget(oops);
-    m_pageStack->addWidget(m_scroll);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
