@@ -308,8 +308,10 @@ private slots:
         if (!canceled)
             QCOMPARE(out.message(), QString::fromUtf8("Élément introuvable, actualisez la liste."));
         QCOMPARE(requests(), QStringList{"GET Purchase Transition/" + kKey});
-        QCOMPARE(m_app.cloud().get(url("Purchase Transition/" + kKey)).body,
-                 canceled ? storedPurchase("5", true) : QByteArray("null"));
+        if (canceled)
+            QCOMPARE(purchase(), QJsonDocument::fromJson(storedPurchase("5", true)).object());
+        else
+            QCOMPARE(m_app.cloud().get(url("Purchase Transition/" + kKey)).body, QByteArray("null"));
         QVERIFY(!PurchaseEditService::instance().hasProgress(r.editId));
     }
 
