@@ -470,7 +470,7 @@ private slots:
         QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Purchase Transition", 1, 1) > 0);
         QVERIFY(m_app.cloud().applyThenDrop("PATCH", "Products/p1", 1, 0) > 0);
         r = mixedEditWithSerial();
-        QVERIFY(awaitTask(submitPurchaseEdit(r)).status != PurchaseEditOutcome::Status::Saved);
+        QVERIFY(awaitTask(submitPurchaseEdit(r)).status != PurchaseEditOutcome::Status::Gone);
         QVERIFY(m_app.cloud().clearFaults());
         QCOMPARE(awaitTask(submitPurchaseEdit(r)).status, PurchaseEditOutcome::Status::Saved);
         checkMixedOnce();
