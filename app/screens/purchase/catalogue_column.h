@@ -1,10 +1,10 @@
 #pragma once
 
-// The catalogue side shared by the purchase screens (a new purchase, the
-// correction of a stored one): the category column and the grid of product
-// cards priced at their buying price, with the empty state (the picture and
-// "Ajouter le produit"), the search by code and the category filter. Each
-// shows its list's loading animation or "Oups, erreur" in its own place.
+// The catalogue side of the purchase edit screen: the category column and the
+// grid of product cards priced at their buying price, with the empty state
+// (the picture and "Ajouter le produit"), the search by code and the category
+// filter. Each shows its list's loading animation or "Oups, erreur" in its own
+// place.
 
 #include "core/util/list_filter.h"
 #include "model/pos_sale_rules.h"

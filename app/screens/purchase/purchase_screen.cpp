@@ -12,7 +12,6 @@
 #include "screens/pos_sale/pos_product_grid.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_rules.h"
-#include "screens/purchase/catalogue_column.h"
 #include "screens/purchase/purchase_cart_panel.h"
 #include "screens/purchase/purchase_line_dialog.h"
 #include "screens/purchase/purchase_payment_page.h"
@@ -51,6 +50,7 @@ namespace {
 
 const QString kAccessRefused = QString::fromUtf8("Accès refusé");
 const QString kSupplierHint = QString::fromUtf8("Sélectionner ou ajouter le fournisseur");
+constexpr QRgb kInStock = 0xFF10B981;
 
 QString dueDateText(const QDate& date) {
     return date.toString(QStringLiteral("d/M/yyyy"));
@@ -76,6 +76,20 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
 
     buildContent();
 
+    // The whole screen waits for the profile (the invoice number).
+    m_pageStack = new QStackedWidget;
+    auto* loading = new QWidget;
+    auto* lc = new QVBoxLayout(loading);
+    lc->addStretch(1);
+    lc->addWidget(new CardLoaderLottie(80), 0, Qt::AlignCenter);
+    lc->addWidget(new SlowLoadHint([] { profileDetailsProvider().invalidate(); }), 0, Qt::AlignHCenter);
+    lc->addStretch(1);
+    auto* oops = label(QStringLiteral("Oups, erreur"), 16, 700, kRed);
+    oops->setAlignment(Qt::AlignCenter);
+    m_pageStack->addWidget(loading);
+    m_pageStack->addWidget(oops);
+    m_pageStack->addWidget(m_scroll);
+
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -96,20 +110,32 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
 }
 
 void Purchase::buildContent() {
-    // The whole screen waits for the profile (the invoice number).
-    ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, catalogue, {buildCardsRow(), buildChoosersRow()});
-    m_pageStack = frame.pages;
-    m_scroll = frame.scroll;
-    m_content = frame.content;
-    m_panel = frame.panel;
-    m_catalogue = frame.catalogue;
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("purchaseContent"));
+    m_content->setMinimumWidth(kMinContentWidth);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(12);
+    column->addWidget(buildCardsRow());
+    column->addWidget(buildChoosersRow());
+    auto* work = new QHBoxLayout;
+    work->setSpacing(12);
+    m_panel = new PurchaseCartPanel(m_cart);
     connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
-    connect(m_catalogue, &PurchaseCatalogue::productTapped, this, [this](int index) { tapProduct(index); });
-    connect(m_catalogue, &PurchaseCatalogue::categoryClicked, this, [this] { backToSearch(); });
-    connect(m_catalogue->emptyAddButton(), &QPushButton::clicked, this, [this] { openAddProduct(); });
+    work->addWidget(m_panel, 6, Qt::AlignTop);
+    work->addWidget(buildCategoryPanel(), 0, Qt::AlignTop);
+    work->addWidget(buildGrid(), 5, Qt::AlignTop);
+    column->addLayout(work);
+    column->addStretch(1);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("purchaseScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_content);
 }
 
 QWidget* Purchase::buildCardsRow() {
@@ -204,10 +230,88 @@ QWidget* Purchase::buildChoosersRow() {
     return row;
 }
 
+QWidget* Purchase::buildCategoryPanel() {
+    m_categoryList = new QListWidget;
+    m_categoryList->setObjectName(QStringLiteral("categoryList"));
+    m_categoryList->setFocusPolicy(Qt::NoFocus);
+    m_categoryList->setFont(kitFont(14, 600));
+    m_categoryList->setSpacing(2);
+    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryList->setTextElideMode(Qt::ElideRight);
+    m_categoryList->setStyleSheet(
+        QStringLiteral("QListWidget{background:white;border:1px solid #E5E7EB;border-radius:12px;padding:4px;}"
+                       "QListWidget::item{padding:8px 6px;border-radius:8px;color:#0F172A;background:#EFF6FF;"
+                       "margin:1px 0;}"
+                       "QListWidget::item:selected{background:#2563EB;color:white;}"));
+    connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        chooseCategory(item->text());
+        backToSearch();
+    });
+    m_categoryStack = areaStack(m_categoryList, categoryProvider());
+    m_categoryStack->setFixedWidth(150);
+    return m_categoryStack;
+}
+
+QWidget* Purchase::buildGrid() {
+    m_gridModel = new PosProductModel(this);
+    // A purchase shows what the item is bought at.
+    m_gridModel->setPriceText([](const ProductModel& p) {
+        return QString::fromUtf8("Achat · ") + formatMoney(toNum(p.productPurchasePrice));
+    });
+    m_gridModel->setInStockColor(QColor::fromRgba(kInStock));
+    m_gridProxy = new ShownRowsProxy(this);
+    m_gridProxy->setSourceModel(m_gridModel);
+    m_grid = new QListView;
+    m_grid->setObjectName(QStringLiteral("productGrid"));
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setFlow(QListView::LeftToRight);
+    m_grid->setWrapping(true);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setFocusPolicy(Qt::NoFocus);
+    m_grid->setMouseTracking(true);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
+                         PosProductDelegate::kCardHeight + PosProductDelegate::kGap});
+    m_grid->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+    m_grid->setModel(m_gridProxy);
+    m_grid->setItemDelegate(new PosProductDelegate(m_gridModel, m_grid->viewport(), m_grid));
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_gridProxy->mapToSource(index);
+        if (source.isValid())
+            tapProduct(source.row());
+    });
+
+    auto* empty = new QWidget;
+    auto* ev = new QVBoxLayout(empty);
+    ev->addStretch(1);
+    auto* picture = new QLabel;
+    picture->setPixmap(QPixmap(QStringLiteral(":/images/empty_screen.png")));
+    picture->setAlignment(Qt::AlignCenter);
+    ev->addWidget(picture, 0, Qt::AlignHCenter);
+    m_emptyAdd = actionButton(QStringLiteral("Ajouter le produit"), kBlue);
+    m_emptyAdd->setObjectName(QStringLiteral("emptyAddProduct"));
+    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { openAddProduct(); });
+    ev->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
+    ev->addStretch(1);
+
+    auto* inner = new QStackedWidget;
+    inner->addWidget(m_grid);
+    inner->addWidget(empty);
+    ProviderBase& provider = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    m_gridStack = areaStack(inner, provider, 80);
+    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
+    return m_gridStack;
+}
+
 // ---- Lists ----
 
 bool Purchase::isLoaded() const {
-    return m_profileLoaded && m_partiesLoaded && m_catalogue->productsLoaded() && m_catalogue->categoriesLoaded();
+    return m_profileLoaded && m_partiesLoaded && m_productsLoaded && m_categoriesLoaded;
 }
 
 void Purchase::onProfile(const AsyncValue<PersonalInformationModel>& value) {
@@ -241,24 +345,66 @@ void Purchase::onParties(const AsyncValue<QList<CustomerModel>>& value) {
 }
 
 void Purchase::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_catalogue->showProducts(value);
+    m_gridStack->setCurrentIndex(areaOf(value));
+    const QList<ProductModel>* products = value.latestValue();
+    if (!products)
+        return;
+    // A reload replaces the catalogue; the cart keeps its lines as they were made.
+    m_products = *products;
+    m_productsLoaded = true;
+    QList<PosGridRow> rows;
+    rows.reserve(m_products.size());
+    for (const ProductModel& p : m_products)
+        rows.append(posGridRow(p));
+    m_filter.setRows(std::move(rows));
+    m_gridModel->setProducts(m_products);
+    applyFilter();
 }
 
 void Purchase::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_catalogue->showCategories(value);
+    m_categoryStack->setCurrentIndex(areaOf(value));
+    const QList<CategoryModel>* categories = value.latestValue();
+    if (!categories)
+        return;
+    m_categoriesLoaded = true;
+    m_categoryList->clear();
+    m_categoryList->addItems(categoryEntries(*categories));
+    refreshCategoryHighlight();
+}
+
+void Purchase::applyFilter() {
+    const QList<int>& passing = m_filter.apply(PosGridFilter::ofAnyPrice(m_searchText, m_category));
+    m_gridProxy->setShownRows(passing);
+    if (auto* inner = qobject_cast<QStackedWidget*>(m_grid->parentWidget()))
+        inner->setCurrentIndex(passing.isEmpty() ? 1 : 0);
+}
+
+void Purchase::refreshCategoryHighlight() {
+    for (int i = 0; i < m_categoryList->count(); ++i) {
+        QListWidgetItem* item = m_categoryList->item(i);
+        if (item->text() == m_category) {
+            if (!item->isSelected())
+                m_categoryList->setCurrentItem(item);
+            return;
+        }
+    }
+    m_categoryList->clearSelection();
 }
 
 // ---- Search, code and tiles ----
 
 void Purchase::searchChanged(const QString& text) {
-    m_catalogue->search(text);
+    m_searchText = text;
+    m_category = kAllCategories;
+    refreshCategoryHighlight();
+    applyFilter();
 }
 
 void Purchase::submitSearch() {
     const QString code = m_search->text();
     if (code.isEmpty())
         return;
-    const CartNotice notice = m_cart.addByCode(code, m_catalogue->products());
+    const CartNotice notice = m_cart.addByCode(code, m_products);
     // Found or not, the field is emptied for the next scan and keeps the focus.
     m_search->clear();
     showNotice(notice);
@@ -267,7 +413,9 @@ void Purchase::submitSearch() {
 }
 
 void Purchase::chooseCategory(const QString& category) {
-    m_catalogue->chooseCategory(category);
+    m_category = category;
+    refreshCategoryHighlight();
+    applyFilter();
 }
 
 void Purchase::showNotice(CartNotice notice) {
@@ -276,10 +424,9 @@ void Purchase::showNotice(CartNotice notice) {
 }
 
 void Purchase::tapProduct(int index) {
-    const QList<ProductModel>& products = m_catalogue->products();
-    if (index < 0 || index >= products.size())
+    if (index < 0 || index >= m_products.size())
         return;
-    showNotice(m_cart.addByTap(products.at(index)));
+    showNotice(m_cart.addByTap(m_products.at(index)));
     refreshCart();
     backToSearch();
 }
@@ -390,8 +537,7 @@ void Purchase::openAddProduct() {
         return;
     }
     if (m_setup.openAddItem)
-        m_setup.openAddItem(this, product::takenNames(m_catalogue->products()),
-                            product::takenCodes(m_catalogue->products()));
+        m_setup.openAddItem(this, product::takenNames(m_products), product::takenCodes(m_products));
 }
 
 QCoro::Task<> Purchase::pickDate() {
@@ -410,7 +556,8 @@ void Purchase::fitHeights() {
     const int h = window() ? window()->height() : height();
     const bool low = h < 720;
     m_panel->setLinesHeight(low ? 246 : qMax(160, h - 450));
-    m_catalogue->fitHeights(h);
+    m_categoryStack->setFixedHeight(low ? 514 : h - 206);
+    m_gridStack->setFixedHeight(low ? 520 : h - 200);
 }
 
 void Purchase::resizeEvent(QResizeEvent* event) {

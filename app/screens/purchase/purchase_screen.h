@@ -12,7 +12,6 @@
 #include "model/purchase_cart.h"
 #include "model/shop_models.h"
 #include "provider/async_value.h"
-#include "screens/purchase/catalogue_column.h"
 #include "screens/purchase/purchase_setup.h"
 
 #include <QDate>
@@ -48,10 +47,10 @@ public:
     const PurchaseCart& cart() const { return m_cart; }
     PurchaseCartPanel* cartPanel() const { return m_panel; }
     bool isLoaded() const;
-    const QList<ProductModel>& products() const { return m_catalogue->products(); }
+    const QList<ProductModel>& products() const { return m_products; }
     // Positions in products() of the tiles shown, in order.
-    const QList<int>& shownProducts() const { return m_catalogue->shown(); }
-    QString selectedCategory() const { return m_catalogue->category(); }
+    const QList<int>& shownProducts() const { return m_filter.passing(); }
+    QString selectedCategory() const { return m_category; }
     QDate dueDate() const { return m_date; }
 
     // ---- Controls (tests drive the screen through them) ----
@@ -59,11 +58,11 @@ public:
     QWidget* content() const { return m_content; }
     QLineEdit* searchField() const { return m_search; }
     QComboBox* supplierBox() const { return m_supplierBox; }
-    QListWidget* categoryList() const { return m_catalogue->categoryList(); }
-    QListView* productGrid() const { return m_catalogue->grid(); }
+    QListWidget* categoryList() const { return m_categoryList; }
+    QListView* productGrid() const { return m_grid; }
     QPushButton* addSupplierButton() const { return m_addSupplier; }
     QPushButton* addProductButton() const { return m_addProduct; }
-    QPushButton* emptyGridAddButton() const { return m_catalogue->emptyAddButton(); }
+    QPushButton* emptyGridAddButton() const { return m_emptyAdd; }
     QPushButton* dashboardCard() const { return m_dashboard; }
     QPushButton* dateCard() const { return m_dateCard; }
     QPushButton* calculatorCard() const { return m_calcCard; }
@@ -91,6 +90,8 @@ private:
     void buildContent();
     QWidget* buildCardsRow();
     QWidget* buildChoosersRow();
+    QWidget* buildCategoryPanel();
+    QWidget* buildGrid();
 
     void onProfile(const AsyncValue<PersonalInformationModel>& value);
     void onParties(const AsyncValue<QList<CustomerModel>>& value);
@@ -99,20 +100,28 @@ private:
 
     void submitSearch();
     void searchChanged(const QString& text);
+    void applyFilter();
     void showNotice(CartNotice notice);
     void refreshCart();
     void refreshSupplierBox();
+    void refreshCategoryHighlight();
     void fitHeights();
     void backToSearch();
 
     PurchaseSetup m_setup;
     PurchaseCart m_cart;
     QDate m_date;
+    QString m_searchText;
+    QString m_category = kAllCategories;
 
     bool m_profileLoaded = false;
     bool m_partiesLoaded = false;
+    bool m_productsLoaded = false;
+    bool m_categoriesLoaded = false;
     PersonalInformationModel m_profile;
     QList<CustomerModel> m_parties;
+    QList<ProductModel> m_products;
+    ListFilter<PosGridRow, PosGridFilter> m_filter;
 
     QStackedWidget* m_pageStack = nullptr;
     QScrollArea* m_scroll = nullptr;
@@ -129,7 +138,13 @@ private:
     QLineEdit* m_search = nullptr;
     QPushButton* m_addProduct = nullptr;
     PurchaseCartPanel* m_panel = nullptr;
-    PurchaseCatalogue* m_catalogue = nullptr;
+    QStackedWidget* m_categoryStack = nullptr;
+    QListWidget* m_categoryList = nullptr;
+    QStackedWidget* m_gridStack = nullptr;
+    QListView* m_grid = nullptr;
+    PosProductModel* m_gridModel = nullptr;
+    shell::ShownRowsProxy* m_gridProxy = nullptr;
+    QPushButton* m_emptyAdd = nullptr;
     bool m_paying = false;
 };
 
