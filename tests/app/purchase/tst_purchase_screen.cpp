@@ -490,6 +490,8 @@ private:
     }
 
     Purchase* openFromSidebar() {
+        if (nav()->currentRouteName() == "/purchase") // already open: the screen has no sidebar of its own
+            return screenOf<Purchase>(nav()->currentPage());
         auto* bar = nav()->currentPage()->findChild<SideBarWidget*>();
         if (!bar)
             return nullptr;
@@ -507,7 +509,7 @@ private:
     PurchaseLineDialog* openLineDialog(Purchase* screen, int line) {
         QTest::mouseClick(screen->cartPanel()->editLink(line), Qt::LeftButton);
         PurchaseLineDialog* dialog = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const QList<DialogPage*> open = openDialogs();
                 dialog = open.isEmpty() ? nullptr : open.last()->findChild<PurchaseLineDialog*>();
@@ -520,7 +522,7 @@ private:
     PurchasePaymentPage* pay(Purchase* screen) {
         QTest::mouseClick(screen->cartPanel()->payButton(), Qt::LeftButton);
         PurchasePaymentPage* page = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 page = qobject_cast<PurchasePaymentPage*>(nav()->currentPage());
                 return page != nullptr;
@@ -534,8 +536,10 @@ private:
     PurchaseTransactionModel buyAndPay(const QString& received, const QString& change, const QString& due,
                                        const QString& seller) {
         Purchase* screen = openFromSidebar();
-        if (!screen)
+        if (!screen) {
+            qWarning() << "the purchase screen did not open";
             return {};
+        }
         screen->tapProduct(0);
         screen->tapProduct(0);
         screen->tapProduct(1);
@@ -544,8 +548,10 @@ private:
         screen->chooseSupplier("0505");
         QTest::keyClicks(screen->cartPanel()->discountAmountField(), "350.5");
         PurchasePaymentPage* page = pay(screen);
-        if (!page)
+        if (!page) {
+            qWarning() << "no payment page:" << toastText();
             return {};
+        }
         const QList<QPair<QString, QString>> summary{
             {"Produit total", "2"}, {"Prix Total", "XOF 2650.5"}, {"Réduction", "XOF 350.5"}, {"Total", "XOF 2300.0"}};
         if (page->summaryRows() != summary) {
@@ -560,22 +566,30 @@ private:
         const QString key = page->purchaseKey();
         QTest::mouseClick(page->submitButton(), Qt::LeftButton);
         QTest::mouseClick(page->submitButton(), Qt::LeftButton); // one press, one purchase
-        if (!QTest::qWaitFor([&] { return qobject_cast<PurchaseInvoice*>(nav()->currentPage()); }, 20000))
+        if (!QTest::qWaitFor([&] { return qobject_cast<PurchaseInvoice*>(nav()->currentPage()); }, 20000)) {
+            qWarning() << "no invoice shown:" << toastText();
             return {};
+        }
         const auto* invoice = qobject_cast<PurchaseInvoice*>(nav()->currentPage());
         const QJsonObject purchases = m_app.cloud().get(url("Purchase Transition")).object();
-        if (purchases.keys() != QStringList{key})
+        if (purchases.keys() != QStringList{key}) {
+            qWarning() << "stored purchases:" << purchases.keys() << key;
             return {};
+        }
         const QJsonObject stored = purchases.value(key).toObject();
         if (stored.value("invoiceNumber").toString() != "17" || stored.value("sellerName").toString() != seller ||
             stored.value("totalAmount").toDouble() != 2300 ||
-            stored.value("amountReceipt").toDouble() != readDecimalOrZero(received))
+            stored.value("amountReceipt").toDouble() != readDecimalOrZero(received)) {
+            qWarning() << "stored purchase:" << stored;
             return {};
+        }
         const QJsonObject cola = m_app.cloud().get(url("Products/p1")).object();
         const QJsonObject riz = m_app.cloud().get(url("Products/p2")).object();
         if (cola.value("productStock").toString() != "14" || cola.value("productPurchasePrice").toString() != "1200" ||
-            cola.value("serialNumber").toArray() != QJsonArray{"SN-9"} || riz.value("productStock").toString() != "1")
+            cola.value("serialNumber").toArray() != QJsonArray{"SN-9"} || riz.value("productStock").toString() != "1") {
+            qWarning() << "products:" << cola << riz;
             return {};
+        }
         return invoice->purchase();
     }
 

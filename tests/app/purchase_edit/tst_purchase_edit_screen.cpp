@@ -193,7 +193,7 @@ private:
 
     Navigator* nav() const { return m_root->navigator(); }
     QString toastText() const {
-        AppOverlay* overlay = AppOverlay::instance(&m_window);
+        AppOverlay* overlay = AppOverlay::instance(const_cast<QWidget*>(&m_window));
         return overlay && overlay->toastVisible() ? overlay->toastText() : QString();
     }
     CloudFixture::Reply get(const QString& path) {
