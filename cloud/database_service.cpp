@@ -2,6 +2,7 @@
 // queries, ETags and the hosted error texts.
 #include "auth_token_shape.h"
 #include "context.h"
+#include "http_server.h"
 #include "http_util.h"
 #include "query.h"
 
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <malloc.h>
 #include <memory>
+#include <sched.h>
 #include <sstream>
 
 namespace tcloud {
@@ -207,6 +209,41 @@ void sendStream(httplib::Response& res, std::shared_ptr<Tree::Stream> stream, si
         });
 }
 
+// A big node's text from the parts it is kept in: the parts kept in a file are sent from it
+// (see HttpServer::FromFile), nothing is copied or built for the answer.
+void sendParts(httplib::Response& res, std::vector<TextPart> parts) {
+    size_t total = 0;
+    for (const auto& part : parts)
+        total += part.length();
+    res.status = 200;
+    res.set_header("Cache-Control", "no-cache");
+    struct Sending {
+        std::vector<TextPart> parts;
+        size_t next = 0;
+    };
+    auto sending = std::make_shared<Sending>(Sending{std::move(parts)});
+    res.set_content_provider(total, "application/json; charset=utf-8",
+                             [sending](size_t, size_t, httplib::DataSink& sink) {
+                                 // One part per call: a write sends the part whole or fails.
+                                 if (sending->next == sending->parts.size())
+                                     return false;
+                                 const TextPart& part = sending->parts[sending->next++];
+                                 if (!part.file)
+                                     return sink.write(part.text.data(), part.text.size());
+                                 const FileView view = viewOf(*part.file);
+                                 HttpServer::FromFile from(view.base, view.span, view.fd);
+                                 // Sending a big run yields to the other requests (writes above
+                                 // all): the thread runs as a batch job meanwhile.
+                                 sched_param none{};
+                                 const bool batch = part.size >= kStreamFrom && sched_getscheduler(0) == SCHED_OTHER &&
+                                                    sched_setscheduler(0, SCHED_BATCH, &none) == 0;
+                                 const bool sent = sink.write(view.base + part.offset, part.size);
+                                 if (batch)
+                                     sched_setscheduler(0, SCHED_OTHER, &none);
+                                 return sent;
+                             });
+}
+
 std::string effectiveMethod(const httplib::Request& req) {
     if (req.method == "POST") {
         std::string o = req.get_header_value("X-HTTP-Method-Override");
@@ -250,6 +287,10 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             }
             std::string text;
             if (!shallow && !q.active && !wantEtag && print != "pretty" && print != "silent") {
+                if (auto parts = tree.textParts(path)) {
+                    sendParts(res, std::move(*parts)); // the parts keep their files alive
+                    return;
+                }
                 auto stream = std::make_shared<Tree::Stream>(tree, path);
                 if (stream->valid()) {
                     size_t total = stream->size();

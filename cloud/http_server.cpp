@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <poll.h>
 #include <strings.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +46,18 @@ void addressOf(const sockaddr_storage& a, std::string& ip, int& port) {
     else if (a.ss_family == AF_INET6)
         port = ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
 }
+
+// The file mapped where an answer being written on this thread comes from, if any.
+struct FileSource {
+    const char* base = nullptr;
+    size_t span = 0;
+    int fd = -1;
+};
+thread_local FileSource t_file;
+
+// At most this much per send: a client that stops reading holds a worker no longer than
+// its write time-out per part.
+constexpr size_t kMostPerSend = size_t(4) << 20;
 
 // One accepted connection. Reads wait at most the read time-out, and while a request
 // head is due, no later than its deadline: a client trickling bytes cannot keep a
@@ -83,6 +97,16 @@ public:
     ssize_t write(const char* ptr, size_t size) override {
         if (!is_writable())
             return -1;
+        const auto at = reinterpret_cast<uintptr_t>(ptr), base = reinterpret_cast<uintptr_t>(t_file.base);
+        if (t_file.fd >= 0 && at >= base && at - base < t_file.span && size <= t_file.span - (at - base)) {
+            off_t offset = off_t(at - base);
+            for (;;) {
+                ssize_t n = ::sendfile(fd_, t_file.fd, &offset, std::min(size, kMostPerSend));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                return n;
+            }
+        }
         for (;;) {
             ssize_t n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
@@ -241,6 +265,14 @@ void HttpServer::bodyRead() {
 
 void HttpServer::closeAfterAnswer() {
     t_closeAfterAnswer = true;
+}
+
+HttpServer::FromFile::FromFile(const char* base, size_t span, int fd) {
+    t_file = {base, span, fd};
+}
+
+HttpServer::FromFile::~FromFile() {
+    t_file = {};
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {

@@ -37,6 +37,17 @@ public:
     // the body was left unread: close the connection once the answer is sent.
     static void closeAfterAnswer();
 
+    // While one lives on this thread, an answer written from memory inside [base, base + span),
+    // a read-only mapping of the file fd that nothing changes, is sent from the file itself:
+    // the kernel hands its pages to the socket, no copy goes through this process.
+    class FromFile {
+    public:
+        FromFile(const char* base, size_t span, int fd);
+        ~FromFile();
+        FromFile(const FromFile&) = delete;
+        FromFile& operator=(const FromFile&) = delete;
+    };
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     void lingeringClose(socket_t sock);

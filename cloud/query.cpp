@@ -18,13 +18,17 @@ Path splitChildPath(const std::string& text) {
 }
 
 std::string scanQuery(const Tree& tree, const Path& path, const ReadQuery& q) {
-    // A key range asked for with plain bounds: read only the children it holds.
-    if (q.orderBy == "$key" && !q.equalTo && !q.limitToLast && (!q.startAt || q.startAt->is_string()) &&
-        (!q.endAt || q.endAt->is_string())) {
-        const auto bound = [](const std::optional<json>& b) {
-            return b ? std::optional<std::string>(b->get<std::string>()) : std::nullopt;
+    // A key range asked for with plain bounds: read only the children it holds, from either end.
+    const auto plain = [](const std::optional<json>& b) { return !b || b->is_string(); };
+    if (q.orderBy == "$key" && plain(q.startAt) && plain(q.endAt) && plain(q.equalTo) &&
+        !(q.equalTo && (q.startAt || q.endAt)) && !(q.limitToFirst && q.limitToLast)) {
+        const auto bound = [&q](const std::optional<json>& b) {
+            const std::optional<json>& used = q.equalTo ? q.equalTo : b;
+            return used ? std::optional<std::string>(used->get<std::string>()) : std::nullopt;
         };
-        if (auto range = tree.keyRange(path, bound(q.startAt), bound(q.endAt), q.limitToFirst)) {
+        const bool fromEnd = q.limitToLast.has_value();
+        if (auto range = tree.keyRange(path, bound(q.startAt), bound(q.endAt), fromEnd ? q.limitToLast : q.limitToFirst,
+                                       fromEnd)) {
             std::string out = "{";
             for (size_t i = 0; i < range->size(); ++i) {
                 if (i)

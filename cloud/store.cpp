@@ -3,15 +3,19 @@
 #include "disk_space.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <deque>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
 #include <simdjson.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tcloud {
 
@@ -20,13 +24,128 @@ namespace tcloud {
 // chunks of at most kChunkMax, in key order. A write copies the chunk it changes and the
 // list of chunk pointers, never the children themselves, so versions share the rest.
 
+// The texts of big lists' records, a run (a chunk) at a time, in a file without a name beside
+// the database (in memory when the disk cannot take one): the kernel sends it to a socket as it
+// sends any file. Each run is written once and never changed: a version that shares the chunk
+// shares its text, a write makes a new chunk, whose text is written at the end of the file when
+// first read. A file whose runs are mostly gone is left for a new one; it goes with its last run.
+namespace {
+std::mutex textDirMutex;
+std::string textDir; // where the database lies
+// Texts stay off a disk with less room than this: the database's own writes come first.
+constexpr long long kDiskLeftFree = (long long)(2) << 30;
+} // namespace
+
+class TextFile {
+public:
+    // Nothing when the system offers no such file.
+    static std::shared_ptr<TextFile> open() {
+        std::string dir;
+        {
+            std::lock_guard guard(textDirMutex);
+            dir = textDir;
+        }
+        int fd = -1;
+        if (!dir.empty() && disk::freeBytes(dir) >= kDiskLeftFree)
+            fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0)
+            dir.clear(), fd = ::memfd_create("tindrel-cloud-texts", MFD_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        void* base = ::mmap(nullptr, kSpan, PROT_READ, MAP_SHARED | MAP_NORESERVE, fd, 0);
+        if (base == MAP_FAILED) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::shared_ptr<TextFile>(new TextFile(fd, static_cast<const char*>(base), dir));
+    }
+    ~TextFile() {
+        ::munmap(const_cast<char*>(base_), kSpan);
+        ::close(fd_);
+    }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // Where text was written, or nothing (the file is full or the system refused).
+    std::optional<size_t> append(std::string_view text) {
+        const size_t at = used_.fetch_add(text.size());
+        // On a disk, the room left is looked at every so often as the file grows.
+        const bool check = !dir_.empty() && (at == 0 || at / kCheckEvery != (at + text.size()) / kCheckEvery);
+        if (at + text.size() > kSpan || (check && disk::freeBytes(dir_) < kDiskLeftFree)) {
+            dead_ += text.size();
+            return std::nullopt;
+        }
+        for (size_t done = 0; done < text.size();) {
+            ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done, off_t(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                dead_ += text.size();
+                return std::nullopt;
+            }
+            done += size_t(n);
+        }
+        return at;
+    }
+    void gone(size_t bytes) { dead_ += bytes; }
+    // Mostly runs no chunk holds any more: time for a new file.
+    bool wasteful() const {
+        const size_t used = used_.load(), dead = dead_.load();
+        return used >= kSpan / 2 || (used >= kRenewFrom && dead * 2 > used);
+    }
+    std::atomic<bool> retired{false}; // runs in it are written again into the current file
+    FileView view() const { return {base_, kSpan, fd_}; }
+
+private:
+    static constexpr size_t kSpan = size_t(64) << 30; // address space only
+    static constexpr size_t kRenewFrom = size_t(256) << 20;
+    static constexpr size_t kCheckEvery = size_t(64) << 20;
+    TextFile(int fd, const char* base, std::string dir)
+        : fd_(fd)
+        , base_(base)
+        , dir_(std::move(dir)) {}
+    int fd_;
+    const char* base_;
+    const std::string dir_; // the disk's, or empty for a file in memory
+    std::atomic<size_t> used_{0}, dead_{0};
+};
+
+FileView viewOf(const TextFile& file) {
+    return file.view();
+}
+
 namespace {
 constexpr size_t kChunkMax = 64;
 constexpr size_t kChunkBuilt = 48; // room to grow before a chunk splits
 
+// A chunk's text in a text file: each child as ,"key":value (the first one's comma is
+// left out when sent).
+struct ChunkText {
+    std::shared_ptr<TextFile> file;
+    size_t offset = 0, size = 0;
+    ChunkText(std::shared_ptr<TextFile> f, size_t o, size_t s)
+        : file(std::move(f))
+        , offset(o)
+        , size(s) {}
+    ~ChunkText() { file->gone(size); }
+    ChunkText(const ChunkText&) = delete;
+    ChunkText& operator=(const ChunkText&) = delete;
+};
+
 struct Chunk {
     std::vector<NodeRef> items;
+    mutable std::shared_ptr<const ChunkText> text; // written once read; guarded by textMutex
+    Chunk() = default;
+    Chunk(const Chunk& other) // a copy is about to change: its text is its own
+        : items(other.items) {}
+    Chunk& operator=(const Chunk&) = delete;
 };
+
+std::mutex textMutex;                  // chunks' texts and the current file
+std::shared_ptr<TextFile> currentFile; // where new texts go
+bool noTextFile = false;               // the system offers none: texts are not kept
+// Lists from this many children have their texts kept; smaller ones are written each time.
+constexpr size_t kKeptFrom = 256;
 using ChunkRef = std::shared_ptr<const Chunk>;
 
 struct Kids {
@@ -184,17 +303,14 @@ NodeRef withKid(const Node* n, std::string_view ownKey, std::string_view key, No
 // Objects whose keys are dense small integers read back as arrays.
 bool readsAsArray(const Node& n) {
     int64_t maxIndex = -1;
-    bool all = true;
-    forEachKid(n, [&](const NodeRef& kid) {
-        int64_t i;
-        if (!all)
-            return;
-        if (integerKey(kid->key(), &i) && i >= 0)
+    for (const auto& c : n.kids->chunks)
+        for (const NodeRef& kid : c->items) {
+            int64_t i;
+            if (!integerKey(kid->key(), &i) || i < 0)
+                return false;
             maxIndex = std::max(maxIndex, i);
-        else
-            all = false;
-    });
-    return all && n.kids->count && maxIndex < 2 * int64_t(n.kids->count);
+        }
+    return n.kids->count && maxIndex < 2 * int64_t(n.kids->count);
 }
 
 template <class OnUnit> void emit(const Node& node, std::string& out, OnUnit& onUnit) {
@@ -451,7 +567,7 @@ std::vector<std::pair<std::string, std::string>> Tree::children(const Path& path
 
 std::optional<std::vector<std::pair<std::string, std::string>>>
 Tree::keyRange(const Path& path, const std::optional<std::string>& startAt, const std::optional<std::string>& endAt,
-               std::optional<int64_t> limit) const {
+               std::optional<int64_t> limit, bool fromEnd) const {
     std::vector<std::pair<std::string, std::string>> out;
     size_t depth;
     const Node* n = walk(root(), path, depth);
@@ -460,11 +576,41 @@ Tree::keyRange(const Path& path, const std::optional<std::string>& startAt, cons
     if (n->unit())
         return std::nullopt;
     const auto& chunks = n->kids->chunks;
-    auto c = chunks.begin();
-    if (startAt)
-        c = std::lower_bound(
-            chunks.begin(), chunks.end(), std::string_view(*startAt),
-            [](const ChunkRef& ch, std::string_view k) { return keyLess(ch->items.back()->key(), k); });
+    // The first chunk that may hold a key at or after k: every chunk before it ends before k.
+    auto chunkFor = [&chunks](std::string_view k) {
+        return std::lower_bound(chunks.begin(), chunks.end(), k, [](const ChunkRef& ch, std::string_view key) {
+            return keyLess(ch->items.back()->key(), key);
+        });
+    };
+    if (fromEnd) {
+        // From the last key at or before endAt, backwards: the chunks after endAt's are not read.
+        auto c = endAt ? chunkFor(*endAt) : chunks.end();
+        if (c == chunks.end() && !chunks.empty())
+            --c;
+        std::vector<const Node*> picked;
+        for (bool more = !chunks.empty(); more;) {
+            const auto& items = (*c)->items;
+            for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                const Node* kid = it->get();
+                if (endAt && keyLess(*endAt, kid->key()))
+                    continue;
+                if ((startAt && keyLess(kid->key(), *startAt)) || (limit && int64_t(picked.size()) >= *limit)) {
+                    more = false;
+                    break;
+                }
+                picked.push_back(kid);
+            }
+            if (c == chunks.begin())
+                more = false;
+            else if (more)
+                --c;
+        }
+        out.reserve(picked.size());
+        for (auto it = picked.rbegin(); it != picked.rend(); ++it)
+            out.emplace_back(std::string((*it)->key()), textOf(**it));
+        return out;
+    }
+    auto c = startAt ? chunkFor(*startAt) : chunks.begin();
     for (; c != chunks.end(); ++c) {
         for (const NodeRef& kid : (*c)->items) {
             if (limit && int64_t(out.size()) >= *limit)
@@ -487,6 +633,159 @@ bool Tree::hasChildren(const Path& path) const {
     if (!n->unit())
         return true;
     return readJson(path).is_object();
+}
+
+namespace {
+
+// The texts of chunks in the current file; those that have none yet (or have one in a
+// retired file) are written there, many at a time: the file then holds big runs, which the
+// kernel sends with less work. False when no file can take them.
+bool chunkTexts(const std::vector<ChunkRef>& chunks, std::vector<std::shared_ptr<const ChunkText>>& texts) {
+    texts.assign(chunks.size(), nullptr);
+    std::vector<size_t> missing;
+    std::shared_ptr<TextFile> file;
+    {
+        std::lock_guard guard(textMutex);
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            const auto& text = chunks[i]->text;
+            if (text && !text->file->retired)
+                texts[i] = text;
+            else
+                missing.push_back(i);
+        }
+        if (missing.empty())
+            return true;
+        if (noTextFile)
+            return false;
+        if (currentFile && currentFile->wasteful()) {
+            currentFile->retired = true;
+            currentFile.reset();
+        }
+        if (!currentFile) {
+            currentFile = TextFile::open();
+            noTextFile = !currentFile;
+            if (noTextFile) {
+                std::cerr << "tindrel-cloud: database: no file for texts; big reads are written each time\n";
+                return false;
+            }
+        }
+        file = currentFile;
+    }
+    // Written outside the lock: two readers may both write a chunk's text, the first one kept.
+    constexpr size_t kBatch = size_t(8) << 20;
+    std::string batch;
+    struct Pending {
+        size_t index, start, size;
+    };
+    std::vector<Pending> pending;
+    std::vector<std::shared_ptr<const ChunkText>> made(chunks.size());
+    auto flush = [&] {
+        if (batch.empty())
+            return true;
+        auto at = file->append(batch);
+        if (!at)
+            return false;
+        for (const Pending& p : pending)
+            made[p.index] = std::make_shared<const ChunkText>(file, *at + p.start, p.size);
+        batch.clear();
+        pending.clear();
+        return true;
+    };
+    for (size_t i : missing) {
+        const size_t start = batch.size();
+        for (const NodeRef& kid : chunks[i]->items) {
+            batch += ',';
+            writeString(kid->key(), batch);
+            batch += ':';
+            writeNode(*kid, batch);
+        }
+        pending.push_back({i, start, batch.size() - start});
+        if (batch.size() >= kBatch && !flush())
+            return false;
+    }
+    if (!flush())
+        return false;
+    std::lock_guard guard(textMutex);
+    for (size_t i : missing) {
+        const auto& text = chunks[i]->text;
+        if (text && !text->file->retired) {
+            texts[i] = text; // ours is dropped, its room counted as gone
+        } else {
+            chunks[i]->text = made[i];
+            texts[i] = made[i];
+        }
+    }
+    return true;
+}
+
+void addText(std::vector<TextPart>& parts, std::string_view text) {
+    if (parts.empty() || parts.back().file)
+        parts.emplace_back();
+    parts.back().text += text;
+}
+
+// Appends node's text (node at `depth`) to parts; false when a text file failed. `kept` tells
+// whether any part comes from a file.
+bool addParts(const Node& node, size_t depth, std::vector<TextPart>& parts, bool& kept) {
+    if (node.unit() || readsAsArray(node) || depth + 1 > Store::kUnitDepth ||
+        (depth + 1 == Store::kUnitDepth && node.kids->count < kKeptFrom)) {
+        addText(parts, textOf(node));
+        return true;
+    }
+    addText(parts, "{");
+    if (depth + 1 == Store::kUnitDepth) {
+        // The children are records: their texts, a chunk at a time, from the file.
+        std::vector<std::shared_ptr<const ChunkText>> texts;
+        if (!chunkTexts(node.kids->chunks, texts))
+            return false;
+        bool first = true;
+        for (const auto& text : texts) {
+            const size_t skip = first ? 1 : 0; // no comma before the first child
+            first = false;
+            const size_t offset = text->offset + skip, size = text->size - skip;
+            TextPart& last = parts.back();
+            if (last.file == text->file && last.offset + last.size == offset) {
+                last.size += size; // runs written one after the other are sent as one
+            } else {
+                TextPart part;
+                part.file = text->file;
+                part.offset = offset;
+                part.size = size;
+                parts.push_back(std::move(part));
+            }
+        }
+        kept = true;
+    } else {
+        bool first = true;
+        std::string glue;
+        for (const auto& c : node.kids->chunks)
+            for (const NodeRef& kid : c->items) {
+                glue.clear();
+                if (!first)
+                    glue += ',';
+                first = false;
+                writeString(kid->key(), glue);
+                glue += ':';
+                addText(parts, glue);
+                if (!addParts(*kid, depth + 1, parts, kept))
+                    return false;
+            }
+    }
+    addText(parts, "}");
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<TextPart>> Tree::textParts(const Path& path) const {
+    const Node* n = objectAt(root(), path);
+    if (!n)
+        return std::nullopt;
+    std::vector<TextPart> parts;
+    bool kept = false;
+    if (!addParts(*n, path.size(), parts, kept) || !kept)
+        return std::nullopt;
+    return parts;
 }
 
 Tree::Stream::Stream(const Tree& tree, const Path& path) {
@@ -685,6 +984,11 @@ private:
 
 Store::Store(const std::string& file, bool checkRecords)
     : checkRecords_(checkRecords) {
+    {
+        const auto slash = file.rfind('/');
+        std::lock_guard guard(textDirMutex);
+        textDir = slash == std::string::npos ? std::string(".") : file.substr(0, std::max<size_t>(slash, 1));
+    }
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
         fail(db_, "open database");

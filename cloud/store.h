@@ -104,6 +104,25 @@ private:
     const Node* p_ = nullptr;
 };
 
+// The in-memory file that keeps the texts of big lists' records, written once per run of
+// records and shared by every version holding that run (see Tree::textParts).
+class TextFile;
+// A read-only mapping of such a file, for sending a part of it.
+struct FileView {
+    const char* base = nullptr;
+    size_t span = 0;
+    int fd = -1;
+};
+FileView viewOf(const TextFile& file);
+
+// A part of a node's text: a short text, or `size` bytes at `offset` of a text file.
+struct TextPart {
+    std::string text;
+    std::shared_ptr<const TextFile> file; // when set, the part is in the file
+    size_t offset = 0, size = 0;
+    size_t length() const { return file ? size : text.size(); }
+};
+
 // One version of the database, read without any lock (it never changes).
 class Tree {
 public:
@@ -115,12 +134,17 @@ public:
     json readJson(const Path& path) const; // normalised, null when absent
     // Direct children in key order with their canonical texts; empty for a leaf.
     std::vector<std::pair<std::string, std::string>> children(const Path& path) const;
-    // The children whose keys fall in [startAt, endAt], the first `limit` of them, in key
-    // order: a page of a big node costs its own size. None for a node stored as one unit.
-    std::optional<std::vector<std::pair<std::string, std::string>>> keyRange(const Path& path,
-                                                                             const std::optional<std::string>& startAt,
-                                                                             const std::optional<std::string>& endAt,
-                                                                             std::optional<int64_t> limit) const;
+    // The children whose keys fall in [startAt, endAt], the first `limit` of them (the last
+    // ones when fromEnd), in key order: a page of a big node costs its own size. None for a
+    // node stored as one unit.
+    std::optional<std::vector<std::pair<std::string, std::string>>>
+    keyRange(const Path& path, const std::optional<std::string>& startAt, const std::optional<std::string>& endAt,
+             std::optional<int64_t> limit, bool fromEnd = false) const;
+    // The text of the object at path as parts, when it holds a big list: each run of the
+    // list's records is written to a text file once, at the first read after it changed, and
+    // is sent from there by every later read (a write changes one run; the rest are kept).
+    // Nothing when the object holds no big list or the file cannot be used.
+    std::optional<std::vector<TextPart>> textParts(const Path& path) const;
     // True when the value at path is an object (has children).
     bool hasChildren(const Path& path) const;
     // The text of an object at path, written a part at a time from this version (which

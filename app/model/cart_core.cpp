@@ -2,6 +2,7 @@
 
 #include "core/util/numbers.h"
 
+#include <QRegularExpression>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -86,6 +87,8 @@ QString cartNoticeText(CartNotice notice) {
         return QString::fromUtf8("Sélectionner ou ajouter le Fournisseur");
     case CartNotice::SerialAlreadyAdded:
         return QString::fromUtf8("Déjà ajouté");
+    case CartNotice::InvalidDiscountCode:
+        return QString::fromUtf8("Entrez un code de réduction valide");
     }
     return {};
 }
@@ -246,6 +249,8 @@ void CartCore::minus(int index) {
 CartNotice CartCore::typeQuantity(int index, const QString& text) {
     if (!valid(index))
         return CartNotice::None;
+    if (!takesQuantity(text))
+        return CartNotice::None;
     AddToCartModel& line = m_lines[index];
     const qint64 typed = readWholeNumber(text);
     if (stockBounds(line) && typed > unitsAvailable(line))
@@ -255,8 +260,15 @@ CartNotice CartCore::typeQuantity(int index, const QString& text) {
     return CartNotice::None;
 }
 
+bool CartCore::takesQuantity(const QString& text) const {
+    if (!m_rules.quantityAsWritten)
+        return true;
+    static const QRegularExpression written(QStringLiteral("^[1-9][0-9]*$"));
+    return written.match(text).hasMatch();
+}
+
 void CartCore::enterQuantity(int index, const QString& text) {
-    if (!valid(index))
+    if (!valid(index) || !takesQuantity(text))
         return;
     const qint64 typed = readWholeNumber(text);
     m_lines[index].quantity = typed > 0 ? typed : 1;
@@ -307,7 +319,7 @@ FieldTexts CartCore::typeDiscountAmount(const QString& text) {
 
 FieldTexts CartCore::typeDiscountPercent(const QString& text) {
     const FieldTexts out = typePercentInto(text, m_discount, sum(), 100, m_rules.discountRefusal);
-    if (text.isEmpty() || out.notice != CartNotice::None)
+    if (text.isEmpty() || out.notice != CartNotice::None || !m_rules.discountFollowsPercent)
         m_discountPercent.reset();
     else
         m_discountPercent = readDecimalOrZero(text);

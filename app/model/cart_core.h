@@ -50,6 +50,8 @@ enum class CartNotice {
     InvalidPurchaseDiscount, // "Entrez une remise valide"
     SupplierMissing,         // "Sélectionner ou ajouter le Fournisseur"
     SerialAlreadyAdded,      // "Déjà ajouté"
+    // The purchase edit screen's discount refusal.
+    InvalidDiscountCode, // "Entrez un code de réduction valide"
 };
 QString cartNoticeText(CartNotice notice);
 
@@ -107,6 +109,13 @@ struct CartRules {
     bool totalToTenth = true;
     PartyKind party = PartyKind::Customer;
     CartNotice discountRefusal = CartNotice::InvalidDiscount;
+    // Whether a discount typed as a percentage stays that share of the sum as
+    // the lines change (else it is an amount from the moment it is typed).
+    bool discountFollowsPercent = true;
+    // Whether a typed quantity is taken only as a positive whole number
+    // without a leading zero, any other text leaving the line as it was
+    // (else it is read as a whole number, 1 when it reads none).
+    bool quantityAsWritten = false;
 };
 
 class CartCore {
@@ -208,6 +217,8 @@ private:
     int lineOf(const QString& code) const;
     bool valid(int index) const { return index >= 0 && index < m_lines.size(); }
     bool checksStock() const { return m_rules.stock == StockRule::Checked; }
+    // Whether a typed quantity text is taken at all (CartRules::quantityAsWritten).
+    bool takesQuantity(const QString& text) const;
     // Whether the line's stock is checked at all: an item sold without stock
     // keeping (productContext 1) has none to stop at.
     bool stockBounds(const AddToCartModel& line) const { return checksStock() && line.productContext != 1; }

@@ -99,6 +99,16 @@ bool journalTypeIsIn(const QString& type) {
     return type == QLatin1String("Vente") || type == QLatin1String("Encaissement") || type == QLatin1String("Revenu");
 }
 
+JournalAmountCell journalAmountCell(double amount, bool inColumn) {
+    amount = moneyAmount(finite(amount));
+    if (amount == 0)
+        return {QString::fromUtf8("—"), JournalAmountCell::Tone::none};
+    // Money in raises the balance, whichever column carries it.
+    const bool raises = inColumn ? amount > 0 : amount < 0;
+    return {(raises ? QStringLiteral("+ ") : QStringLiteral("- ")) + formatMoney(std::fabs(amount)),
+            raises ? JournalAmountCell::Tone::in : JournalAmountCell::Tone::out};
+}
+
 QStringList journalExportHeaders() {
     return {QStringLiteral("Date"),  QStringLiteral("Type"),      QString::fromUtf8("Libellé"),
             QStringLiteral("Total"), QString::fromUtf8("Entrée"), QStringLiteral("Sortie"),

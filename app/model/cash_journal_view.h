@@ -59,6 +59,16 @@ QStringList journalChipTexts(const PreparedJournal& journal, const JournalFigure
 // Whether a type is money coming in ("Vente", "Encaissement", "Revenu").
 bool journalTypeIsIn(const QString& type);
 
+// One amount of the "Entrée" or "Sortie" column. A correction moves money the
+// other way (a cancelled sale's money given back is a negative "Entrée"): it
+// is shown with its own sign, so each column adds up to its tile.
+struct JournalAmountCell {
+    enum class Tone { none, in, out };
+    QString text; // "+ 3 000 XOF", "- 2 000 XOF", or "—" when nothing moved
+    Tone tone = Tone::none;
+};
+JournalAmountCell journalAmountCell(double amount, bool inColumn);
+
 QStringList journalExportHeaders();
 QList<QVariantList> journalExportLines(const QList<DailyTransactionModel>& entries, const PreparedJournal& journal,
                                        const QList<int>& shown);

@@ -1,5 +1,6 @@
 #include "model/fast_record_reading.h"
 
+#include <algorithm>
 #include <cstring>
 #include <simdjson.h>
 
@@ -12,12 +13,40 @@ TextCache::TextCache()
 
 TextCache::~TextCache() = default;
 
+namespace {
+
+// A word at a time: the texts here are short, and their bytes are read once.
+std::uint64_t hashOf(std::string_view utf8) {
+    const char* p = utf8.data();
+    size_t n = utf8.size();
+    std::uint64_t hash = n * 0x9E3779B97F4A7C15ull;
+    const auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+        hash ^= hash >> 31;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        mix(word);
+    }
+    if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + n - 4, sizeof tail);
+        mix((std::uint64_t(head) << 32) | tail);
+    } else if (n > 0) {
+        mix((std::uint64_t(std::uint8_t(p[0])) << 16) | (std::uint64_t(std::uint8_t(p[n / 2])) << 8) |
+            std::uint8_t(p[n - 1]) | (std::uint64_t(n) << 24));
+    }
+    return hash;
+}
+
+} // namespace
+
 QString TextCache::text(std::string_view utf8) {
     if (utf8.size() > kLongest || utf8.empty())
         return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a: texts here are short
-    for (const char c : utf8)
-        hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+    const std::uint64_t hash = hashOf(utf8);
     Slot& slot = m_slots[(hash ^ (hash >> 32)) % kSlots];
     if (slot.hash == hash && slot.size == utf8.size() && std::memcmp(slot.bytes, utf8.data(), utf8.size()) == 0 &&
         !slot.text.isNull()) {
@@ -40,10 +69,26 @@ QString TextCache::text(std::string_view utf8) {
 MemberView FieldTable::member(std::string_view key) const {
     // The last of repeated keys wins, as when nlohmann reads the entry.
     for (auto it = m_members.rbegin(); it != m_members.rend(); ++it) {
-        if (it->first == key)
-            return it->second;
+        if (it->key == key) {
+            MemberView view = it->value;
+            if (it->packedSize > 0)
+                view.packedTexts = std::string_view(m_packed.get() + it->packedAt, it->packedSize);
+            return view;
+        }
     }
     return MemberView();
+}
+
+char* FieldTable::packRoom(size_t bytes) {
+    if (m_packedCapacity - m_packedSize < bytes) {
+        const size_t capacity = std::max(m_packedSize + bytes, m_packedCapacity * 2);
+        auto grown = std::make_unique<char[]>(capacity);
+        if (m_packedSize > 0)
+            std::memcpy(grown.get(), m_packed.get(), m_packedSize);
+        m_packed = std::move(grown);
+        m_packedCapacity = capacity;
+    }
+    return m_packed.get() + m_packedSize;
 }
 
 struct FastNodeWalker::Parser {
@@ -108,11 +153,8 @@ bool readMember(od::value value, MemberView& view, const char* limit) {
         bool isNull = false;
         return !value.is_null().get(isNull) && isNull;
     }
-    case od::json_type::array: {
-        view.kind = Kind::Array;
-        od::array array;
-        return !value.get_array().get(array) && !array.raw_json().get(view.text);
-    }
+    case od::json_type::array:
+        return false; // readArray()
     case od::json_type::object: {
         // Objects inside entries are rare (journal entries carry their record):
         // their text is found by matching the braces; the parser skips them.
@@ -150,6 +192,77 @@ bool readMember(od::value value, MemberView& view, const char* limit) {
         return true;
     }
     return false;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// An array keeps its JSON text; an array of texts (a sale's lines) is also
+// packed while the parser goes through it, so that its texts, most of a sales
+// node's bytes, are unescaped once and by the parser's own fast routine. An
+// element that is not a text, or that cannot be unescaped, leaves the array
+// unpacked: its reader then decides from the JSON text, as before.
+bool readArray(od::value value, MemberView& view, const char* limit, od::parser& parser, od::document& document,
+               FieldTable& table, size_t& packedAt, size_t& packedSize) {
+    view.kind = Kind::Array;
+    const char* open = value.raw_json_token().data();
+    const char* first = open + 1;
+    while (first < limit && isBlank(*first))
+        ++first;
+    od::array array;
+    if (first == limit || *first != '"')
+        return !value.get_array().get(array) && !array.raw_json().get(view.text);
+    if (value.get_array().get(array))
+        return false;
+    const size_t at = table.packedSize();
+    *table.packRoom(1) = kPackedTexts;
+    table.packed(1);
+    bool texts = true;
+    for (auto item : array) {
+        od::value element;
+        if (item.get(element))
+            return false;
+        if (!texts)
+            continue; // the parser skips it
+        od::json_type type;
+        if (element.type().get(type))
+            return false;
+        if (type != od::json_type::string) {
+            texts = false;
+            continue;
+        }
+        // The token runs from the opening quote to the next one of the
+        // array: never shorter than the text it unescapes to.
+        const size_t most = element.raw_json_token().size();
+        od::raw_json_string raw;
+        if (element.get_raw_json_string().get(raw))
+            return false;
+        char* room = table.packRoom(sizeof(std::uint32_t) + most + simdjson::SIMDJSON_PADDING);
+        auto* into = reinterpret_cast<std::uint8_t*>(room + sizeof(std::uint32_t));
+        std::string_view text;
+        if (parser.unescape(raw, into).get(text)) {
+            texts = false;
+            continue;
+        }
+        const auto size = std::uint32_t(text.size());
+        std::memcpy(room, &size, sizeof size);
+        table.packed(sizeof size + size);
+    }
+    // Past the array, the parser stands on the token after it.
+    const char* after = nullptr;
+    if (document.current_location().get(after) || after <= open)
+        return false;
+    while (isBlank(after[-1]))
+        --after;
+    view.text = std::string_view(open, size_t(after - open));
+    if (texts) {
+        packedAt = at;
+        packedSize = table.packedSize() - at;
+    } else {
+        table.dropPacked(at);
+    }
+    return true;
 }
 
 } // namespace
@@ -231,9 +344,18 @@ bool FastNodeWalker::walk(QByteArray& body, const Visitor& visit) {
             if (member.value().get(memberValue))
                 return false;
             MemberView view;
-            if (!readMember(memberValue, view, data + size))
+            od::json_type memberType;
+            if (memberValue.type().get(memberType))
                 return false;
-            table.add(name, view);
+            size_t packedAt = 0;
+            size_t packedSize = 0;
+            if (memberType == od::json_type::array) {
+                if (!readArray(memberValue, view, data + size, p.parser, document, table, packedAt, packedSize))
+                    return false;
+            } else if (!readMember(memberValue, view, data + size)) {
+                return false;
+            }
+            table.add(name, view, packedAt, packedSize);
         }
         visit(key, &table);
     }

@@ -49,15 +49,36 @@ private:
 class FieldTable final : public Members {
 public:
     MemberView member(std::string_view key) const override;
-    void clear() { m_members.clear(); }
-    void add(std::string_view key, MemberView value) {
+    void clear() {
+        m_members.clear();
+        m_packedSize = 0;
+    }
+    void add(std::string_view key, MemberView value, size_t packedAt = 0, size_t packedSize = 0) {
         value.texts = &m_texts;
-        m_members.emplace_back(key, value);
+        m_members.push_back({key, value, packedAt, packedSize});
     }
 
+    // Room for `bytes` more of packed texts after those made so far.
+    char* packRoom(size_t bytes);
+    size_t packedSize() const { return m_packedSize; }
+    // Keeps what was written into the room, or drops what was kept since `at`.
+    void packed(size_t bytes) { m_packedSize += bytes; }
+    void dropPacked(size_t at) { m_packedSize = at; }
+
 private:
-    std::vector<std::pair<std::string_view, MemberView>> m_members;
+    struct Member {
+        std::string_view key;
+        MemberView value;
+        size_t packedAt = 0; // the member's packed texts in m_packed, when it has some
+        size_t packedSize = 0;
+    };
+    std::vector<Member> m_members;
     TextCache m_texts;
+    // The packed texts of this entry's arrays of texts (the lines of a sale),
+    // unescaped by the parser itself as it goes through them.
+    std::unique_ptr<char[]> m_packed;
+    size_t m_packedSize = 0;
+    size_t m_packedCapacity = 0;
 };
 
 // Keep one walker for the pages of one read: it keeps its buffers and shared texts.

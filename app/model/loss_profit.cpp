@@ -2,8 +2,11 @@
 
 #include "core/util/dates.h"
 #include "core/util/format.h"
+#include "core/util/moment_reader.h"
 #include "core/util/numbers.h"
+#include "model/sale_line_scan.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -31,20 +34,60 @@ qint64 LossProfitFigures::shownRate() const {
     return qint64(roundHalfAwayFromZero(toNum(rate)));
 }
 
+QList<LossProfitSale> lossProfitSales(const QList<SaleTransactionModel>& sales) {
+    QList<LossProfitSale> prepared;
+    prepared.reserve(sales.size());
+    MomentReader moments;
+    for (qsizetype i = 0; i < sales.size(); ++i) {
+        const SaleTransactionModel& sale = sales.at(i);
+        if (sale.isCanceled.value_or(false) || !sale.purchaseDate)
+            continue;
+        if (const auto at = moments.read(*sale.purchaseDate))
+            prepared.append(LossProfitSale{i, *at, 0.0});
+    }
+    std::stable_sort(prepared.begin(), prepared.end(), [&sales](const LossProfitSale& a, const LossProfitSale& b) {
+        return QStringView(*sales.at(a.sale).purchaseDate).compare(QStringView(*sales.at(b.sale).purchaseDate)) > 0;
+    });
+    // The costs from the lines' own texts, in one walk: the lines are neither
+    // read in full nor kept.
+    QHash<qsizetype, qsizetype> byPosition;
+    byPosition.reserve(prepared.size());
+    for (qsizetype i = 0; i < prepared.size(); ++i)
+        byPosition.insert(prepared.at(i).sale, i);
+    scanSaleLines(
+        sales, [&byPosition](qsizetype i) { return byPosition.contains(i); },
+        [&](qsizetype sale, const QList<SaleLineFigures>& lines) {
+            double cost = 0;
+            for (const SaleLineFigures& line : lines)
+                cost += toNum(line.purchasePrice * double(line.quantity));
+            prepared[byPosition.value(sale)].cost = toNum(cost);
+        });
+    return prepared;
+}
+
 LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, const QList<ExpenseModel>& expenses,
                                     const QList<IncomeModel>& income, const PeriodSpan& period) {
+    return lossProfitFigures(sales, lossProfitSales(sales), expenses, income, period);
+}
+
+LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, const QList<LossProfitSale>& prepared,
+                                    const QList<ExpenseModel>& expenses, const QList<IncomeModel>& income,
+                                    const PeriodSpan& period) {
     LossProfitFigures f;
-    for (const SaleTransactionModel& sale : sales) {
-        if (sale.isCanceled.value_or(false) || !sale.purchaseDate || !period.containsDateText(*sale.purchaseDate))
+    // Both ends included; a bound that is no moment leaves the period empty.
+    const bool bounded = period.start.isValid() && period.end.isValid();
+    const qint64 start = period.start.toMSecsSinceEpoch();
+    const qint64 end = period.end.toMSecsSinceEpoch();
+    const auto within = [&](const LossProfitSale& p) { return bounded && p.at >= start && p.at <= end; };
+    // Counted first: a record moved as the list grows is copied field by field.
+    f.sales.reserve(std::count_if(prepared.begin(), prepared.end(), within));
+    for (const LossProfitSale& p : prepared) {
+        if (!within(p))
             continue;
+        const SaleTransactionModel& sale = sales.at(p.sale);
         f.sales.append(sale);
-    }
-    std::stable_sort(f.sales.begin(), f.sales.end(), [](const SaleTransactionModel& a, const SaleTransactionModel& b) {
-        return QStringView(*a.purchaseDate).compare(QStringView(*b.purchaseDate)) > 0;
-    });
-    for (const SaleTransactionModel& sale : f.sales) {
         f.revenue += toNum(sale.totalAmount);
-        f.cost += costOf(sale);
+        f.cost += p.cost;
         f.due += toNum(sale.dueAmount);
         const double result = toNum(sale.lossProfit);
         if (result >= 0) {

@@ -48,6 +48,20 @@ struct LossProfitFigures {
 LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, const QList<ExpenseModel>& expenses,
                                     const QList<IncomeModel>& income, const PeriodSpan& period);
 
+// The sales that can count in a period, worked out once per loaded list: in
+// force and dated, newest date text first, each with its moment and the
+// purchase cost of its lines. A change of period then only picks from them.
+struct LossProfitSale {
+    qsizetype sale = 0; // position in the loaded list
+    qint64 at = 0;      // ms since the epoch
+    double cost = 0;    // costOf the sale
+};
+QList<LossProfitSale> lossProfitSales(const QList<SaleTransactionModel>& sales);
+// lossProfitFigures over sales prepared by lossProfitSales from `sales`.
+LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, const QList<LossProfitSale>& prepared,
+                                    const QList<ExpenseModel>& expenses, const QList<IncomeModel>& income,
+                                    const PeriodSpan& period);
+
 // Whether a sale made a loss (a stored lossProfit below 0; none is a profit of 0).
 bool isLossSale(const SaleTransactionModel& sale);
 

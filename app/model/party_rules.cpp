@@ -57,6 +57,14 @@ QString phoneCompareKey(QStringView phone) {
     return key.toLower();
 }
 
+QStringList knownPhoneKeys(const QList<CustomerModel>& parties) {
+    QStringList out;
+    out.reserve(parties.size());
+    for (const CustomerModel& c : parties)
+        out << phoneCompareKey(c.phoneNumber);
+    return out;
+}
+
 QString phoneStoredForm(QStringView phone) {
     QString out;
     out.reserve(phone.size());

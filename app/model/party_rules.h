@@ -43,6 +43,8 @@ bool readsAsNumber(QStringView text);
 // purchase screen: the blank runs that end at a word boundary and single
 // blanks that start at one removed, then lower case.
 QString phoneCompareKey(QStringView phone);
+// The phones of `parties` as a form compares them, in list order (suppliers included).
+QStringList knownPhoneKeys(const QList<CustomerModel>& parties);
 
 // The one form a phone is compared and stored in: every blank removed (spaces,
 // no-break and narrow no-break spaces, tabs), so "77 555 12 34" and

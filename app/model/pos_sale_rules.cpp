@@ -45,8 +45,14 @@ PosGridFilter PosGridFilter::of(const QString& searchText, const QString& select
     return f;
 }
 
+PosGridFilter PosGridFilter::ofAnyPrice(const QString& searchText, const QString& selectedCategory) {
+    PosGridFilter f = of(searchText, selectedCategory, QString());
+    f.typeIndex = kAnyPrice;
+    return f;
+}
+
 bool PosGridFilter::matches(const PosGridRow& row) const {
-    if (typeIndex < 0 || !row.offered[typeIndex])
+    if (typeIndex != kAnyPrice && (typeIndex < 0 || !row.offered[typeIndex]))
         return false;
     if (category)
         return row.category == *category;
@@ -81,13 +87,27 @@ QList<CustomerModel> listedCustomers(const QList<CustomerModel>& parties) {
     return out;
 }
 
+namespace {
+CustomerEntry partyEntry(const CustomerModel& c) {
+    const QString name = c.customerName.size() > 30 ? c.customerName.left(25) : c.customerName;
+    return CustomerEntry{name + QLatin1Char(' ') + c.phoneNumber, c.phoneNumber};
+}
+} // namespace
+
 QList<CustomerEntry> customerEntries(const QList<CustomerModel>& parties) {
     QList<CustomerEntry> out{{kWalkInName, kWalkInName}};
     for (const CustomerModel& c : parties) {
+        if (c.type != kSupplierType)
+            out << partyEntry(c);
+    }
+    return out;
+}
+
+QList<CustomerEntry> supplierEntries(const QList<CustomerModel>& parties) {
+    QList<CustomerEntry> out;
+    for (const CustomerModel& c : parties) {
         if (c.type == kSupplierType)
-            continue;
-        const QString name = c.customerName.size() > 30 ? c.customerName.left(25) : c.customerName;
-        out << CustomerEntry{name + QLatin1Char(' ') + c.phoneNumber, c.phoneNumber};
+            out << partyEntry(c);
     }
     return out;
 }

@@ -34,9 +34,13 @@ struct PosGridFilter {
     QString search;                  // as typed; applied only with every category
     QString lowerSearch;             // trimmed, lower case
     std::optional<QString> category; // lower case; none for every category
-    int typeIndex = 0;               // -1: a type other than the three offers nothing
+    int typeIndex = 0;               // -1: a type other than the three offers nothing; kAnyPrice: no price test
+
+    static constexpr int kAnyPrice = 3;
 
     static PosGridFilter of(const QString& searchText, const QString& selectedCategory, const QString& customerType);
+    // A purchase grid: every product is bought whatever its selling prices.
+    static PosGridFilter ofAnyPrice(const QString& searchText, const QString& selectedCategory);
 
     bool matches(const PosGridRow& row) const;
     // Every row passing this filter passes `previous`.
@@ -58,5 +62,8 @@ struct CustomerEntry {
 QList<CustomerEntry> customerEntries(const QList<CustomerModel>& parties);
 // The parties the list offers (suppliers left out), in order.
 QList<CustomerModel> listedCustomers(const QList<CustomerModel>& parties);
+// The supplier list of a purchase: every party of type "Fournisseur", in list
+// order, shown as the customer list shows its entries.
+QList<CustomerEntry> supplierEntries(const QList<CustomerModel>& parties);
 
 } // namespace tindrel

@@ -6,9 +6,9 @@
 
 namespace tindrel {
 
-namespace {
+namespace {} // namespace
 
-CartRules purchaseRules() {
+CartRules PurchaseCart::purchaseRules() {
     CartRules r;
     r.stock = StockRule::Raised;
     r.readdStopsAtStock = false;
@@ -18,6 +18,8 @@ CartRules purchaseRules() {
     r.discountRefusal = CartNotice::InvalidPurchaseDiscount;
     return r;
 }
+
+namespace {
 
 QString requiredPriceError(const QString& text, const char* missing) {
     if (text.trimmed().isEmpty() || text == QLatin1String("null"))
@@ -54,6 +56,9 @@ std::optional<double> purchasePrice(const QString& text) {
 PurchaseCart::PurchaseCart()
     : CartCore(purchaseRules()) {}
 
+PurchaseCart::PurchaseCart(CartRules rules)
+    : CartCore(rules) {}
+
 AddToCartModel PurchaseCart::lineFor(const ProductModel& product, LineOrigin) const {
     ProductModel kept = product;
     kept.serialNumber.clear(); // the line's serial numbers are those bought with it
@@ -68,6 +73,25 @@ AddToCartModel PurchaseCart::lineFor(const ProductModel& product, LineOrigin) co
     line.productContext = product.productContext;
     line.setSerialNumbers({});
     return line;
+}
+
+void PurchaseCart::openPurchase(const PurchaseTransactionModel& purchase) {
+    m_products.clear();
+    QList<AddToCartModel> lines;
+    if (purchase.productList) {
+        for (const ProductModel& bought : *purchase.productList) {
+            AddToCartModel line = lineFor(bought, LineOrigin::Tap);
+            line.quantity = readWholeNumber(bought.productStock);
+            line.setSerialNumbers(bought.serialNumber);
+            lines << line;
+        }
+    }
+    open(std::move(lines), 0, purchase.discountAmount.value_or(0), 0);
+    CustomerModel supplier;
+    supplier.customerName = purchase.customerName.value_or(QString());
+    supplier.phoneNumber = purchase.customerPhone.value_or(QString());
+    supplier.type = purchase.customerType.value_or(QString());
+    setParty(purchase.customerPhone, std::move(supplier), QStringLiteral("0"));
 }
 
 ProductModel PurchaseCart::lineProduct(int index) const {
@@ -148,12 +172,19 @@ PurchaseCart::Checkout PurchaseCart::checkout(qint64 invoiceCounter, const QStri
     PurchaseTransactionModel record(supplier.customerName, supplier.phoneNumber, supplier.type, discount(),
                                     QString::number(invoiceCounter), purchaseDate);
     record.totalAmount = total();
+    record.productList = boughtLines(&out.unreadPrices);
+    out.record = std::move(record);
+    return out;
+}
+
+QList<ProductModel> PurchaseCart::boughtLines(QStringList* unreadPrices) const {
     QList<ProductModel> bought;
     for (int i = 0; i < lines().size(); ++i) {
         ProductModel p = lineProduct(i);
         p.productStock = QString::number(lines()[i].quantity);
         if (priceUnread(i)) {
-            out.unreadPrices << p.productName;
+            if (unreadPrices)
+                *unreadPrices << p.productName;
             p.productPurchasePrice = QStringLiteral("0"); // as the total counted it
         }
         p.keyId.reset();
@@ -161,9 +192,7 @@ PurchaseCart::Checkout PurchaseCart::checkout(qint64 invoiceCounter, const QStri
         p.createAt.reset();
         bought << p;
     }
-    record.productList = bought;
-    out.record = std::move(record);
-    return out;
+    return bought;
 }
 
 std::optional<ChangeAndDue> purchaseChangeAndDue(const QString& received, double total) {

@@ -48,6 +48,14 @@ class PurchaseCart : public CartCore {
 public:
     PurchaseCart();
 
+    // Opens with a stored purchase: its lines (quantity bought, this purchase's
+    // prices and serial numbers), its discount and its supplier as recorded
+    // (the arrears are not recorded with it: "0" until a supplier is chosen).
+    void openPurchase(const PurchaseTransactionModel& purchase);
+
+    // The rules of a purchase's cart.
+    static CartRules purchaseRules();
+
     // The supplier chosen in the list by its phone (the last of several with that phone).
     void chooseSupplier(const QString& phone, const QList<CustomerModel>& parties) { chooseParty(phone, parties); }
     bool hasSupplier() const { return partyPhone().has_value() && !party().phoneNumber.isEmpty(); }
@@ -81,7 +89,14 @@ public:
     Checkout checkout(qint64 invoiceCounter, const QString& purchaseDate) const;
 
 protected:
+    // A purchase cart under other rules (the correction of a stored purchase).
+    explicit PurchaseCart(CartRules rules);
+
     AddToCartModel lineFor(const ProductModel& product, LineOrigin origin) const override;
+    // One product per line whose stock is the quantity bought, with this
+    // purchase's prices and serial numbers; a price that is no number counts
+    // as 0 and its line's name goes to `unreadPrices`.
+    QList<ProductModel> boughtLines(QStringList* unreadPrices = nullptr) const;
 
 private:
     // The catalogue product of each line, by code (a cart holds one line per code).

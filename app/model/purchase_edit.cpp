@@ -3,6 +3,7 @@
 #include "core/util/numbers.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace tindrel {
@@ -47,6 +48,46 @@ QList<StockMove> purchaseStockMoves(const QList<ProductModel>& stored, const QLi
             added << StockMove{code, after.name.value(code), after.count.value(code)};
     }
     return decreases + added + increases;
+}
+
+QList<SerialAdd> purchaseSerialAdds(const QList<ProductModel>& stored, const QList<ProductModel>& corrected) {
+    QHash<QString, QSet<QString>> held;
+    for (const ProductModel& line : stored) {
+        for (const QString& s : line.serialNumber)
+            held[line.productCode].insert(s);
+    }
+    QList<SerialAdd> out;
+    QHash<QString, qsizetype> at;
+    for (const ProductModel& line : corrected) {
+        for (const QString& s : line.serialNumber) {
+            if (s.trimmed().isEmpty() || held.value(line.productCode).contains(s))
+                continue;
+            qsizetype i = at.value(line.productCode, -1);
+            if (i < 0) {
+                i = out.size();
+                at.insert(line.productCode, i);
+                out << SerialAdd{line.productCode, line.productName, {}};
+            }
+            if (!out[i].serials.contains(s))
+                out[i].serials << s;
+        }
+    }
+    return out;
+}
+
+double paidBeforeEdit(const PurchaseTransactionModel& stored) {
+    return stored.totalAmount.value_or(0) - stored.dueAmount.value_or(0);
+}
+
+PurchaseTransactionModel editedPurchaseRecord(PurchaseTransactionModel corrected, const QString& dueText,
+                                              const QString& paymentType, const QString& sellerName) {
+    const double due = readDecimalOrZero(dueText);
+    corrected.isPaid = !(due > 0);
+    corrected.dueAmount = due > 0 ? due : 0.0;
+    corrected.returnAmount = 0.0;
+    corrected.paymentType = paymentType;
+    corrected.sellerName = sellerName;
+    return corrected;
 }
 
 } // namespace tindrel

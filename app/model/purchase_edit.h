@@ -6,6 +6,7 @@
 // a failure works out the same moves from the same two lists.
 
 #include "model/product_models.h"
+#include "model/trade_models.h"
 
 #include <QList>
 #include <QString>
@@ -24,5 +25,27 @@ struct StockMove {
 // products new to the purchase in corrected order, then the other increases in
 // stored order.
 QList<StockMove> purchaseStockMoves(const QList<ProductModel>& stored, const QList<ProductModel>& corrected);
+
+// Serial numbers a corrected product brings that its stored lines did not
+// hold, by product code in corrected order; blank ones and codes with none
+// are left out. Numbers of the stored lines are never added again: they may
+// have been sold since.
+struct SerialAdd {
+    QString code;
+    QString name;
+    QStringList serials;
+};
+QList<SerialAdd> purchaseSerialAdds(const QList<ProductModel>& stored, const QList<ProductModel>& corrected);
+
+// What the supplier had been paid before the edit: the stored total less the stored due.
+double paidBeforeEdit(const PurchaseTransactionModel& stored);
+
+// The record an edited purchase is stored as: the corrected lines, total and
+// discount with the payment page's due (the decimal reading of its text; 0
+// and paid when not above 0), its payment type and whoever edits as seller.
+// The change is not kept; the amount paid, the supplier, number and date stay
+// the stored ones.
+PurchaseTransactionModel editedPurchaseRecord(PurchaseTransactionModel corrected, const QString& dueText,
+                                              const QString& paymentType, const QString& sellerName);
 
 } // namespace tindrel

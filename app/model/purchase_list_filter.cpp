@@ -2,7 +2,7 @@
 
 #include "core/util/list_filter.h"
 #include "core/util/numbers.h"
-#include "core/util/stored_moments.h"
+#include "core/util/moment_reader.h"
 #include "core/util/text_fold.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ QList<PurchaseListRow> purchaseListRows(const QList<PurchaseTransactionModel>& p
     QList<int> order;
     order.reserve(purchases.size());
     QList<qint64> moments(purchases.size(), 0);
-    StoredMoments reader;
+    MomentReader reader;
     for (int i = 0; i < purchases.size(); ++i) {
         const auto& date = purchases.at(i).purchaseDate;
         const auto moment = date ? reader.read(*date) : std::nullopt;

@@ -36,6 +36,10 @@ template <typename Record> std::optional<Record> tryReadRecord(const Json& value
 
 class TextCache;
 
+// An array of texts kept as its texts unescaped, each after its 32-bit length
+// (in the machine's byte order), behind this byte, which no JSON text starts with.
+inline constexpr char kPackedTexts = '\x01';
+
 // One member of a record as the field readers see it, whichever parser read
 // the record: the readers below decide on this alone, so a record read from an
 // nlohmann value and one read from a member table give the same result.
@@ -50,6 +54,9 @@ struct MemberView {
     std::string_view text;
     // An array or object read from an nlohmann value: the value itself.
     const Json* json = nullptr;
+    // An array of texts read from a member table: its packed form (kPackedTexts),
+    // made while the parser went through it; empty when the table did not make it.
+    std::string_view packedTexts;
     // Shares the text of values that repeat from record to record (member tables only).
     TextCache* texts = nullptr;
 

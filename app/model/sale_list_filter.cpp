@@ -3,8 +3,8 @@
 #include "core/util/dates.h"
 #include "core/util/json.h"
 #include "core/util/list_filter.h"
+#include "core/util/moment_reader.h"
 #include "core/util/numbers.h"
-#include "core/util/stored_moments.h"
 #include "core/util/text_fold.h"
 
 #include <QHash>
@@ -182,7 +182,7 @@ QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
     QList<int> order;
     order.reserve(sales.size());
     QList<qint64> moments(sales.size(), 0);
-    StoredMoments reader;
+    MomentReader reader;
     for (int i = 0; i < sales.size(); ++i) {
         const auto& date = sales.at(i).purchaseDate;
         const auto moment = date ? reader.read(*date) : std::nullopt;

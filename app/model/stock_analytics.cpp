@@ -2,6 +2,8 @@
 
 #include "core/util/clock.h"
 #include "core/util/dates.h"
+#include "core/util/moment_reader.h"
+#include "model/sale_line_scan.h"
 
 #include <QHash>
 #include <algorithm>
@@ -11,39 +13,70 @@ namespace tindrel {
 
 namespace {
 
-std::optional<QDateTime> dateOf(const std::optional<QString>& text) {
+// The month spans in ms since the epoch, for dates read by a MomentReader.
+struct MonthSpansMs {
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 previousStart = 0;
+    qint64 previousEnd = 0;
+
+    explicit MonthSpansMs(const MonthToDateSpans& spans)
+        : start(spans.start.toMSecsSinceEpoch())
+        , end(spans.end.toMSecsSinceEpoch())
+        , previousStart(spans.previousStart.toMSecsSinceEpoch())
+        , previousEnd(spans.previousEnd.toMSecsSinceEpoch()) {}
+    bool current(qint64 at) const { return start <= at && at < end; }
+    bool previous(qint64 at) const { return previousStart <= at && at < previousEnd; }
+};
+
+// The local calendar days of the chart: day i runs from bounds[i] to bounds[i + 1].
+struct ChartDays {
+    std::array<qint64, 31> bounds{};
+
+    explicit ChartDays(const QDate& first) {
+        for (int i = 0; i <= 30; ++i)
+            bounds[size_t(i)] = first.addDays(i).startOfDay().toMSecsSinceEpoch();
+    }
+    // The day of a moment, or -1 outside the 30 days.
+    int index(qint64 at) const {
+        if (at < bounds.front() || at >= bounds.back())
+            return -1;
+        return int(std::upper_bound(bounds.begin(), bounds.end(), at) - bounds.begin()) - 1;
+    }
+};
+
+std::optional<qint64> momentOf(MomentReader& moments, const std::optional<QString>& text) {
     // A purchase date that is none reads as the text "null", which is no date.
-    return text ? parseDateTime(*text) : std::nullopt;
+    return text ? moments.read(*text) : std::nullopt;
 }
 
 template <typename Purchase>
-void addPurchase(PeriodStats& stats, const MonthToDateSpans& period, const Purchase& purchase) {
-    const auto date = dateOf(purchase.purchaseDate);
-    if (!date)
+void addPurchase(PeriodStats& stats, const MonthSpansMs& period, MomentReader& moments, const Purchase& purchase) {
+    const auto at = momentOf(moments, purchase.purchaseDate);
+    if (!at)
         return;
     const double amount = toNum(purchase.totalAmount);
-    if (period.current(*date))
+    if (period.current(*at))
         stats.purchases += amount;
-    else if (period.previous(*date))
+    else if (period.previous(*at))
         stats.previousPurchases += amount;
 }
 
-void addSales(PeriodStats& stats, const MonthToDateSpans& period, const QList<SaleTransactionModel>& sales) {
-    for (const SaleTransactionModel& sale : sales) {
-        if (sale.isCanceled.value_or(false))
-            continue;
-        const auto date = dateOf(sale.purchaseDate);
-        if (!date)
-            continue;
-        if (period.current(*date)) {
-            stats.sales += toNum(sale.totalAmount);
-            stats.profit += toNum(sale.lossProfit);
-            ++stats.saleCount;
-        } else if (period.previous(*date)) {
-            stats.previousSales += toNum(sale.totalAmount);
-            stats.previousProfit += toNum(sale.lossProfit);
-        }
+void addSale(PeriodStats& stats, const MonthSpansMs& period, const SaleTransactionModel& sale, qint64 at) {
+    if (period.current(at)) {
+        stats.sales += toNum(sale.totalAmount);
+        stats.profit += toNum(sale.lossProfit);
+        ++stats.saleCount;
+    } else if (period.previous(at)) {
+        stats.previousSales += toNum(sale.totalAmount);
+        stats.previousProfit += toNum(sale.lossProfit);
     }
+}
+
+// Days are counted on the calendar, not as 24-hour spans, so a change to or
+// from summer time neither shifts the days nor lets day 30 in.
+QDate firstChartDay(const QDateTime& now) {
+    return now.date().addDays(-29);
 }
 
 } // namespace
@@ -92,42 +125,76 @@ PeriodStats monthToDate(const QList<PurchaseTransactionModel>& purchases, const 
 PeriodStats monthToDate(const QList<PurchaseTransactionModel>& productPurchases,
                         const QList<PurchaseArticleTransactionModel>& articlePurchases,
                         const QList<SaleTransactionModel>& sales) {
-    const MonthToDateSpans period = monthToDateSpans(Clock::now());
+    const QDateTime now = Clock::now();
+    const MonthSpansMs period(monthToDateSpans(now));
+    MomentReader moments;
     PeriodStats stats;
-    addSales(stats, period, sales);
+    for (const SaleTransactionModel& sale : sales) {
+        if (sale.isCanceled.value_or(false))
+            continue;
+        if (const auto at = momentOf(moments, sale.purchaseDate))
+            addSale(stats, period, sale, *at);
+    }
+    addMonthPurchases(stats, productPurchases, articlePurchases, now);
+    return stats;
+}
+
+void addMonthPurchases(PeriodStats& stats, const QList<PurchaseTransactionModel>& productPurchases,
+                       const QList<PurchaseArticleTransactionModel>& articlePurchases, const QDateTime& now) {
+    const MonthSpansMs period(monthToDateSpans(now));
+    MomentReader moments;
     for (const PurchaseTransactionModel& purchase : productPurchases) {
         if (purchase.isCanceled.value_or(false))
             continue;
-        addPurchase(stats, period, purchase);
+        addPurchase(stats, period, moments, purchase);
     }
     for (const PurchaseArticleTransactionModel& purchase : articlePurchases)
-        addPurchase(stats, period, purchase);
-    return stats;
+        addPurchase(stats, period, moments, purchase);
+}
+
+DashboardSales dashboardSales(const QList<SaleTransactionModel>& sales, const QDateTime& now) {
+    DashboardSales out;
+    const MonthSpansMs period(monthToDateSpans(now));
+    const ChartDays days(firstChartDay(now));
+    MomentReader moments;
+    // One walk of the records for the month and the chart; the best sellers
+    // read the lines' texts in a walk of their own.
+    for (const SaleTransactionModel& sale : sales) {
+        if (sale.isCanceled.value_or(false))
+            continue;
+        const auto at = momentOf(moments, sale.purchaseDate);
+        if (!at)
+            continue;
+        addSale(out.month, period, sale, *at);
+        const int day = days.index(*at);
+        if (day >= 0)
+            out.days[size_t(day)] += toNum(sale.totalAmount);
+    }
+    out.top = topSellingProducts(sales);
+    return out;
 }
 
 QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales) {
     QList<TopProduct> entries; // in order of first appearance
     QHash<QString, qsizetype> indexByKey;
-    for (const SaleTransactionModel& sale : sales) {
-        if (sale.isCanceled.value_or(false) || !sale.productList)
-            continue;
-        for (const AddToCartModel& line : *sale.productList) {
-            const QString name = line.productName.value_or(QString());
-            if (name.isEmpty())
+    // The lines' own texts are read for the few fields counted here: a big
+    // shop's lines are neither read in full nor kept.
+    const auto counted = [&sales](qsizetype i) { return !sales.at(i).isCanceled.value_or(false); };
+    scanSaleLines(sales, counted, [&](qsizetype, const QList<SaleLineFigures>& lines) {
+        for (const SaleLineFigures& line : lines) {
+            if (line.name.isEmpty())
                 continue;
-            const QString key = line.productId ? textualForm(*line.productId) : name;
-            auto it = indexByKey.constFind(key);
+            auto it = indexByKey.constFind(line.product);
             if (it == indexByKey.constEnd()) {
-                it = indexByKey.insert(key, entries.size());
-                entries.append(TopProduct{name, 0, 0.0});
+                it = indexByKey.insert(line.product, entries.size());
+                entries.append(TopProduct{line.name, 0, 0.0});
             }
             TopProduct& entry = entries[*it];
             entry.quantity += line.quantity;
-            const double subTotal = toNum(line.subTotal);
-            const double price = subTotal != 0 ? subTotal : toNum(line.unitPrice); // NaN counts as not 0
+            const double price = line.subTotal != 0 ? line.subTotal : line.unitPrice; // NaN counts as not 0
             entry.amount += price * double(line.quantity);
         }
-    }
+    });
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TopProduct& a, const TopProduct& b) { return a.quantity > b.quantity; });
     if (entries.size() > 5)
@@ -136,19 +203,16 @@ QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales) {
 }
 
 std::array<double, 30> dailySales(const QList<SaleTransactionModel>& sales) {
-    // Days are counted on the calendar, not as 24-hour spans, so a change to
-    // or from summer time neither shifts the days nor lets day 30 in.
-    const QDate first = Clock::now().date().addDays(-29);
+    const ChartDays days(firstChartDay(Clock::now()));
+    MomentReader moments;
     std::array<double, 30> totals{};
     for (const SaleTransactionModel& sale : sales) {
         if (sale.isCanceled.value_or(false))
             continue;
-        const auto date = dateOf(sale.purchaseDate);
-        if (!date)
-            continue;
-        const qint64 index = first.daysTo(date->toLocalTime().date());
-        if (index >= 0 && index < 30)
-            totals[size_t(index)] += toNum(sale.totalAmount);
+        const auto at = momentOf(moments, sale.purchaseDate);
+        const int day = at ? days.index(*at) : -1;
+        if (day >= 0)
+            totals[size_t(day)] += toNum(sale.totalAmount);
     }
     return totals;
 }

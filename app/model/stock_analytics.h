@@ -71,6 +71,21 @@ PeriodStats monthToDate(const QList<PurchaseTransactionModel>& productPurchases,
                         const QList<PurchaseArticleTransactionModel>& articlePurchases,
                         const QList<SaleTransactionModel>& sales);
 
+// Adds the product purchases (cancelled ones left out) and the article
+// purchases to the month figures of monthToDate, as seen at `now`.
+void addMonthPurchases(PeriodStats& stats, const QList<PurchaseTransactionModel>& productPurchases,
+                       const QList<PurchaseArticleTransactionModel>& articlePurchases, const QDateTime& now);
+
+// What the dashboard shows of the sales, as seen at `now`: the month figures
+// of monthToDate without the purchases, the 30 days of dailySales and the
+// best sellers of topSellingProducts.
+struct DashboardSales {
+    PeriodStats month;
+    std::array<double, 30> days{};
+    QList<TopProduct> top;
+};
+DashboardSales dashboardSales(const QList<SaleTransactionModel>& sales, const QDateTime& now);
+
 // At most 5 products, most units sold first.
 QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales);
 

@@ -28,10 +28,8 @@ template <typename Line> QList<Line> readLineObjects(QByteArrayView text) {
 }
 
 // A sale stores each line as a JSON text inside its array, so every quote of
-// a line is escaped once more. Such an array is kept as its texts unescaped,
-// each after its length: a tenth of the bytes less, the same value. The form
-// starts with a byte that no JSON text starts with.
-constexpr char kPackedTexts = '\x01';
+// a line is escaped once more. Such an array is kept in the packed form
+// (kPackedTexts): a tenth of the bytes less, the same value.
 
 void appendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
@@ -149,8 +147,7 @@ bool isBlank(char c) {
 // The packed form of an array of texts, or empty when the array holds
 // anything else (or anything the JSON reader would refuse).
 QByteArray packTexts(std::string_view array) {
-    thread_local std::string out;
-    out.assign(1, kPackedTexts);
+    std::string out(1, kPackedTexts);
     const char* p = array.data();
     const char* end = p + array.size();
     const auto skipBlanks = [&] {
@@ -238,8 +235,14 @@ template <typename Line> LazyLines<Line> readLazyLines(const Members& o, typenam
     if (list.kind != MemberView::Kind::Array)
         throw RecordReadError("productList");
     QByteArray text;
-    if constexpr (std::is_same_v<Line, AddToCartModel>)
-        text = list.json ? packTexts(*list.json) : packTexts(list.text);
+    if constexpr (std::is_same_v<Line, AddToCartModel>) {
+        if (list.json)
+            text = packTexts(*list.json);
+        else if (!list.packedTexts.empty())
+            text = QByteArray(list.packedTexts.data(), qsizetype(list.packedTexts.size()));
+        else
+            text = packTexts(list.text);
+    }
     if (text.isEmpty())
         text = list.json ? dumpJson(*list.json) : QByteArray(list.text.data(), qsizetype(list.text.size()));
     return LazyLines<Line>::fromText(std::move(text), reader);

@@ -344,6 +344,17 @@ void setTillIdForTests(QString id) {
 
 QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute,
                                  bool recordMustExist) {
+    const std::string key = field.toStdString();
+    RecordCompute fromRecord = [key, compute = std::move(compute)](const Json& record) {
+        const Json* value = findMember(record, key);
+        return compute(value ? *value : Json());
+    };
+    return changeRecord(std::move(location), std::move(field), std::move(changeId), std::move(fromRecord),
+                        recordMustExist);
+}
+
+QCoro::Task<ChangeResult> changeRecord(QStringList location, QString field, QString changeId, RecordCompute compute,
+                                       bool recordMustExist) {
     ChangeResult out;
     QUrl url;
     try {
@@ -423,8 +434,7 @@ QCoro::Task<ChangeResult> change(QStringList location, QString field, QString ch
             out.result = unknownOr(WriteResult::badInput());
             co_return out;
         }
-        const Json* value = findMember(current, key);
-        const std::optional<Step> step = compute(value ? *value : Json());
+        const std::optional<Step> step = compute(current);
         if (!step) {
             out.result = unknownOr(WriteResult::badInput());
             co_return out;

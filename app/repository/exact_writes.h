@@ -97,6 +97,14 @@ struct ChangeResult {
 QCoro::Task<ChangeResult> change(QStringList location, QString field, QString changeId, Compute compute,
                                  bool recordMustExist = false);
 
+// As change, for a change that depends on more of the record than its field:
+// `compute` is given the whole record (null when absent). A rewrite of a
+// purchase works out what it replaces from the record it was based on, and the
+// step's note keeps that, so a retry after a lost answer gets the same basis back.
+using RecordCompute = std::function<std::optional<Step>(const Json& record)>;
+QCoro::Task<ChangeResult> changeRecord(QStringList location, QString field, QString changeId, RecordCompute compute,
+                                       bool recordMustExist = false);
+
 // The shop's cash balance ("remainingShopBalance" of "Personal Information",
 // a number) moved by `delta`, decimals kept (whole when whole); the note is the
 // balance after the movement. BadInput when the profile has no balance.

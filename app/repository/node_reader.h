@@ -92,9 +92,9 @@ void logCaughtFailure(const NodeSpec& spec, std::exception_ptr failure);
 void logSkipped(const NodeSpec& spec, int skipped);
 void logStatus(const NodeSpec& spec, int status);
 
-template <typename Record> void setKey(Record& record, const std::string& key) {
+template <typename Record> void setKey(Record& record, std::string_view key) {
     if constexpr (requires { record.keyId; })
-        record.keyId = fromStdString(key);
+        record.keyId = QString::fromUtf8(key.data(), qsizetype(key.size()));
 }
 
 // Applies the node's failure rule to a read that failed with `records` read so far.
@@ -158,7 +158,7 @@ void readPage(const NodeSpec& spec, QByteArray body, bool errorAnswer, bool null
     const PageCursor start = cursor;
     const auto take = [&](Record&& record, std::string_view key) {
         if (spec.keepKey)
-            setKey(record, std::string(key));
+            setKey(record, key);
         if (!keep || keep(record))
             records.append(std::move(record));
     };

@@ -18,6 +18,7 @@
 #include "screens/product/excel_import_page.h"
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
+#include "screens/purchase/purchase_screen.h"
 #include "screens/purchase_list/purchase_list.h"
 #include "screens/reports/report_hub.h"
 #include "screens/sale_list/sale_list.h"
@@ -69,9 +70,7 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
         {QStringLiteral("/dashBoard"), A::Gated, [](const QVariant&) -> QWidget* { return new MtHomeScreen; }},
         {QStringLiteral("/posSale"), A::Gated, [](const QVariant&) -> QWidget* { return new PosSale; }},
-        {QStringLiteral("/purchase"), A::Gated,
-         formPlaceholder(QStringLiteral("Purchase"), QStringLiteral("Achat fournisseur"), KitIcon::AddShoppingCart,
-                         0xFFF59E0B)},
+        {QStringLiteral("/purchase"), A::Gated, [](const QVariant&) -> QWidget* { return new Purchase; }},
         {QStringLiteral("/product"), A::Gated, [](const QVariant&) -> QWidget* { return new Product; }},
         {QStringLiteral("/articles"), A::Gated,
          placeholder(QStringLiteral("Articles"), std::nullopt, QStringLiteral("Articles"))},

@@ -15,8 +15,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPurchase, "tindrel.purchase")
 
-void refreshLists(const PurchaseBook& book) {
+} // namespace
+
+void refreshPurchaseLists(const PurchaseBook& book) {
     allCustomerProvider().invalidate();
+    buyerCustomerProvider().invalidate();
     if (book.node == PurchaseBook::articles().node) {
         purchaseArticleTransitionProvider().invalidate();
         articleProvider().invalidate();
@@ -28,6 +31,8 @@ void refreshLists(const PurchaseBook& book) {
     profileDetailsProvider().invalidate();
     dailyTransactionProvider().invalidate();
 }
+
+namespace {
 
 QString lineName(const ProductModel& line) {
     return line.productName;
@@ -82,11 +87,15 @@ QString PurchaseOutcome::message() const {
            QString::fromUtf8(". Validez de nouveau pour terminer.");
 }
 
-QString PurchaseOutcome::goneText() const {
-    if (goneItems.isEmpty())
+QString goneItemsText(const QStringList& names) {
+    if (names.isEmpty())
         return {};
     return QString::fromUtf8("Supprimé du catalogue entre-temps, stock non mis à jour : ") +
-           goneItems.join(QStringLiteral(", ")) + QLatin1Char('.');
+           names.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
+QString PurchaseOutcome::goneText() const {
+    return goneItemsText(goneItems);
 }
 
 PurchaseService& PurchaseService::instance() {
@@ -297,7 +306,7 @@ QCoro::Task<PurchaseOutcome> PurchaseService::run(PurchaseRequest request) {
         }
     }
 
-    refreshLists(book);
+    refreshPurchaseLists(book);
     out.status = m_saves.finish(key, out.failed.isEmpty(), PurchaseOutcome::Status::Saved,
                                 PurchaseOutcome::Status::SavedWithFailures);
     co_return out;

@@ -101,4 +101,10 @@ QCoro::Task<PurchaseOutcome> submitPurchase(PurchaseRequest request);
 // (total less due), under the book's type.
 DailyTransactionModel purchaseJournalEntry(const PurchaseBook& book, const PurchaseTransactionModel& record);
 
+// Makes every list a purchase of the book changes reload.
+void refreshPurchaseLists(const PurchaseBook& book);
+
+// What a page adds when bought items left the catalogue (empty when none did).
+QString goneItemsText(const QStringList& names);
+
 } // namespace tindrel

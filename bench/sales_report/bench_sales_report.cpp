@@ -1,5 +1,5 @@
 // The sales report of the big shop's sales (200 000 by default): the sales
-// read into records as the sale list holds them, then the time to group them
+// read into records by the sale list's own reader, then the time to group them
 // by year and month and the time to build the whole PDF, with its pages, its
 // size and the process's peak memory; then the same report built as the
 // preview builds it, beside the event loop, with the longest time the loop
@@ -8,6 +8,7 @@
 #include "big_shop.h"
 #include "core/util/json.h"
 #include "documents/sales_report_pdf.h"
+#include "repository/node_reader.h"
 #include "screens/sales_report/view_sales_pdf.h"
 
 #include <QApplication>
@@ -38,18 +39,31 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
     const QString output = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
-    QList<SaleTransactionModel> sales;
-    sales.reserve(count);
+    // The big shop's node, made first: only its reading is timed.
     QElapsedTimer timer;
     timer.start();
-    for (int first = 0; first < count; first += 10000) {
-        const QByteArray batch = bench::big_shop::sales(first, std::min(10000, count - first));
-        const std::optional<Json> node = parseJson(QByteArrayView(batch));
-        if (!node || !node->is_object())
+    QList<QByteArray> batches;
+    for (int first = 0; first < count; first += 10000)
+        batches.append(bench::big_shop::sales(first, std::min(10000, count - first)));
+    std::printf("sales made: %lld in %.0f ms\n", qlonglong(count), ms(timer));
+
+    // Read as the sale list reads them: the same reader, a page at a time.
+    QList<SaleTransactionModel> sales;
+    sales.reserve(count);
+    repository::NodeSpec spec;
+    spec.node = QStringLiteral("Sales Transition");
+    spec.keepKey = true;
+    FastNodeWalker walker;
+    timer.restart();
+    for (QByteArray& batch : batches) {
+        std::exception_ptr failure;
+        repository::PageCursor cursor;
+        repository::readPage<SaleTransactionModel>(spec, std::move(batch), false, false, {}, sales, failure, cursor,
+                                                   &walker);
+        if (failure)
             return 1;
-        for (auto it = node->begin(); it != node->end(); ++it)
-            sales.append(SaleTransactionModel::fromJson(it.value()));
     }
+    batches.clear();
     std::printf("sales read: %lld in %.0f ms, peak %.0f MiB\n", qlonglong(sales.size()), ms(timer), peakMiB());
 
     timer.restart();

@@ -185,12 +185,15 @@ void DailyTransaction::onJournal(const AsyncValue<QList<DailyTransactionModel>>&
         const JournalRow& r = m_journal.rows.at(row);
         const DailyTransactionModel& e = m_entries.at(r.entry);
         const QColor grey = QColor::fromRgba(kGrey);
-        const CellText in = r.in > 0 ? CellText{QStringLiteral("+ ") + formatMoney(r.in), false,
-                                                QColor::fromRgba(kGreen), Qt::AlignRight}
-                                     : CellText{QString::fromUtf8("—"), false, grey, Qt::AlignRight};
-        const CellText out = r.out > 0 ? CellText{QStringLiteral("- ") + formatMoney(r.out), false,
-                                                  QColor::fromRgba(kRed), Qt::AlignRight}
-                                       : CellText{QString::fromUtf8("—"), false, grey, Qt::AlignRight};
+        auto amountCell = [&grey](double amount, bool inColumn) {
+            const JournalAmountCell cell = journalAmountCell(amount, inColumn);
+            const QColor colour = cell.tone == JournalAmountCell::Tone::in    ? QColor::fromRgba(kGreen)
+                                  : cell.tone == JournalAmountCell::Tone::out ? QColor::fromRgba(kRed)
+                                                                              : grey;
+            return CellText{cell.text, false, colour, Qt::AlignRight};
+        };
+        const CellText in = amountCell(r.in, true);
+        const CellText out = amountCell(r.out, false);
         const bool finance = e.type == QString::fromUtf8("Dépense") || e.type == QLatin1String("Revenu");
         return {CellText{formatTxDate(e.date), false, grey},
                 TableCell::pill(e.type, journalTypeColor(e.type)),

@@ -252,8 +252,10 @@ MtHomeScreen::MtHomeScreen(QWidget* parent)
         onBuyers();
         m_sales = transitionProvider().watch(this, [this](const auto& v) {
             m_sales = v;
+            prepareSales();
             onSales();
         });
+        prepareSales();
         onSales();
     }
 
@@ -381,6 +383,21 @@ void MtHomeScreen::onProfile() {
     m_dateLine->setText(dashboardDateLine(now.date()));
 }
 
+void MtHomeScreen::prepareSales() {
+    // Every figure of the sales comes from one walk of a newly loaded list;
+    // a later rebuild (purchases or products arriving) only places them.
+    const QList<SaleTransactionModel>* sales = m_sales.latestValue();
+    if (!sales) {
+        m_salesFigures.reset();
+        m_figuresOf = {};
+        return;
+    }
+    if (m_salesFigures && m_figuresOf.constData() == sales->constData() && m_figuresOf.size() == sales->size())
+        return;
+    m_figuresOf = *sales;
+    m_salesFigures = dashboardSales(*sales, Clock::now());
+}
+
 void MtHomeScreen::onSales() {
     showKpis();
     const bool failed = salesFailed();
@@ -397,15 +414,14 @@ void MtHomeScreen::onSales() {
         }
     };
     const QDate today = Clock::now().date();
+    const std::array<double, 30> days = m_salesFigures ? m_salesFigures->days : std::array<double, 30>{};
+    const QList<TopProduct> top = m_salesFigures ? m_salesFigures->top : QList<TopProduct>();
     place(kSalesChartTitle, 260, "Impossible de charger les ventes.",
-          [today](const QList<SaleTransactionModel>& list) -> QWidget* {
-              return new SalesChartPanel(dailySales(list), today);
-          });
+          [today, days](const QList<SaleTransactionModel>&) -> QWidget* { return new SalesChartPanel(days, today); });
     place(kRecentTitle, 220, "Erreur de chargement.",
           [](const QList<SaleTransactionModel>& list) -> QWidget* { return new RecentSalesPanel(list); });
-    place(kTopTitle, 220, "Erreur de chargement.", [](const QList<SaleTransactionModel>& list) -> QWidget* {
-        return new TopProductsPanel(topSellingProducts(list));
-    });
+    place(kTopTitle, 220, "Erreur de chargement.",
+          [top](const QList<SaleTransactionModel>&) -> QWidget* { return new TopProductsPanel(top); });
 }
 
 bool MtHomeScreen::salesFailed() const {
@@ -480,14 +496,15 @@ void MtHomeScreen::showKpis() {
                                                       [] { transitionProvider().invalidate(); }));
                 ++index;
             }
-        } else if (const QList<SaleTransactionModel>* sales = m_sales.latestValue()) {
+        } else if (m_salesFigures) {
             QList<PurchaseTransactionModel> purchases;
             if (const auto* p = m_purchases.latestValue())
                 purchases = *p;
             QList<PurchaseArticleTransactionModel> articles;
             if (const auto* a = m_articlePurchases.latestValue())
                 articles = *a;
-            const PeriodStats s = monthToDate(purchases, articles, *sales);
+            PeriodStats s = m_salesFigures->month;
+            addMonthPurchases(s, purchases, articles, Clock::now());
             const QString salesSubtitle = monthSalesSubtitle(s.saleCount, s.sales);
             cardAt(new KpiCard(QStringLiteral("Ventes du mois"), s.sales, KitIcon::PointOfSale, kGreen,
                                PeriodStats::change(s.sales, s.previousSales), salesSubtitle,

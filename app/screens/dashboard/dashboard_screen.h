@@ -11,6 +11,7 @@
 
 #include "model/dashboard_figures.h"
 #include "model/shop_models.h"
+#include "model/stock_analytics.h"
 #include "provider/async_value.h"
 
 #include <QList>
@@ -106,6 +107,7 @@ private:
     QWidget* buildQuickAction(int kind);
     Card makeCard(const QString& title, int icon, QWidget* trailing = nullptr);
     void onSales();
+    void prepareSales();
     bool salesFailed() const;
     void onPurchases();
     void onProducts();
@@ -125,6 +127,9 @@ private:
     ReachabilityWatch* m_reachability = nullptr;
 
     AsyncValue<QList<SaleTransactionModel>> m_sales;
+    // The sales' figures, worked out once per loaded list (the list they come from).
+    std::optional<DashboardSales> m_salesFigures;
+    QList<SaleTransactionModel> m_figuresOf;
     AsyncValue<QList<PurchaseTransactionModel>> m_purchases;
     AsyncValue<QList<PurchaseArticleTransactionModel>> m_articlePurchases;
     AsyncValue<QList<ProductModel>> m_products;

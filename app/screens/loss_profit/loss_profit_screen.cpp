@@ -169,7 +169,12 @@ void LossProfitScreen::rebuild() {
     const QList<SaleTransactionModel>* sales = m_sales.value();
     if (!sales || m_stack->currentIndex() != 2)
         return;
-    m_figures = lossProfitFigures(*sales, m_expenses, m_income, spanOf(m_period));
+    if (!m_preparedReady || m_preparedOf.constData() != sales->constData() || m_preparedOf.size() != sales->size()) {
+        m_preparedReady = true;
+        m_preparedOf = *sales;
+        m_prepared = lossProfitSales(*sales);
+    }
+    m_figures = lossProfitFigures(*sales, m_prepared, m_expenses, m_income, spanOf(m_period));
     m_rows = lossProfitRows(m_figures, m_onlyLoss);
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {

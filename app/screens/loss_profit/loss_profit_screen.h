@@ -69,6 +69,10 @@ private:
     bool m_onlyLoss = false;
     bool m_animated = false;
     AsyncValue<QList<SaleTransactionModel>> m_sales;
+    // The sales prepared once per loaded list (the list they come from).
+    QList<LossProfitSale> m_prepared;
+    QList<SaleTransactionModel> m_preparedOf;
+    bool m_preparedReady = false;
     QList<ExpenseModel> m_expenses;
     QList<IncomeModel> m_income;
     LossProfitFigures m_figures;

@@ -7,6 +7,8 @@
 #include "core/util/numbers.h"
 #include "model/party_rules.h"
 #include "provider/providers.h"
+#include "screens/common/catalogue_panel.h"
+#include "screens/common/trade_kit.h"
 #include "screens/party/party_form.h"
 #include "screens/pos_sale/pos_product_grid.h"
 #include "screens/product/add_product.h"
@@ -48,174 +50,12 @@
 namespace tindrel {
 
 using namespace shell;
+using namespace trade;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF16A34A;
-constexpr QRgb kRed = 0xFFDC2626;
-constexpr QRgb kOrange = 0xFFF59E0B;
-constexpr QRgb kBlue = 0xFF2563EB;
-constexpr QRgb kDark = 0xFF0F172A;
-constexpr QRgb kMuted = 0xFF64748B;
-
 const QString kAccessRefused = QString::fromUtf8("Accès refusé");
 constexpr int kLineHeight = 44;
-
-QString css(QRgb rgb) {
-    return QColor::fromRgba(rgb).name();
-}
-
-QLabel* label(const QString& text, int px = 13, int weight = 500, QRgb color = kDark) {
-    auto* l = new QLabel(text);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(kitFont(px, weight));
-    l->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(css(color)));
-    return l;
-}
-
-// A white card that reacts to a tap; never takes the keyboard focus, which
-// stays in the search field for the scanner.
-QPushButton* cardButton(const QString& text, QRgb textColor, KitIcon icon, QRgb iconColor) {
-    auto* b = new QPushButton(text);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(kitIcon(icon, QColor::fromRgba(iconColor), 20));
-    b->setIconSize({20, 20});
-    b->setFont(kitFont(14, 700));
-    b->setMinimumHeight(42);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:10px;"
-                                    "padding:6px 14px;color:%1;text-align:left;}"
-                                    "QPushButton:hover{border-color:#94A3B8;}")
-                         .arg(css(textColor)));
-    return b;
-}
-
-QLabel* infoCard(const QString& text) {
-    auto* l = label(text, 14, 700);
-    l->setMinimumHeight(42);
-    l->setStyleSheet(QStringLiteral("QLabel{background:white;border:1px solid #E5E7EB;border-radius:10px;"
-                                    "padding:6px 14px;color:#0F172A;}"));
-    return l;
-}
-
-QPushButton* actionButton(const QString& text, QRgb color) {
-    auto* b = new QPushButton(text);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFont(kitFont(15, 700));
-    b->setMinimumHeight(44);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:10px;"
-                                    "padding:8px 14px;}QPushButton:hover{background:%2;}")
-                         .arg(css(color), QColor::fromRgba(color).darker(115).name()));
-    return b;
-}
-
-QPushButton* iconButton(KitIcon icon, QRgb color, const QString& tip) {
-    auto* b = new QPushButton;
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setIcon(kitIcon(icon, Qt::white, 22));
-    b->setIconSize({22, 22});
-    b->setFixedSize(42, 42);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}"
-                                    "QPushButton:hover{background:%2;}")
-                         .arg(css(color), QColor::fromRgba(color).darker(115).name()));
-    return b;
-}
-
-QString fieldStyle() {
-    return QStringLiteral("QLineEdit{background:white;border:1px solid #CBD5E1;border-radius:8px;padding:4px 8px;"
-                          "color:#0F172A;}QLineEdit:focus{border:2px solid #2563EB;}");
-}
-
-QLineEdit* field(const QString& hint, Qt::Alignment align, int minWidth) {
-    auto* f = new QLineEdit;
-    f->setPlaceholderText(hint);
-    f->setAlignment(align);
-    f->setFont(kitFont(14, 500));
-    f->setMinimumWidth(minWidth);
-    f->setMinimumHeight(36);
-    f->setStyleSheet(fieldStyle());
-    return f;
-}
-
-QComboBox* chooser(const QString& hint) {
-    auto* c = new QComboBox;
-    c->setFocusPolicy(Qt::NoFocus);
-    c->setPlaceholderText(hint);
-    c->setFont(kitFont(14, 500));
-    c->setMinimumHeight(42);
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setStyleSheet(QStringLiteral("QComboBox{background:white;border:1px solid #CBD5E1;border-radius:10px;"
-                                    "padding:4px 10px;color:#0F172A;}"));
-    return c;
-}
-
-// Loading animation, "Oups, erreur" (with "Réessayer", which reads `provider`
-// again), then the area itself. A list the cloud could not give comes back by
-// itself once the cloud answers; the button does not wait for that.
-QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSide = 48) {
-    auto* stack = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lc = new QVBoxLayout(loading);
-    lc->setContentsMargins(0, 0, 0, 0);
-    lc->addStretch(1);
-    lc->addWidget(new CardLoaderLottie(loaderSide), 0, Qt::AlignCenter);
-    lc->addWidget(new SlowLoadHint([&provider] { provider.invalidate(); }), 0, Qt::AlignHCenter);
-    lc->addStretch(1);
-    auto* error = new QWidget;
-    auto* ec = new QVBoxLayout(error);
-    ec->setContentsMargins(0, 0, 0, 0);
-    ec->setSpacing(4);
-    ec->addStretch(1);
-    auto* oops = label(QStringLiteral("Oups, erreur"), 14, 600, kRed);
-    oops->setAlignment(Qt::AlignCenter);
-    ec->addWidget(oops, 0, Qt::AlignHCenter);
-    auto* retry = new QPushButton(QStringLiteral("Réessayer"));
-    retry->setObjectName(QStringLiteral("areaRetry"));
-    retry->setFocusPolicy(Qt::NoFocus);
-    retry->setCursor(Qt::PointingHandCursor);
-    retry->setFont(kitFont(13, 600));
-    retry->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:#2563EB;padding:2px 6px;}"
-                                        "QPushButton:hover{text-decoration:underline;}"));
-    QObject::connect(retry, &QPushButton::clicked, &provider, [&provider] { provider.invalidate(); });
-    ec->addWidget(retry, 0, Qt::AlignHCenter);
-    ec->addStretch(1);
-    stack->addWidget(loading);
-    stack->addWidget(error);
-    stack->addWidget(content);
-    return stack;
-}
-
-enum Area { AreaLoading = 0, AreaError = 1, AreaShown = 2 };
-
-template <typename T> int areaOf(const AsyncValue<T>& value) {
-    if (value.latestValue())
-        return AreaShown;
-    return value.hasError() ? AreaError : AreaLoading;
-}
-
-// At most two lines of `text` in `width`, the second cut with an ellipsis.
-QString twoLines(const QString& text, const QFont& font, int width) {
-    if (width <= 0)
-        return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return text;
-    }
-    first.setLineWidth(width);
-    const int secondStart = first.textStart() + first.textLength();
-    layout.endLayout();
-    if (secondStart >= text.size())
-        return text;
-    const QString rest = QFontMetrics(font).elidedText(text.mid(secondStart).trimmed(), Qt::ElideRight, width);
-    return text.left(secondStart).trimmed() + QLatin1Char('\n') + rest;
-}
 
 QString textOf(const std::optional<Json>& value) {
     return value ? textualForm(*value) : QString();
@@ -324,8 +164,9 @@ void PosSale::buildContent() {
     auto* work = new QHBoxLayout;
     work->setSpacing(12);
     work->addWidget(buildCartPanel(), 5, Qt::AlignTop);
-    work->addWidget(buildCategoryPanel(), 0, Qt::AlignTop);
-    work->addWidget(buildGrid(), 6, Qt::AlignTop);
+    buildCatalogue();
+    work->addWidget(m_catalogue->categoryArea(), 0, Qt::AlignTop);
+    work->addWidget(m_catalogue->gridArea(), 6, Qt::AlignTop);
     column->addLayout(work);
     column->addStretch(1);
 
@@ -494,18 +335,7 @@ QWidget* PosSale::buildCartPanel() {
     m_linesScroll->setWidget(lines);
     v->addWidget(m_linesScroll);
 
-    auto* sums = new QHBoxLayout;
-    m_articleTotal = label(QStringLiteral("Article total: 0"), 14, 700);
-    m_articleTotal->setObjectName(QStringLiteral("articleTotal"));
-    sums->addWidget(m_articleTotal);
-    sums->addStretch(1);
-    sums->addWidget(label(QStringLiteral("Total"), 15, 700));
-    m_total = label(QStringLiteral("XOF ") + moneyText(0), 16, 800, 0xFFFFFFFF);
-    m_total->setObjectName(QStringLiteral("cartTotal"));
-    m_total->setStyleSheet(
-        QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 12px;}").arg(css(kGreen)));
-    sums->addWidget(m_total);
-    v->addLayout(sums);
+    v->addLayout(totalsRow(m_articleTotal, m_total));
 
     auto* amounts = new QGridLayout;
     amounts->setHorizontalSpacing(8);
@@ -583,87 +413,46 @@ QWidget* PosSale::buildCartPanel() {
     return panel;
 }
 
-QWidget* PosSale::buildCategoryPanel() {
-    m_categoryList = new QListWidget;
-    m_categoryList->setObjectName(QStringLiteral("categoryList"));
-    m_categoryList->setFocusPolicy(Qt::NoFocus);
-    m_categoryList->setFont(kitFont(14, 600));
-    m_categoryList->setSpacing(2);
-    m_categoryList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_categoryList->setTextElideMode(Qt::ElideRight);
-    m_categoryList->setStyleSheet(
-        QStringLiteral("QListWidget{background:white;border:1px solid #E5E7EB;border-radius:12px;padding:4px;}"
-                       "QListWidget::item{padding:8px 6px;border-radius:8px;color:#0F172A;}"
-                       "QListWidget::item:selected{background:#2563EB;color:white;}"
-                       "QListWidget::item:hover:!selected{background:#EFF6FF;}"));
-    connect(m_categoryList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        chooseCategory(item->text());
-        backToSearch();
-    });
-    m_categoryStack = areaStack(m_categoryList, categoryProvider());
-    m_categoryStack->setFixedWidth(150);
-    return m_categoryStack;
-}
-
-QWidget* PosSale::buildGrid() {
-    m_gridModel = new PosProductModel(this);
-    m_gridModel->setCustomerType(m_cart.customerType());
-    m_gridProxy = new ShownRowsProxy(this);
-    m_gridProxy->setSourceModel(m_gridModel);
-    m_grid = new QListView;
-    m_grid->setObjectName(QStringLiteral("productGrid"));
-    m_grid->setViewMode(QListView::IconMode);
-    m_grid->setMovement(QListView::Static);
-    m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setFlow(QListView::LeftToRight);
-    m_grid->setWrapping(true);
-    m_grid->setUniformItemSizes(true);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setFocusPolicy(Qt::NoFocus);
-    m_grid->setMouseTracking(true);
-    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setGridSize({PosProductDelegate::kCardWidth + PosProductDelegate::kGap,
-                         PosProductDelegate::kCardHeight + PosProductDelegate::kGap});
-    m_grid->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
-    m_grid->setModel(m_gridProxy);
-    m_grid->setItemDelegate(new PosProductDelegate(m_gridModel, m_grid->viewport(), m_grid));
-    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const QModelIndex source = m_gridProxy->mapToSource(index);
-        if (source.isValid())
-            tapProduct(source.row());
-    });
-
-    auto* empty = new QWidget;
-    auto* ev = new QVBoxLayout(empty);
-    ev->addStretch(1);
-    auto* picture = new QLabel;
-    picture->setPixmap(QPixmap(QStringLiteral(":/images/empty_screen.png")));
-    picture->setAlignment(Qt::AlignCenter);
-    ev->addWidget(picture, 0, Qt::AlignHCenter);
-    m_emptyAdd = actionButton(QStringLiteral("Ajouter un produit"), kBlue);
-    m_emptyAdd->setObjectName(QStringLiteral("emptyAddProduct"));
-    connect(m_emptyAdd, &QPushButton::clicked, this, [this] { openAddProduct(); });
-    ev->addWidget(m_emptyAdd, 0, Qt::AlignHCenter);
-    ev->addStretch(1);
-
-    auto* inner = new QStackedWidget;
-    inner->addWidget(m_grid);
-    inner->addWidget(empty);
-    m_gridStack = areaStack(inner, productProvider(), 80);
-    m_gridStack->setMinimumWidth(2 * (PosProductDelegate::kCardWidth + PosProductDelegate::kGap) + 24);
-    return m_gridStack;
+void PosSale::buildCatalogue() {
+    m_catalogue = new CataloguePanel(
+        productProvider(), categoryProvider(), QStringLiteral("Ajouter un produit"),
+        [this](const QString& search, const QString& category) {
+            return PosGridFilter::of(search, category, m_cart.customerType());
+        },
+        this);
+    m_catalogue->model()->setCustomerType(m_cart.customerType());
+    connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
+    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
+    connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
 }
 
 // ---- Lists ----
 
 bool PosSale::isLoaded() const {
-    return m_profileLoaded && m_partiesLoaded && m_productsLoaded && m_categoriesLoaded;
+    return m_profileLoaded && m_partiesLoaded && m_catalogue->catalogueLoaded() && m_catalogue->categoriesLoaded();
 }
 
 const QList<int>& PosSale::shownProducts() const {
-    return m_filter.passing();
+    return m_catalogue->shownProducts();
+}
+
+const QList<ProductModel>& PosSale::products() const {
+    return m_catalogue->products();
+}
+QString PosSale::selectedCategory() const {
+    return m_catalogue->category();
+}
+QString PosSale::searchText() const {
+    return m_catalogue->searchText();
+}
+QListWidget* PosSale::categoryList() const {
+    return m_catalogue->categoryList();
+}
+QListView* PosSale::productGrid() const {
+    return m_catalogue->grid();
+}
+QPushButton* PosSale::emptyGridAddButton() const {
+    return m_catalogue->emptyAddButton();
 }
 
 void PosSale::onProfile(const AsyncValue<PersonalInformationModel>& value) {
@@ -699,66 +488,24 @@ void PosSale::onParties(const AsyncValue<QList<CustomerModel>>& value) {
 }
 
 void PosSale::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_gridStack->setCurrentIndex(areaOf(value));
-    const QList<ProductModel>* products = value.latestValue();
-    if (!products)
-        return;
-    // A reload replaces the catalogue; the cart keeps its lines as they were made.
-    m_products = *products;
-    m_productsLoaded = true;
-    QList<PosGridRow> rows;
-    rows.reserve(m_products.size());
-    for (const ProductModel& p : m_products)
-        rows.append(posGridRow(p));
-    m_filter.setRows(std::move(rows));
-    m_gridModel->setProducts(m_products);
-    applyFilter();
+    m_catalogue->showCatalogue(value);
 }
 
 void PosSale::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_categoryStack->setCurrentIndex(areaOf(value));
-    const QList<CategoryModel>* categories = value.latestValue();
-    if (!categories)
-        return;
-    m_categoriesLoaded = true;
-    m_categoryList->clear();
-    m_categoryList->addItems(categoryEntries(*categories));
-    refreshCategoryHighlight();
-}
-
-void PosSale::applyFilter() {
-    const QList<int>& passing = m_filter.apply(PosGridFilter::of(m_searchText, m_category, m_cart.customerType()));
-    m_gridProxy->setShownRows(passing);
-    if (auto* inner = qobject_cast<QStackedWidget*>(m_grid->parentWidget()))
-        inner->setCurrentIndex(passing.isEmpty() ? 1 : 0);
-}
-
-void PosSale::refreshCategoryHighlight() {
-    for (int i = 0; i < m_categoryList->count(); ++i) {
-        QListWidgetItem* item = m_categoryList->item(i);
-        if (item->text() == m_category) {
-            if (!item->isSelected())
-                m_categoryList->setCurrentItem(item);
-            return;
-        }
-    }
-    m_categoryList->clearSelection();
+    m_catalogue->showCategories(value);
 }
 
 // ---- Search and code ----
 
 void PosSale::searchChanged(const QString& text) {
-    m_searchText = text;
-    m_category = kAllCategories;
-    refreshCategoryHighlight();
-    applyFilter();
+    m_catalogue->setSearch(text);
 }
 
 void PosSale::submitSearch() {
     const QString code = m_search->text();
     if (code.isEmpty())
         return;
-    const CartNotice notice = m_cart.addByCode(code, m_products);
+    const CartNotice notice = m_cart.addByCode(code, products());
     // Found or not, and while the products still load, the field is emptied
     // for the next scan and keeps the focus: a code left in it would spoil
     // the next one.
@@ -769,9 +516,7 @@ void PosSale::submitSearch() {
 }
 
 void PosSale::chooseCategory(const QString& category) {
-    m_category = category;
-    refreshCategoryHighlight();
-    applyFilter();
+    m_catalogue->chooseCategory(category);
 }
 
 // ---- Cart actions ----
@@ -791,9 +536,9 @@ void PosSale::showNotice(CartNotice notice) {
 }
 
 void PosSale::tapProduct(int index) {
-    if (index < 0 || index >= m_products.size())
+    if (index < 0 || index >= products().size())
         return;
-    const ProductModel product = m_products.at(index);
+    const ProductModel product = products().at(index);
     const CartNotice notice = m_cart.addByTap(product);
     if (notice == CartNotice::SerialPicker) {
         // The cart's numbers of this product are picked already: never offered again.
@@ -1012,9 +757,9 @@ void PosSale::refreshCart() {
         m_typeBox->setCurrentIndex(type.value_or(-1));
     }
     refreshCustomerBox();
-    if (m_gridModel->customerType() != m_cart.customerType()) {
-        m_gridModel->setCustomerType(m_cart.customerType());
-        applyFilter();
+    if (m_catalogue->model()->customerType() != m_cart.customerType()) {
+        m_catalogue->model()->setCustomerType(m_cart.customerType());
+        m_catalogue->refilter();
     }
 }
 
@@ -1153,11 +898,7 @@ void PosSale::makeProforma() {
 }
 
 QStringList PosSale::knownPhones() const {
-    QStringList out;
-    out.reserve(m_parties.size());
-    for (const CustomerModel& c : m_parties)
-        out << phoneCompareKey(c.phoneNumber);
-    return out;
+    return knownPhoneKeys(m_parties);
 }
 
 void PosSale::openAddParty() {
@@ -1176,7 +917,7 @@ void PosSale::openAddProduct() {
         return;
     }
     pushPage(this,
-             new AddProduct(product::takenNames(m_products), product::takenCodes(m_products), NavIndex::kPosSale));
+             new AddProduct(product::takenNames(products()), product::takenCodes(products()), NavIndex::kPosSale));
 }
 
 QCoro::Task<> PosSale::pickDate() {
@@ -1195,8 +936,7 @@ void PosSale::fitHeights() {
     const int h = window() ? window()->height() : height();
     const bool low = h < 720;
     m_linesScroll->setFixedHeight(low ? 246 : qMax(160, h - 474));
-    m_categoryStack->setFixedHeight(low ? 514 : h - 206);
-    m_gridStack->setFixedHeight(low ? 520 : h - 200);
+    m_catalogue->fitHeights(h);
 }
 
 void PosSale::resizeEvent(QResizeEvent* event) {

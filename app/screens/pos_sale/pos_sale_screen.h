@@ -35,10 +35,7 @@ class QToolButton;
 
 namespace tindrel {
 
-namespace shell {
-class ShownRowsProxy;
-}
-class PosProductModel;
+class CataloguePanel;
 
 class PosSale : public QWidget {
     Q_OBJECT
@@ -51,11 +48,11 @@ public:
     const Cart& cart() const { return m_cart; }
     // Every list and the profile loaded.
     bool isLoaded() const;
-    const QList<ProductModel>& products() const { return m_products; }
+    const QList<ProductModel>& products() const;
     // Positions in products() of the cards shown, in order.
     const QList<int>& shownProducts() const;
-    QString selectedCategory() const { return m_category; }
-    QString searchText() const { return m_searchText; }
+    QString selectedCategory() const;
+    QString searchText() const;
     QDate selectedDate() const { return m_date; }
 
     // ---- Controls (tests drive the screen through them) ----
@@ -64,11 +61,11 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QComboBox* customerBox() const { return m_customerBox; }
     QComboBox* typeBox() const { return m_typeBox; }
-    QListWidget* categoryList() const { return m_categoryList; }
-    QListView* productGrid() const { return m_grid; }
+    QListWidget* categoryList() const;
+    QListView* productGrid() const;
     QPushButton* addPartyButton() const { return m_addParty; }
     QPushButton* addProductButton() const { return m_addProduct; }
-    QPushButton* emptyGridAddButton() const { return m_emptyAdd; }
+    QPushButton* emptyGridAddButton() const;
     QPushButton* dashboardCard() const { return m_dashboard; }
     QPushButton* proformasCard() const { return m_proformas; }
     QPushButton* dateCard() const { return m_dateCard; }
@@ -125,8 +122,7 @@ private:
     QWidget* buildCardsRow();
     QWidget* buildChoosersRow();
     QWidget* buildCartPanel();
-    QWidget* buildCategoryPanel();
-    QWidget* buildGrid();
+    void buildCatalogue();
 
     void onProfile(const AsyncValue<PersonalInformationModel>& value);
     void onParties(const AsyncValue<QList<CustomerModel>>& value);
@@ -135,14 +131,12 @@ private:
 
     void submitSearch();
     void searchChanged(const QString& text);
-    void applyFilter();
     void showNotice(CartNotice notice);
     // The discount fields a change of customer type cleared, and its notice.
     void showTypeChange(const FieldTexts& texts);
     // Shows the cart as it stands: rows, totals, type and customer choosers.
     void refreshCart();
     void refreshCustomerBox();
-    void refreshCategoryHighlight();
     void fitHeights();
     void elideNames();
     void backToSearch();
@@ -154,18 +148,12 @@ private:
 
     Cart m_cart;
     QDate m_date;
-    QString m_searchText;
-    QString m_category = kAllCategories;
 
     bool m_profileLoaded = false;
     bool m_partiesLoaded = false;
-    bool m_productsLoaded = false;
-    bool m_categoriesLoaded = false;
     PersonalInformationModel m_profile;
     QList<CustomerModel> m_parties;
     QList<CustomerModel> m_listed;
-    QList<ProductModel> m_products;
-    ListFilter<PosGridRow, PosGridFilter> m_filter;
 
     QStackedWidget* m_pageStack = nullptr;
     QScrollArea* m_scroll = nullptr;
@@ -199,13 +187,7 @@ private:
     QPushButton* m_proformaButton = nullptr;
     QPushButton* m_pay = nullptr;
 
-    QStackedWidget* m_categoryStack = nullptr;
-    QListWidget* m_categoryList = nullptr;
-    QStackedWidget* m_gridStack = nullptr;
-    QListView* m_grid = nullptr;
-    PosProductModel* m_gridModel = nullptr;
-    shell::ShownRowsProxy* m_gridProxy = nullptr;
-    QPushButton* m_emptyAdd = nullptr;
+    CataloguePanel* m_catalogue = nullptr;
 };
 
 } // namespace tindrel

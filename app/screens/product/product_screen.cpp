@@ -599,12 +599,19 @@ void Product::rebuild() {
     const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue,
                               valuation.saleValue, valuation.saleValue - valuation.purchaseValue};
     // A figure set again, even to its value, would count again from where it stands.
+    bool roomChanged = false;
     for (int i = 0; i < m_figures.size(); ++i) {
-        if (m_figures[i]->figure()->value() != figures[i])
-            m_figures[i]->figure()->setValue(figures[i]);
+        AnimatedNumber* figure = m_figures[i]->figure();
+        if (figure->value() != figures[i]) {
+            const int before = figure->sizeHint().width();
+            figure->setValue(figures[i]);
+            roomChanged = roomChanged || figure->sizeHint().width() != before;
+        }
     }
-    // A longer figure may need more room than its place in the row.
-    layoutFigures();
+    // A longer figure may need more room than its place in the row. Measuring the tiles lays
+    // the whole page out again: only when a figure's width changed.
+    if (roomChanged)
+        layoutFigures();
 
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(i == int(m_stockFilter));

@@ -8,6 +8,7 @@
 #include "model/cart.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
+#include "screens/common/payment_summary.h"
 #include "screens/invoice/sale_invoice.h"
 #include "screens/invoice_preview/invoice_documents_hook.h"
 #include "shell/frame/nav_table.h"
@@ -200,13 +201,6 @@ QWidget* ShowPaymentPopUp::buildContent() {
     panels->addWidget(entry, 4);
 
     // Summary panel.
-    auto* summary = new QFrame(inner);
-    summary->setObjectName(QStringLiteral("paymentSummary"));
-    summary->setStyleSheet(
-        QStringLiteral("QFrame#paymentSummary { border: 1px solid #E2E8F0; border-radius: 8px; background: white; }"));
-    auto* summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(0, 8, 0, 0);
-    summaryColumn->setSpacing(0);
     const qint64 lineCount = m_record.productList ? m_record.productList->size() : 0;
     const QList<QPair<QString, QString>> rows{
         {s("Produit total"), QString::number(lineCount)},
@@ -216,36 +210,9 @@ QWidget* ShowPaymentPopUp::buildContent() {
         {s("Réduction"), QStringLiteral("XOF ") + moneyText(m_record.discountAmount.value_or(0))},
         {s("Total"), QStringLiteral("XOF ") + moneyText(m_record.totalAmount.value_or(0))},
     };
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const bool last = i == rows.size() - 1;
-        auto* row = new QWidget(summary);
-        row->setAttribute(Qt::WA_StyledBackground, true);
-        row->setStyleSheet(last ? QStringLiteral("background:#E5E7EB;border-bottom-left-radius:8px;"
-                                                 "border-bottom-right-radius:8px;")
-                                : QStringLiteral("border-bottom:1px solid #F1F5F9;"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 12, 16, 12);
-        auto* label = new QLabel(rows[i].first, row);
-        auto* value = new QLabel(rows[i].second, row);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (last) {
-            QFont bold = label->font();
-            bold.setBold(true);
-            label->setFont(bold);
-            value->setFont(bold);
-        }
-        label->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
-        value->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
-        line->addWidget(label);
-        line->addStretch(1);
-        line->addWidget(value);
-        summaryColumn->addWidget(row);
-        m_summary.append(qMakePair(label, value));
-    }
-    summaryColumn->addStretch(1);
+    m_summary = new PaymentSummary(rows, inner);
     auto* summaryHolder = new QVBoxLayout;
-    summaryHolder->addWidget(summary);
+    summaryHolder->addWidget(m_summary);
     summaryHolder->addStretch(1);
     panels->addLayout(summaryHolder, 3);
 
@@ -265,10 +232,7 @@ QLineEdit* ShowPaymentPopUp::dueEdit() const {
 }
 
 QList<QPair<QString, QString>> ShowPaymentPopUp::summaryRows() const {
-    QList<QPair<QString, QString>> out;
-    for (const auto& [label, value] : m_summary)
-        out.append(qMakePair(label->text(), value->text()));
-    return out;
+    return m_summary->rows();
 }
 
 QString ShowPaymentPopUp::getTotalAmount() const {

@@ -30,6 +30,8 @@ class QToolButton;
 
 namespace tindrel {
 
+class PaymentSummary;
+
 namespace shell {
 class ChoiceField;
 class LabelledField;
@@ -110,7 +112,7 @@ private:
     QPushButton* m_onHold = nullptr;
     QPushButton* m_submit = nullptr;
     QToolButton* m_close = nullptr;
-    QList<QPair<QLabel*, QLabel*>> m_summary;
+    PaymentSummary* m_summary = nullptr;
 };
 
 } // namespace tindrel

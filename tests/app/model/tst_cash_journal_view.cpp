@@ -1,6 +1,8 @@
+#include "core/util/format.h"
 #include "model/cash_journal_view.h"
 
 #include <QTest>
+#include <cmath>
 #include <limits>
 
 using namespace tindrel;
@@ -161,6 +163,53 @@ private slots:
     void typeDirection() {
         QFETCH(QString, type);
         QTEST(journalTypeIsIn(type), "in");
+    }
+
+    // A cancelled sale's money given back (a negative money in) showed "—" in
+    // both columns while "Entrées" counted it: the columns no longer added up
+    // to the tiles. Each amount now shows with its own sign.
+    void amountCell_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("inColumn");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tone");
+        const int none = int(JournalAmountCell::Tone::none);
+        const int in = int(JournalAmountCell::Tone::in);
+        const int out = int(JournalAmountCell::Tone::out);
+        QTest::newRow("sale paid") << 3000.0 << true << QString("+ " + formatMoney(3000)) << in;
+        QTest::newRow("sale given back") << -2000.0 << true << QString("- " + formatMoney(2000)) << out;
+        QTest::newRow("expense") << 1250.5 << false << QString("- " + formatMoney(1250.5)) << out;
+        QTest::newRow("expense taken back") << -700.0 << false << QString("+ " + formatMoney(700)) << in;
+        QTest::newRow("nothing in") << 0.0 << true << QString::fromUtf8("—") << none;
+        QTest::newRow("nothing out") << 0.0 << false << QString::fromUtf8("—") << none;
+        QTest::newRow("unreadable") << kNaN << true << QString::fromUtf8("—") << none;
+    }
+    void amountCell() {
+        QFETCH(double, amount);
+        QFETCH(bool, inColumn);
+        const JournalAmountCell cell = journalAmountCell(amount, inColumn);
+        QTEST(cell.text, "text");
+        QTEST(int(cell.tone), "tone");
+    }
+
+    // A sale of 4500 part paid 2000 then cancelled: the money in over the day
+    // is what stayed, and the rows' signed amounts add up to it.
+    void reversalNetsTheMoneyIn() {
+        const Entries day{entry("Vente", "2025-03-05 09:00:00.000", 3000, 0, 13000, 1),
+                          entry("Vente", "2025-03-05 10:00:00.000", 2000, 0, 15000, 2),
+                          entry("Vente", "2025-03-05 11:00:00.000", -2000, 0, 13000, 3)};
+        const PreparedJournal j = prepareJournal(day);
+        const JournalFigures f = journalFigures(j, ms(kDayStart), ms(kDayEnd), std::nullopt);
+        QCOMPARE(f.in, 3000.0);
+        QCOMPARE(f.balance, 13000.0);
+        double shown = 0;
+        for (int i : f.shown) {
+            const JournalAmountCell cell = journalAmountCell(j.rows.at(i).in, true);
+            QVERIFY(cell.tone != JournalAmountCell::Tone::none);
+            shown +=
+                cell.tone == JournalAmountCell::Tone::in ? std::fabs(j.rows.at(i).in) : -std::fabs(j.rows.at(i).in);
+        }
+        QCOMPARE(shown, f.in);
     }
 
     // The stamp is read from the stored entry; an entry without it still reads.

@@ -74,6 +74,35 @@ private slots:
         QCOMPARE(got, names);
     }
 
+    // A purchase lists every product, whatever its selling prices.
+    void purchaseGridFilter_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("names");
+        const QString all = kAllCategories;
+        QTest::newRow("all, price 0 and no price kept")
+            << "" << all
+            << QStringList{QString::fromUtf8("Eau Minérale"), "Jus", "Riz", "Cadeau", "Sans prix", "Savon"};
+        QTest::newRow("code with its case, or the name")
+            << "eau" << all << QStringList{QString::fromUtf8("Eau Minérale"), "Jus", "Cadeau"};
+        QTest::newRow("category, search ignored")
+            << "riz"
+            << "boissons" << QStringList{QString::fromUtf8("Eau Minérale"), "Jus", "Cadeau", "Sans prix"};
+    }
+    void purchaseGridFilter() {
+        QFETCH(QString, search);
+        QFETCH(QString, category);
+        QFETCH(QStringList, names);
+        const PosGridFilter f = PosGridFilter::ofAnyPrice(search, category);
+        QStringList got;
+        for (const ProductModel& p : shop()) {
+            if (f.matches(posGridRow(p)))
+                got << p.productName;
+        }
+        QCOMPARE(got, names);
+        QVERIFY(!PosGridFilter::ofAnyPrice(search, category).narrows(PosGridFilter::of(search, category, "Grossiste")));
+    }
+
     // Typing, erasing, switching category and type in any order: the
     // remembered results always equal a fresh filter.
     void narrowingMatchesAFreshRun() {
@@ -146,6 +175,27 @@ private slots:
             QCOMPARE(entries.last().value, QString("07"));
         }
         QCOMPARE(listedCustomers({c}).size(), label.isEmpty() ? 0 : 1);
+    }
+
+    // The supplier list of a purchase: the suppliers only, in list order, no walk-in entry.
+    void supplierEntries() {
+        QList<CustomerModel> parties;
+        for (const auto& [name, phone, type] :
+             QList<std::tuple<QString, QString, QString>>{{QString(31, 'a'), "05", "Fournisseur"},
+                                                          {"Awa", "07", QString::fromUtf8("Détaillant")},
+                                                          {QString(30, 'b'), "06", "Fournisseur"},
+                                                          {"Sow", "08", "fournisseur"}}) {
+            CustomerModel c;
+            c.customerName = name;
+            c.phoneNumber = phone;
+            c.type = type;
+            parties << c;
+        }
+        const QList<CustomerEntry> entries = tindrel::supplierEntries(parties);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].label, QString(25, 'a') + " 05");
+        QCOMPARE(entries[0].value, QString("05"));
+        QCOMPARE(entries[1].label, QString(30, 'b') + " 06");
     }
 };
 

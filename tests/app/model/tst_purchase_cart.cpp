@@ -338,6 +338,43 @@ private slots:
         QVERIFY(out.record.productList.value()[1].serialNumber.isEmpty());
     }
 
+    // A stored purchase opened again: the same lines, prices, serial numbers,
+    // discount and supplier, so a second checkout gives the same record.
+    void openStoredPurchase() {
+        PurchaseCart cart = twoLines();
+        QCOMPARE(cart.setLinePrices(0, {"1200", "1600", "", "1300"}).ok(), true);
+        cart.addSerial(0, "S1");
+        cart.chooseSupplier("70", kParties);
+        cart.typeDiscountAmount("100");
+        const PurchaseTransactionModel stored = cart.checkout(17, "d").record;
+
+        PurchaseCart opened;
+        opened.openPurchase(stored);
+        QCOMPARE(opened.lines().size(), 2);
+        QCOMPARE(opened.lines()[0].quantity, 2);
+        QCOMPARE(opened.lines()[1].quantity, 3);
+        QCOMPARE(opened.lineSerials(0), QStringList{"S1"});
+        QCOMPARE(opened.lineProduct(0).productPurchasePrice, QString("1200"));
+        QCOMPARE(opened.lineProduct(0).productDealerPrice, QString());
+        QCOMPARE(opened.discount(), 100.0);
+        QCOMPARE(opened.total(), 2400 + 751.5 - 100);
+        QVERIFY(opened.hasSupplier());
+        QCOMPARE(opened.party().customerName, QString("Sow et fils"));
+        const PurchaseTransactionModel again = opened.checkout(17, "d").record;
+        for (int i = 0; i < 2; ++i) {
+            const ProductModel& x = again.productList.value()[i];
+            const ProductModel& y = stored.productList.value()[i];
+            QCOMPARE(x.productCode, y.productCode);
+            QCOMPARE(x.productStock, y.productStock);
+            QCOMPARE(x.productPurchasePrice, y.productPurchasePrice);
+            QCOMPARE(x.productSalePrice, y.productSalePrice);
+            QCOMPARE(x.productWholeSalePrice, y.productWholeSalePrice);
+        }
+        QCOMPARE(again.productList.value()[0].serialNumber, QStringList{"S1"});
+        QCOMPARE(again.totalAmount, stored.totalAmount);
+        QCOMPARE(again.customerPhone, stored.customerPhone);
+    }
+
     // The payment page's change and due, and the record completed from the
     // same text: received − change + due = total.
     void changeAndDue_data() {

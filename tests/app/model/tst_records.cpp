@@ -458,6 +458,9 @@ private slots:
                                             << "{'productList':['{oops']}";
         QTest::newRow("sale line cut short, escaped") << "SaleTransactionModel"
                                                       << "{'productList':[\"{\\\"quantity\\\":\\u0031,\\n\"]}";
+        QTest::newRow("sale line text then number")
+            << "SaleTransactionModel"
+            << "{'productList':['{\\'quantity\\':1,\\'item_cart_index\\':0}',2]}";
         QTest::newRow("sale line json array") << "SaleTransactionModel"
                                               << "{'productList':['[1]']}";
         QTest::newRow("sale line without quantity") << "SaleTransactionModel"

@@ -1,19 +1,22 @@
-#include "core/util/stored_moments.h"
+#include "core/util/moment_reader.h"
 
 #include "core/util/dates.h"
 
-#include <QDate>
 #include <QDateTime>
-#include <QTime>
-#include <limits>
 
 namespace tindrel {
 
+std::optional<qint64> MomentReader::read(const QString& text) {
+    if (auto fast = stored(text))
+        return fast;
+    const auto moment = parseDateTime(text);
+    if (!moment || !moment->isValid())
+        return std::nullopt;
+    return moment->toMSecsSinceEpoch();
+}
+
 namespace {
-
-constexpr qint64 kUneven = std::numeric_limits<qint64>::min(); // a day whose hours are worked out one by one
-
-int digits(const QChar* p, int n) {
+int momentDigits(const QChar* p, int n) {
     int v = 0;
     for (int i = 0; i < n; ++i) {
         const ushort c = p[i].unicode();
@@ -26,26 +29,18 @@ int digits(const QChar* p, int n) {
 
 } // namespace
 
-std::optional<qint64> StoredMoments::read(const QString& text) {
-    if (auto fast = stored(text))
-        return fast;
-    const auto moment = parseDateTime(text);
-    if (!moment || !moment->isValid())
-        return std::nullopt;
-    return moment->toMSecsSinceEpoch();
-}
-
-std::optional<qint64> StoredMoments::stored(const QString& text) {
+std::optional<qint64> MomentReader::stored(const QString& text) {
     if (text.size() != 23 && text.size() != 26)
         return std::nullopt;
     const QChar* p = text.constData();
     if (p[4] != u'-' || p[7] != u'-' || p[10] != u' ' || p[13] != u':' || p[16] != u':' || p[19] != u'.')
         return std::nullopt;
-    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2), h = digits(p + 11, 2),
-              mi = digits(p + 14, 2), se = digits(p + 17, 2), ms = digits(p + 20, 3);
+    const int y = momentDigits(p, 4), mo = momentDigits(p + 5, 2), d = momentDigits(p + 8, 2),
+              h = momentDigits(p + 11, 2), mi = momentDigits(p + 14, 2), se = momentDigits(p + 17, 2),
+              ms = momentDigits(p + 20, 3);
     if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0 || ms < 0 || mi > 59 || se > 59 || h > 23)
         return std::nullopt;
-    if (text.size() == 26 && digits(p + 23, 3) < 0)
+    if (text.size() == 26 && momentDigits(p + 23, 3) < 0)
         return std::nullopt;
     // Local midnight of the day, worked out once per day; a day whose length is not
     // 24 hours (the clock moved) has each of its hours worked out.

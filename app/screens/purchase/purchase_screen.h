@@ -1,0 +1,132 @@
+#pragma once
+
+// The purchase screen ("/purchase"): the cards row (date, arrears,
+// calculator, dashboard, welcome), the choosers (supplier, invoice number,
+// the search field a scanner types into), then the cart panel, the category
+// column and the catalogue grid. "Paiement" hands the purchase record to the
+// payment page; the screen itself writes nothing. What it buys (products or
+// articles) comes from its PurchaseSetup.
+
+#include "model/pos_sale_rules.h"
+#include "model/purchase_cart.h"
+#include "model/shop_models.h"
+#include "provider/async_value.h"
+#include "screens/purchase/purchase_setup.h"
+
+#include <QDate>
+#include <QList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace tindrel {
+
+class CataloguePanel;
+class PurchaseCartPanel;
+
+class Purchase : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinContentWidth = 1080;
+
+    explicit Purchase(PurchaseSetup setup = PurchaseSetup::products(), QWidget* parent = nullptr);
+
+    PurchaseCart& cart() { return m_cart; }
+    const PurchaseCart& cart() const { return m_cart; }
+    PurchaseCartPanel* cartPanel() const { return m_panel; }
+    bool isLoaded() const;
+    const QList<ProductModel>& products() const;
+    // Positions in products() of the tiles shown, in order.
+    const QList<int>& shownProducts() const;
+    QString selectedCategory() const;
+    QDate dueDate() const { return m_date; }
+
+    // ---- Controls (tests drive the screen through them) ----
+    QScrollArea* contentScroll() const { return m_scroll; }
+    QWidget* content() const { return m_content; }
+    QLineEdit* searchField() const { return m_search; }
+    QComboBox* supplierBox() const { return m_supplierBox; }
+    QListWidget* categoryList() const;
+    QListView* productGrid() const;
+    QPushButton* addSupplierButton() const { return m_addSupplier; }
+    QPushButton* addProductButton() const { return m_addProduct; }
+    QPushButton* emptyGridAddButton() const;
+    QPushButton* dashboardCard() const { return m_dashboard; }
+    QPushButton* dateCard() const { return m_dateCard; }
+    QPushButton* calculatorCard() const { return m_calcCard; }
+    QString invoiceText() const;
+    QString arrearsText() const;
+    QString welcomeText() const;
+
+    // ---- Actions ----
+    void tapProduct(int index);
+    void chooseCategory(const QString& category);
+    void chooseSupplier(const QString& phone);
+    void editLine(int line);
+    void goToDashboard();
+    void cancel();
+    QCoro::Task<> pay();
+    void openAddSupplier();
+    void openAddProduct();
+    QCoro::Task<> pickDate();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildContent();
+    QWidget* buildCardsRow();
+    QWidget* buildChoosersRow();
+    void buildCatalogue();
+
+    void onProfile(const AsyncValue<PersonalInformationModel>& value);
+    void onParties(const AsyncValue<QList<CustomerModel>>& value);
+    void onProducts(const AsyncValue<QList<ProductModel>>& value);
+    void onCategories(const AsyncValue<QList<CategoryModel>>& value);
+
+    void submitSearch();
+    void searchChanged(const QString& text);
+    void showNotice(CartNotice notice);
+    void refreshCart();
+    void refreshSupplierBox();
+    void fitHeights();
+    void backToSearch();
+
+    PurchaseSetup m_setup;
+    PurchaseCart m_cart;
+    QDate m_date;
+
+    bool m_profileLoaded = false;
+    bool m_partiesLoaded = false;
+    PersonalInformationModel m_profile;
+    QList<CustomerModel> m_parties;
+
+    QStackedWidget* m_pageStack = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    QPushButton* m_dateCard = nullptr;
+    QLabel* m_arrears = nullptr;
+    QPushButton* m_calcCard = nullptr;
+    QPushButton* m_dashboard = nullptr;
+    QLabel* m_welcome = nullptr;
+    QStackedWidget* m_supplierStack = nullptr;
+    QComboBox* m_supplierBox = nullptr;
+    QPushButton* m_addSupplier = nullptr;
+    QLabel* m_invoice = nullptr;
+    QLineEdit* m_search = nullptr;
+    QPushButton* m_addProduct = nullptr;
+    PurchaseCartPanel* m_panel = nullptr;
+    CataloguePanel* m_catalogue = nullptr;
+    bool m_paying = false;
+};
+
+} // namespace tindrel
