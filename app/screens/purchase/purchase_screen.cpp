@@ -13,6 +13,7 @@
 #include "screens/pos_sale/pos_product_grid.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_rules.h"
+#include "screens/purchase/catalogue_column.h"
 #include "screens/purchase/purchase_cart_panel.h"
 #include "screens/purchase/purchase_line_dialog.h"
 #include "screens/purchase/purchase_payment_page.h"
@@ -50,7 +51,6 @@ namespace {
 
 const QString kAccessRefused = QString::fromUtf8("Accès refusé");
 const QString kSupplierHint = QString::fromUtf8("Sélectionner ou ajouter le fournisseur");
-constexpr QRgb kInStock = 0xFF10B981;
 
 QString dueDateText(const QDate& date) {
     return date.toString(QStringLiteral("d/M/yyyy"));
@@ -233,18 +233,7 @@ QWidget* Purchase::buildChoosersRow() {
 
 void Purchase::buildCatalogue() {
     ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_catalogue = new CataloguePanel(items, categoryProvider(), QStringLiteral("Ajouter le produit"),
-                                     &PosGridFilter::ofAnyPrice, this);
-    // A purchase shows what the item is bought at.
-    m_catalogue->model()->setPriceText([](const ProductModel& p) {
-        return QString::fromUtf8("Achat · ") + formatMoney(toNum(p.productPurchasePrice));
-    });
-    m_catalogue->model()->setInStockColor(QColor::fromRgba(kInStock));
-    // Every category tile stands out pale blue; the chosen one blue.
-    m_catalogue->categoryList()->setStyleSheet(
-        m_catalogue->categoryList()->styleSheet() +
-        QStringLiteral("QListWidget::item{background:#EFF6FF;margin:1px 0;}"
-                       "QListWidget::item:selected{background:#2563EB;color:white;}"));
+    m_catalogue = purchaseCataloguePanel(items, this);
     connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
     connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
     connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });

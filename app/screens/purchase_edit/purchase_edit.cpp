@@ -3,6 +3,7 @@
 #include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
+#include "screens/common/catalogue_panel.h"
 #include "screens/common/trade_kit.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/purchase/catalogue_column.h"
@@ -62,7 +63,7 @@ PurchaseEdit::PurchaseEdit(PurchaseSetup setup, QString purchaseKey, PurchaseTra
     connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
-    connect(m_catalogue, &PurchaseCatalogue::productTapped, this, [this](int index) { tapProduct(index); });
+    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -131,7 +132,7 @@ QWidget* PurchaseEdit::buildSecondRow() {
     m_search = field(QStringLiteral("Nom ou Code ou Catégorie"), Qt::AlignLeft | Qt::AlignVCenter, 220);
     m_search->setMinimumHeight(42);
     m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(kMuted), 20), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_catalogue->search(text); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_catalogue->setSearch(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
     h->addWidget(m_search, 4);
     h->addWidget(infoCard(stored.customerType.value_or(QString())));
@@ -146,7 +147,8 @@ void PurchaseEdit::onProfile(const AsyncValue<PersonalInformationModel>& value) 
 
 void PurchaseEdit::onProducts(const AsyncValue<QList<ProductModel>>& value) {
     // The stored lines come in once every one of their products is listed.
-    if (m_catalogue->showProducts(value) && m_cart.tryLoad(m_catalogue->products()))
+    m_catalogue->showCatalogue(value);
+    if (value.latestValue() && m_cart.tryLoad(m_catalogue->products()))
         refreshCart();
 }
 

@@ -11,6 +11,7 @@
 #include "model/purchase_edit_cart.h"
 #include "model/shop_models.h"
 #include "provider/async_value.h"
+#include "screens/common/catalogue_panel.h"
 #include "screens/purchase/catalogue_column.h"
 #include "screens/purchase/purchase_setup.h"
 
@@ -38,7 +39,7 @@ public:
     PurchaseEditCart& cart() { return m_cart; }
     PurchaseCartPanel* cartPanel() const { return m_panel; }
     const QString& editId() const { return m_editId; }
-    PurchaseCatalogue* catalogue() const { return m_catalogue; }
+    CataloguePanel* catalogue() const { return m_catalogue; }
     const QList<ProductModel>& products() const { return m_catalogue->products(); }
 
     // ---- Controls (tests drive the screen through them) ----
@@ -85,7 +86,7 @@ private:
     QLabel* m_welcome = nullptr;
     QLineEdit* m_search = nullptr;
     PurchaseCartPanel* m_panel = nullptr;
-    PurchaseCatalogue* m_catalogue = nullptr;
+    CataloguePanel* m_catalogue = nullptr;
 };
 
 // Pushes the edit screen of the purchase stored at `purchaseKey` over
