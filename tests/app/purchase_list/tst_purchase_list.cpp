@@ -59,6 +59,7 @@ Json purchaseJson(const Seed& s) {
     m.totalAmount = s.total;
     m.amountReceipt = s.total - s.due;
     m.dueAmount = s.due;
+    m.returnAmount = 0.0;
     m.discountAmount = 0.0;
     m.isPaid = false; // never consulted
     m.isCanceled = s.canceled;
@@ -333,7 +334,7 @@ private slots:
     // The details dialog: the lines with their four prices and the summary.
     void details() {
         PurchaseList* screen = open();
-        const PurchaseTransactionModel& due = screen->displayedPurchases().at(1);
+        const PurchaseTransactionModel due = screen->displayedPurchases().at(1);
         const QStringList riz{"Riz",
                               "2",
                               formatMoney(500.0),
@@ -350,7 +351,8 @@ private slots:
         QCOMPARE(labels, (QStringList{QString::fromUtf8("Quantité totale"), "Total", QString::fromUtf8("Payé"),
                                       QString::fromUtf8("Reste dû"), "Paiement"}));
         QCOMPARE(purchaseSummaryRows(due).at(2).second, formatMoney(1500.0));
-        QVERIFY(purchaseHeaderText(due).endsWith(QString::fromUtf8(" · Fournisseur : sodibe · Saisi par : Moussa")));
+        QVERIFY2(purchaseHeaderText(due).endsWith(QString::fromUtf8(" · Fournisseur : sodibe · Saisi par : Moussa")),
+                 qPrintable(purchaseHeaderText(due)));
         // Without lines, discount or due: "Quantité totale" 0, no "Remise", no "Reste dû".
         PurchaseTransactionModel bare;
         bare.totalAmount = 10.0;
@@ -364,14 +366,13 @@ private slots:
         QCOMPARE(dialog->titleLabel()->text(), QString::fromUtf8("Achat n° 2"));
     }
 
-    // A failed read shows the failure text in place of the content; the top bar stays.
+    // A read that gets no answer shows the failure text in place of the content; the top bar stays.
     void failedReadShowsFailure() {
         QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
                                                    {"method", "GET"},
                                                    {"match", "Purchase Transition"},
                                                    {"times", 0},
-                                                   {"action", "status"},
-                                                   {"status", 401}}) > 0);
+                                                   {"action", "drop"}}) > 0);
         purchaseTransitionProvider().invalidate();
         auto* screen = new PurchaseList;
         m_nav->pushPage(screen);
