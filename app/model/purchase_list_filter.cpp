@@ -1,8 +1,8 @@
 #include "model/purchase_list_filter.h"
 
 #include "core/util/list_filter.h"
-#include "core/util/numbers.h"
 #include "core/util/moment_reader.h"
+#include "core/util/numbers.h"
 #include "core/util/text_fold.h"
 
 #include <algorithm>
