@@ -2,6 +2,7 @@
 
 #include "core/util/dates.h"
 #include "core/util/json.h"
+#include "core/util/list_filter.h"
 #include "core/util/moment_reader.h"
 #include "core/util/numbers.h"
 #include "core/util/text_fold.h"
@@ -167,24 +168,14 @@ void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFo
 
 void addSearchWordsOf(QList<SaleListRow>& rows, const QList<int>& which, const QList<SaleTransactionModel>& sales) {
     SaleListRow* data = rows.data(); // detached here, before any thread writes
-    const qsizetype n = which.size();
-    const auto fill = [data, &which, &sales](qsizetype begin, qsizetype end) {
-        SearchFolder folder;
+    shareAmongThreads(which.size(), 5000, [data, &which, &sales](int, qsizetype begin, qsizetype end) {
+        SearchFolder folder; // each thread its own
         for (qsizetype i = begin; i < end; ++i) {
             SaleListRow& r = data[which.at(i)];
             if (!r.wordsRead)
                 addSearchWords(r, sales.at(r.sale), &folder);
         }
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = n < 5000 ? 1 : int(std::min<unsigned>(cores, 4));
-    const qsizetype step = (n + parts - 1) / parts;
-    std::vector<std::thread> workers;
-    for (int p = 1; p < parts; ++p)
-        workers.emplace_back(fill, p * step, std::min(n, (p + 1) * step));
-    fill(0, std::min(n, step));
-    for (std::thread& w : workers)
-        w.join();
+    });
 }
 
 QList<SaleListRow> saleListRows(const QList<SaleTransactionModel>& sales) {
@@ -251,65 +242,9 @@ quint64 searchLetters(QStringView text) {
     return bits;
 }
 
-SaleListFilter SaleListFilter::of(const SaleScope& scope, SaleStatus status, const QString& searchText) {
-    QString query = foldForSearch(searchText.trimmed());
-    const quint64 letters = searchLetters(query);
-    return SaleListFilter{scope, status, std::move(query), letters};
-}
-
-bool SaleListFilter::matches(const SaleListRow& row) const {
-    if (!scope.contains(row))
-        return false;
-    if (status != SaleStatus::all && row.status != status)
-        return false;
-    if (query.isEmpty())
-        return true;
-    if ((row.letters & letters) != letters)
-        return false; // a letter of the search is missing: most rows end here
-    if (query.size() == 1 && letters != (quint64(1) << 63))
-        return true; // one letter or digit, and the words hold it
-    return row.words.contains(query);
-}
-
-bool SaleListFilter::narrows(const SaleListFilter& previous) const {
-    return scope == previous.scope && status == previous.status && query.contains(previous.query);
-}
-
 QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, const SaleListFilter& filter) {
-    const auto scan = [&rows, &from, &filter](qsizetype begin, qsizetype end, QList<int>& out) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const int row = from.at(i);
-            if (filter.matches(rows.at(row)))
-                out.append(row);
-        }
-    };
-    const qsizetype n = from.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // Without a search a row costs a few comparisons: threads would cost more than they save.
-    const int parts = n < 20000 || filter.query.isEmpty() ? 1 : int(std::min<unsigned>(cores, 4));
-    if (parts == 1) {
-        QList<int> out;
-        out.reserve(n);
-        scan(0, n, out);
-        return out;
-    }
-    // Each part scans its own stretch into its own list; the lists join in order.
-    std::vector<QList<int>> found(static_cast<size_t>(parts));
-    std::vector<std::thread> workers;
-    const qsizetype step = (n + parts - 1) / parts;
-    for (int p = 1; p < parts; ++p)
-        workers.emplace_back(scan, p * step, std::min(n, (p + 1) * step), std::ref(found[size_t(p)]));
-    scan(0, std::min(n, step), found[0]);
-    for (std::thread& w : workers)
-        w.join();
-    QList<int> out;
-    qsizetype total = 0;
-    for (const QList<int>& part : found)
-        total += part.size();
-    out.reserve(total);
-    for (const QList<int>& part : found)
-        out.append(part);
-    return out;
+    return passingRowsOf(rows, from, filter, !filter.query.isEmpty());
 }
 
 SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope& scope) {
@@ -457,6 +392,13 @@ QList<SellerOption> sellerOptions(const QList<UserRoleModel>& roles, bool rolesL
             options.append(SellerOption{role.userTitle, role.userTitle});
     }
     return options;
+}
+
+QString lineCountText(qsizetype lines, const QString& phone) {
+    QString text = QString::number(lines) + QStringLiteral(" article") + (lines >= 2 ? QStringLiteral("s") : QString());
+    if (!phone.isEmpty())
+        text += QString::fromUtf8(" · ") + phone;
+    return text;
 }
 
 QList<SaleTransactionModel> salesAt(const QList<SaleTransactionModel>& sales, const QList<int>& positions) {

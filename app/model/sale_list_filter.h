@@ -6,6 +6,7 @@
 // the chip counts, and the sums of the sellers and products views. The screen
 // runs the filter through ListFilter (core/util/list_filter.h).
 
+#include "core/util/text_fold.h"
 #include "model/shop_models.h"
 #include "model/trade_models.h"
 
@@ -85,19 +86,42 @@ std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle,
 // sets the last bit. A row whose words lack a letter of the search cannot match.
 quint64 searchLetters(QStringView text);
 
-struct SaleListFilter {
-    SaleScope scope;
-    SaleStatus status = SaleStatus::all;
+// What a trade list asks of its prepared rows: its scope (period and party),
+// a status chip (`all` lets every status through) and a search over the
+// row's folded words. A Row gives `status`, `words` and `letters`.
+template <class Scope, class Status, class Row> struct ScopedSearchFilter {
+    Scope scope;
+    Status status = Status::all;
     QString query;       // folded, trimmed; empty passes all
     quint64 letters = 0; // searchLetters(query)
 
-    static SaleListFilter of(const SaleScope& scope, SaleStatus status, const QString& searchText);
+    static ScopedSearchFilter of(const Scope& scope, Status status, const QString& searchText) {
+        QString query = foldForSearch(searchText.trimmed());
+        const quint64 letters = searchLetters(query);
+        return ScopedSearchFilter{scope, status, std::move(query), letters};
+    }
 
-    // Reads row.words: fill them (addSearchWords) before searching.
-    bool matches(const SaleListRow& row) const;
-    bool narrows(const SaleListFilter& previous) const;
-    bool operator==(const SaleListFilter& other) const = default;
+    // Reads the row's words: fill them before searching.
+    bool matches(const Row& row) const {
+        if (!scope.contains(row))
+            return false;
+        if (status != Status::all && row.status != status)
+            return false;
+        if (query.isEmpty())
+            return true;
+        if ((row.letters & letters) != letters)
+            return false; // a letter of the search is missing: most rows end here
+        if (query.size() == 1 && letters != (quint64(1) << 63))
+            return true; // one letter or digit, and the words hold it
+        return row.words.contains(query);
+    }
+    bool narrows(const ScopedSearchFilter& previous) const {
+        return scope == previous.scope && status == previous.status && query.contains(previous.query);
+    }
+    bool operator==(const ScopedSearchFilter& other) const = default;
 };
+
+using SaleListFilter = ScopedSearchFilter<SaleScope, SaleStatus, SaleListRow>;
 
 // The positions among `from` (positions in `rows`) of the rows passing
 // `filter`, in order. A long list is shared among a few threads: the search
@@ -168,6 +192,10 @@ struct SellerOption {
     QString label;
 };
 QList<SellerOption> sellerOptions(const QList<UserRoleModel>& roles, bool rolesLoaded);
+
+// The second line of a party's cell in a trade list: the number of lines,
+// " article", an "s" from 2 on, then " · " and the phone when there is one.
+QString lineCountText(qsizetype lines, const QString& phone);
 
 // The rows, the positions in the loaded list in displayed order.
 QList<SaleTransactionModel> salesAt(const QList<SaleTransactionModel>& sales, const QList<int>& positions);

@@ -584,6 +584,19 @@ QCoro::Task<ChangeResult> moveStockWith(QStringList location, double delta, Json
     co_return co_await change(std::move(location), text("productStock"), std::move(changeId), std::move(compute), true);
 }
 
+QCoro::Task<ChangeResult> takeStockIfHeld(QStringList location, double quantity, QString changeId) {
+    if (location.isEmpty() || !isValidKey(location.last()))
+        co_return ChangeResult{WriteResult::badInput(), {}};
+    const Compute moved = textAmountMove(-quantity, Reading::Lenient);
+    Compute compute = [moved, quantity](const Json& current) -> std::optional<Step> {
+        const double held = current.is_null() ? 0.0 : toNum(current);
+        if (held < quantity)
+            return std::nullopt;
+        return moved(current);
+    };
+    co_return co_await change(std::move(location), text("productStock"), std::move(changeId), std::move(compute), true);
+}
+
 QCoro::Task<ChangeResult> setProductStock(QString productKey, QString stock, QString changeId) {
     if (!isValidKey(productKey))
         co_return ChangeResult{WriteResult::badInput(), {}};

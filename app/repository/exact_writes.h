@@ -146,6 +146,12 @@ QCoro::Task<ChangeResult> moveProductStock(QString productKey, double delta, QSt
 QCoro::Task<ChangeResult> moveStockWith(QStringList location, double delta, Json also, QString changeId,
                                         Reading reading = Reading::Lenient);
 
+// The stock ("productStock", text, read leniently) of the stock item at
+// `location` lowered by `quantity`, only when it holds at least that much: a
+// purchase cancelled takes back out what it brought in, never below what is
+// there. BadInput when the item is absent or holds less.
+QCoro::Task<ChangeResult> takeStockIfHeld(QStringList location, double quantity, QString changeId);
+
 // A product's stock ("productStock", text) set to a count the user took (the
 // stock adjustment): counted as a change of the product, so a sale's stock
 // change made meanwhile is computed again on the new count instead of

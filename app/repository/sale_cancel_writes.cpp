@@ -18,17 +18,21 @@ QStringList salePath(const QString& saleKey) {
 } // namespace
 
 QCoro::Task<SaleRead> readSale(QString saleKey) {
-    SaleRead out;
-    if (!isValidKey(saleKey)) {
+    return readRecord(kSales, std::move(saleKey));
+}
+
+QCoro::Task<RecordRead> readRecord(QString node, QString key) {
+    RecordRead out;
+    if (!isValidKey(key)) {
         out.result = WriteResult::badInput();
         co_return out;
     }
-    const QStringList path = salePath(saleKey);
+    const QStringList path{node, key};
     DatabaseWrite::ValueRead read = co_await DatabaseWrite::read(DatabaseWrite::Base::Shop, path);
     out.result = read.result;
     if (!read.result.ok())
         co_return out;
-    out.result.key = saleKey;
+    out.result.key = key;
     out.exists = read.value.is_object();
     if (out.exists)
         out.record = std::move(read.value);
@@ -60,7 +64,11 @@ QCoro::Task<WriteResult> lowerDue(QString customerKey, double amount, QString ch
 }
 
 QCoro::Task<WriteResult> markStep(QString saleKey, QString step) {
-    QStringList path = salePath(saleKey);
+    return markStepIn(kSales, std::move(saleKey), std::move(step));
+}
+
+QCoro::Task<WriteResult> markStepIn(QString node, QString key, QString step) {
+    QStringList path{node, key};
     path.append(kProgress);
     Json fields = Json::object();
     fields[stepId(step).toStdString()] = true;
@@ -76,9 +84,14 @@ QCoro::Task<WriteResult> markCancelled(QString saleKey) {
 }
 
 QCoro::Task<WriteResult> deleteSale(QString saleKey) {
-    if (!isValidKey(saleKey))
+    return removeRecord(kSales, std::move(saleKey));
+}
+
+QCoro::Task<WriteResult> removeRecord(QString node, QString key) {
+    if (!isValidKey(key))
         co_return WriteResult::badInput();
-    co_return co_await DatabaseWrite::remove(DatabaseWrite::Base::Shop, salePath(saleKey));
+    const QStringList path{node, key};
+    co_return co_await DatabaseWrite::remove(DatabaseWrite::Base::Shop, path);
 }
 
 } // namespace tindrel::SaleCancelWrites

@@ -22,6 +22,9 @@ struct SaleRead {
     Json record; // an object when it exists
 };
 QCoro::Task<SaleRead> readSale(QString saleKey);
+// The same for a record of another node (a purchase, by its book's node).
+using RecordRead = SaleRead;
+QCoro::Task<RecordRead> readRecord(QString node, QString key);
 
 // The name a cancel step is marked under on the stored sale ("c" + line for a
 // line's restock, "cd" for the customer's due); with the sale's key before it,
@@ -37,13 +40,15 @@ QCoro::Task<WriteResult> restock(QString productKey, qint64 quantity, QString ch
 // Lowers a party's due by `amount` (decimals kept), the stored text read leniently.
 QCoro::Task<WriteResult> lowerDue(QString customerKey, double amount, QString changeId);
 
-// Marks `step` done on the stored sale.
+// Marks `step` done on the stored sale, or on the record `key` of `node`.
 QCoro::Task<WriteResult> markStep(QString saleKey, QString step);
+QCoro::Task<WriteResult> markStepIn(QString node, QString key, QString step);
 
 // {"canceled": true, "pending": false}, the step marks removed.
 QCoro::Task<WriteResult> markCancelled(QString saleKey);
 
-// Removes the stored sale.
+// Removes the stored sale, or the record `key` of `node`.
 QCoro::Task<WriteResult> deleteSale(QString saleKey);
+QCoro::Task<WriteResult> removeRecord(QString node, QString key);
 
 } // namespace tindrel::SaleCancelWrites

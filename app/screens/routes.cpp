@@ -19,6 +19,7 @@
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
 #include "screens/purchase/purchase_screen.h"
+#include "screens/purchase_list/purchase_list.h"
 #include "screens/reports/report_hub.h"
 #include "screens/sale_list/sale_list.h"
 #include "screens/user_role/user_role_screen.h"
@@ -89,8 +90,7 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/reports"), A::Gated,
          [](const QVariant& argument) -> QWidget* { return new SaleReports(reportsFirstTab(argument)); }},
         {QStringLiteral("/saleList"), A::Gated, [](const QVariant&) -> QWidget* { return new SaleList; }},
-        {QStringLiteral("/purchaseList"), A::Gated,
-         placeholder(QStringLiteral("PurchaseList"), NavIndex::kPurchaseList)},
+        {QStringLiteral("/purchaseList"), A::Gated, [](const QVariant&) -> QWidget* { return new PurchaseList; }},
         {QStringLiteral("/login"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
         {QStringLiteral("/resetPassword"), A::Open, [](const QVariant&) -> QWidget* { return new ForgotPassword; }},
         {QStringLiteral("/signup"), A::Open, [](const QVariant&) -> QWidget* { return new SignUp; }},

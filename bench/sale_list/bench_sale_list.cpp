@@ -4,6 +4,7 @@
 // keystroke (filter, count, table rows and one repaint; goal: one frame, 16 ms).
 // Run by hand: QT_QPA_PLATFORM=offscreen bench_sale_list [sales] [rounds of typing]
 #include "app_harness.h"
+#include "bench_timing.h"
 #include "big_shop.h"
 #include "core/session.h"
 #include "provider/providers.h"
@@ -20,29 +21,15 @@
 #include <ctime>
 
 using namespace tindrel;
+using bench::ms;
+using bench::summary;
+using bench::threadMs;
 
 namespace {
 
 void paintNow(SaleList* screen) {
     screen->table()->view()->viewport()->repaint();
     QCoreApplication::processEvents();
-}
-
-// The main thread's own time: on a busy machine the wall time also counts waiting for a core.
-double threadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void summary(const char* what, QList<double> v) {
-    std::sort(v.begin(), v.end());
-    std::printf("%s (%lld): median %.2f ms, p95 %.2f ms, worst %.2f ms\n", what, static_cast<long long>(v.size()),
-                v[v.size() / 2], v[int(v.size() * 0.95)], v.last());
 }
 
 } // namespace

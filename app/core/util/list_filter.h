@@ -13,7 +13,11 @@
 // erasing goes back to a result already worked out.
 
 #include <QList>
+#include <algorithm>
+#include <functional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace tindrel {
 
@@ -67,5 +71,50 @@ private:
     QList<Step> m_steps;
     QList<int> m_none;
 };
+
+// Runs work(part, begin, end) over the stretches of [0, n), one per part: on
+// this thread alone below `threshold`, else shared among a few threads (at
+// most four). Returns the number of parts; the parts keep the order of [0, n).
+template <class Work> int shareAmongThreads(qsizetype n, qsizetype threshold, Work work) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = n < threshold ? 1 : int(std::min<unsigned>(cores, 4));
+    const qsizetype step = (n + parts - 1) / parts;
+    std::vector<std::thread> workers;
+    for (int p = 1; p < parts; ++p)
+        workers.emplace_back(work, p, std::min(n, p * step), std::min(n, (p + 1) * step));
+    work(0, qsizetype(0), std::min(n, step));
+    for (std::thread& w : workers)
+        w.join();
+    return parts;
+}
+
+// The positions among `from` (positions in `rows`) of the rows passing
+// `filter`, in order. A long list is shared among a few threads when a row
+// costs more than a few comparisons (`heavy`: a text search).
+template <class Row, class Filter>
+QList<int> passingRowsOf(const QList<Row>& rows, const QList<int>& from, const Filter& filter, bool heavy) {
+    const qsizetype n = from.size();
+    std::vector<QList<int>> found(4);
+    const auto scan = [&rows, &from, &filter, &found](int part, qsizetype begin, qsizetype end) {
+        QList<int>& out = found[size_t(part)];
+        out.reserve(end - begin);
+        for (qsizetype i = begin; i < end; ++i) {
+            const int row = from.at(i);
+            if (filter.matches(rows.at(row)))
+                out.append(row);
+        }
+    };
+    const int parts = shareAmongThreads(n, heavy ? 20000 : n + 1, scan);
+    if (parts == 1)
+        return std::move(found[0]);
+    qsizetype total = 0;
+    for (const QList<int>& part : found)
+        total += part.size();
+    QList<int> out;
+    out.reserve(total);
+    for (const QList<int>& part : found)
+        out.append(part);
+    return out;
+}
 
 } // namespace tindrel

@@ -6,6 +6,7 @@
 #include "screens/sale_hooks/sale_hooks.h"
 #include "services/sale_cancel_service.h"
 #include "shell/dialogs/app_dialog.h"
+#include "shell/dialogs/confirm_write.h"
 #include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
@@ -22,32 +23,13 @@ QString invoiceOf(const SaleTransactionModel& sale) {
     return sale.invoiceNumber.value_or(QString());
 }
 
-// What one confirmed action gives the dialog: the service's outcome as a save outcome.
-using ServiceCall = std::function<QCoro::Task<SaleActionOutcome>(QString saleKey)>;
-
-// The confirm action shared by both dialogs: the action under the button's
-// busy state, its French text, then the dialog closed with whether it was done.
-ConfirmAction confirmAction(QString saleKey, ServiceCall call, QString successText, std::shared_ptr<bool> done) {
-    return [saleKey, call, successText, done](DialogPage* page) -> QCoro::Task<> {
-        // Copies: the lambda may be gone once the dialog closes.
-        const std::shared_ptr<bool> doneFlag = done;
-        QPointer<DialogPage> dialog(page);
-        auto write = [saleKey, call, doneFlag]() -> QCoro::Task<SaveOutcome> {
-            const std::shared_ptr<bool> flag = doneFlag;
-            const SaleActionOutcome out = co_await call(saleKey);
-            *flag = out.done();
-            if (out.done())
-                co_return SaveOutcome::done();
-            co_return SaveOutcome::failed(out.message());
-        };
-        SaveRun run;
-        run.form = page;
-        run.write = write;
-        run.failureText = QString::fromUtf8("Vérifiez votre connexion internet.");
-        run.successText = successText;
-        co_await runSave(std::move(run));
-        if (dialog)
-            closeDialogOf(dialog, *doneFlag);
+// The service's outcome as a save outcome, for the confirm button.
+ConfirmedWrite serviceWrite(QString saleKey, std::function<QCoro::Task<SaleActionOutcome>(QString)> call) {
+    return [saleKey, call]() -> QCoro::Task<SaveOutcome> {
+        const SaleActionOutcome out = co_await call(saleKey);
+        if (out.done())
+            co_return SaveOutcome::done();
+        co_return SaveOutcome::failed(out.message());
     };
 }
 
@@ -88,8 +70,9 @@ QCoro::Task<> runCancelFlow(QWidget* context, QString saleKey, SaleTransactionMo
         co_return;
     }
     auto done = std::make_shared<bool>(false);
-    ServiceCall call = [](QString key) { return cancelSale(std::move(key)); };
-    ConfirmAction onConfirm = confirmAction(saleKey, call, QString::fromUtf8("Vente annulée"), done);
+    ConfirmAction onConfirm =
+        confirmedWrite(serviceWrite(saleKey, [](QString key) { return cancelSale(std::move(key)); }),
+                       QString::fromUtf8("Vente annulée"), done);
     co_await showAppConfirmDialog(where, QStringLiteral("Annuler la vente"), cancelMessage(sale),
                                   QString::fromUtf8("Confirmer l'annulation"), onConfirm, KitIcon::Refresh);
     if (onDone)
@@ -102,8 +85,9 @@ QCoro::Task<> runDeleteFlow(QWidget* context, QString saleKey, SaleTransactionMo
     if (!ownerOnly(QString::fromUtf8("Seul l'administrateur peut supprimer une vente."), onDone))
         co_return;
     auto done = std::make_shared<bool>(false);
-    ServiceCall call = [](QString key) { return deleteSale(std::move(key)); };
-    ConfirmAction onConfirm = confirmAction(saleKey, call, QString::fromUtf8("Vente supprimée"), done);
+    ConfirmAction onConfirm =
+        confirmedWrite(serviceWrite(saleKey, [](QString key) { return deleteSale(std::move(key)); }),
+                       QString::fromUtf8("Vente supprimée"), done);
     co_await showAppConfirmDialog(where, QStringLiteral("Supprimer la vente"), deleteMessage(sale),
                                   QStringLiteral("Supprimer"), onConfirm);
     if (onDone)

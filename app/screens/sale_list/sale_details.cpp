@@ -2,17 +2,14 @@
 
 #include "core/util/format.h"
 #include "shell/dialogs/app_dialog.h"
+#include "shell/dialogs/details_parts.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/table_kit.h"
 #include "shell/kit/text_block.h"
 
-#include <QFrame>
-#include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -32,13 +29,6 @@ constexpr QRgb kGrey = 0xFF64748B;
 QString money(double v) {
     return formatMoney(v);
 }
-
-struct SummaryRow {
-    QString label;
-    QString value;
-    QRgb color = kStrong;
-    int weight = 600;
-};
 
 QList<SummaryRow> summaryOf(const SaleTransactionModel& s) {
     const SaleDetails d = saleDetails(s);
@@ -170,47 +160,8 @@ DialogPage* showSaleDetails(QWidget* context, const SaleTransactionModel& sale) 
             column->addWidget(table);
 
             // The summary, at the right.
-            auto* summary = new QWidget;
-            summary->setObjectName(QStringLiteral("saleDetailsSummary"));
-            summary->setFixedWidth(340);
-            auto* grid = new QGridLayout(summary);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setVerticalSpacing(6);
-            int r = 0;
-            for (const SummaryRow& row : summaryOf(s)) {
-                if (row.label.isEmpty()) {
-                    auto* rule = new QFrame;
-                    rule->setFixedHeight(1);
-                    rule->setStyleSheet(QStringLiteral("background:#E5E7EB;border:none;"));
-                    grid->addWidget(rule, r++, 0, 1, 2);
-                    continue;
-                }
-                auto* label = plainLabel(row.label);
-                label->setStyleSheet(QStringLiteral("color:#64748B;"));
-                label->setFont(kitFont(13, 500));
-                auto* value = plainLabel(row.value);
-                value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                value->setFont(kitFont(row.weight == 800 ? 15 : 13, row.weight));
-                value->setStyleSheet(QStringLiteral("color:%1;").arg(QColor::fromRgba(row.color).name()));
-                grid->addWidget(label, r, 0);
-                grid->addWidget(value, r++, 1);
-            }
-            auto* summaryRow = new QHBoxLayout;
-            summaryRow->addStretch(1);
-            summaryRow->addWidget(summary);
-            column->addLayout(summaryRow);
-
-            // At most 70 % of the screen's height, scrolling beyond.
-            auto* scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setWidget(content);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            const int most = screen ? int(screen->availableGeometry().height() * 0.7) : 540;
-            scroll->setMinimumHeight(std::min(most, content->sizeHint().height() + 8));
-            scroll->setMaximumHeight(most);
-            scroll->setMinimumWidth(700);
+            column->addWidget(detailsSummary(summaryOf(s), QStringLiteral("saleDetailsSummary")));
+            auto* scroll = detailsScroll(content, 700);
 
             AppDialog::Options options;
             options.title = QString::fromUtf8("Vente n° ") + s.invoiceNumber.value_or(QString());

@@ -459,10 +459,7 @@ void SaleList::setRowsOfLoad() {
             cancelled ? std::optional<QColor>(QColor::fromRgba(kGrey)) : std::optional<QColor>();
         const QString customer = s.customerName.value_or(QString());
         const qsizetype lines = s.productList ? s.productList->size() : 0;
-        QString sub = QString::number(lines) + QStringLiteral(" article") + (lines >= 2 ? QStringLiteral("s") : "");
-        const QString phone = s.customerPhone.value_or(QString());
-        if (!phone.isEmpty())
-            sub += QString::fromUtf8(" · ") + phone;
+        const QString sub = lineCountText(lines, s.customerPhone.value_or(QString()));
         const QColor dueColor = QColor::fromRgba(r.due > 0 && !cancelled ? kAmber : kGrey);
         const QString pay = s.paymentType.value_or(QString::fromUtf8("—"));
         return {CellText{formatTxDate(s.purchaseDate.value_or(QString())), false, grey},

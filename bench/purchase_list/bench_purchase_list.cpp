@@ -1,0 +1,162 @@
+// The purchase list at shop size: 100 000 purchases of two lines
+// (bench/big_shop) in a private tindrel-cloud, all dated before this year, so
+// the list is measured over the whole period. Measures the time from the
+// purchases' arrival to the table shown, a status chip and one search
+// keystroke (filter, count, table rows and one repaint; goal: one frame, 16 ms).
+// Run by hand: QT_QPA_PLATFORM=offscreen bench_purchase_list [purchases] [rounds of typing]
+#include "app_harness.h"
+#include "bench_timing.h"
+#include "big_shop.h"
+#include "screens/purchase_list/purchase_list.h"
+#include "shell/kit/table_kit.h"
+#include "shell/overlay/app_overlay.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+#include <cstdio>
+
+using namespace tindrel;
+using bench::ms;
+using bench::summary;
+using bench::threadMs;
+
+namespace {
+
+void paintNow(PurchaseList* screen) {
+    screen->table()->view()->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+// A list over every purchase, shown in the window.
+PurchaseList* openAllTime(QWidget* window) {
+    auto* screen = new PurchaseList(PurchaseBook::products(), window);
+    screen->resize(window->size());
+    screen->setPeriod(shell::DatePeriod::of(shell::PeriodPreset::all));
+    screen->show();
+    paintNow(screen);
+    return screen;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("TINDREL_CLOUD_BIN"))
+        qputenv("TINDREL_CLOUD_BIN", TINDREL_CLOUD_PROGRAM);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int rounds = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 3;
+
+    AppHarness harness;
+    if (!harness.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(harness.errorString()));
+        return 1;
+    }
+    const auto owner = harness.signInNewOwner();
+    QElapsedTimer timer;
+    timer.start();
+    if (!bench::big_shop::seed(harness.cloud(), owner.uid, owner.idToken, bench::big_shop::purchases, 0, count)) {
+        std::fprintf(stderr, "seeding failed\n");
+        return 1;
+    }
+    std::printf("seeded %d purchases in %lld ms\n", count, static_cast<long long>(timer.elapsed()));
+
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    shell::AppOverlay::install(&window);
+
+    // Cold: read the node over HTTP, read the records, prepare the rows and show.
+    timer.restart();
+    auto* cold = new PurchaseList(PurchaseBook::products(), &window);
+    cold->resize(window.size());
+    cold->show();
+    if (!QTest::qWaitFor([&] { return cold->loaded(); }, 600000)) {
+        std::fprintf(stderr, "the purchases did not load\n");
+        return 1;
+    }
+    paintNow(cold);
+    std::printf("load over HTTP to table shown: %lld ms (%d purchases)\n", static_cast<long long>(timer.elapsed()),
+                int(cold->purchases().size()));
+
+    // Warm: the purchases already held; the screen's own work only, today's
+    // period (none of them) and then every purchase in the scope.
+    QList<double> opens;
+    QList<double> openCpu;
+    QList<double> allTime;
+    for (int i = 0; i < 5; ++i) {
+        const double cpu = threadMs();
+        timer.restart();
+        auto* screen = new PurchaseList(PurchaseBook::products(), &window);
+        screen->resize(window.size());
+        screen->show();
+        paintNow(screen);
+        opens << ms(timer);
+        openCpu << threadMs() - cpu;
+        timer.restart();
+        screen->setPeriod(shell::DatePeriod::of(shell::PeriodPreset::all));
+        paintNow(screen);
+        allTime << ms(timer);
+        delete screen;
+    }
+    summary("data to table shown (purchases held, today)", opens);
+    summary("data to table shown, main thread's CPU time", openCpu);
+    summary("period \"Tout\": every purchase scoped, tiles and chips counted", allTime);
+
+    // A search before the words are folded: the first key folds the scope's rows.
+    {
+        PurchaseList* fresh = openAllTime(&window);
+        timer.restart();
+        fresh->setSearch(QStringLiteral("f"));
+        paintNow(fresh);
+        std::printf("first keystroke right after opening (words not folded yet): %.1f ms\n", ms(timer));
+        delete fresh;
+    }
+    cold->setPeriod(shell::DatePeriod::of(shell::PeriodPreset::all));
+    std::printf("rows shown: %d\n", cold->rowCount());
+    timer.restart();
+    if (!QTest::qWaitFor([&] { return cold->searchReady(); }, 120000))
+        std::fprintf(stderr, "the search words were not ready\n");
+    std::printf("search words folded in the background within %lld ms of waiting\n",
+                static_cast<long long>(timer.elapsed()));
+
+    QList<double> chips;
+    for (int round = 0; round < rounds; ++round) {
+        for (PurchaseStatus s : {PurchaseStatus::paid, PurchaseStatus::due, PurchaseStatus::all}) {
+            timer.restart();
+            cold->setStatus(s);
+            paintNow(cold);
+            chips << ms(timer);
+        }
+    }
+    summary("status chip", chips);
+
+    // Keystrokes: typed letter by letter, then erased.
+    QList<double> strokes;
+    QList<double> own;
+    QList<double> strokeCpu;
+    for (const QString& word : {QStringLiteral("fournisseur 17"), QString::fromUtf8("huile d'arachide 12")}) {
+        for (int round = 0; round < rounds; ++round) {
+            const auto stroke = [&](const QString& text) {
+                const double cpu = threadMs();
+                timer.restart();
+                cold->setSearch(text);
+                own << ms(timer);
+                paintNow(cold);
+                strokes << ms(timer);
+                strokeCpu << threadMs() - cpu;
+            };
+            for (int n = 1; n <= word.size(); ++n)
+                stroke(word.left(n));
+            if (round == 0)
+                std::printf("\"%s\": %d rows\n", qPrintable(word), cold->rowCount());
+            for (int n = word.size() - 1; n >= 0; --n)
+                stroke(word.left(n));
+        }
+    }
+    summary("search keystroke, filter and count only", own);
+    summary("search keystroke with its repaint (goal 16 ms)", strokes);
+    summary("search keystroke with its repaint, main thread's CPU time", strokeCpu);
+    delete cold;
+    return 0;
+}
