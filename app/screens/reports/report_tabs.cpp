@@ -4,7 +4,7 @@
 #include "exchange/table_export.h"
 #include "provider/providers.h"
 #include "screens/invoice/due_invoice.h"
-#include "screens/invoice/purchase_invoice.h"
+#include "screens/purchase_list/purchase_details.h"
 #include "screens/product/view_products_pdf.h"
 #include "screens/sale_hooks/sales_report_hook.h"
 #include "screens/sale_list/sale_details.h"
@@ -341,13 +341,10 @@ PurchaseReportTab::PurchaseReportTab(const DatePeriod& period, OnPeriod onPeriod
            {QString::fromUtf8("Dû"), 2, Qt::AlignRight, std::nullopt, true},
            {QStringLiteral("Statut"), 2, Qt::AlignCenter, std::nullopt, true}},
           QString::fromUtf8("Aucun achat sur la période."), false);
-    // The purchase's own sheet: the detail dialog of the purchase list is not built yet.
     m_table->setOnRowTap([this](int row) {
-        const auto profile = loadedProfile();
-        if (profile && row >= 0 && row < m_rows.size())
-            pushPage(this, new PurchaseInvoice(m_purchases.at(m_rows.at(row).record), *profile, false));
+        if (row >= 0 && row < m_rows.size())
+            showPurchaseDetails(this, m_purchases.at(m_rows.at(row).record));
     });
-    profileDetailsProvider().watch(this, [](const auto&) {});
     onPurchases(purchaseTransitionProvider().watch(this, [this](const auto& v) { onPurchases(v); }));
 }
 

@@ -8,11 +8,13 @@
 #include "provider/providers.h"
 #include "screens/auth/login_repo.h"
 #include "screens/cash_journal/cash_journal.h"
+#include "screens/purchase_list/purchase_details.h"
 #include "screens/reports/purchase_article_report.h"
 #include "screens/reports/report_hub.h"
 #include "screens/reports/report_tabs.h"
 #include "screens/sale_list/sale_list.h"
 #include "screens/user_role/user_role_service.h"
+#include "shell/dialogs/app_dialog.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/table_kit.h"
@@ -229,6 +231,24 @@ private slots:
         const int first = id == QLatin1String("Stock actuel") ? 0 : 1;
         QTEST(column(tab->table(), first), "firstColumn");
         QTEST(column(tab->table(), statusColumn), "statuses");
+    }
+
+    // A purchase's line opens the purchase list's details dialog, which changes nothing.
+    void purchaseLineOpensDetails() {
+        SaleReports* hub = open();
+        hub->select("Achats");
+        ReportTab* tab = hub->tab("Achats");
+        QTRY_VERIFY(tab->loaded());
+        const int row = column(tab->table(), 1).indexOf("#P1");
+        QVERIFY(row >= 0);
+        tab->table()->tapCell(tab->table()->sourceRowAt(row), 1);
+        QTRY_COMPARE(shell::DialogPage::openPages(&m_window).size(), 1);
+        auto* dialog = shell::DialogPage::openPages(&m_window).first()->findChild<shell::AppDialog*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), QString::fromUtf8("Achat n° P1"));
+        QCOMPARE(m_nav->depth(), 2);
+        shell::DialogPage::openPages(&m_window).first()->close();
+        QTRY_COMPARE(shell::DialogPage::openPages(&m_window).size(), 0);
     }
 
     // One period for sales, purchases and dues: chosen on one tab, kept on the others.
