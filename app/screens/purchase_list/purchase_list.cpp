@@ -216,7 +216,8 @@ QWidget* PurchaseList::buildBody() {
     chips->addStretch(1);
     cardColumn->addLayout(chips);
     m_tableStack = new QStackedWidget;
-    m_table = new ModernTable({{QStringLiteral("Date"), 3},
+    // The date and time are read whole, like the amounts.
+    m_table = new ModernTable({{QStringLiteral("Date"), 3, Qt::AlignLeft, std::nullopt, true},
                                {QStringLiteral("Facture"), 2},
                                {QStringLiteral("Fournisseur"), 4},
                                {QStringLiteral("Saisi par"), 2, Qt::AlignLeft, std::nullopt, false, 2},

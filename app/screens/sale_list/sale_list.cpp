@@ -265,7 +265,8 @@ void SaleList::buildBody() {
     chips->addStretch(1);
     listColumn->addLayout(chips);
     m_tableStack = new QStackedWidget;
-    m_table = new ModernTable({{QStringLiteral("Date"), 3},
+    // The date and time are read whole, like the amounts.
+    m_table = new ModernTable({{QStringLiteral("Date"), 3, Qt::AlignLeft, std::nullopt, true},
                                {QStringLiteral("Facture"), 2},
                                {QStringLiteral("Client"), 4},
                                {QStringLiteral("Vendeur"), 2, Qt::AlignLeft, std::nullopt, false, 2},
