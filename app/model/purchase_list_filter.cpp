@@ -80,11 +80,15 @@ void addPurchaseSearchWords(PurchaseListRow& row, const PurchaseTransactionModel
                     folded(purchase.invoiceNumber.value_or(QString()), folder) + kSep +
                     folded(purchase.customerPhone.value_or(QString()), folder) + kSep +
                     folded(purchase.sellerName.value_or(QString()), folder) + kSep;
+    double units = 0;
     if (const auto* lines = purchase.productList.operator->()) {
-        for (const ProductModel& line : *lines)
+        for (const ProductModel& line : *lines) {
             words += folded(line.productName, folder) + kSep;
+            units += boughtQuantity(line);
+        }
     }
     row.words = std::move(words);
+    row.units = units;
     row.letters = searchLetters(row.words);
     row.wordsRead = true;
 }
@@ -144,7 +148,7 @@ PurchaseListFigures purchaseListFigures(const QList<PurchaseListRow>& rows,
         ++f.purchases;
         f.total += r.total;
         f.due += r.due;
-        f.units += boughtUnits(purchases.at(r.purchase));
+        f.units += r.wordsRead ? r.units : boughtUnits(purchases.at(r.purchase));
     }
     f.paid = f.total - f.due;
     return f;

@@ -41,6 +41,7 @@ struct PurchaseListRow {
     // filled by addPurchaseSearchWords, so a load reads no line it does not show.
     QString words;
     quint64 letters = 0; // searchLetters(words)
+    double units = 0;    // the bought quantities, read with the words (the same lines)
     bool wordsRead = false;
 };
 

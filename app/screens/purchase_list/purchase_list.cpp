@@ -359,13 +359,16 @@ PurchaseScope PurchaseList::scope() const {
 
 void PurchaseList::scopeChanged() {
     const PurchaseScope s = scope();
-    m_figures = purchaseListFigures(m_rows, m_purchases, s);
     m_scoped.clear();
-    m_scoped.reserve(m_figures.chips[0]);
     for (int i = 0; i < m_rows.size(); ++i) {
         if (s.contains(m_rows.at(i)))
             m_scoped.append(i);
     }
+    // The units bought are in the lines: the scope's lines are read once, on
+    // every core, with the search words, rather than one by one for the tiles.
+    if (!searchReady())
+        addPurchaseSearchWordsOf(m_rows, m_scoped, m_purchases);
+    m_figures = purchaseListFigures(m_rows, m_purchases, s);
     m_steps.clear();
     const QList<double> values = tileValues();
     const QList<double> next{double(m_figures.purchases), m_figures.total, m_figures.paid, m_figures.due,

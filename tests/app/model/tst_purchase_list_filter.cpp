@@ -199,6 +199,13 @@ private slots:
         QCOMPARE(f.due, 700.5);
         QCOMPARE(f.paid, 2800.0);
         QCOMPARE(f.units, 2.0 + 4 + 1.5);
+        // The same figures once the rows' words (and with them their units) are read.
+        QList<PurchaseListRow> rows = purchaseListRows(list);
+        for (PurchaseListRow& r : rows)
+            addPurchaseSearchWords(r, list.at(r.purchase));
+        const PurchaseListFigures read = purchaseListFigures(rows, list, march());
+        QCOMPARE(read.units, f.units);
+        QCOMPARE(read.total, f.total);
     }
 
     void narrowing() {
