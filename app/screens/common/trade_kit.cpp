@@ -1,5 +1,6 @@
 #include "screens/common/trade_kit.h"
 
+#include "core/util/format.h"
 #include "provider/provider.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
@@ -22,6 +23,10 @@ using namespace shell;
 
 QString css(QRgb rgb) {
     return QColor::fromRgba(rgb).name();
+}
+
+QString xofText(double amount) {
+    return QStringLiteral("XOF ") + moneyText(amount);
 }
 
 QLabel* label(const QString& text, int px, int weight, QRgb color) {

@@ -38,6 +38,9 @@ inline constexpr QRgb kMuted = 0xFF64748B;
 
 QString css(QRgb rgb);
 
+// A figure of a cart or payment page: "XOF " and its money text ("XOF 2 751.5").
+QString xofText(double amount);
+
 // Plain text in the kit font.
 QLabel* label(const QString& text, int px = 13, int weight = 500, QRgb color = kDark);
 

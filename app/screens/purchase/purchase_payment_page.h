@@ -22,15 +22,13 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 namespace tindrel {
 
-class PaymentSummary;
+class PurchasePaymentForm;
 
 namespace shell {
 class ChoiceField;
@@ -41,16 +39,16 @@ class PurchasePaymentPage : public QWidget {
 public:
     PurchasePaymentPage(PurchaseTransactionModel record, PurchaseSetup setup, QWidget* parent = nullptr);
 
-    QLineEdit* receivedEdit() const { return m_received; }
-    QLineEdit* changeEdit() const { return m_change; }
-    QLineEdit* dueEdit() const { return m_due; }
-    shell::ChoiceField* paymentTypeField() const { return m_paymentType; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* submitButton() const { return m_submit; }
-    QToolButton* closeButton() const { return m_close; }
+    QLineEdit* receivedEdit() const;
+    QLineEdit* changeEdit() const;
+    QLineEdit* dueEdit() const;
+    shell::ChoiceField* paymentTypeField() const;
+    QPushButton* cancelButton() const;
+    QPushButton* submitButton() const;
+    QToolButton* closeButton() const;
     // The summary panel: (label, value) from top to bottom.
     QList<QPair<QString, QString>> summaryRows() const;
-    QString paymentType() const { return m_paymentTypeChosen; }
+    QString paymentType() const;
     // The key the purchase is stored under; kept until a save answers stored.
     QString purchaseKey() const { return m_key; }
     bool saving() const;
@@ -60,39 +58,25 @@ public:
     QCoro::Task<> submitPurchase();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildContent();
     void showChangeAndDue(const QString& received);
     void lockInput(bool locked);
-    void fitFields();
     void cancel();
     void finish(const PurchaseTransactionModel& record);
 
     PurchaseTransactionModel m_record;
     PurchaseSetup m_setup;
     QString m_key;
-    QString m_paymentTypeChosen;
     std::optional<PersonalInformationModel> m_profile;
     // The record as stored, once a save answered stored with steps left.
     std::optional<PurchaseTransactionModel> m_stored;
     bool m_ended = false;
 
-    QStackedLayout* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QLabel* m_error = nullptr;
-    QWidget* m_content = nullptr;
-    QLineEdit* m_received = nullptr;
-    QLineEdit* m_change = nullptr;
-    QLineEdit* m_due = nullptr;
-    QList<QWidget*> m_fields;
-    shell::ChoiceField* m_paymentType = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_submit = nullptr;
-    QToolButton* m_close = nullptr;
-    PaymentSummary* m_summary = nullptr;
+    PurchasePaymentForm* m_form = nullptr;
+    QLineEdit* m_received = nullptr; // the form's amount paid
+    QPushButton* m_submit = nullptr; // the form's "Soumettre"
 };
 
 } // namespace tindrel

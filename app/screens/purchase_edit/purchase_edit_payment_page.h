@@ -22,7 +22,7 @@ class QToolButton;
 
 namespace tindrel {
 
-class PaymentSummary;
+class PurchasePaymentForm;
 
 namespace shell {
 class ChoiceField;
@@ -37,26 +37,21 @@ public:
     PurchaseEditPaymentPage(QString editId, PurchaseBook book, QString purchaseKey, PurchaseTransactionModel corrected,
                             double paidBefore, std::function<void()> onStored = {}, QWidget* parent = nullptr);
 
-    QLineEdit* paidEdit() const { return m_paid; }
-    QLineEdit* changeEdit() const { return m_change; }
-    QLineEdit* dueEdit() const { return m_due; }
-    shell::ChoiceField* paymentTypeField() const { return m_type; }
-    QPushButton* submitButton() const { return m_submit; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QToolButton* closeButton() const { return m_close; }
-    QString paymentType() const { return m_paymentType; }
+    QLineEdit* paidEdit() const;
+    QLineEdit* changeEdit() const;
+    QLineEdit* dueEdit() const;
+    shell::ChoiceField* paymentTypeField() const;
+    QPushButton* submitButton() const;
+    QPushButton* cancelButton() const;
+    QToolButton* closeButton() const;
+    QString paymentType() const;
     QList<QPair<QString, QString>> summaryRows() const;
 
     QCoro::Task<> submit();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    QWidget* buildContent();
     void paidTyped(const QString& text);
     void showFigures(double paid);
-    void fitFields();
     void closePage();
 
     QString m_editId;
@@ -65,16 +60,7 @@ private:
     PurchaseTransactionModel m_corrected;
     double m_paidBefore = 0;
     std::function<void()> m_onStored;
-    QString m_paymentType;
-    QList<QWidget*> m_fields;
-    QLineEdit* m_paid = nullptr;
-    QLineEdit* m_change = nullptr;
-    QLineEdit* m_due = nullptr;
-    shell::ChoiceField* m_type = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_submit = nullptr;
-    QToolButton* m_close = nullptr;
-    PaymentSummary* m_summary = nullptr;
+    PurchasePaymentForm* m_form = nullptr;
 };
 
 } // namespace tindrel
