@@ -147,6 +147,14 @@ QWidget* PurchasePaymentForm::buildContent(const Texts& texts, bool figuresTyped
     addRow(s("Montant dû (Reste à payer)"), m_due);
     addRow(s("Type de paiement"), m_type);
 
+    m_warning = label(QString(), 13, 600, 0xFFB45309);
+    m_warning->setObjectName(QStringLiteral("paymentWarning"));
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(QStringLiteral("QLabel{background:#FEF3C7;color:#B45309;border-radius:8px;"
+                                            "padding:8px 10px;}"));
+    m_warning->hide();
+    rows->addWidget(m_warning);
+
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
@@ -197,6 +205,15 @@ void PurchasePaymentForm::showChangeAndDue(double change, double due) {
         m_due->setText(moneyText(due));
         m_change->setText(QStringLiteral("0"));
     }
+}
+
+void PurchasePaymentForm::showWarning(const QString& text) {
+    m_warning->setText(text);
+    m_warning->setVisible(!text.isEmpty());
+}
+
+QString PurchasePaymentForm::warningText() const {
+    return m_warning->isVisibleTo(this) ? m_warning->text() : QString();
 }
 
 void PurchasePaymentForm::fitFields() {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -57,6 +58,10 @@ public:
 
     // The change or, when there is none, what stays due; the other shows "0".
     void showChangeAndDue(double change, double due);
+    // A warning above the buttons, in the page's flow (it covers nothing);
+    // empty hides it.
+    void showWarning(const QString& text);
+    QString warningText() const;
 
 signals:
     void closeRequested(); // the cross, "Annuler" and Escape
@@ -84,6 +89,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_submit = nullptr;
     QToolButton* m_close = nullptr;
+    QLabel* m_warning = nullptr;
     PaymentSummary* m_summary = nullptr;
 };
 

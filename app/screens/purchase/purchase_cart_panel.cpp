@@ -7,7 +7,6 @@
 #include "shell/kit/kit_font.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +16,10 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tindrel {
 
@@ -241,9 +242,12 @@ void PurchaseCartPanel::addRow(int i) {
     // Every change of the text counts, typed, pasted or set by an input
     // method alike; the panel's own writes (showQuantity) are silent. An
     // empty text or "0" counts one unit; the field shows it once submitted.
-    connect(quantity, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+    connect(quantity, &QLineEdit::textChanged, this, [this, i, quantity](const QString& text) {
         m_cart.typeQuantity(i, text);
+        // The field being typed in keeps what is typed, focused or not.
+        QLineEdit* const typing = std::exchange(m_typing, quantity);
         refresh();
+        m_typing = typing;
         emit cartChanged();
     });
     connect(quantity, &QLineEdit::returnPressed, this, [this, i, quantity] {
@@ -274,7 +278,7 @@ void PurchaseCartPanel::refresh() {
         row->fullName = product.productName;
         row->name->setToolTip(product.productName);
         // A field being typed in keeps what is typed.
-        if (!row->quantity->hasFocus())
+        if (!row->quantity->hasFocus() && row->quantity != m_typing)
             showQuantity(row->quantity, lines[i].quantity);
         row->unit->setText(product.productUnit);
         row->flagged = m_cart.priceUnread(i);
@@ -289,6 +293,8 @@ void PurchaseCartPanel::refresh() {
         row->total->setText(moneyText(price * double(lines[i].quantity)));
     }
     elideNames();
+    // Once the rows are laid out, the names are cut to their real width.
+    QTimer::singleShot(0, this, [this] { elideNames(); });
     m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
     m_total->setText(xofText(m_cart.total()));
     if (const std::optional<QString> amount = m_cart.followedDiscountAmount();
@@ -299,7 +305,8 @@ void PurchaseCartPanel::refresh() {
 void PurchaseCartPanel::elideNames() {
     for (LineRow* row : m_rows) {
         const int width = qMax(60, row->name->width());
-        const QString shown = QFontMetrics(row->name->font()).elidedText(row->fullName, Qt::ElideRight, width);
+        // At most two lines, the second cut with an ellipsis.
+        const QString shown = twoLines(row->fullName, row->name->font(), width);
         if (row->name->text() != shown)
             row->name->setText(shown);
     }

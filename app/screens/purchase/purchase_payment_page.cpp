@@ -64,9 +64,10 @@ PurchasePaymentPage::PurchasePaymentPage(PurchaseTransactionModel record, Purcha
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_form);
 
-    // Digits, and a decimal point: what is typed is what is stored.
+    // Digits, and a decimal point: what is typed is what is stored. At most
+    // 15 digits before the point, so the amount is counted exactly.
     m_received->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*([.][0-9]*)?")), m_received));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,15}([.][0-9]*)?")), m_received));
     connect(m_received, &QLineEdit::textChanged, this, [this](const QString& t) { showChangeAndDue(t); });
     connect(m_form, &PurchasePaymentForm::paymentTypeChosen, this, [this] { m_received->setFocus(); });
     connect(m_form, &PurchasePaymentForm::closeRequested, this, [this] { cancel(); });
@@ -118,6 +119,15 @@ QString PurchasePaymentPage::paymentType() const {
 }
 QList<QPair<QString, QString>> PurchasePaymentPage::summaryRows() const {
     return m_form->summaryRows();
+}
+
+void PurchasePaymentPage::showUnreadPrices(const QStringList& names) {
+    m_form->showWarning(names.isEmpty() ? QString()
+                                        : s("Prix d'achat illisible, compté 0 : ") + names.join(QStringLiteral(", ")));
+}
+
+QString PurchasePaymentPage::warningText() const {
+    return m_form->warningText();
 }
 
 void PurchasePaymentPage::showChangeAndDue(const QString& received) {

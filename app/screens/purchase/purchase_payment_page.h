@@ -54,6 +54,10 @@ public:
     bool saving() const;
     bool stored() const { return m_stored.has_value(); }
 
+    // Names the lines whose buying price did not read and counted 0.
+    void showUnreadPrices(const QStringList& names);
+    QString warningText() const;
+
     // "Soumettre"; a press while one runs does nothing.
     QCoro::Task<> submitPurchase();
 

@@ -418,13 +418,13 @@ QCoro::Task<> Purchase::pay() {
         showNotice(out.notice);
         co_return;
     }
-    if (!out.unreadPrices.isEmpty())
-        AppOverlay::showInfo(QString::fromUtf8("Prix d'achat illisible, compté 0 : ") +
-                             out.unreadPrices.join(QStringLiteral(", ")));
     Navigator* nav = Navigator::of(this);
     if (!nav || !nav->isOnTop(this))
         co_return;
-    pushPage(this, new PurchasePaymentPage(out.record, m_setup));
+    // The page itself names the lines counted 0, above its buttons.
+    auto* page = new PurchasePaymentPage(out.record, m_setup);
+    page->showUnreadPrices(out.unreadPrices);
+    pushPage(this, page);
 }
 
 void Purchase::openAddSupplier() {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -74,6 +75,10 @@ PurchaseEditPaymentPage::PurchaseEditPaymentPage(QString editId, PurchaseBook bo
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_form);
+    // Digits only, at most 15: the amount is counted exactly; the figures
+    // follow no other text.
+    m_form->paidEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,15}")), m_form->paidEdit()));
     connect(m_form->paidEdit(), &QLineEdit::textChanged, this, [this](const QString& t) { paidTyped(t); });
     connect(m_form, &PurchasePaymentForm::closeRequested, this, [this] { closePage(); });
     connect(m_form, &PurchasePaymentForm::submitRequested, this, [this] { submit(); });

@@ -402,6 +402,40 @@ private slots:
         QCOMPARE(record.isPaid.value_or(!paid), paid);
     }
 
+    // A line whose buying price does not read: the payment page names it in
+    // its own flow, above its buttons, covering none of them.
+    void unreadPriceNamedOnThePage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void unreadPriceNamedOnThePage() {
+        QFETCH(QSize, size);
+        const QSize before = m_window.size();
+        m_window.resize(size);
+        Purchase* screen = openFromSidebar();
+        QVERIFY(screen);
+        screen->tapProduct(0);
+        screen->tapProduct(2);
+        QVERIFY(screen->cartPanel()->lineFlagged(1));
+        screen->chooseSupplier("0505");
+        PurchasePaymentPage* page = pay(screen);
+        QVERIFY(page);
+        QTest::qWait(200);
+        QCOMPARE(page->warningText(), QString("Prix d'achat illisible, compté 0 : Savon"));
+        QCOMPARE(toastText(), QString());
+        auto* warning = page->findChild<QLabel*>("paymentWarning");
+        QVERIFY(warning && warning->isVisible());
+        const QRect warned(warning->mapTo(&m_window, QPoint(0, 0)), warning->size());
+        for (QPushButton* button : {page->submitButton(), page->cancelButton()}) {
+            const QRect area(button->mapTo(&m_window, QPoint(0, 0)), button->size());
+            QVERIFY(!warned.intersects(area));
+            QVERIFY(m_window.rect().contains(area));
+        }
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        m_window.resize(before);
+    }
+
     // Pictures of the screen with a cart and of the payment page, when asked for.
     void screenshots_data() {
         QTest::addColumn<QSize>("size");
