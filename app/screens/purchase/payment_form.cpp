@@ -235,4 +235,17 @@ void PurchasePaymentForm::showEvent(QShowEvent* event) {
     fitFields();
 }
 
+PurchasePaymentPageBase::PurchasePaymentPageBase(const QString& name, const PurchasePaymentForm::Texts& texts,
+                                                 bool figuresTyped, const PurchaseTransactionModel& record,
+                                                 QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(name);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#%1{background:#F4F6FA;}").arg(name));
+    m_form = new PurchasePaymentForm(texts, figuresTyped, record, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_form);
+}
+
 } // namespace tindrel

@@ -93,4 +93,28 @@ private:
     PaymentSummary* m_summary = nullptr;
 };
 
+// A purchase payment page: the form above filling the page, and the
+// controls tests and screens reach through it. The page says what the
+// fields mean and what the buttons do.
+class PurchasePaymentPageBase : public QWidget {
+    Q_OBJECT
+public:
+    QLineEdit* paidEdit() const { return m_form->paidEdit(); }
+    QLineEdit* changeEdit() const { return m_form->changeEdit(); }
+    QLineEdit* dueEdit() const { return m_form->dueEdit(); }
+    shell::ChoiceField* paymentTypeField() const { return m_form->paymentTypeField(); }
+    QPushButton* cancelButton() const { return m_form->cancelButton(); }
+    QPushButton* submitButton() const { return m_form->submitButton(); }
+    QToolButton* closeButton() const { return m_form->closeButton(); }
+    QString paymentType() const { return m_form->paymentType(); }
+    // The summary panel: (label, value) from top to bottom.
+    QList<QPair<QString, QString>> summaryRows() const { return m_form->summaryRows(); }
+
+protected:
+    PurchasePaymentPageBase(const QString& name, const PurchasePaymentForm::Texts& texts, bool figuresTyped,
+                            const PurchaseTransactionModel& record, QWidget* parent);
+
+    PurchasePaymentForm* m_form = nullptr;
+};
+
 } // namespace tindrel

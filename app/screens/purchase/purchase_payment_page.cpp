@@ -7,34 +7,22 @@
 #include "model/purchase_cart.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
-#include "screens/common/trade_kit.h"
 #include "screens/purchase/payment_form.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/form_fields.h"
-#include "shell/kit/icons.h"
-#include "shell/kit/kit_font.h"
-#include "shell/kit/placeholders.h"
 #include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <QComboBox>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <memory>
 
 namespace tindrel {
 
 using shell::AppOverlay;
-using namespace trade;
 
 namespace {
 
@@ -47,23 +35,15 @@ const QString kUnreadReceived = s("Le montant payé n'est pas un nombre : rien n
 } // namespace
 
 PurchasePaymentPage::PurchasePaymentPage(PurchaseTransactionModel record, PurchaseSetup setup, QWidget* parent)
-    : QWidget(parent)
+    : PurchasePaymentPageBase(
+          QStringLiteral("purchasePaymentPage"),
+          {s("Achat"), s("Entrez le montant payé"), s("Montant de la monnaie rendue"), s("Montant dû (Total à payer)")},
+          false, record, parent)
     , m_record(std::move(record))
     , m_setup(std::move(setup))
-    , m_key(ExactWrites::newKey()) {
-    setObjectName(QStringLiteral("purchasePaymentPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#purchasePaymentPage{background:#F4F6FA;}"));
-
-    m_form = new PurchasePaymentForm(
-        {s("Achat"), s("Entrez le montant payé"), s("Montant de la monnaie rendue"), s("Montant dû (Total à payer)")},
-        false, m_record, this);
-    m_received = m_form->paidEdit();
-    m_submit = m_form->submitButton();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_form);
-
+    , m_key(ExactWrites::newKey())
+    , m_received(m_form->paidEdit())
+    , m_submit(m_form->submitButton()) {
     // Digits, and a decimal point: what is typed is what is stored. At most
     // 15 digits before the point, so the amount is counted exactly.
     m_received->setValidator(
@@ -91,34 +71,6 @@ PurchasePaymentPage::PurchasePaymentPage(PurchaseTransactionModel record, Purcha
     });
     // The page opens with the whole payable due.
     showChangeAndDue(QString());
-}
-
-QLineEdit* PurchasePaymentPage::receivedEdit() const {
-    return m_form->paidEdit();
-}
-QLineEdit* PurchasePaymentPage::changeEdit() const {
-    return m_form->changeEdit();
-}
-QLineEdit* PurchasePaymentPage::dueEdit() const {
-    return m_form->dueEdit();
-}
-shell::ChoiceField* PurchasePaymentPage::paymentTypeField() const {
-    return m_form->paymentTypeField();
-}
-QPushButton* PurchasePaymentPage::cancelButton() const {
-    return m_form->cancelButton();
-}
-QPushButton* PurchasePaymentPage::submitButton() const {
-    return m_form->submitButton();
-}
-QToolButton* PurchasePaymentPage::closeButton() const {
-    return m_form->closeButton();
-}
-QString PurchasePaymentPage::paymentType() const {
-    return m_form->paymentType();
-}
-QList<QPair<QString, QString>> PurchasePaymentPage::summaryRows() const {
-    return m_form->summaryRows();
 }
 
 void PurchasePaymentPage::showUnreadPrices(const QStringList& names) {

@@ -12,6 +12,7 @@
 
 #include "model/shop_models.h"
 #include "model/trade_models.h"
+#include "screens/purchase/payment_form.h"
 #include "screens/purchase/purchase_setup.h"
 #include "services/purchase_service.h"
 
@@ -24,31 +25,16 @@
 
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace tindrel {
 
-class PurchasePaymentForm;
-
-namespace shell {
-class ChoiceField;
-}
-
-class PurchasePaymentPage : public QWidget {
+class PurchasePaymentPage : public PurchasePaymentPageBase {
     Q_OBJECT
 public:
     PurchasePaymentPage(PurchaseTransactionModel record, PurchaseSetup setup, QWidget* parent = nullptr);
 
-    QLineEdit* receivedEdit() const;
-    QLineEdit* changeEdit() const;
-    QLineEdit* dueEdit() const;
-    shell::ChoiceField* paymentTypeField() const;
-    QPushButton* cancelButton() const;
-    QPushButton* submitButton() const;
-    QToolButton* closeButton() const;
-    // The summary panel: (label, value) from top to bottom.
-    QList<QPair<QString, QString>> summaryRows() const;
-    QString paymentType() const;
+    // The amount paid.
+    QLineEdit* receivedEdit() const { return m_received; }
     // The key the purchase is stored under; kept until a save answers stored.
     QString purchaseKey() const { return m_key; }
     bool saving() const;
@@ -78,7 +64,6 @@ private:
     std::optional<PurchaseTransactionModel> m_stored;
     bool m_ended = false;
 
-    PurchasePaymentForm* m_form = nullptr;
     QLineEdit* m_received = nullptr; // the form's amount paid
     QPushButton* m_submit = nullptr; // the form's "Soumettre"
 };

@@ -6,31 +6,19 @@
 #include "model/purchase_edit.h"
 #include "model/sale_edit.h"
 #include "provider/providers.h"
-#include "screens/common/trade_kit.h"
 #include "screens/purchase/payment_form.h"
 #include "services/purchase_edit_service.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/form_fields.h"
-#include "shell/kit/icons.h"
-#include "shell/kit/kit_font.h"
-#include "shell/kit/placeholders.h"
 #include "shell/kit/save_run.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace tindrel {
-
-using namespace trade;
 
 namespace {
 
@@ -57,24 +45,17 @@ std::optional<QString> dueRead(const QString& text) {
 PurchaseEditPaymentPage::PurchaseEditPaymentPage(QString editId, PurchaseBook book, QString purchaseKey,
                                                  PurchaseTransactionModel corrected, double paidBefore,
                                                  std::function<void()> onStored, QWidget* parent)
-    : QWidget(parent)
+    // All three fields can be typed into: the due field's text is what the save records.
+    : PurchasePaymentPageBase(QStringLiteral("purchaseEditPaymentPage"),
+                              {s("Paiement"), s("Entrer le montant payé"), s("Montant de la monnaie rendue"),
+                               s("Montant dû (Reste à payer)")},
+                              true, corrected, parent)
     , m_editId(std::move(editId))
     , m_book(std::move(book))
     , m_purchaseKey(std::move(purchaseKey))
     , m_corrected(std::move(corrected))
     , m_paidBefore(paidBefore)
     , m_onStored(std::move(onStored)) {
-    setObjectName(QStringLiteral("purchaseEditPaymentPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#purchaseEditPaymentPage{background:#F4F6FA;}"));
-
-    // All three fields can be typed into: the due field's text is what the save records.
-    m_form = new PurchasePaymentForm({s("Paiement"), s("Entrer le montant payé"), s("Montant de la monnaie rendue"),
-                                      s("Montant dû (Reste à payer)")},
-                                     true, m_corrected, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_form);
     // Digits only, at most 15: the amount is counted exactly; the figures
     // follow no other text.
     m_form->paidEdit()->setValidator(
@@ -90,34 +71,6 @@ PurchaseEditPaymentPage::PurchaseEditPaymentPage(QString editId, PurchaseBook bo
         if (self)
             self->closePage();
     });
-}
-
-QLineEdit* PurchaseEditPaymentPage::paidEdit() const {
-    return m_form->paidEdit();
-}
-QLineEdit* PurchaseEditPaymentPage::changeEdit() const {
-    return m_form->changeEdit();
-}
-QLineEdit* PurchaseEditPaymentPage::dueEdit() const {
-    return m_form->dueEdit();
-}
-shell::ChoiceField* PurchaseEditPaymentPage::paymentTypeField() const {
-    return m_form->paymentTypeField();
-}
-QPushButton* PurchaseEditPaymentPage::submitButton() const {
-    return m_form->submitButton();
-}
-QPushButton* PurchaseEditPaymentPage::cancelButton() const {
-    return m_form->cancelButton();
-}
-QToolButton* PurchaseEditPaymentPage::closeButton() const {
-    return m_form->closeButton();
-}
-QString PurchaseEditPaymentPage::paymentType() const {
-    return m_form->paymentType();
-}
-QList<QPair<QString, QString>> PurchaseEditPaymentPage::summaryRows() const {
-    return m_form->summaryRows();
 }
 
 void PurchaseEditPaymentPage::paidTyped(const QString& text) {

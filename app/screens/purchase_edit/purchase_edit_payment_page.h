@@ -8,6 +8,7 @@
 
 #include "model/trade_models.h"
 #include "repository/purchase_writes.h"
+#include "screens/purchase/payment_form.h"
 
 #include <QList>
 #include <QPair>
@@ -16,19 +17,9 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-class QLineEdit;
-class QPushButton;
-class QToolButton;
-
 namespace tindrel {
 
-class PurchasePaymentForm;
-
-namespace shell {
-class ChoiceField;
-}
-
-class PurchaseEditPaymentPage : public QWidget {
+class PurchaseEditPaymentPage : public PurchasePaymentPageBase {
     Q_OBJECT
 public:
     // `corrected`: the stored purchase with the edit screen's lines, total and
@@ -36,16 +27,6 @@ public:
     // runs once the whole update is stored (the edit screen drops its id).
     PurchaseEditPaymentPage(QString editId, PurchaseBook book, QString purchaseKey, PurchaseTransactionModel corrected,
                             double paidBefore, std::function<void()> onStored = {}, QWidget* parent = nullptr);
-
-    QLineEdit* paidEdit() const;
-    QLineEdit* changeEdit() const;
-    QLineEdit* dueEdit() const;
-    shell::ChoiceField* paymentTypeField() const;
-    QPushButton* submitButton() const;
-    QPushButton* cancelButton() const;
-    QToolButton* closeButton() const;
-    QString paymentType() const;
-    QList<QPair<QString, QString>> summaryRows() const;
 
     QCoro::Task<> submit();
 
@@ -60,7 +41,6 @@ private:
     PurchaseTransactionModel m_corrected;
     double m_paidBefore = 0;
     std::function<void()> m_onStored;
-    PurchasePaymentForm* m_form = nullptr;
 };
 
 } // namespace tindrel
