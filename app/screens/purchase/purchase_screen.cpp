@@ -23,8 +23,6 @@
 #include "shell/frame/top_bar.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
-#include "shell/kit/placeholders.h"
-#include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QComboBox>
@@ -74,21 +72,20 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
     header.onBack = [this] { goToDashboard(); };
     auto* bar = new ScreenHeaderBar(header);
 
-    buildContent();
-
     // The whole screen waits for the profile (the invoice number).
-    m_pageStack = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lc = new QVBoxLayout(loading);
-    lc->addStretch(1);
-    lc->addWidget(new CardLoaderLottie(80), 0, Qt::AlignCenter);
-    lc->addWidget(new SlowLoadHint([] { profileDetailsProvider().invalidate(); }), 0, Qt::AlignHCenter);
-    lc->addStretch(1);
-    auto* oops = label(QStringLiteral("Oups, erreur"), 16, 700, kRed);
-    oops->setAlignment(Qt::AlignCenter);
-    m_pageStack->addWidget(loading);
-    m_pageStack->addWidget(oops);
-    m_pageStack->addWidget(m_scroll);
+    ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, items, {buildCardsRow(), buildChoosersRow()});
+    m_pageStack = frame.pages;
+    m_scroll = frame.scroll;
+    m_content = frame.content;
+    m_panel = frame.panel;
+    m_catalogue = frame.catalogue;
+    connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
+    connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
+    connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
+    connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
+    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
+    connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -107,36 +104,6 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
         if (self)
             self->cancel();
     });
-}
-
-void Purchase::buildContent() {
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("purchaseContent"));
-    m_content->setMinimumWidth(kMinContentWidth);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
-    column->addWidget(buildCardsRow());
-    column->addWidget(buildChoosersRow());
-    auto* work = new QHBoxLayout;
-    work->setSpacing(12);
-    m_panel = new PurchaseCartPanel(m_cart);
-    connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
-    connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
-    connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
-    work->addWidget(m_panel, 6, Qt::AlignTop);
-    buildCatalogue();
-    work->addWidget(m_catalogue->categoryArea(), 0, Qt::AlignTop);
-    work->addWidget(m_catalogue->gridArea(), 5, Qt::AlignTop);
-    column->addLayout(work);
-    column->addStretch(1);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("purchaseScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(m_content);
 }
 
 QWidget* Purchase::buildCardsRow() {
@@ -229,14 +196,6 @@ QWidget* Purchase::buildChoosersRow() {
     auto* kind = infoCard(QStringLiteral("Fournisseur"));
     h->addWidget(kind);
     return row;
-}
-
-void Purchase::buildCatalogue() {
-    ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_catalogue = purchaseCataloguePanel(items, this);
-    connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
-    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
-    connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
 }
 
 // ---- Lists ----
@@ -459,9 +418,7 @@ QCoro::Task<> Purchase::pickDate() {
 // ---- Sizes ----
 
 void Purchase::fitHeights() {
-    const int h = window() ? window()->height() : height();
-    m_panel->setLinesHeight(h < 720 ? 246 : qMax(160, h - 450));
-    m_catalogue->fitHeights(h);
+    fitPurchaseHeights(m_panel, m_catalogue, window() ? window()->height() : height());
 }
 
 void Purchase::resizeEvent(QResizeEvent* event) {

@@ -83,10 +83,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildContent();
     QWidget* buildCardsRow();
     QWidget* buildChoosersRow();
-    void buildCatalogue();
 
     void onProfile(const AsyncValue<PersonalInformationModel>& value);
     void onParties(const AsyncValue<QList<CustomerModel>>& value);

@@ -230,10 +230,7 @@ void PurchaseEdit::goToDashboard() {
 }
 
 void PurchaseEdit::fitHeights() {
-    const int h = window() ? window()->height() : height();
-    const bool low = h < 720;
-    m_panel->setLinesHeight(low ? 246 : qMax(160, h - 450));
-    m_catalogue->fitHeights(h);
+    fitPurchaseHeights(m_panel, m_catalogue, window() ? window()->height() : height());
 }
 
 void PurchaseEdit::resizeEvent(QResizeEvent* event) {
