@@ -68,7 +68,7 @@ void typeOver(QLineEdit* field, const QString& text) {
 
 template <typename Page> Page* waitForPage(shell::Navigator* nav) {
     Page* page = nullptr;
-    QTest::qWaitFor([&] { return (page = qobject_cast<Page*>(nav->currentPage())) != nullptr; }, 10000);
+    (void)QTest::qWaitFor([&] { return (page = qobject_cast<Page*>(nav->currentPage())) != nullptr; }, 10000);
     return page;
 }
 
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         // The screen with a cart.
         auto* screen = new Purchase;
         nav->pushPage(screen);
-        QTest::qWaitFor([&] { return screen->isLoaded(); }, 15000);
+        (void)QTest::qWaitFor([&] { return screen->isLoaded(); }, 15000);
         for (int i : {0, 0, 2, 3, 4, 5})
             screen->tapProduct(i);
         screen->chooseSupplier(QStringLiteral("0505050505"));
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
         // The edit screen of the stored purchase and its payment page.
         openPurchaseEditScreen(nav->currentPage(), PurchaseSetup::products(), QStringLiteral("k1"), stored);
         auto* edit = waitForPage<PurchaseEdit>(nav);
-        QTest::qWaitFor([&] { return edit && edit->cart().loaded(); }, 15000);
+        (void)QTest::qWaitFor([&] { return edit && edit->cart().loaded(); }, 15000);
         typeOver(edit->cartPanel()->quantityField(0), QStringLiteral("12"));
         shoot(window, size, out + "/purchase_edit" + suffix);
         edit->pay();

@@ -2,6 +2,7 @@
 
 #include "core/util/format.h"
 #include "provider/provider.h"
+#include "provider/providers.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
@@ -161,6 +162,18 @@ QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSi
     stack->addWidget(error);
     stack->addWidget(content);
     return stack;
+}
+
+QStackedWidget* partyArea(QComboBox* box, QPushButton* add, int minWidth) {
+    auto* chooserRow = new QWidget;
+    auto* h = new QHBoxLayout(chooserRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    h->addWidget(box, 1);
+    h->addWidget(add);
+    QStackedWidget* area = areaStack(chooserRow, allCustomerProvider(), 32);
+    area->setMinimumWidth(minWidth);
+    return area;
 }
 
 QString twoLines(const QString& text, const QFont& font, int width) {

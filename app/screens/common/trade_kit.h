@@ -67,6 +67,10 @@ QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSi
 
 enum Area { AreaLoading = 0, AreaError = 1, AreaShown = 2 };
 
+// The party chooser of a cart: `box` and the button `add` beside it, in an
+// area that shows the party list's loading or failure, at least `minWidth` wide.
+QStackedWidget* partyArea(QComboBox* box, QPushButton* add, int minWidth);
+
 template <typename T> int areaOf(const AsyncValue<T>& value) {
     if (value.latestValue())
         return AreaShown;

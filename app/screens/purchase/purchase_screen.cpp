@@ -57,7 +57,7 @@ QString dueDateText(const QDate& date) {
 } // namespace
 
 Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
-    : QWidget(parent)
+    : CatalogueCartScreen(parent)
     , m_setup(std::move(setup))
     , m_date(QDate::currentDate()) {
     setObjectName(QStringLiteral("PurchaseScreen"));
@@ -79,13 +79,10 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
     m_scroll = frame.scroll;
     m_content = frame.content;
     m_panel = frame.panel;
-    m_catalogue = frame.catalogue;
+    setCatalogue(frame.catalogue);
     connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
-    connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
-    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
-    connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -152,22 +149,15 @@ QWidget* Purchase::buildChoosersRow() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
 
-    auto* supplier = new QWidget;
-    auto* ch = new QHBoxLayout(supplier);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(6);
     m_supplierBox = chooser(kSupplierHint);
     m_supplierBox->setObjectName(QStringLiteral("supplierBox"));
     m_supplierBox->setMinimumContentsLength(24);
     connect(m_supplierBox, &QComboBox::activated, this,
             [this](int index) { chooseSupplier(m_supplierBox->itemData(index).toString()); });
-    ch->addWidget(m_supplierBox, 1);
     m_addSupplier = iconButton(KitIcon::People, kBlue, QStringLiteral("Ajouter un fournisseur"));
     m_addSupplier->setObjectName(QStringLiteral("addSupplier"));
     connect(m_addSupplier, &QPushButton::clicked, this, [this] { openAddSupplier(); });
-    ch->addWidget(m_addSupplier);
-    m_supplierStack = areaStack(supplier, allCustomerProvider(), 32);
-    m_supplierStack->setMinimumWidth(330);
+    m_supplierStack = partyArea(m_supplierBox, m_addSupplier, 330);
     h->addWidget(m_supplierStack, 3);
 
     h->addWidget(label(QStringLiteral("Facture:"), 14, 600, kMuted));
@@ -175,23 +165,9 @@ QWidget* Purchase::buildChoosersRow() {
     m_invoice->setObjectName(QStringLiteral("invoiceCard"));
     h->addWidget(m_invoice);
 
-    // The search field is always there: a scanner may type before the lists arrive.
-    auto* search = new QWidget;
-    auto* sh = new QHBoxLayout(search);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->setSpacing(6);
-    m_search = field(QStringLiteral("Nom ou code ou catégorie"), Qt::AlignLeft | Qt::AlignVCenter, 220);
-    m_search->setObjectName(QStringLiteral("purchaseSearch"));
-    m_search->setMinimumHeight(42);
-    m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(kMuted), 20), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
-    sh->addWidget(m_search, 1);
-    m_addProduct = iconButton(KitIcon::Inventory, kBlue, QStringLiteral("Ajouter un produit"));
-    m_addProduct->setObjectName(QStringLiteral("addProduct"));
-    connect(m_addProduct, &QPushButton::clicked, this, [this] { openAddProduct(); });
-    sh->addWidget(m_addProduct);
-    h->addWidget(search, 4);
+    h->addWidget(makeSearchArea(QStringLiteral("Nom ou code ou catégorie"), QStringLiteral("purchaseSearch"), kBlue,
+                                m_addProduct),
+                 4);
 
     auto* kind = infoCard(QStringLiteral("Fournisseur"));
     h->addWidget(kind);
@@ -199,29 +175,6 @@ QWidget* Purchase::buildChoosersRow() {
 }
 
 // ---- Lists ----
-
-bool Purchase::isLoaded() const {
-    return m_profileLoaded && m_partiesLoaded && m_catalogue->catalogueLoaded() && m_catalogue->categoriesLoaded();
-}
-
-const QList<ProductModel>& Purchase::products() const {
-    return m_catalogue->products();
-}
-const QList<int>& Purchase::shownProducts() const {
-    return m_catalogue->shownProducts();
-}
-QString Purchase::selectedCategory() const {
-    return m_catalogue->category();
-}
-QListWidget* Purchase::categoryList() const {
-    return m_catalogue->categoryList();
-}
-QListView* Purchase::productGrid() const {
-    return m_catalogue->grid();
-}
-QPushButton* Purchase::emptyGridAddButton() const {
-    return m_catalogue->emptyAddButton();
-}
 
 void Purchase::onProfile(const AsyncValue<PersonalInformationModel>& value) {
     if (const PersonalInformationModel* p = value.latestValue()) {
@@ -253,34 +206,10 @@ void Purchase::onParties(const AsyncValue<QList<CustomerModel>>& value) {
     }
 }
 
-void Purchase::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_catalogue->showCatalogue(value);
-}
-
-void Purchase::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_catalogue->showCategories(value);
-}
-
 // ---- Search, code and tiles ----
 
-void Purchase::searchChanged(const QString& text) {
-    m_catalogue->setSearch(text);
-}
-
-void Purchase::submitSearch() {
-    const QString code = m_search->text();
-    if (code.isEmpty())
-        return;
-    const CartNotice notice = m_cart.addByCode(code, products());
-    // Found or not, the field is emptied for the next scan and keeps the focus.
-    m_search->clear();
-    showNotice(notice);
-    refreshCart();
-    backToSearch();
-}
-
-void Purchase::chooseCategory(const QString& category) {
-    m_catalogue->chooseCategory(category);
+CartNotice Purchase::addByCode(const QString& code) {
+    return m_cart.addByCode(code, products());
 }
 
 void Purchase::showNotice(CartNotice notice) {
@@ -309,11 +238,6 @@ void Purchase::editLine(int line) {
         if (guard)
             guard->refreshCart();
     });
-}
-
-void Purchase::backToSearch() {
-    if (m_search && m_search->isVisible())
-        m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void Purchase::refreshSupplierBox() {
@@ -424,16 +348,6 @@ void Purchase::fitHeights() {
 void Purchase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHeights();
-}
-
-void Purchase::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    fitHeights();
-    QPointer<Purchase> guard(this);
-    QTimer::singleShot(0, this, [guard] {
-        if (guard)
-            guard->backToSearch();
-    });
 }
 
 } // namespace tindrel
