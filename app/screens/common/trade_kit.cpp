@@ -61,6 +61,19 @@ QLabel* infoCard(const QString& text) {
     return l;
 }
 
+QWidget* welcomeCard(QLabel*& text, qreal dpr) {
+    auto* welcome = new QWidget;
+    auto* h = new QHBoxLayout(welcome);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* person = new QLabel;
+    person->setPixmap(kitPixmap(KitIcon::People, QColor::fromRgba(kGreen), 22, dpr));
+    h->addWidget(person);
+    text = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
+    h->addWidget(text);
+    return welcome;
+}
+
 QPushButton* actionButton(const QString& text, QRgb color) {
     auto* b = new QPushButton(text);
     b->setFocusPolicy(Qt::NoFocus);

@@ -49,6 +49,9 @@ QLabel* label(const QString& text, int px = 13, int weight = 500, QRgb color = k
 QPushButton* cardButton(const QString& text, QRgb textColor, shell::KitIcon icon, QRgb iconColor);
 // A white card that only shows a text.
 QLabel* infoCard(const QString& text);
+// "Bienvenue " and the shop's name (the screen fills `text`) after a person
+// icon drawn for `dpr`, at the right of a screen's cards row.
+QWidget* welcomeCard(QLabel*& text, qreal dpr);
 // A filled button of the cart panel.
 QPushButton* actionButton(const QString& text, QRgb color);
 // A square filled button with a white icon.

@@ -223,16 +223,7 @@ QWidget* PosSale::buildCardsRow() {
     h->addWidget(m_proformas);
 
     h->addStretch(1);
-    auto* welcome = new QWidget;
-    auto* wh = new QHBoxLayout(welcome);
-    wh->setContentsMargins(0, 0, 0, 0);
-    wh->setSpacing(6);
-    auto* person = new QLabel;
-    person->setPixmap(kitPixmap(KitIcon::People, QColor::fromRgba(kGreen), 22, devicePixelRatioF()));
-    wh->addWidget(person);
-    m_welcome = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
-    wh->addWidget(m_welcome);
-    h->addWidget(welcome);
+    h->addWidget(welcomeCard(m_welcome, devicePixelRatioF()));
     return row;
 }
 

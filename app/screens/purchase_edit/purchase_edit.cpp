@@ -111,8 +111,7 @@ QWidget* PurchaseEdit::buildCardsRow() {
     connect(m_dashboard, &QPushButton::clicked, this, [this] { goToDashboard(); });
     h->addWidget(m_dashboard);
     h->addStretch(1);
-    m_welcome = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
-    h->addWidget(m_welcome);
+    h->addWidget(welcomeCard(m_welcome, devicePixelRatioF()));
     return row;
 }
 
