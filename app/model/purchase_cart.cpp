@@ -225,6 +225,13 @@ bool applyPurchasePayment(PurchaseTransactionModel& record, const PurchasePaymen
     return true;
 }
 
+double purchaseLinesTotal(const PurchaseTransactionModel& record) {
+    double sum = 0;
+    for (const ProductModel& line : record.productList.value_or(QList<ProductModel>()))
+        sum += purchasePrice(line.productPurchasePrice).value_or(0) * double(readWholeNumber(line.productStock));
+    return sum;
+}
+
 QStringList purchasePaymentTypes() {
     return {QString::fromUtf8("Espèce (Cash)"), QStringLiteral("Virement bancaire"),
             QString::fromUtf8("Carte de crédit ou de débit"), QStringLiteral("Paiment Mobile"),

@@ -124,6 +124,10 @@ struct PurchasePayment {
 // received − change + due = total in every record it completes.
 bool applyPurchasePayment(PurchaseTransactionModel& record, const PurchasePayment& payment);
 
+// What the lines of a purchase record cost before its discount: the buying
+// price (0 when it is no number) times the whole-number quantity, summed.
+double purchaseLinesTotal(const PurchaseTransactionModel& record);
+
 // The payment types, in the order the drop-down lists them; the first is the default.
 QStringList purchasePaymentTypes();
 

@@ -1,6 +1,8 @@
 #include "screens/common/trade_kit.h"
 
+#include "core/util/format.h"
 #include "provider/provider.h"
+#include "provider/providers.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/placeholders.h"
@@ -22,6 +24,10 @@ using namespace shell;
 
 QString css(QRgb rgb) {
     return QColor::fromRgba(rgb).name();
+}
+
+QString xofText(double amount) {
+    return QStringLiteral("XOF ") + moneyText(amount);
 }
 
 QLabel* label(const QString& text, int px, int weight, QRgb color) {
@@ -53,6 +59,19 @@ QLabel* infoCard(const QString& text) {
     l->setStyleSheet(QStringLiteral("QLabel{background:white;border:1px solid #E5E7EB;border-radius:10px;"
                                     "padding:6px 14px;color:#0F172A;}"));
     return l;
+}
+
+QWidget* welcomeCard(QLabel*& text, qreal dpr) {
+    auto* welcome = new QWidget;
+    auto* h = new QHBoxLayout(welcome);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* person = new QLabel;
+    person->setPixmap(kitPixmap(KitIcon::People, QColor::fromRgba(kGreen), 22, dpr));
+    h->addWidget(person);
+    text = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
+    h->addWidget(text);
+    return welcome;
 }
 
 QPushButton* actionButton(const QString& text, QRgb color) {
@@ -156,6 +175,18 @@ QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSi
     stack->addWidget(error);
     stack->addWidget(content);
     return stack;
+}
+
+QStackedWidget* partyArea(QComboBox* box, QPushButton* add, int minWidth) {
+    auto* chooserRow = new QWidget;
+    auto* h = new QHBoxLayout(chooserRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    h->addWidget(box, 1);
+    h->addWidget(add);
+    QStackedWidget* area = areaStack(chooserRow, allCustomerProvider(), 32);
+    area->setMinimumWidth(minWidth);
+    return area;
 }
 
 QString twoLines(const QString& text, const QFont& font, int width) {

@@ -38,6 +38,9 @@ inline constexpr QRgb kMuted = 0xFF64748B;
 
 QString css(QRgb rgb);
 
+// A figure of a cart or payment page: "XOF " and its money text ("XOF 2 751.5").
+QString xofText(double amount);
+
 // Plain text in the kit font.
 QLabel* label(const QString& text, int px = 13, int weight = 500, QRgb color = kDark);
 
@@ -46,6 +49,9 @@ QLabel* label(const QString& text, int px = 13, int weight = 500, QRgb color = k
 QPushButton* cardButton(const QString& text, QRgb textColor, shell::KitIcon icon, QRgb iconColor);
 // A white card that only shows a text.
 QLabel* infoCard(const QString& text);
+// "Bienvenue " and the shop's name (the screen fills `text`) after a person
+// icon drawn for `dpr`, at the right of a screen's cards row.
+QWidget* welcomeCard(QLabel*& text, qreal dpr);
 // A filled button of the cart panel.
 QPushButton* actionButton(const QString& text, QRgb color);
 // A square filled button with a white icon.
@@ -63,6 +69,10 @@ QHBoxLayout* totalsRow(QLabel*& lineCount, QLabel*& total);
 QStackedWidget* areaStack(QWidget* content, ProviderBase& provider, int loaderSide = 48);
 
 enum Area { AreaLoading = 0, AreaError = 1, AreaShown = 2 };
+
+// The party chooser of a cart: `box` and the button `add` beside it, in an
+// area that shows the party list's loading or failure, at least `minWidth` wide.
+QStackedWidget* partyArea(QComboBox* box, QPushButton* add, int minWidth);
 
 template <typename T> int areaOf(const AsyncValue<T>& value) {
     if (value.latestValue())

@@ -83,7 +83,7 @@ struct PosSale::LineRow {
 };
 
 PosSale::PosSale(std::optional<sales::PosProforma> proforma, QWidget* parent)
-    : QWidget(parent)
+    : CatalogueCartScreen(parent)
     , m_date(QDate::currentDate()) {
     setObjectName(QStringLiteral("PosSale"));
     setStyleSheet(QStringLiteral("#PosSale{background:#F1F5F9;}"));
@@ -223,16 +223,7 @@ QWidget* PosSale::buildCardsRow() {
     h->addWidget(m_proformas);
 
     h->addStretch(1);
-    auto* welcome = new QWidget;
-    auto* wh = new QHBoxLayout(welcome);
-    wh->setContentsMargins(0, 0, 0, 0);
-    wh->setSpacing(6);
-    auto* person = new QLabel;
-    person->setPixmap(kitPixmap(KitIcon::People, QColor::fromRgba(kGreen), 22, devicePixelRatioF()));
-    wh->addWidget(person);
-    m_welcome = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
-    wh->addWidget(m_welcome);
-    h->addWidget(welcome);
+    h->addWidget(welcomeCard(m_welcome, devicePixelRatioF()));
     return row;
 }
 
@@ -242,22 +233,15 @@ QWidget* PosSale::buildChoosersRow() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
 
-    auto* customer = new QWidget;
-    auto* ch = new QHBoxLayout(customer);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(6);
     m_customerBox = chooser(QStringLiteral("Sélectionner ou ajouter le client"));
     m_customerBox->setObjectName(QStringLiteral("customerBox"));
     m_customerBox->setMinimumContentsLength(22);
     connect(m_customerBox, &QComboBox::activated, this,
             [this](int index) { chooseCustomer(m_customerBox->itemData(index).toString()); });
-    ch->addWidget(m_customerBox, 1);
     m_addParty = iconButton(KitIcon::People, kBlue, QStringLiteral("Ajouter un client"));
     m_addParty->setObjectName(QStringLiteral("addParty"));
     connect(m_addParty, &QPushButton::clicked, this, [this] { openAddParty(); });
-    ch->addWidget(m_addParty);
-    m_customerStack = areaStack(customer, allCustomerProvider(), 32);
-    m_customerStack->setMinimumWidth(300);
+    m_customerStack = partyArea(m_customerBox, m_addParty, 300);
     h->addWidget(m_customerStack, 3);
 
     h->addWidget(label(QStringLiteral("Facture:"), 14, 600, kMuted));
@@ -265,24 +249,10 @@ QWidget* PosSale::buildChoosersRow() {
     m_invoice->setObjectName(QStringLiteral("invoiceCard"));
     h->addWidget(m_invoice);
 
-    // The search field is always there: a scanner may type before the lists arrive.
-    auto* search = new QWidget;
-    auto* sh = new QHBoxLayout(search);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->setSpacing(6);
-    m_search = field(QStringLiteral("Nom ou Code ou Catégorie"), Qt::AlignLeft | Qt::AlignVCenter, 220);
-    m_search->setObjectName(QStringLiteral("posSearch"));
-    m_search->setMinimumHeight(42);
-    m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(kMuted), 20), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
+    h->addWidget(
+        makeSearchArea(QStringLiteral("Nom ou Code ou Catégorie"), QStringLiteral("posSearch"), kGreen, m_addProduct),
+        4);
     m_search->installEventFilter(this);
-    sh->addWidget(m_search, 1);
-    m_addProduct = iconButton(KitIcon::Inventory, kGreen, QStringLiteral("Ajouter un produit"));
-    m_addProduct->setObjectName(QStringLiteral("addProduct"));
-    connect(m_addProduct, &QPushButton::clicked, this, [this] { openAddProduct(); });
-    sh->addWidget(m_addProduct);
-    h->addWidget(search, 4);
 
     m_typeBox = chooser(QString());
     m_typeBox->setObjectName(QStringLiteral("typeBox"));
@@ -414,46 +384,16 @@ QWidget* PosSale::buildCartPanel() {
 }
 
 void PosSale::buildCatalogue() {
-    m_catalogue = new CataloguePanel(
+    setCatalogue(new CataloguePanel(
         productProvider(), categoryProvider(), QStringLiteral("Ajouter un produit"),
         [this](const QString& search, const QString& category) {
             return PosGridFilter::of(search, category, m_cart.customerType());
         },
-        this);
+        this));
     m_catalogue->model()->setCustomerType(m_cart.customerType());
-    connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
-    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
-    connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
 }
 
 // ---- Lists ----
-
-bool PosSale::isLoaded() const {
-    return m_profileLoaded && m_partiesLoaded && m_catalogue->catalogueLoaded() && m_catalogue->categoriesLoaded();
-}
-
-const QList<int>& PosSale::shownProducts() const {
-    return m_catalogue->shownProducts();
-}
-
-const QList<ProductModel>& PosSale::products() const {
-    return m_catalogue->products();
-}
-QString PosSale::selectedCategory() const {
-    return m_catalogue->category();
-}
-QString PosSale::searchText() const {
-    return m_catalogue->searchText();
-}
-QListWidget* PosSale::categoryList() const {
-    return m_catalogue->categoryList();
-}
-QListView* PosSale::productGrid() const {
-    return m_catalogue->grid();
-}
-QPushButton* PosSale::emptyGridAddButton() const {
-    return m_catalogue->emptyAddButton();
-}
 
 void PosSale::onProfile(const AsyncValue<PersonalInformationModel>& value) {
     if (const PersonalInformationModel* p = value.latestValue()) {
@@ -487,39 +427,11 @@ void PosSale::onParties(const AsyncValue<QList<CustomerModel>>& value) {
     }
 }
 
-void PosSale::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_catalogue->showCatalogue(value);
-}
-
-void PosSale::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_catalogue->showCategories(value);
-}
-
-// ---- Search and code ----
-
-void PosSale::searchChanged(const QString& text) {
-    m_catalogue->setSearch(text);
-}
-
-void PosSale::submitSearch() {
-    const QString code = m_search->text();
-    if (code.isEmpty())
-        return;
-    const CartNotice notice = m_cart.addByCode(code, products());
-    // Found or not, and while the products still load, the field is emptied
-    // for the next scan and keeps the focus: a code left in it would spoil
-    // the next one.
-    m_search->clear();
-    showNotice(notice);
-    refreshCart();
-    backToSearch();
-}
-
-void PosSale::chooseCategory(const QString& category) {
-    m_catalogue->chooseCategory(category);
-}
-
 // ---- Cart actions ----
+
+CartNotice PosSale::addByCode(const QString& code) {
+    return m_cart.addByCode(code, products());
+}
 
 void PosSale::showNotice(CartNotice notice) {
     if (notice == CartNotice::RetailPrice && !m_cart.lines().isEmpty()) {
@@ -579,11 +491,6 @@ void PosSale::showTypeChange(const FieldTexts& texts) {
     if (texts.percentField)
         m_discountPercent->setText(*texts.percentField);
     showNotice(texts.notice);
-}
-
-void PosSale::backToSearch() {
-    if (m_search && m_search->isVisible())
-        m_search->setFocus(Qt::OtherFocusReason);
 }
 
 void PosSale::refreshCustomerBox() {
@@ -976,16 +883,6 @@ bool PosSale::eventFilter(QObject* watched, QEvent* event) {
     if (auto* edit = qobject_cast<QLineEdit*>(next))
         edit->selectAll();
     return true;
-}
-
-void PosSale::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    fitHeights();
-    QPointer<PosSale> guard(this);
-    QTimer::singleShot(0, this, [guard] {
-        if (guard)
-            guard->backToSearch();
-    });
 }
 
 namespace {

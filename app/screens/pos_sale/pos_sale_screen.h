@@ -12,6 +12,7 @@
 #include "model/pos_sale_rules.h"
 #include "model/shop_models.h"
 #include "provider/async_value.h"
+#include "screens/common/catalogue_screen.h"
 #include "screens/sale_hooks/sale_hooks.h"
 
 #include <QDate>
@@ -37,7 +38,7 @@ namespace tindrel {
 
 class CataloguePanel;
 
-class PosSale : public QWidget {
+class PosSale : public CatalogueCartScreen {
     Q_OBJECT
 public:
     static constexpr int kMinContentWidth = 1080;
@@ -46,26 +47,15 @@ public:
     ~PosSale() override;
 
     const Cart& cart() const { return m_cart; }
-    // Every list and the profile loaded.
-    bool isLoaded() const;
-    const QList<ProductModel>& products() const;
-    // Positions in products() of the cards shown, in order.
-    const QList<int>& shownProducts() const;
-    QString selectedCategory() const;
-    QString searchText() const;
     QDate selectedDate() const { return m_date; }
 
     // ---- Controls (tests drive the screen through them) ----
     QScrollArea* contentScroll() const { return m_scroll; }
     QWidget* content() const { return m_content; }
-    QLineEdit* searchField() const { return m_search; }
     QComboBox* customerBox() const { return m_customerBox; }
     QComboBox* typeBox() const { return m_typeBox; }
-    QListWidget* categoryList() const;
-    QListView* productGrid() const;
     QPushButton* addPartyButton() const { return m_addParty; }
     QPushButton* addProductButton() const { return m_addProduct; }
-    QPushButton* emptyGridAddButton() const;
     QPushButton* dashboardCard() const { return m_dashboard; }
     QPushButton* proformasCard() const { return m_proformas; }
     QPushButton* dateCard() const { return m_dateCard; }
@@ -95,8 +85,7 @@ public:
 
     // ---- Actions ----
     // A tap on the card of products()[index].
-    void tapProduct(int index);
-    void chooseCategory(const QString& category);
+    void tapProduct(int index) override;
     void chooseCustomerType(const QString& type);
     void chooseCustomer(const QString& value);
     void goToDashboard();
@@ -104,7 +93,7 @@ public:
     void pay();
     void makeProforma();
     void openAddParty();
-    void openAddProduct();
+    void openAddProduct() override;
     QCoro::Task<> pickDate();
 
     // The phones handed to the party form (suppliers included), compare form.
@@ -113,7 +102,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    CartNotice addByCode(const QString& code) override;
+    void showNotice(CartNotice notice) override;
+    // Shows the cart as it stands: rows, totals, type and customer choosers.
+    void refreshCart() override;
+    void fitHeights() override;
 
 private:
     struct LineRow;
@@ -126,20 +119,11 @@ private:
 
     void onProfile(const AsyncValue<PersonalInformationModel>& value);
     void onParties(const AsyncValue<QList<CustomerModel>>& value);
-    void onProducts(const AsyncValue<QList<ProductModel>>& value);
-    void onCategories(const AsyncValue<QList<CategoryModel>>& value);
 
-    void submitSearch();
-    void searchChanged(const QString& text);
-    void showNotice(CartNotice notice);
     // The discount fields a change of customer type cleared, and its notice.
     void showTypeChange(const FieldTexts& texts);
-    // Shows the cart as it stands: rows, totals, type and customer choosers.
-    void refreshCart();
     void refreshCustomerBox();
-    void fitHeights();
     void elideNames();
-    void backToSearch();
     void afterPageClosed(const QString& result, bool proforma);
     // "Annuler" with lines in the cart: asks, then leaves.
     static QCoro::Task<> confirmCancel(QPointer<PosSale> screen);
@@ -149,8 +133,6 @@ private:
     Cart m_cart;
     QDate m_date;
 
-    bool m_profileLoaded = false;
-    bool m_partiesLoaded = false;
     PersonalInformationModel m_profile;
     QList<CustomerModel> m_parties;
     QList<CustomerModel> m_listed;
@@ -169,7 +151,6 @@ private:
     QComboBox* m_customerBox = nullptr;
     QPushButton* m_addParty = nullptr;
     QLabel* m_invoice = nullptr;
-    QLineEdit* m_search = nullptr;
     QPushButton* m_addProduct = nullptr;
     QComboBox* m_typeBox = nullptr;
 
@@ -186,8 +167,6 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_proformaButton = nullptr;
     QPushButton* m_pay = nullptr;
-
-    CataloguePanel* m_catalogue = nullptr;
 };
 
 } // namespace tindrel

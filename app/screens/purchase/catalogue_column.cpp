@@ -81,4 +81,9 @@ PurchaseFrame makePurchaseFrame(QWidget* screen, PurchaseCart& cart, ProviderBas
     return f;
 }
 
+void fitPurchaseHeights(PurchaseCartPanel* panel, CataloguePanel* catalogue, int windowHeight) {
+    panel->setLinesHeight(windowHeight < 720 ? 246 : qMax(160, windowHeight - 450));
+    catalogue->fitHeights(windowHeight);
+}
+
 } // namespace tindrel

@@ -1,7 +1,7 @@
 #pragma once
 
-// The parts the purchase screens share: their catalogue panel and, for the
-// edit screen, the frame around the cart panel and the catalogue.
+// The parts the purchase screens share: their catalogue panel and the frame
+// around the cart panel and the catalogue.
 
 #include <QList>
 #include <QObject>
@@ -36,5 +36,9 @@ struct PurchaseFrame {
 };
 PurchaseFrame makePurchaseFrame(QWidget* screen, PurchaseCart& cart, ProviderBase& catalogue,
                                 const QList<QWidget*>& rows);
+
+// The cart's lines and the catalogue take the height a window of
+// `windowHeight` leaves them.
+void fitPurchaseHeights(PurchaseCartPanel* panel, CataloguePanel* catalogue, int windowHeight);
 
 } // namespace tindrel

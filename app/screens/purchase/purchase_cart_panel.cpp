@@ -1,12 +1,12 @@
 #include "screens/purchase/purchase_cart_panel.h"
 
+#include "core/util/format.h"
 #include "core/util/numbers.h"
 #include "screens/common/trade_kit.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +15,11 @@
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tindrel {
 
@@ -46,6 +49,15 @@ QWidget* taggedField(QLineEdit* field, const QString& tag, QRgb color) {
         QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;padding:6px 8px;}").arg(css(color)));
     h->addWidget(t);
     return box;
+}
+
+// The quantity a field shows, written without counting as typed.
+void showQuantity(QLineEdit* field, qint64 quantity) {
+    const QString text = QString::number(quantity);
+    if (field->text() == text)
+        return;
+    const QSignalBlocker silent(field);
+    field->setText(text);
 }
 
 } // namespace
@@ -227,21 +239,26 @@ void PurchaseCartPanel::addRow(int i) {
         emit cartChanged();
     });
     QLineEdit* quantity = row->quantity;
-    // An empty text or "0" counts one unit; the field shows it once submitted.
-    connect(quantity, &QLineEdit::textEdited, this, [this, i](const QString& text) {
+    // Every change of the text counts, typed, pasted or set by an input
+    // method alike; the panel's own writes (showQuantity) are silent. An
+    // empty text or "0" counts one unit; the field shows it once submitted.
+    connect(quantity, &QLineEdit::textChanged, this, [this, i, quantity](const QString& text) {
         m_cart.typeQuantity(i, text);
+        // The field being typed in keeps what is typed, focused or not.
+        QLineEdit* const typing = std::exchange(m_typing, quantity);
         refresh();
+        m_typing = typing;
         emit cartChanged();
     });
     connect(quantity, &QLineEdit::returnPressed, this, [this, i, quantity] {
         m_cart.enterQuantity(i, quantity->text());
-        quantity->setText(QString::number(m_cart.lines().value(i).quantity));
+        showQuantity(quantity, m_cart.lines().value(i).quantity);
         refresh();
         emit cartChanged();
     });
     connect(quantity, &QLineEdit::editingFinished, this, [this, i, quantity] {
         if (i < m_cart.lines().size())
-            quantity->setText(QString::number(m_cart.lines().at(i).quantity));
+            showQuantity(quantity, m_cart.lines().at(i).quantity);
     });
     m_rows.push_back(row);
 }
@@ -261,24 +278,25 @@ void PurchaseCartPanel::refresh() {
         row->fullName = product.productName;
         row->name->setToolTip(product.productName);
         // A field being typed in keeps what is typed.
-        const QString quantity = QString::number(lines[i].quantity);
-        if (!row->quantity->hasFocus() && row->quantity->text() != quantity)
-            row->quantity->setText(quantity);
+        if (!row->quantity->hasFocus() && row->quantity != m_typing)
+            showQuantity(row->quantity, lines[i].quantity);
         row->unit->setText(product.productUnit);
         row->flagged = m_cart.priceUnread(i);
         const double price = row->flagged ? 0.0 : purchasePrice(product.productPurchasePrice).value_or(0);
-        row->price->setText(product.productPurchasePrice);
+        row->price->setText(row->flagged ? product.productPurchasePrice : moneyText(price));
         row->price->setToolTip(row->flagged ? kUnreadPrice : QString());
         row->price->setStyleSheet(row->flagged ? QStringLiteral("QLabel{color:#B45309;background:#FEF3C7;"
                                                                 "border-radius:6px;padding:2px 4px;}")
                                                : QString());
         if (row->flagged && product.productPurchasePrice.trimmed().isEmpty())
             row->price->setText(QStringLiteral("—"));
-        row->total->setText(plainDecimalText(price * double(lines[i].quantity)));
+        row->total->setText(moneyText(price * double(lines[i].quantity)));
     }
     elideNames();
+    // Once the rows are laid out, the names are cut to their real width.
+    QTimer::singleShot(0, this, [this] { elideNames(); });
     m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
-    m_total->setText(QStringLiteral("XOF  ") + plainDecimalText(m_cart.total()));
+    m_total->setText(xofText(m_cart.total()));
     if (const std::optional<QString> amount = m_cart.followedDiscountAmount();
         amount && m_discountAmount->text() != *amount)
         m_discountAmount->setText(*amount);
@@ -287,7 +305,8 @@ void PurchaseCartPanel::refresh() {
 void PurchaseCartPanel::elideNames() {
     for (LineRow* row : m_rows) {
         const int width = qMax(60, row->name->width());
-        const QString shown = QFontMetrics(row->name->font()).elidedText(row->fullName, Qt::ElideRight, width);
+        // At most two lines, the second cut with an ellipsis.
+        const QString shown = twoLines(row->fullName, row->name->font(), width);
         if (row->name->text() != shown)
             row->name->setText(shown);
     }

@@ -69,6 +69,7 @@ private:
     void applyDiscount(const FieldTexts& texts);
 
     PurchaseCart& m_cart;
+    QLineEdit* m_typing = nullptr; // the quantity field whose change is being taken
     QScrollArea* m_linesScroll = nullptr;
     QGridLayout* m_linesGrid = nullptr;
     std::vector<LineRow*> m_rows;

@@ -32,8 +32,10 @@ constexpr int kSerialsPerRow = 3;
 LabelledField* priceField(const QString& title, const QString& hint, const QString& value, QWidget* parent) {
     auto* f = new LabelledField(title, hint, false, parent);
     f->edit()->setText(value);
-    // Typed prices are digits (a price kept from the catalogue is shown as stored).
-    f->edit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), f->edit()));
+    // Typed prices are digits (a price kept from the catalogue is shown as
+    // stored), at most 15 of them: every such price is counted exactly.
+    f->edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,15}")), f->edit()));
     f->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     return f;
 }

@@ -23,8 +23,6 @@
 #include "shell/frame/top_bar.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
-#include "shell/kit/placeholders.h"
-#include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
 #include <QComboBox>
@@ -59,7 +57,7 @@ QString dueDateText(const QDate& date) {
 } // namespace
 
 Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
-    : QWidget(parent)
+    : CatalogueCartScreen(parent)
     , m_setup(std::move(setup))
     , m_date(QDate::currentDate()) {
     setObjectName(QStringLiteral("PurchaseScreen"));
@@ -74,21 +72,17 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
     header.onBack = [this] { goToDashboard(); };
     auto* bar = new ScreenHeaderBar(header);
 
-    buildContent();
-
     // The whole screen waits for the profile (the invoice number).
-    m_pageStack = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lc = new QVBoxLayout(loading);
-    lc->addStretch(1);
-    lc->addWidget(new CardLoaderLottie(80), 0, Qt::AlignCenter);
-    lc->addWidget(new SlowLoadHint([] { profileDetailsProvider().invalidate(); }), 0, Qt::AlignHCenter);
-    lc->addStretch(1);
-    auto* oops = label(QStringLiteral("Oups, erreur"), 16, 700, kRed);
-    oops->setAlignment(Qt::AlignCenter);
-    m_pageStack->addWidget(loading);
-    m_pageStack->addWidget(oops);
-    m_pageStack->addWidget(m_scroll);
+    ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
+    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, items, {buildCardsRow(), buildChoosersRow()});
+    m_pageStack = frame.pages;
+    m_scroll = frame.scroll;
+    m_content = frame.content;
+    m_panel = frame.panel;
+    setCatalogue(frame.catalogue);
+    connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
+    connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
+    connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -107,36 +101,6 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
         if (self)
             self->cancel();
     });
-}
-
-void Purchase::buildContent() {
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("purchaseContent"));
-    m_content->setMinimumWidth(kMinContentWidth);
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
-    column->addWidget(buildCardsRow());
-    column->addWidget(buildChoosersRow());
-    auto* work = new QHBoxLayout;
-    work->setSpacing(12);
-    m_panel = new PurchaseCartPanel(m_cart);
-    connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
-    connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
-    connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
-    work->addWidget(m_panel, 6, Qt::AlignTop);
-    buildCatalogue();
-    work->addWidget(m_catalogue->categoryArea(), 0, Qt::AlignTop);
-    work->addWidget(m_catalogue->gridArea(), 5, Qt::AlignTop);
-    column->addLayout(work);
-    column->addStretch(1);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("purchaseScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidget(m_content);
 }
 
 QWidget* Purchase::buildCardsRow() {
@@ -166,16 +130,7 @@ QWidget* Purchase::buildCardsRow() {
     h->addWidget(m_dashboard);
 
     h->addStretch(1);
-    auto* welcome = new QWidget;
-    auto* wh = new QHBoxLayout(welcome);
-    wh->setContentsMargins(0, 0, 0, 0);
-    wh->setSpacing(6);
-    auto* person = new QLabel;
-    person->setPixmap(kitPixmap(KitIcon::People, QColor::fromRgba(kGreen), 22, devicePixelRatioF()));
-    wh->addWidget(person);
-    m_welcome = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
-    wh->addWidget(m_welcome);
-    h->addWidget(welcome);
+    h->addWidget(welcomeCard(m_welcome, devicePixelRatioF()));
     return row;
 }
 
@@ -185,22 +140,15 @@ QWidget* Purchase::buildChoosersRow() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
 
-    auto* supplier = new QWidget;
-    auto* ch = new QHBoxLayout(supplier);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(6);
     m_supplierBox = chooser(kSupplierHint);
     m_supplierBox->setObjectName(QStringLiteral("supplierBox"));
     m_supplierBox->setMinimumContentsLength(24);
     connect(m_supplierBox, &QComboBox::activated, this,
             [this](int index) { chooseSupplier(m_supplierBox->itemData(index).toString()); });
-    ch->addWidget(m_supplierBox, 1);
     m_addSupplier = iconButton(KitIcon::People, kBlue, QStringLiteral("Ajouter un fournisseur"));
     m_addSupplier->setObjectName(QStringLiteral("addSupplier"));
     connect(m_addSupplier, &QPushButton::clicked, this, [this] { openAddSupplier(); });
-    ch->addWidget(m_addSupplier);
-    m_supplierStack = areaStack(supplier, allCustomerProvider(), 32);
-    m_supplierStack->setMinimumWidth(330);
+    m_supplierStack = partyArea(m_supplierBox, m_addSupplier, 330);
     h->addWidget(m_supplierStack, 3);
 
     h->addWidget(label(QStringLiteral("Facture:"), 14, 600, kMuted));
@@ -208,61 +156,16 @@ QWidget* Purchase::buildChoosersRow() {
     m_invoice->setObjectName(QStringLiteral("invoiceCard"));
     h->addWidget(m_invoice);
 
-    // The search field is always there: a scanner may type before the lists arrive.
-    auto* search = new QWidget;
-    auto* sh = new QHBoxLayout(search);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->setSpacing(6);
-    m_search = field(QStringLiteral("Nom ou code ou catégorie"), Qt::AlignLeft | Qt::AlignVCenter, 220);
-    m_search->setObjectName(QStringLiteral("purchaseSearch"));
-    m_search->setMinimumHeight(42);
-    m_search->addAction(kitIcon(KitIcon::Search, QColor::fromRgba(kMuted), 20), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { submitSearch(); });
-    sh->addWidget(m_search, 1);
-    m_addProduct = iconButton(KitIcon::Inventory, kBlue, QStringLiteral("Ajouter un produit"));
-    m_addProduct->setObjectName(QStringLiteral("addProduct"));
-    connect(m_addProduct, &QPushButton::clicked, this, [this] { openAddProduct(); });
-    sh->addWidget(m_addProduct);
-    h->addWidget(search, 4);
+    h->addWidget(makeSearchArea(QStringLiteral("Nom ou code ou catégorie"), QStringLiteral("purchaseSearch"), kBlue,
+                                m_addProduct),
+                 4);
 
     auto* kind = infoCard(QStringLiteral("Fournisseur"));
     h->addWidget(kind);
     return row;
 }
 
-void Purchase::buildCatalogue() {
-    ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_catalogue = purchaseCataloguePanel(items, this);
-    connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
-    connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
-    connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
-}
-
 // ---- Lists ----
-
-bool Purchase::isLoaded() const {
-    return m_profileLoaded && m_partiesLoaded && m_catalogue->catalogueLoaded() && m_catalogue->categoriesLoaded();
-}
-
-const QList<ProductModel>& Purchase::products() const {
-    return m_catalogue->products();
-}
-const QList<int>& Purchase::shownProducts() const {
-    return m_catalogue->shownProducts();
-}
-QString Purchase::selectedCategory() const {
-    return m_catalogue->category();
-}
-QListWidget* Purchase::categoryList() const {
-    return m_catalogue->categoryList();
-}
-QListView* Purchase::productGrid() const {
-    return m_catalogue->grid();
-}
-QPushButton* Purchase::emptyGridAddButton() const {
-    return m_catalogue->emptyAddButton();
-}
 
 void Purchase::onProfile(const AsyncValue<PersonalInformationModel>& value) {
     if (const PersonalInformationModel* p = value.latestValue()) {
@@ -294,34 +197,10 @@ void Purchase::onParties(const AsyncValue<QList<CustomerModel>>& value) {
     }
 }
 
-void Purchase::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    m_catalogue->showCatalogue(value);
-}
-
-void Purchase::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
-    m_catalogue->showCategories(value);
-}
-
 // ---- Search, code and tiles ----
 
-void Purchase::searchChanged(const QString& text) {
-    m_catalogue->setSearch(text);
-}
-
-void Purchase::submitSearch() {
-    const QString code = m_search->text();
-    if (code.isEmpty())
-        return;
-    const CartNotice notice = m_cart.addByCode(code, products());
-    // Found or not, the field is emptied for the next scan and keeps the focus.
-    m_search->clear();
-    showNotice(notice);
-    refreshCart();
-    backToSearch();
-}
-
-void Purchase::chooseCategory(const QString& category) {
-    m_catalogue->chooseCategory(category);
+CartNotice Purchase::addByCode(const QString& code) {
+    return m_cart.addByCode(code, products());
 }
 
 void Purchase::showNotice(CartNotice notice) {
@@ -352,11 +231,6 @@ void Purchase::editLine(int line) {
     });
 }
 
-void Purchase::backToSearch() {
-    if (m_search && m_search->isVisible())
-        m_search->setFocus(Qt::OtherFocusReason);
-}
-
 void Purchase::refreshSupplierBox() {
     const std::optional<QString>& phone = m_cart.partyPhone();
     const QSignalBlocker block(m_supplierBox);
@@ -368,7 +242,7 @@ void Purchase::refreshSupplierBox() {
 
 void Purchase::refreshCart() {
     m_panel->refresh();
-    m_arrears->setText(QStringLiteral("XOF ") + m_cart.partyDue());
+    m_arrears->setText(xofText(toNum(m_cart.partyDue())));
     refreshSupplierBox();
 }
 
@@ -418,13 +292,13 @@ QCoro::Task<> Purchase::pay() {
         showNotice(out.notice);
         co_return;
     }
-    if (!out.unreadPrices.isEmpty())
-        AppOverlay::showInfo(QString::fromUtf8("Prix d'achat illisible, compté 0 : ") +
-                             out.unreadPrices.join(QStringLiteral(", ")));
     Navigator* nav = Navigator::of(this);
     if (!nav || !nav->isOnTop(this))
         co_return;
-    pushPage(this, new PurchasePaymentPage(out.record, m_setup));
+    // The page itself names the lines counted 0, above its buttons.
+    auto* page = new PurchasePaymentPage(out.record, m_setup);
+    page->showUnreadPrices(out.unreadPrices);
+    pushPage(this, page);
 }
 
 void Purchase::openAddSupplier() {
@@ -459,24 +333,12 @@ QCoro::Task<> Purchase::pickDate() {
 // ---- Sizes ----
 
 void Purchase::fitHeights() {
-    const int h = window() ? window()->height() : height();
-    m_panel->setLinesHeight(h < 720 ? 246 : qMax(160, h - 450));
-    m_catalogue->fitHeights(h);
+    fitPurchaseHeights(m_panel, m_catalogue, window() ? window()->height() : height());
 }
 
 void Purchase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHeights();
-}
-
-void Purchase::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    fitHeights();
-    QPointer<Purchase> guard(this);
-    QTimer::singleShot(0, this, [guard] {
-        if (guard)
-            guard->backToSearch();
-    });
 }
 
 } // namespace tindrel

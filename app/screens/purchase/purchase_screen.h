@@ -11,6 +11,7 @@
 #include "model/purchase_cart.h"
 #include "model/shop_models.h"
 #include "provider/async_value.h"
+#include "screens/common/catalogue_screen.h"
 #include "screens/purchase/purchase_setup.h"
 
 #include <QDate>
@@ -32,7 +33,7 @@ namespace tindrel {
 class CataloguePanel;
 class PurchaseCartPanel;
 
-class Purchase : public QWidget {
+class Purchase : public CatalogueCartScreen {
     Q_OBJECT
 public:
     static constexpr int kMinContentWidth = 1080;
@@ -42,23 +43,14 @@ public:
     PurchaseCart& cart() { return m_cart; }
     const PurchaseCart& cart() const { return m_cart; }
     PurchaseCartPanel* cartPanel() const { return m_panel; }
-    bool isLoaded() const;
-    const QList<ProductModel>& products() const;
-    // Positions in products() of the tiles shown, in order.
-    const QList<int>& shownProducts() const;
-    QString selectedCategory() const;
     QDate dueDate() const { return m_date; }
 
     // ---- Controls (tests drive the screen through them) ----
     QScrollArea* contentScroll() const { return m_scroll; }
     QWidget* content() const { return m_content; }
-    QLineEdit* searchField() const { return m_search; }
     QComboBox* supplierBox() const { return m_supplierBox; }
-    QListWidget* categoryList() const;
-    QListView* productGrid() const;
     QPushButton* addSupplierButton() const { return m_addSupplier; }
     QPushButton* addProductButton() const { return m_addProduct; }
-    QPushButton* emptyGridAddButton() const;
     QPushButton* dashboardCard() const { return m_dashboard; }
     QPushButton* dateCard() const { return m_dateCard; }
     QPushButton* calculatorCard() const { return m_calcCard; }
@@ -67,46 +59,36 @@ public:
     QString welcomeText() const;
 
     // ---- Actions ----
-    void tapProduct(int index);
-    void chooseCategory(const QString& category);
+    void tapProduct(int index) override;
     void chooseSupplier(const QString& phone);
     void editLine(int line);
     void goToDashboard();
     void cancel();
     QCoro::Task<> pay();
     void openAddSupplier();
-    void openAddProduct();
+    void openAddProduct() override;
     QCoro::Task<> pickDate();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    CartNotice addByCode(const QString& code) override;
+    void showNotice(CartNotice notice) override;
+    void refreshCart() override;
+    void fitHeights() override;
 
 private:
-    void buildContent();
     QWidget* buildCardsRow();
     QWidget* buildChoosersRow();
-    void buildCatalogue();
 
     void onProfile(const AsyncValue<PersonalInformationModel>& value);
     void onParties(const AsyncValue<QList<CustomerModel>>& value);
-    void onProducts(const AsyncValue<QList<ProductModel>>& value);
-    void onCategories(const AsyncValue<QList<CategoryModel>>& value);
 
-    void submitSearch();
-    void searchChanged(const QString& text);
-    void showNotice(CartNotice notice);
-    void refreshCart();
     void refreshSupplierBox();
-    void fitHeights();
-    void backToSearch();
 
     PurchaseSetup m_setup;
     PurchaseCart m_cart;
     QDate m_date;
 
-    bool m_profileLoaded = false;
-    bool m_partiesLoaded = false;
     PersonalInformationModel m_profile;
     QList<CustomerModel> m_parties;
 
@@ -122,10 +104,8 @@ private:
     QComboBox* m_supplierBox = nullptr;
     QPushButton* m_addSupplier = nullptr;
     QLabel* m_invoice = nullptr;
-    QLineEdit* m_search = nullptr;
     QPushButton* m_addProduct = nullptr;
     PurchaseCartPanel* m_panel = nullptr;
-    CataloguePanel* m_catalogue = nullptr;
     bool m_paying = false;
 };
 

@@ -1,11 +1,11 @@
 #include "screens/purchase_edit/purchase_edit.h"
 
-#include "core/util/numbers.h"
+#include "core/util/dates.h"
+#include "core/util/format.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
 #include "screens/common/catalogue_panel.h"
 #include "screens/common/trade_kit.h"
-#include "screens/product/product_form_kit.h"
 #include "screens/purchase/catalogue_column.h"
 #include "screens/purchase/purchase_cart_panel.h"
 #include "screens/purchase/purchase_line_dialog.h"
@@ -18,7 +18,6 @@
 #include "shell/kit/placeholders.h"
 #include "shell/overlay/app_overlay.h"
 
-#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,14 +94,13 @@ QWidget* PurchaseEdit::buildCardsRow() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
-    m_dateCard = cardButton(stored.purchaseDate.value_or(QString()).left(10), kDark, KitIcon::DateRange, kBlue);
-    connect(m_dateCard, &QPushButton::clicked, this, [this] {
-        // The picked date is neither shown nor stored: the purchase keeps its own.
-        product::pickDate(this, QDate::currentDate(), QDate(2015, 8, 1), QDate(2101, 1, 1));
-    });
+    // The purchase keeps the date it was made on: the card only shows it.
+    const QString date = stored.purchaseDate.value_or(QString());
+    m_dateCard = infoCard(frenchDate(date).value_or(date.left(10)));
+    m_dateCard->setObjectName(QStringLiteral("purchaseEditDate"));
     h->addWidget(m_dateCard);
     h->addWidget(label(QString::fromUtf8("Échéance précédente:"), 14, 600, kMuted));
-    m_previousDue = infoCard(plainDecimalText(stored.dueAmount.value_or(0)));
+    m_previousDue = infoCard(moneyText(stored.dueAmount.value_or(0)));
     h->addWidget(m_previousDue);
     h->addWidget(label(QStringLiteral("Calculatrice:"), 14, 600, kMuted));
     QPushButton* calc = cardButton(QString(), kDark, KitIcon::Calculate, kBlue);
@@ -113,8 +111,7 @@ QWidget* PurchaseEdit::buildCardsRow() {
     connect(m_dashboard, &QPushButton::clicked, this, [this] { goToDashboard(); });
     h->addWidget(m_dashboard);
     h->addStretch(1);
-    m_welcome = label(QStringLiteral("Bienvenue "), 15, 700, kDark);
-    h->addWidget(m_welcome);
+    h->addWidget(welcomeCard(m_welcome, devicePixelRatioF()));
     return row;
 }
 
@@ -146,9 +143,11 @@ void PurchaseEdit::onProfile(const AsyncValue<PersonalInformationModel>& value) 
 }
 
 void PurchaseEdit::onProducts(const AsyncValue<QList<ProductModel>>& value) {
-    // The stored lines come in once every one of their products is listed.
+    // The stored lines come in once every one of their products is listed in
+    // the catalogue as it stands now: while it reloads, the list of the last
+    // load may still hold a product deleted since.
     m_catalogue->showCatalogue(value);
-    if (value.latestValue() && m_cart.tryLoad(m_catalogue->products()))
+    if (const QList<ProductModel>* current = value.value(); current && m_cart.tryLoad(*current))
         refreshCart();
 }
 
@@ -190,6 +189,10 @@ void PurchaseEdit::refreshCart() {
     m_panel->refresh();
 }
 
+QString PurchaseEdit::dateText() const {
+    return m_dateCard->text();
+}
+
 QString PurchaseEdit::previousDueText() const {
     return m_previousDue->text();
 }
@@ -226,10 +229,7 @@ void PurchaseEdit::goToDashboard() {
 }
 
 void PurchaseEdit::fitHeights() {
-    const int h = window() ? window()->height() : height();
-    const bool low = h < 720;
-    m_panel->setLinesHeight(low ? 246 : qMax(160, h - 450));
-    m_catalogue->fitHeights(h);
+    fitPurchaseHeights(m_panel, m_catalogue, window() ? window()->height() : height());
 }
 
 void PurchaseEdit::resizeEvent(QResizeEvent* event) {

@@ -45,8 +45,9 @@ public:
     // ---- Controls (tests drive the screen through them) ----
     QScrollArea* contentScroll() const { return m_scroll; }
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* dateCard() const { return m_dateCard; }
     QPushButton* dashboardCard() const { return m_dashboard; }
+    // The purchase's date as the card shows it ("05/03/2026").
+    QString dateText() const;
     QString previousDueText() const;
     QString welcomeText() const;
 
@@ -80,7 +81,7 @@ private:
 
     QStackedWidget* m_pageStack = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QPushButton* m_dateCard = nullptr;
+    QLabel* m_dateCard = nullptr;
     QLabel* m_previousDue = nullptr;
     QPushButton* m_dashboard = nullptr;
     QLabel* m_welcome = nullptr;

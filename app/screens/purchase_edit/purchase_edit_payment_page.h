@@ -8,6 +8,7 @@
 
 #include "model/trade_models.h"
 #include "repository/purchase_writes.h"
+#include "screens/purchase/payment_form.h"
 
 #include <QList>
 #include <QPair>
@@ -16,19 +17,9 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-class QLineEdit;
-class QPushButton;
-class QToolButton;
-
 namespace tindrel {
 
-class PaymentSummary;
-
-namespace shell {
-class ChoiceField;
-}
-
-class PurchaseEditPaymentPage : public QWidget {
+class PurchaseEditPaymentPage : public PurchasePaymentPageBase {
     Q_OBJECT
 public:
     // `corrected`: the stored purchase with the edit screen's lines, total and
@@ -37,26 +28,11 @@ public:
     PurchaseEditPaymentPage(QString editId, PurchaseBook book, QString purchaseKey, PurchaseTransactionModel corrected,
                             double paidBefore, std::function<void()> onStored = {}, QWidget* parent = nullptr);
 
-    QLineEdit* paidEdit() const { return m_paid; }
-    QLineEdit* changeEdit() const { return m_change; }
-    QLineEdit* dueEdit() const { return m_due; }
-    shell::ChoiceField* paymentTypeField() const { return m_type; }
-    QPushButton* submitButton() const { return m_submit; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QToolButton* closeButton() const { return m_close; }
-    QString paymentType() const { return m_paymentType; }
-    QList<QPair<QString, QString>> summaryRows() const;
-
     QCoro::Task<> submit();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    QWidget* buildContent();
     void paidTyped(const QString& text);
     void showFigures(double paid);
-    void fitFields();
     void closePage();
 
     QString m_editId;
@@ -65,16 +41,6 @@ private:
     PurchaseTransactionModel m_corrected;
     double m_paidBefore = 0;
     std::function<void()> m_onStored;
-    QString m_paymentType;
-    QList<QWidget*> m_fields;
-    QLineEdit* m_paid = nullptr;
-    QLineEdit* m_change = nullptr;
-    QLineEdit* m_due = nullptr;
-    shell::ChoiceField* m_type = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_submit = nullptr;
-    QToolButton* m_close = nullptr;
-    PaymentSummary* m_summary = nullptr;
 };
 
 } // namespace tindrel

@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(screen->categoryList()->count(), 3); // "Catégories", Boissons, Épicerie
         QCOMPARE(screen->shownProducts().size(), 3);  // every product is bought, whatever its prices
         QVERIFY(QTest::qWaitFor([&] { return screen->searchField()->hasFocus(); }, 5000));
-        QCOMPARE(screen->cartPanel()->totalText(), QString("XOF  0.0"));
+        QCOMPARE(screen->cartPanel()->totalText(), QString("XOF 0"));
 
         screen->chooseSupplier("0505");
         QCOMPARE(screen->arrearsText(), QString("XOF 300"));
@@ -157,10 +157,10 @@ private slots:
         QCOMPARE(panel->quantityField(1)->text(), QString("3"));
         QCOMPARE(panel->lineUnitText(1), QString("sac"));
         QCOMPARE(panel->linePriceText(1), QString("250.5"));
-        QCOMPARE(panel->lineTotalText(0), QString("2000.0"));
+        QCOMPARE(panel->lineTotalText(0), QString("2 000"));
         QCOMPARE(panel->lineTotalText(1), QString("751.5"));
         QCOMPARE(panel->articleTotalText(), QString("Article total: 2"));
-        QCOMPARE(panel->totalText(), QString("XOF  2751.5"));
+        QCOMPARE(panel->totalText(), QString("XOF 2 751.5"));
         QVERIFY(screen->searchField()->text().isEmpty());
 
         QTest::keyClicks(screen->searchField(), "ZZ");
@@ -182,11 +182,11 @@ private slots:
         screen->tapProduct(2);
         QVERIFY(panel->lineFlagged(2));
         QVERIFY(!panel->lineFlagged(0));
-        QCOMPARE(panel->lineTotalText(2), QString("0.0"));
+        QCOMPARE(panel->lineTotalText(2), QString("0"));
 
         QTest::mouseClick(panel->removeButton(0), Qt::LeftButton);
         QCOMPARE(panel->shownLineCount(), 2);
-        QCOMPARE(panel->totalText(), QString("XOF  751.5"));
+        QCOMPARE(panel->totalText(), QString("XOF 751.5"));
     }
 
     // The line pop-up: prices checked on "Soumettre", serial numbers kept on
@@ -220,7 +220,7 @@ private slots:
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return openDialogs().isEmpty(); }, 5000));
         QCOMPARE(screen->cart().lineSerials(0), QStringList({"SN-1", "SN-2"}));
-        QCOMPARE(screen->cartPanel()->totalText(), QString("XOF  2000.0"));
+        QCOMPARE(screen->cartPanel()->totalText(), QString("XOF 2 000"));
 
         dialog = openLineDialog(screen, 0);
         QVERIFY(dialog);
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(line.productPurchasePrice, QString("1200"));
         QCOMPARE(line.productDealerPrice, QString());
         QCOMPARE(line.serialNumber, QStringList({"SN-1", "SN-2"}));
-        QCOMPARE(screen->cartPanel()->totalText(), QString("XOF  2400.0"));
+        QCOMPARE(screen->cartPanel()->totalText(), QString("XOF 2 400"));
     }
 
     // Typed discounts: refused above the cart total or above 100 %, both
@@ -250,37 +250,37 @@ private slots:
                                 << "300"
                                 << "300"
                                 << "15.0"
-                                << "XOF  1700.0" << false;
+                                << "XOF 1 700" << false;
         QTest::newRow("amount = total") << "amount"
                                         << "2000"
                                         << "2000"
                                         << "100.0"
-                                        << "XOF  0.0" << false;
+                                        << "XOF 0" << false;
         QTest::newRow("amount > total") << "amount"
                                         << "2001"
                                         << ""
                                         << ""
-                                        << "XOF  2000.0" << true;
+                                        << "XOF 2 000" << true;
         QTest::newRow("negative amount") << "amount"
                                          << "-5"
                                          << ""
                                          << ""
-                                         << "XOF  2000.0" << true;
+                                         << "XOF 2 000" << true;
         QTest::newRow("percent") << "percent"
                                  << "10"
                                  << "200.0"
                                  << "10"
-                                 << "XOF  1800.0" << false;
+                                 << "XOF 1 800" << false;
         QTest::newRow("100 %") << "percent"
                                << "100"
                                << "2000.0"
                                << "100"
-                               << "XOF  0.0" << false;
+                               << "XOF 0" << false;
         QTest::newRow("101 %") << "percent"
                                << "101"
                                << ""
                                << ""
-                               << "XOF  2000.0" << true;
+                               << "XOF 2 000" << true;
     }
     void discount() {
         QFETCH(QString, field);
@@ -382,14 +382,14 @@ private slots:
         QTest::addColumn<double>("storedDue");
         QTest::addColumn<bool>("paid");
         QTest::newRow("paid over") << "3000"
-                                   << "700.0"
+                                   << "700"
                                    << "0" << 0.0 << true;
         QTest::newRow("part paid") << "1000"
                                    << "0"
-                                   << "1300.0" << 1300.0 << false;
+                                   << "1 300" << 1300.0 << false;
         QTest::newRow("nothing typed") << ""
                                        << "0"
-                                       << "2300.0" << 2300.0 << false;
+                                       << "2 300" << 2300.0 << false;
     }
     void paymentSavesThePurchase() {
         QFETCH(QString, received);
@@ -400,6 +400,40 @@ private slots:
         const PurchaseTransactionModel record = buyAndPay(received, change, due, "Admin");
         QCOMPARE(record.dueAmount.value_or(-1), storedDue);
         QCOMPARE(record.isPaid.value_or(!paid), paid);
+    }
+
+    // A line whose buying price does not read: the payment page names it in
+    // its own flow, above its buttons, covering none of them.
+    void unreadPriceNamedOnThePage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void unreadPriceNamedOnThePage() {
+        QFETCH(QSize, size);
+        const QSize before = m_window.size();
+        m_window.resize(size);
+        Purchase* screen = openFromSidebar();
+        QVERIFY(screen);
+        screen->tapProduct(0);
+        screen->tapProduct(2);
+        QVERIFY(screen->cartPanel()->lineFlagged(1));
+        screen->chooseSupplier("0505");
+        PurchasePaymentPage* page = pay(screen);
+        QVERIFY(page);
+        QTest::qWait(200);
+        QCOMPARE(page->warningText(), QString("Prix d'achat illisible, compté 0 : Savon"));
+        QCOMPARE(toastText(), QString());
+        auto* warning = page->findChild<QLabel*>("paymentWarning");
+        QVERIFY(warning && warning->isVisible());
+        const QRect warned(warning->mapTo(&m_window, QPoint(0, 0)), warning->size());
+        for (QPushButton* button : {page->submitButton(), page->cancelButton()}) {
+            const QRect area(button->mapTo(&m_window, QPoint(0, 0)), button->size());
+            QVERIFY(!warned.intersects(area));
+            QVERIFY(m_window.rect().contains(area));
+        }
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        m_window.resize(before);
     }
 
     // Pictures of the screen with a cart and of the payment page, when asked for.
@@ -468,7 +502,7 @@ private slots:
         QTest::mouseClick(screen->addProductButton(), Qt::LeftButton);
         QCOMPARE(toastText(), QString("Accès refusé"));
         AppOverlay::dismiss();
-        const PurchaseTransactionModel record = buyAndPay("2300", "0", "0.0", "Acheteur");
+        const PurchaseTransactionModel record = buyAndPay("2300", "0", "0", "Acheteur");
         QVERIFY(record.isPaid.value_or(false));
     }
 
@@ -553,7 +587,7 @@ private:
             return {};
         }
         const QList<QPair<QString, QString>> summary{
-            {"Produit total", "2"}, {"Prix Total", "XOF 2650.5"}, {"Réduction", "XOF 350.5"}, {"Total", "XOF 2300.0"}};
+            {"Produit total", "2"}, {"Prix Total", "XOF 2 650.5"}, {"Réduction", "XOF 350.5"}, {"Total", "XOF 2 300"}};
         if (page->summaryRows() != summary) {
             qWarning() << page->summaryRows();
             return {};

@@ -106,7 +106,8 @@ private slots:
         QCOMPARE(panel->discountAmountField()->text(), QString("1500.0"));
         QCOMPARE(panel->discountPercentField()->text(), QString("10.0"));
         QCOMPARE(screen->cart().total(), 13500.0);
-        QCOMPARE(screen->previousDueText(), QString("3500.0"));
+        QCOMPARE(screen->previousDueText(), QString("3 500"));
+        QCOMPARE(screen->dateText(), QString("05/03/2026"));
         QCOMPARE(screen->welcomeText(), QString("Bienvenue Boutique Awa"));
         shoot(screen, "purchase_edit");
     }
@@ -116,7 +117,6 @@ private slots:
         productProvider().invalidate();
         PurchaseEdit* screen = open();
         QVERIFY(screen);
-        QEXPECT_FAIL("", "known fault: the edit screen still opens on the lines of a product deleted since", Abort);
         QCOMPARE(screen->cartPanel()->shownLineCount(), 0);
         QCOMPARE(screen->cart().total(), -1500.0);
         screen->pay();
@@ -138,17 +138,28 @@ private slots:
         auto* page = qobject_cast<PurchaseEditPaymentPage*>(nav()->currentPage());
         QVERIFY(page);
         QCOMPARE(page->paidEdit()->text(), QString("10000"));
-        QEXPECT_FAIL("", "known fault: a quantity typed in the edit cart is not yet in the payment page's due", Abort);
-        QCOMPARE(page->dueEdit()->text(), QString("8500.0"));
+        QCOMPARE(page->dueEdit()->text(), QString("8 500"));
         QCOMPARE(page->changeEdit()->text(), QString("0"));
         QCOMPARE(page->paymentType(), QString::fromUtf8("Espèce (Cash)"));
-        QCOMPARE(page->summaryRows().last().second, QString("XOF 18500.0"));
+        QCOMPARE(page->summaryRows().last().second, QString("XOF 18 500"));
         shoot(page, "purchase_edit_payment");
         page->paidEdit()->setText("20000");
-        QCOMPARE(page->changeEdit()->text(), QString("1500.0"));
+        QCOMPARE(page->changeEdit()->text(), QString("1 500"));
         QCOMPARE(page->dueEdit()->text(), QString("0"));
+        // A due that is no amount is refused: nothing is written, the page stays.
+        page->dueEdit()->setText("abc");
+        QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return AppOverlay::instance(&m_window)->snackBarText() ==
+                       QString("Le montant dû n'est pas un nombre : rien n'est enregistré.");
+            },
+            10000));
+        QCOMPARE(nav()->currentPage(), page);
+        QCOMPARE(get("Purchase Transition/k1").object().value("dueAmount").toDouble(), 3500.0);
+        // The due as the page shows it, grouped, is read as that amount.
         page->paidEdit()->setText("12000");
-        QCOMPARE(page->dueEdit()->text(), QString("6500.0"));
+        QCOMPARE(page->dueEdit()->text(), QString("6 500"));
         QTest::mouseClick(page->submitButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return nav()->depth() == depth - 1; }, 20000));
         const QJsonObject stored = get("Purchase Transition/k1").object();
@@ -169,7 +180,9 @@ private:
             *parseJson(QByteArrayView(QJsonDocument(stored).toJson(QJsonDocument::Compact))));
         openPurchaseEditScreen(nav()->currentPage(), PurchaseSetup::products(), "k1", purchase);
         auto* screen = qobject_cast<PurchaseEdit*>(nav()->currentPage());
-        if (!screen || !QTest::qWaitFor([&] { return !screen->products().isEmpty(); }, 15000))
+        // The catalogue as it stands now, not the list of an earlier load.
+        if (!screen || !QTest::qWaitFor([&] { return productProvider().read().hasData(); }, 15000) ||
+            screen->products().isEmpty())
             return nullptr;
         QTest::qWait(50);
         return screen;
