@@ -1,5 +1,6 @@
 #include "screens/common/trade_kit.h"
 
+#include "core/util/numbers.h"
 #include "core/util/format.h"
 #include "provider/provider.h"
 #include "provider/providers.h"
@@ -27,7 +28,7 @@ QString css(QRgb rgb) {
 }
 
 QString xofText(double amount) {
-    return QStringLiteral("XOF ") + moneyText(amount);
+    return QStringLiteral("XOF ") + plainDecimalText(amount);
 }
 
 QLabel* label(const QString& text, int px, int weight, QRgb color) {

@@ -38,7 +38,8 @@ inline constexpr QRgb kMuted = 0xFF64748B;
 
 QString css(QRgb rgb);
 
-// A figure of a cart or payment page: "XOF " and its money text ("XOF 2 751.5").
+// A figure of a purchase cart or payment page: "XOF " and the amount's plain
+// number text ("XOF 2751.5", 1500 as "XOF 1500.0").
 QString xofText(double amount);
 
 // Plain text in the kit font.

@@ -1,5 +1,6 @@
 #include "screens/purchase/payment_form.h"
 
+#include "core/util/numbers.h"
 #include "core/util/format.h"
 #include "model/purchase_cart.h"
 #include "provider/providers.h"
@@ -199,10 +200,10 @@ bool PurchasePaymentForm::contentShown() const {
 
 void PurchasePaymentForm::showChangeAndDue(double change, double due) {
     if (change > 0) {
-        m_change->setText(moneyText(change));
+        m_change->setText(plainDecimalText(change));
         m_due->setText(QStringLiteral("0"));
     } else {
-        m_due->setText(moneyText(due));
+        m_due->setText(plainDecimalText(due));
         m_change->setText(QStringLiteral("0"));
     }
 }

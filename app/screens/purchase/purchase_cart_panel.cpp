@@ -283,20 +283,20 @@ void PurchaseCartPanel::refresh() {
         row->unit->setText(product.productUnit);
         row->flagged = m_cart.priceUnread(i);
         const double price = row->flagged ? 0.0 : purchasePrice(product.productPurchasePrice).value_or(0);
-        row->price->setText(row->flagged ? product.productPurchasePrice : moneyText(price));
+        row->price->setText(product.productPurchasePrice);
         row->price->setToolTip(row->flagged ? kUnreadPrice : QString());
         row->price->setStyleSheet(row->flagged ? QStringLiteral("QLabel{color:#B45309;background:#FEF3C7;"
                                                                 "border-radius:6px;padding:2px 4px;}")
                                                : QString());
         if (row->flagged && product.productPurchasePrice.trimmed().isEmpty())
             row->price->setText(QStringLiteral("—"));
-        row->total->setText(moneyText(price * double(lines[i].quantity)));
+        row->total->setText(plainDecimalText(price * double(lines[i].quantity)));
     }
     elideNames();
     // Once the rows are laid out, the names are cut to their real width.
     QTimer::singleShot(0, this, [this] { elideNames(); });
     m_articleTotal->setText(QStringLiteral("Article total: ") + QString::number(lines.size()));
-    m_total->setText(xofText(m_cart.total()));
+    m_total->setText(QStringLiteral("XOF  ") + plainDecimalText(m_cart.total()));
     if (const std::optional<QString> amount = m_cart.followedDiscountAmount();
         amount && m_discountAmount->text() != *amount)
         m_discountAmount->setText(*amount);

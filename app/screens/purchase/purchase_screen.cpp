@@ -242,7 +242,7 @@ void Purchase::refreshSupplierBox() {
 
 void Purchase::refreshCart() {
     m_panel->refresh();
-    m_arrears->setText(xofText(toNum(m_cart.partyDue())));
+    m_arrears->setText(QStringLiteral("XOF ") + m_cart.partyDue());
     refreshSupplierBox();
 }
 

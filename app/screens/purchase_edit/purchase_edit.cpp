@@ -1,5 +1,6 @@
 #include "screens/purchase_edit/purchase_edit.h"
 
+#include "core/util/numbers.h"
 #include "core/util/dates.h"
 #include "core/util/format.h"
 #include "provider/providers.h"
@@ -100,7 +101,7 @@ QWidget* PurchaseEdit::buildCardsRow() {
     m_dateCard->setObjectName(QStringLiteral("purchaseEditDate"));
     h->addWidget(m_dateCard);
     h->addWidget(label(QString::fromUtf8("Échéance précédente:"), 14, 600, kMuted));
-    m_previousDue = infoCard(moneyText(stored.dueAmount.value_or(0)));
+    m_previousDue = infoCard(plainDecimalText(stored.dueAmount.value_or(0)));
     h->addWidget(m_previousDue);
     h->addWidget(label(QStringLiteral("Calculatrice:"), 14, 600, kMuted));
     QPushButton* calc = cardButton(QString(), kDark, KitIcon::Calculate, kBlue);
@@ -244,7 +245,6 @@ void openPurchaseEditScreen(QWidget* context, PurchaseSetup setup, QString purch
 
 } // namespace tindrel
 
-#if __has_include("screens/purchase_hooks/purchase_hooks.h")
 #include "screens/purchase_hooks/purchase_hooks.h"
 
 namespace {
@@ -261,4 +261,3 @@ const bool kInstalled = [] {
 }();
 
 } // namespace
-#endif
