@@ -661,7 +661,7 @@ QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::functi
     const QString failureText = kind == ItemKind::Article ? kArticleSaveFailedText : kSaveFailedText;
     auto productWrite = [write, failureText]() -> QCoro::Task<shell::SaveOutcome> {
         const WriteResult written = co_await write();
-        co_return shell::SaveOutcome::of(written, written.deniedByRules() ? kWriteDeniedText : failureText);
+        co_return shell::SaveOutcome::of(written, failureText);
     };
     auto closeLater = [self, afterSaved] {
         if (!self)

@@ -49,7 +49,8 @@ private slots:
         QCOMPARE(m_app.cloud()
                      .put(dbUrl("Articles/a1"),
                           "{\"productName\":\"Stylo\",\"productCode\":\"S-1\",\"productStock\":\"4\","
-                          "\"productSalePrice\":\"150\",\"serialNumber\":[\"X1\"],\"time\":1}")
+                          "\"productSalePrice\":\"150\",\"productPurchasePrice\":\"100\",\"serialNumber\":[\"X1\"],"
+                          "\"time\":1}")
                      .status,
                  200);
         QCOMPARE(m_app.cloud().put(dbUrl("Categories/c1"), "{\"categoryName\":\"General\",\"time\":1}").status, 200);
@@ -88,7 +89,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return list->isLoaded() && list->shownCount() == 2; }, 10000));
 
         // Edit: only the edited keys.
-        list->chooseRowAction(0, "edit");
+        list->chooseRowAction(rowOf(list, "Stylo"), "edit");
         auto* edit = qobject_cast<EditArticle*>(m_nav->currentPage());
         QVERIFY(edit);
         edit->fields().salePrice->setText("160");
@@ -104,9 +105,10 @@ private slots:
         // Delete.
         list = openList();
         QVERIFY(QTest::qWaitFor([&] { return list->shownCount() == 2; }, 10000));
-        awaitTask(list->deleteArticle(list->articles().at(0)));
+        awaitTask(list->deleteArticle(list->shownArticles().at(rowOf(list, "Stylo"))));
         QCOMPARE(AppOverlay::instance(&m_window)->toastText(), QString::fromUtf8("Suppression effectuée."));
-        QCOMPARE(m_app.cloud().get(dbUrl("Articles")).object().size(), 1);
+        QCOMPARE(m_app.cloud().get(dbUrl("Articles")).object().keys().size(), 1);
+        QVERIFY(!m_app.cloud().get(dbUrl("Articles")).object().contains("a1"));
         QCOMPARE(m_app.cloud().get(dbUrl("Units")).object().size(), 1);
     }
 
@@ -145,6 +147,14 @@ private:
         if (!awaitTask(repo.signIn(QPointer<QWidget>(&screen))))
             return false;
         return session().isSubUser && session().userKey == m_owner.uid;
+    }
+
+    static int rowOf(const Articles* list, const QString& name) {
+        const QList<ArticleModel> shown = list->shownArticles();
+        for (int i = 0; i < shown.size(); ++i)
+            if (shown.at(i).productName == name)
+                return i;
+        return -1;
     }
 
     Articles* openList() {
