@@ -29,7 +29,10 @@ QByteArray article(int i, const QString& name, const QString& category, const QS
     return QStringLiteral("\"a%1\":{\"productName\":\"%2\",\"productCategory\":\"%3\",\"productStock\":\"%4\","
                           "\"productSalePrice\":\"%5\",\"productDealerPrice\":\"%6\",\"productWholeSalePrice\":\"%7\","
                           "\"productPurchasePrice\":\"100\",\"productCode\":\"A-%1\",\"brandName\":\"Bic\","
-                          "\"color\":\"Bleu\",\"warranty\":\"12 Mois\",\"serialNumber\":[\"SN-%1\"],\"time\":%1}")
+                          "\"size\":\"\",\"color\":\"Bleu\",\"weight\":\"\",\"capacity\":\"\",\"type\":\"\","
+                          "\"warranty\":\"12 Mois\",\"productUnit\":\"Pièces (PC)\",\"productDiscount\":\"\","
+                          "\"productManufacturer\":\"Bic\",\"productPicture\":\"\",\"serialNumber\":[\"SN-%1\"],"
+                          "\"time\":%1}")
         .arg(i)
         .arg(name, category, stock, sale, dealer, wholesale)
         .toUtf8();

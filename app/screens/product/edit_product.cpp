@@ -86,10 +86,10 @@ EditProduct::EditProduct(ItemKind kind, ProductModel product, QStringList takenN
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
-    // The optional attributes show where the product has a value.
+    // The optional attributes show where the product has a value (a missing one reads as "null": no box).
     const ProductModel& p = m_stored;
-    f.showAttributes(!p.size.isEmpty(), !p.color.isEmpty(), !p.weight.isEmpty(), !p.capacity.isEmpty(),
-                     !p.type.isEmpty(), !p.warranty.isEmpty());
+    f.showAttributes(!isEmptyText(p.size), !isEmptyText(p.color), !isEmptyText(p.weight), !isEmptyText(p.capacity),
+                     !isEmptyText(p.type), !isEmptyText(p.warranty));
 
     if (article) {
         // The article's category, code, quantity and unit are shown, not changed, here.
