@@ -5,7 +5,6 @@
 #include "repository/catalogue_writes.h"
 #include "screens/article/article_forms.h"
 #include "screens/article/articles_screen.h"
-#include "screens/auth/login_repo.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_popups.h"
 #include "screens/user_role/user_role_service.h"
@@ -138,16 +137,7 @@ private slots:
     }
 
 private:
-    bool signInSubUser(const QString& email) {
-        m_app.signOut();
-        LogInRepo& repo = logInProvider();
-        repo.email = email;
-        repo.password = "motdepasse";
-        QWidget screen;
-        if (!awaitTask(repo.signIn(QPointer<QWidget>(&screen))))
-            return false;
-        return session().isSubUser && session().userKey == m_owner.uid;
-    }
+    bool signInSubUser(const QString& email) { return m_app.signInSubUser(email, "motdepasse", m_owner.uid); }
 
     static int rowOf(const Articles* list, const QString& name) {
         const QList<ArticleModel> shown = list->shownArticles();
