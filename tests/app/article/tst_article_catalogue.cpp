@@ -2,6 +2,7 @@
 #include "await_task.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
+#include "repository/exact_writes.h"
 #include "screens/article/article_forms.h"
 #include "screens/article/articles_screen.h"
 #include "screens/product/product_form_kit.h"
@@ -201,11 +202,10 @@ private slots:
         QVERIFY(page->categoryField()->lineEdit()->isReadOnly());
         QVERIFY(page->fields().identifier->isHidden());
         QVERIFY(page->fields().size->isHidden()); // empty stored size: no box
-        // A purchase raises the stock and adds a serial number while the form is open.
-        QCOMPARE(m_app.cloud()
-                     .patch(dbUrl("Articles/a1"), "{\"productStock\":\"15\",\"serialNumber\":[\"S1\",\"S2\",\"P9\"]}")
-                     .status,
-                 200);
+        // A purchase raises the stock and adds a serial number while the form is open, as its save writes them.
+        Json bought = Json::object();
+        bought["serialNumber"] = Json::array({"S1", "S2", "P9"});
+        QVERIFY(awaitTask(ExactWrites::moveStockWith({"Articles", "a1"}, 5, bought, ExactWrites::newKey())).ok());
         page->fields().salePrice->setText("175");
         page->fields().serials->input()->setText("S3");
         QVERIFY(page->fields().serials->addTyped());
