@@ -79,6 +79,20 @@ private slots:
         unit->input()->setText("Boite de 12");
         awaitTask(unit->submit());
         QCOMPARE(page->chosenUnit(), QString("Boite de 12"));
+        page->addBrandButton()->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return qobject_cast<product::BrandPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
+        auto* brand = qobject_cast<product::BrandPopUp*>(product::PopUpContent::top(&m_window));
+        brand->input()->setText("Maped");
+        awaitTask(brand->submit());
+        QCOMPARE(page->chosenBrand().value_or(QString()), QString("Maped"));
+        page->addCategoryButton()->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return qobject_cast<product::CategoryAddPopUp*>(product::PopUpContent::top(&m_window)); }, 5000));
+        auto* category = qobject_cast<product::CategoryAddPopUp*>(product::PopUpContent::top(&m_window));
+        category->input()->setText("Crayons");
+        awaitTask(category->submit());
+        QCOMPARE(page->chosenCategory(), QString("Crayons"));
         page->fields().name->setText("Crayon");
         page->fields().code->setText("C-1");
         page->fields().quantity->setText("7");
@@ -109,6 +123,8 @@ private slots:
         QCOMPARE(m_app.cloud().get(dbUrl("Articles")).object().keys().size(), 1);
         QVERIFY(!m_app.cloud().get(dbUrl("Articles")).object().contains("a1"));
         QCOMPARE(m_app.cloud().get(dbUrl("Units")).object().size(), 1);
+        QCOMPARE(m_app.cloud().get(dbUrl("Brands")).object().size(), 1);
+        QCOMPARE(m_app.cloud().get(dbUrl("Categories")).object().size(), 2);
     }
 
     void otherRoleIsRefusedInsideTheActions() {
