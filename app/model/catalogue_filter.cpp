@@ -67,4 +67,33 @@ bool CatalogueFilter::narrows(const CatalogueFilter& previous) const {
            stock == previous.stock && threshold == previous.threshold && added == previous.added;
 }
 
+ArticleRow articleRow(const ArticleModel& a) {
+    ArticleRow r;
+    r.name = a.productName.trimmed().toLower();
+    r.brand = a.brandName.trimmed().toLower();
+    r.salePrice = a.productSalePrice;
+    r.dealerPrice = a.productDealerPrice;
+    r.purchasePrice = a.productPurchasePrice;
+    r.wholesalePrice = a.productWholeSalePrice;
+    r.code = a.productCode;
+    return r;
+}
+
+ArticleFilter ArticleFilter::of(const QString& searchText) {
+    return ArticleFilter{searchText, searchText.trimmed().toLower()};
+}
+
+bool ArticleFilter::matches(const ArticleRow& r) const {
+    if (typed.isEmpty())
+        return true;
+    return r.name.contains(folded) || r.brand.contains(folded) || r.salePrice.contains(typed) ||
+           r.dealerPrice.contains(typed) || r.purchasePrice.contains(typed) || r.wholesalePrice.contains(typed) ||
+           r.code.contains(typed);
+}
+
+bool ArticleFilter::narrows(const ArticleFilter& previous) const {
+    // A text holding the previous one holds its trimmed lower-case form as well.
+    return typed.contains(previous.typed) && folded.contains(previous.folded);
+}
+
 } // namespace tindrel

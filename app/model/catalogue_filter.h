@@ -54,4 +54,34 @@ struct CatalogueFilter {
     bool operator==(const CatalogueFilter& other) const = default;
 };
 
+// What the article list's search looks at in one article, prepared once per load.
+struct ArticleRow {
+    QString name;  // trimmed, lower case
+    QString brand; // trimmed, lower case
+    // As stored: the prices and the code are matched with case and blanks kept.
+    QString salePrice;
+    QString dealerPrice;
+    QString purchasePrice;
+    QString wholesalePrice;
+    QString code;
+};
+
+ArticleRow articleRow(const ArticleModel& article);
+
+// The article list's search: an empty text passes all; otherwise the name or
+// the brand (both trimmed, lower case) contains the trimmed lower-case text,
+// or a price (sale, dealer, purchase, wholesale) or the code contains it as typed.
+struct ArticleFilter {
+    QString typed;  // as typed
+    QString folded; // trimmed, lower case
+
+    static ArticleFilter of(const QString& searchText);
+
+    bool matches(const ArticleRow& row) const;
+    // Every article passing this search passed `previous`: a search typed on.
+    bool narrows(const ArticleFilter& previous) const;
+
+    bool operator==(const ArticleFilter& other) const = default;
+};
+
 } // namespace tindrel

@@ -87,6 +87,7 @@ struct ArticleModel {
                  QString productManufacturer, QString productPicture, QStringList serialNumber);
 
     static ArticleModel fromJson(const Json& json);
+    static ArticleModel read(const Members& members);
     Json toJson() const;
 };
 
@@ -122,3 +123,4 @@ struct UnitModel {
 
 // Big lists of these grow by moving their bytes, not by copying each record.
 Q_DECLARE_TYPEINFO(tindrel::ProductModel, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tindrel::ArticleModel, Q_RELOCATABLE_TYPE);

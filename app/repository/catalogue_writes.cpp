@@ -42,6 +42,51 @@ QCoro::Task<WriteResult> deleteProduct(QString key) {
     return DatabaseWrite::remove(DatabaseWrite::Base::Shop, entry("Products", key));
 }
 
+QCoro::Task<WriteResult> postArticle(ProductModel article, QString key) {
+    return create("Articles", std::move(key), article.toJson());
+}
+QCoro::Task<WriteResult> patchArticle(QString key, Json fields) {
+    return DatabaseWrite::patch(DatabaseWrite::Base::Shop, entry("Articles", key), std::move(fields));
+}
+QCoro::Task<WriteResult> deleteArticle(QString key) {
+    return DatabaseWrite::remove(DatabaseWrite::Base::Shop, entry("Articles", key));
+}
+
+QCoro::Task<WriteResult> patchArticleWithSerials(QString key, Json fields, QStringList added, QStringList removed,
+                                                 QString changeId) {
+    ExactWrites::RecordCompute merge = [fields, added,
+                                        removed](const Json& record) -> std::optional<ExactWrites::Step> {
+        QStringList serials;
+        if (record.is_object()) {
+            const auto stored = record.find("serialNumber");
+            if (stored != record.end() && stored->is_array()) {
+                for (const Json& item : *stored) {
+                    if (item.is_string())
+                        serials << QString::fromStdString(item.get<std::string>());
+                }
+            }
+        }
+        for (const QString& gone : removed)
+            serials.removeOne(gone);
+        for (const QString& more : added) {
+            if (!serials.contains(more))
+                serials << more;
+        }
+        ExactWrites::Step step;
+        Json list = Json::array();
+        for (const QString& serial : std::as_const(serials))
+            list.push_back(serial.toStdString());
+        step.value = std::move(list);
+        step.note = Json();
+        step.also = fields;
+        step.also.erase("serialNumber");
+        return step;
+    };
+    const ExactWrites::ChangeResult changed = co_await ExactWrites::changeRecord(
+        entry("Articles", key), QStringLiteral("serialNumber"), std::move(changeId), std::move(merge), true);
+    co_return changed.result;
+}
+
 QCoro::Task<WriteResult> patchProductsCategory(QStringList keys, QString category) {
     for (const QString& key : keys) {
         Json fields = Json::object();

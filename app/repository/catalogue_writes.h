@@ -28,6 +28,19 @@ QCoro::Task<WriteResult> deleteProduct(QString key);
 // failure, which it gives; written when every product was.
 QCoro::Task<WriteResult> patchProductsCategory(QStringList keys, QString category);
 
+// The article catalogue ("Articles"): a new article is stored in the product
+// record's shape, under `key` as postProduct does.
+QCoro::Task<WriteResult> postArticle(ProductModel article, QString key = {});
+// PATCH the given keys of one article.
+QCoro::Task<WriteResult> patchArticle(QString key, Json fields);
+QCoro::Task<WriteResult> deleteArticle(QString key);
+// An edit of an article that also changed its serial numbers: the numbers
+// `added` and `removed` by the edit are applied to the list stored now (one a
+// purchase may have grown meanwhile), with `fields` in the same conditional
+// write, exactly once under `changeId`. BadInput when the article is gone.
+QCoro::Task<WriteResult> patchArticleWithSerials(QString key, Json fields, QStringList added, QStringList removed,
+                                                 QString changeId);
+
 QCoro::Task<WriteResult> postCategory(CategoryModel category, QString key = {});
 QCoro::Task<WriteResult> patchCategory(QString key, Json fields);
 QCoro::Task<WriteResult> deleteCategory(QString key);

@@ -1,6 +1,7 @@
 #include "screens/routes.h"
 
 #include "model/shop_models.h"
+#include "screens/article/articles_screen.h"
 #include "screens/auth/forgot_password.h"
 #include "screens/auth/new_login_screen.h"
 #include "screens/auth/sign_up_screen.h"
@@ -72,8 +73,8 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/posSale"), A::Gated, [](const QVariant&) -> QWidget* { return new PosSale; }},
         {QStringLiteral("/purchase"), A::Gated, [](const QVariant&) -> QWidget* { return new Purchase; }},
         {QStringLiteral("/product"), A::Gated, [](const QVariant&) -> QWidget* { return new Product; }},
-        {QStringLiteral("/articles"), A::Gated,
-         placeholder(QStringLiteral("Articles"), std::nullopt, QStringLiteral("Articles"))},
+        // No sidebar entry leads here: the role's "Articles" permission guards the route itself.
+        {QStringLiteral("/articles"), A::Gated, [](const QVariant&) -> QWidget* { return articlesRoutePage(); }},
         {QStringLiteral("/purchase_article"), A::Gated,
          formPlaceholder(QStringLiteral("PurchaseArticle"), QStringLiteral("Achat d'articles"),
                          KitIcon::AddShoppingCart, 0xFFF59E0B)},

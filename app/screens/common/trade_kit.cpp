@@ -1,7 +1,7 @@
 #include "screens/common/trade_kit.h"
 
-#include "core/util/numbers.h"
 #include "core/util/format.h"
+#include "core/util/numbers.h"
 #include "provider/provider.h"
 #include "provider/providers.h"
 #include "shell/kit/icons.h"

@@ -51,35 +51,43 @@ QPushButton* headerButton(const QString& text, QWidget* parent) {
 } // namespace
 
 AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sidebarPosition, QWidget* parent)
+    : AddProduct(ItemKind::Product, std::move(takenNames), std::move(takenCodes), sidebarPosition, parent) {}
+
+AddProduct::AddProduct(ItemKind kind, QStringList takenNames, QStringList takenCodes, int sidebarPosition,
+                       QWidget* parent)
     : QWidget(parent)
+    , m_itemKind(kind)
     , m_takenNames(std::move(takenNames))
     , m_takenCodes(std::move(takenCodes))
     , m_popUpInputs(std::make_shared<PopUpInputs>()) {
-    setObjectName(QStringLiteral("AddProduct"));
+    const bool article = kind == ItemKind::Article;
+    setObjectName(article ? QStringLiteral("AddArticle") : QStringLiteral("AddProduct"));
 
-    // Kind tabs on the left; "Fermer" and "Catégories" on the right.
-    auto* header = new QWidget;
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    m_productTab = headerButton(QStringLiteral("Produit"), header);
-    m_menuTab = headerButton(QStringLiteral("Menu"), header);
-    m_productTab->setFixedWidth(100);
-    m_menuTab->setFixedWidth(100);
-    connect(m_productTab, &QPushButton::clicked, this, [this] { setKind(kProduct); });
-    connect(m_menuTab, &QPushButton::clicked, this, [this] { setKind(kMenu); });
-    m_close = headerButton(QStringLiteral("Fermer"), header);
-    m_close->setMinimumWidth(100);
-    connect(m_close, &QPushButton::clicked, this, [this] { closeProductPage(this); });
-    m_categories = headerButton(QStringLiteral("Catégories"), header);
-    m_categories->setMinimumWidth(120);
-    connect(m_categories, &QPushButton::clicked, this, [this] { openCategoryList(); });
-    m_categoriesLoader = new shell::CardLoaderLottie(40, header);
-    headerRow->addWidget(m_productTab);
-    headerRow->addWidget(m_menuTab);
-    headerRow->addStretch(1);
-    headerRow->addWidget(m_close);
-    headerRow->addWidget(m_categories);
-    headerRow->addWidget(m_categoriesLoader);
+    // Kind tabs on the left; "Fermer" and "Catégories" on the right (products only).
+    QWidget* header = article ? nullptr : new QWidget;
+    if (header) {
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 0, 0, 0);
+        m_productTab = headerButton(QStringLiteral("Produit"), header);
+        m_menuTab = headerButton(QStringLiteral("Menu"), header);
+        m_productTab->setFixedWidth(100);
+        m_menuTab->setFixedWidth(100);
+        connect(m_productTab, &QPushButton::clicked, this, [this] { setKind(kProduct); });
+        connect(m_menuTab, &QPushButton::clicked, this, [this] { setKind(kMenu); });
+        m_close = headerButton(QStringLiteral("Fermer"), header);
+        m_close->setMinimumWidth(100);
+        connect(m_close, &QPushButton::clicked, this, [this] { closeProductPage(this); });
+        m_categories = headerButton(QStringLiteral("Catégories"), header);
+        m_categories->setMinimumWidth(120);
+        connect(m_categories, &QPushButton::clicked, this, [this] { openCategoryList(); });
+        m_categoriesLoader = new shell::CardLoaderLottie(40, header);
+        headerRow->addWidget(m_productTab);
+        headerRow->addWidget(m_menuTab);
+        headerRow->addStretch(1);
+        headerRow->addWidget(m_close);
+        headerRow->addWidget(m_categories);
+        headerRow->addWidget(m_categoriesLoader);
+    }
 
     buildFields();
 
@@ -88,7 +96,7 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
 
     ProductPageFrame::Options frame;
     frame.sidebarPosition = sidebarPosition;
-    frame.title = QStringLiteral("Ajouter le produit");
+    frame.title = article ? QStringLiteral("Ajouter l'article") : QStringLiteral("Ajouter le produit");
     frame.headerRow = header;
     frame.picture = m_picture;
     frame.saveLabel = QStringLiteral("Enregistrer");
@@ -102,10 +110,17 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
     grid->addPair(f.type, f.warrantyPair);
     grid->addPair(m_brand, f.code);
     grid->addPair(f.quantity, m_unit);
-    grid->addPair(f.salePrice, f.purchasePrice);
-    grid->addPair(f.dealerPrice, f.wholesalePrice);
-    grid->addPair(f.manufacturer, f.identifier);
-    grid->addPair(f.serials->switchBox(), m_date);
+    if (article) {
+        grid->addPair(f.purchasePrice, f.salePrice);
+        grid->addPair(f.dealerPrice, f.wholesalePrice);
+        grid->addPair(f.manufacturer, nullptr);
+        grid->addWide(f.serials->switchBox());
+    } else {
+        grid->addPair(f.salePrice, f.purchasePrice);
+        grid->addPair(f.dealerPrice, f.wholesalePrice);
+        grid->addPair(f.manufacturer, f.identifier);
+        grid->addPair(f.serials->switchBox(), m_date);
+    }
     grid->addWide(f.serials);
     frame.fields = grid;
     m_frame = new ProductPageFrame(
@@ -118,7 +133,8 @@ AddProduct::AddProduct(QStringList takenNames, QStringList takenCodes, int sideb
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
-    setKind(kProduct);
+    if (!article)
+        setKind(kProduct);
     applyVisibility();
     watchLists();
 }
@@ -133,13 +149,15 @@ QPushButton* AddProduct::saveButton() const {
 }
 
 void AddProduct::buildFields() {
+    const bool article = m_itemKind == ItemKind::Article;
     ProductFieldRules rules;
-    rules.nameTaken = [this](const QString& name) { return isTaken(name, m_takenNames); };
-    rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes); };
+    rules.kind = m_itemKind;
+    rules.nameTaken = [this](const QString& name) { return isTaken(name, m_takenNames, m_itemKind); };
+    rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes, m_itemKind); };
     rules.purchaseRequired = [this] { return m_kind != kMenu; }; // a menu item has no purchase of its own
     m_scan = makeFieldButton(QStringLiteral("▥"), QStringLiteral("Générer un code"));
     connect(m_scan, &QToolButton::clicked, this, [this] { scanCode(); });
-    m_fields = ProductFields::build(addFormTexts(), rules, m_scan, {});
+    m_fields = ProductFields::build(article ? addArticleFormTexts() : addFormTexts(), rules, m_scan, {});
     m_fields.warrantyUnit->setChoices(warrantyUnits(), m_warrantyUnitChoice);
     connect(m_fields.warrantyUnit, &shell::ChoiceField::chosen, this,
             [this](const QString& unit) { chooseWarrantyUnit(unit); });
@@ -159,6 +177,12 @@ void AddProduct::buildFields() {
     m_unit = new shell::ChoiceField(QStringLiteral("Unité de produit"), QString(), m_addUnit);
     connect(m_unit, &shell::ChoiceField::chosen, this, [this](const QString& name) { chooseUnit(name); });
 
+    if (article) {
+        // Articles carry neither an identifier nor a date of their own.
+        m_fields.identifier->setParent(this);
+        m_fields.identifier->hide();
+        return;
+    }
     m_date = makeFormField(QStringLiteral("Date du produit"), QStringLiteral("Entrez la date du produit"), {});
     m_date->lineEdit()->setReadOnly(true);
     m_date->lineEdit()->setCursor(Qt::PointingHandCursor);
@@ -169,7 +193,10 @@ void AddProduct::watchLists() {
     onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
     onBrands(brandProvider().watch(this, [this](const auto& v) { onBrands(v); }));
     onUnits(unitProvider().watch(this, [this](const auto& v) { onUnits(v); }));
-    onProducts(productProvider().watch(this, [this](const auto& v) { onProducts(v); }));
+    if (m_itemKind == ItemKind::Article)
+        onArticles(articleProvider().watch(this, [this](const auto& v) { onArticles(v); }));
+    else
+        onProducts(productProvider().watch(this, [this](const auto& v) { onProducts(v); }));
 }
 
 // ---------------------------------------------------------------- choice lists
@@ -188,6 +215,8 @@ void AddProduct::onCategories(const AsyncValue<QList<CategoryModel>>& value) {
     }
     const QList<CategoryModel>& list = *value.value();
     m_loadedCategories = list;
+    // Only a list read whole can tell an empty node; the default category is
+    // then posted once, after the node is read again and found empty.
     if (list.isEmpty() && !m_generalAsked)
         postGeneralCategory();
     if (m_categoryChoices.isEmpty()) {
@@ -242,7 +271,7 @@ QStringList AddProduct::unitChoices() const {
     // The stored names are made distinct among themselves only.
     QStringList stored = m_storedUnitNames;
     stored.removeDuplicates();
-    return builtInUnits() + stored;
+    return builtInUnits(m_itemKind) + stored;
 }
 
 void AddProduct::showUnitChoices() {
@@ -266,7 +295,21 @@ void AddProduct::onProducts(const AsyncValue<QList<ProductModel>>& value) {
     updateCategoriesButton();
 }
 
+void AddProduct::onArticles(const AsyncValue<QList<ArticleModel>>& value) {
+    if (!value.hasData() || !m_reloadTaken)
+        return;
+    // This page's own article may already be stored under its key: it is no duplicate of itself.
+    QList<ArticleModel> others;
+    for (const ArticleModel& a : *value.value())
+        if (a.keyId.value_or(QString()) != m_productKey)
+            others.append(a);
+    m_takenNames = product::takenNames(others);
+    m_takenCodes = product::takenCodes(others);
+}
+
 void AddProduct::updateCategoriesButton() {
+    if (!m_categories)
+        return;
     const bool ready = m_productsLoaded && m_categoriesLoaded;
     m_categories->setVisible(ready);
     m_categoriesLoader->setVisible(!ready);
@@ -402,6 +445,8 @@ QCoro::Task<> AddProduct::openCategoryList() {
 // ---------------------------------------------------------------- kind, code, date
 
 void AddProduct::setKind(const QString& kind) {
+    if (!m_productTab)
+        return; // the article form has no kinds
     const bool wasMenu = m_kind == kMenu;
     m_kind = kind;
     const bool menu = kind == kMenu;
@@ -442,15 +487,21 @@ bool AddProduct::validateAndSave() {
 
 ProductModel AddProduct::productFromForm() const {
     const ProductFields& f = m_fields;
+    const ItemKind kind = m_itemKind;
     const std::optional<qint64> context = m_kind == kMenu ? std::optional<qint64>(1) : std::nullopt;
     ProductModel p(f.name->text(), m_chosenCategory, f.size->text(), f.color->text(), f.weight->text(),
                    f.capacity->text(), f.type->text(), composeWarranty(f.warranty->text(), m_warrantyUnitChoice),
-                   m_chosenBrand.value_or(QString()), f.code->text(), product::storedNumberText(f.quantity->text()),
-                   m_chosenUnit, product::storedNumberText(f.salePrice->text()),
-                   product::storedNumberText(f.purchasePrice->text()), QString(),
-                   product::storedNumberText(f.wholesalePrice->text()),
-                   product::storedNumberText(f.dealerPrice->text()), f.manufacturer->text(), pictureUrl(),
-                   f.serials->serials(), context, m_createAt.value_or(storedDateTextNow()), f.identifier->text());
+                   m_chosenBrand.value_or(QString()), f.code->text(), storedNumberText(f.quantity->text(), kind),
+                   m_chosenUnit, storedNumberText(f.salePrice->text(), kind),
+                   storedNumberText(f.purchasePrice->text(), kind), QString(),
+                   storedNumberText(f.wholesalePrice->text(), kind), storedNumberText(f.dealerPrice->text(), kind),
+                   f.manufacturer->text(), pictureUrl(), f.serials->serials(), context,
+                   m_createAt.value_or(storedDateTextNow()), f.identifier->text());
+    if (kind == ItemKind::Article) {
+        // An article is stored in the product's shape without a date or identifier of its own.
+        p.createAt.reset();
+        p.itemCode.reset();
+    }
     return p;
 }
 
@@ -462,16 +513,22 @@ QCoro::Task<> AddProduct::save() {
     // The key stays with the page: a press after an unclear outcome stores the same product.
     std::function<QCoro::Task<WriteResult>()> write = [self]() -> QCoro::Task<WriteResult> {
         QPointer<AddProduct> page = self;
-        QCoro::Task<WriteResult> create = CatalogueWrites::postProduct(page->productFromForm(), page->m_productKey);
+        const bool article = page->m_itemKind == ItemKind::Article;
+        QCoro::Task<WriteResult> create =
+            article ? CatalogueWrites::postArticle(page->productFromForm(), page->m_productKey)
+                    : CatalogueWrites::postProduct(page->productFromForm(), page->m_productKey);
         const WriteResult result = co_await std::move(create);
         if (result.outcome == WriteResult::Outcome::NoAnswer && page) {
             // Another till may have added the same name or code meanwhile: check the next press on a fresh list.
             page->m_reloadTaken = true;
-            productProvider().invalidate();
+            if (article)
+                articleProvider().invalidate();
+            else
+                productProvider().invalidate();
         }
         co_return result;
     };
-    co_await runProductSave(this, saveButton(), validate, write);
+    co_await runProductSave(this, saveButton(), validate, write, {}, m_itemKind);
 }
 
 QCoro::Task<> AddProduct::uploadFile() {

@@ -21,6 +21,8 @@ namespace tindrel {
 
 // The page on which the shop adds one product or menu item to its catalogue.
 // Pushed over its opener; closes itself after a save, on "Annuler" and "Fermer".
+// The add-article form (screens/article/article_forms.h) is this page for the
+// article catalogue: no kind tabs, no identifier or date, its own texts.
 class AddProduct : public QWidget {
     Q_OBJECT
 public:
@@ -29,12 +31,15 @@ public:
     AddProduct(QStringList takenNames, QStringList takenCodes, int sidebarPosition, QWidget* parent = nullptr);
     ~AddProduct() override;
 
+    product::ItemKind itemKind() const { return m_itemKind; }
+
     static inline const QString kProduct = QStringLiteral("Product");
     static inline const QString kMenu = QStringLiteral("Menu");
 
     // ---- Fields and buttons (tests drive the form through them) ----
     // Name, attributes, warranty, code, quantity, prices, manufacturer,
-    // identifier and serial numbers.
+    // identifier and serial numbers (no identifier, date, kind tabs, "Fermer"
+    // or "Catégories" on the article form).
     const product::ProductFields& fields() const { return m_fields; }
     shell::ChoiceField* categoryField() const { return m_category; }
     shell::ChoiceField* brandField() const { return m_brand; }
@@ -93,9 +98,14 @@ public:
     void categoryAdded(const QString& name, const product::VariationFlags& flags);
     void categoriesChanged(bool backToGeneral);
 
+protected:
+    AddProduct(product::ItemKind kind, QStringList takenNames, QStringList takenCodes, int sidebarPosition,
+               QWidget* parent);
+
 private:
     void buildFields();
     void watchLists();
+    void onArticles(const AsyncValue<QList<ArticleModel>>& value);
     void onCategories(const AsyncValue<QList<CategoryModel>>& value);
     void onBrands(const AsyncValue<QList<BrandsModel>>& value);
     void onUnits(const AsyncValue<QList<UnitModel>>& value);
@@ -110,6 +120,7 @@ private:
     QCoro::Task<> openAddCategoryPopUp();
     QCoro::Task<> openCategoryList();
 
+    product::ItemKind m_itemKind = product::ItemKind::Product;
     QStringList m_takenNames;
     QStringList m_takenCodes;
 

@@ -3,10 +3,14 @@
 #include "core/store_binding.h"
 #include "provider/providers.h"
 #include "repository/catalogue_writes.h"
+#include "repository/exact_writes.h"
 #include "screens/product/product_form_kit.h"
 #include "screens/product/product_rules.h"
+#include "shell/frame/nav_table.h"
+#include "shell/frame/navigator.h"
 #include "shell/kit/form_fields.h"
 #include "shell/kit/placeholders.h"
+#include "shell/overlay/app_overlay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,12 +31,19 @@ using namespace product;
 
 EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringList takenCodes, int sidebarPosition,
                          QWidget* parent)
+    : EditProduct(ItemKind::Product, std::move(product), std::move(takenNames), std::move(takenCodes), sidebarPosition,
+                  parent) {}
+
+EditProduct::EditProduct(ItemKind kind, ProductModel product, QStringList takenNames, QStringList takenCodes,
+                         int sidebarPosition, QWidget* parent)
     : QWidget(parent)
+    , m_itemKind(kind)
     , m_stored(std::move(product))
     , m_initialWarranty(splitWarranty(m_stored.warranty))
     , m_takenNames(std::move(takenNames))
     , m_takenCodes(std::move(takenCodes)) {
-    setObjectName(QStringLiteral("EditProduct"));
+    const bool article = kind == ItemKind::Article;
+    setObjectName(article ? QStringLiteral("EditArticle") : QStringLiteral("EditProduct"));
     // The product's own code is no duplicate of itself.
     m_takenCodes.removeOne(takenKey(m_stored.productCode));
 
@@ -53,7 +64,7 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     grid->addPair(f.quantity, m_unit);
     grid->addPair(f.purchasePrice, f.salePrice);
     grid->addPair(f.dealerPrice, f.wholesalePrice);
-    grid->addPair(f.manufacturer, f.identifier);
+    grid->addPair(f.manufacturer, article ? nullptr : f.identifier);
     grid->addWide(f.serials->switchBox());
     grid->addWide(f.serials);
 
@@ -75,11 +86,22 @@ EditProduct::EditProduct(ProductModel product, QStringList takenNames, QStringLi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
-    // The optional attributes show where the product has a value.
+    // The optional attributes show where the product has a value (a missing one reads as "null": no box).
     const ProductModel& p = m_stored;
-    f.showAttributes(!p.size.isEmpty(), !p.color.isEmpty(), !p.weight.isEmpty(), !p.capacity.isEmpty(),
-                     !p.type.isEmpty(), !p.warranty.isEmpty());
+    f.showAttributes(!isEmptyText(p.size), !isEmptyText(p.color), !isEmptyText(p.weight), !isEmptyText(p.capacity),
+                     !isEmptyText(p.type), !isEmptyText(p.warranty));
 
+    if (article) {
+        // The article's category, code, quantity and unit are shown, not changed, here.
+        showCategoryPart(m_category);
+        m_categoryMenu->hide();
+        m_category->lineEdit()->setReadOnly(true);
+        f.code->lineEdit()->setReadOnly(true);
+        f.quantity->lineEdit()->setReadOnly(true);
+        f.identifier->setParent(this);
+        f.identifier->hide();
+        return;
+    }
     onCategories(categoryProvider().watch(this, [this](const auto& v) { onCategories(v); }));
 }
 
@@ -95,11 +117,12 @@ QPushButton* EditProduct::saveButton() const {
 void EditProduct::buildFields() {
     const ProductModel& p = m_stored;
     ProductFieldRules rules;
+    rules.kind = m_itemKind;
     // Keeping the product's own name exactly as stored is no duplicate.
     rules.nameTaken = [this](const QString& name) {
-        return name != m_stored.productName && isTaken(name, m_takenNames);
+        return name != m_stored.productName && isTaken(name, m_takenNames, m_itemKind);
     };
-    rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes); };
+    rules.codeTaken = [this](const QString& code) { return isTaken(code, m_takenCodes, m_itemKind); };
     const bool menuItem = p.productContext == 1;
     rules.purchaseRequired = [menuItem] { return !menuItem; }; // a menu item has no purchase of its own
     // The scanner icon of the edit form has no action: a stored code is not regenerated.
@@ -213,11 +236,12 @@ Json EditProduct::changedFields() const {
         target = now;
         changed.insert(key);
     };
-    // Amounts and quantities are stored in their plain form ("12,5" as "12.5").
-    auto takeNumber = [&changed](QString& target, const QString& now, const QString& before, const char* key) {
+    // Product amounts and quantities are stored in their plain form ("12,5" as "12.5"); articles' as typed.
+    const ItemKind kind = m_itemKind;
+    auto takeNumber = [&changed, kind](QString& target, const QString& now, const QString& before, const char* key) {
         if (now == before)
             return;
-        target = product::storedNumberText(now);
+        target = product::storedNumberText(now, kind);
         changed.insert(key);
     };
     const ProductModel& s = m_stored;
@@ -242,7 +266,7 @@ Json EditProduct::changedFields() const {
                "productWholeSalePrice");
     take(edited.productManufacturer, m_fields.manufacturer->text(), s.productManufacturer, "productManufacturer");
     take(edited.productPicture, pictureUrl(), s.productPicture, "productPicture");
-    if (m_fields.identifier->text() != s.itemCode.value_or(QString())) {
+    if (kind == ItemKind::Product && m_fields.identifier->text() != s.itemCode.value_or(QString())) {
         edited.itemCode = m_fields.identifier->text();
         changed.insert("itemCode");
     }
@@ -263,6 +287,10 @@ Json EditProduct::changedFields() const {
 
 QCoro::Task<> EditProduct::save() {
     QPointer<EditProduct> self(this);
+    if (m_itemKind == ItemKind::Article) {
+        co_await saveArticle();
+        co_return;
+    }
     std::function<bool()> validate = [self] { return self && self->categoryValidateAndSave(); };
     std::function<QCoro::Task<WriteResult>()> write = [self] {
         return CatalogueWrites::patchProduct(self->productKey(), self->changedFields());
@@ -278,6 +306,51 @@ QCoro::Task<> EditProduct::save() {
 QCoro::Task<> EditProduct::uploadFile() {
     // A new object per upload: the stored picture stays intact until the save.
     return m_picture->upload(productKey(), true);
+}
+
+QCoro::Task<> EditProduct::saveArticle() {
+    QPointer<EditProduct> self(this);
+    // The role is read at the press: a role changed since the list opened counts.
+    if (!shell::checkPermission(kArticlesPermission)) {
+        shell::AppOverlay::showError(kNoPermissionText);
+        co_return;
+    }
+    std::function<bool()> validate = [self] { return self && self->categoryValidateAndSave(); };
+    std::function<QCoro::Task<WriteResult>()> write = [self]() -> QCoro::Task<WriteResult> {
+        QPointer<EditProduct> page = self;
+        const QString key = page->productKey();
+        Json fields = page->changedFields();
+        if (!fields.contains("serialNumber")) {
+            QCoro::Task<WriteResult> patch = CatalogueWrites::patchArticle(key, std::move(fields));
+            co_return co_await std::move(patch);
+        }
+        // What the page added and removed, applied to the list stored now.
+        const QStringList before = page->m_stored.serialNumber;
+        const QStringList now = page->m_fields.serials->serials();
+        QStringList added;
+        QStringList removed;
+        for (const QString& serial : now)
+            if (!before.contains(serial))
+                added << serial;
+        for (const QString& serial : before)
+            if (!now.contains(serial))
+                removed << serial;
+        if (page->m_serialChangeId.isEmpty())
+            page->m_serialChangeId = ExactWrites::newKey();
+        QCoro::Task<WriteResult> change =
+            CatalogueWrites::patchArticleWithSerials(key, std::move(fields), added, removed, page->m_serialChangeId);
+        const WriteResult result = co_await std::move(change);
+        if (result.ok() && page)
+            page->m_serialChangeId.clear();
+        co_return result;
+    };
+    std::function<void()> afterSaved = [self] {
+        // A saved edit shows the article list anew, as the only page.
+        if (self)
+            if (auto* nav = shell::Navigator::of(self))
+                nav->replaceAll(QStringLiteral("/articles"));
+    };
+    co_await runProductSave(this, saveButton(), validate, write, afterSaved, ItemKind::Article);
 }
 
 } // namespace tindrel

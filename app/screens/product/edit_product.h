@@ -21,6 +21,12 @@ namespace tindrel {
 // the fields changed on the page (with a fresh "time"), so a stock moved by a
 // sale meanwhile is kept unless the quantity was edited. A new picture reaches
 // the record only with the save.
+//
+// The edit-article form (screens/article/article_forms.h) is this page for
+// an article: category, code, quantity and unit read-only, no identifier,
+// amounts stored as typed; serial numbers added or removed are applied to the
+// list stored at the moment of the save, so numbers a purchase added meanwhile
+// stay; a saved edit opens the article list anew.
 class EditProduct : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +35,8 @@ public:
     EditProduct(ProductModel product, QStringList takenNames, QStringList takenCodes, int sidebarPosition,
                 QWidget* parent = nullptr);
     ~EditProduct() override;
+
+    product::ItemKind itemKind() const { return m_itemKind; }
 
     // ---- Fields and buttons (tests drive the form through them) ----
     // Name, attributes, warranty, code, quantity, prices, manufacturer,
@@ -63,12 +71,20 @@ public:
     // The upload icon.
     QCoro::Task<> uploadFile();
 
+protected:
+    EditProduct(product::ItemKind kind, ProductModel product, QStringList takenNames, QStringList takenCodes,
+                int sidebarPosition, QWidget* parent);
+
 private:
     void buildFields();
+    QCoro::Task<> saveArticle();
     void onCategories(const AsyncValue<QList<CategoryModel>>& value);
     void showCategoryPart(QWidget* part);
 
+    product::ItemKind m_itemKind = product::ItemKind::Product;
     ProductModel m_stored;
+    // Chosen at the first press of a save that changes serial numbers, kept until it is written.
+    QString m_serialChangeId;
     // The stored warranty as the inputs were opened with, to tell whether it changed.
     const product::WarrantyParts m_initialWarranty;
     QStringList m_takenNames;

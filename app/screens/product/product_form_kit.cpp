@@ -44,7 +44,7 @@ using namespace shell::colors;
 
 // ---------------------------------------------------------------- texts and checks
 
-const QStringList& builtInUnits() {
+const QStringList& builtInUnits(ItemKind kind) {
     static const QStringList units{
         QStringLiteral("Pièces (PC)"),        QStringLiteral("Sacs (Sac)"),          QStringLiteral("Boîte (Box)"),
         QStringLiteral("Packs (Pac)"),        QStringLiteral("Paires (PRS)"),        QStringLiteral("Litre (Ltr)"),
@@ -54,7 +54,12 @@ const QStringList& builtInUnits() {
         QStringLiteral("Kilogrammes (Kg)"),   QStringLiteral("Nombres (Nos)"),       QStringLiteral("Comprimés (TBS)"),
         QStringLiteral("Pieds carrés (SQF)"), QStringLiteral("Mètres carrés (m m)"),
     };
-    return units;
+    static const QStringList articleUnits = [] {
+        QStringList list = units;
+        list[11] = QStringLiteral("Militre (MR)");
+        return list;
+    }();
+    return kind == ItemKind::Article ? articleUnits : units;
 }
 
 const QStringList& warrantyUnits() {
@@ -91,6 +96,21 @@ WarrantyParts splitWarranty(const QString& stored) {
     return parts;
 }
 
+ValidationResult checkRequiredNumber(const QString& text, const QString& missing, const QString& notNumber,
+                                     ItemKind kind) {
+    if (isMissingValue(text))
+        return missing;
+    if (!isNumberText(text, kind))
+        return notNumber;
+    return std::nullopt;
+}
+
+ValidationResult checkOptionalNumber(const QString& text, const QString& notNumber, ItemKind kind) {
+    if (!isEmptyText(text) && !isNumberText(text, kind))
+        return notNumber;
+    return std::nullopt;
+}
+
 ValidationResult checkRequiredName(const QString& text, const QString& missing) {
     if (isMissingName(text))
         return missing;
@@ -101,36 +121,23 @@ bool isTaken(const QString& text, const QStringList& taken) {
     return taken.contains(takenKey(text));
 }
 
-ValidationResult checkRequiredNumber(const QString& text, const QString& missing, const QString& notNumber) {
-    if (isMissingValue(text))
-        return missing;
-    if (!isNumberText(text))
-        return notNumber;
-    return std::nullopt;
-}
-
-ValidationResult checkOptionalNumber(const QString& text, const QString& notNumber) {
-    if (!isEmptyText(text) && !isNumberText(text))
-        return notNumber;
-    return std::nullopt;
-}
-
 QString negativePriceText() {
     return QStringLiteral("Le prix ne peut pas être négatif.");
 }
 
-ValidationResult checkRequiredPrice(const QString& text, const QString& missing, const QString& notNumber) {
-    if (const ValidationResult failed = checkRequiredNumber(text, missing, notNumber))
+ValidationResult checkRequiredPrice(const QString& text, const QString& missing, const QString& notNumber,
+                                    ItemKind kind) {
+    if (const ValidationResult failed = checkRequiredNumber(text, missing, notNumber, kind))
         return failed;
-    if (isNegativeNumberText(text))
+    if (kind == ItemKind::Product && isNegativeNumberText(text))
         return negativePriceText();
     return std::nullopt;
 }
 
-ValidationResult checkOptionalPrice(const QString& text, const QString& notNumber) {
-    if (const ValidationResult failed = checkOptionalNumber(text, notNumber))
+ValidationResult checkOptionalPrice(const QString& text, const QString& notNumber, ItemKind kind) {
+    if (const ValidationResult failed = checkOptionalNumber(text, notNumber, kind))
         return failed;
-    if (isNegativeNumberText(text))
+    if (kind == ItemKind::Product && isNegativeNumberText(text))
         return negativePriceText();
     return std::nullopt;
 }
@@ -349,6 +356,7 @@ const ProductFormTexts& addFormTexts() {
         t.identifier = {QStringLiteral("Identifiant du produit"), QStringLiteral("Entrez l'dentifiant du produit")};
         t.serialSwitch = QStringLiteral("Entrez le numéro de série du produit:");
         t.nameTaken = QStringLiteral("Le nom du produit existe déjà.");
+        t.codeTaken = QStringLiteral("Le code produit existe déjà.");
         t.warrantyNotNumber = QStringLiteral("Entrez la garantie");
         t.salePriceMissing = QStringLiteral("Le prix de vente du produit est requis.");
         t.salePriceNotNumber = QStringLiteral("Entrez le prix en nombre.");
@@ -356,6 +364,17 @@ const ProductFormTexts& addFormTexts() {
         t.purchasePriceNotNumber = QStringLiteral("Entrez le prix en nombre.");
         t.dealerPriceNotNumber = QStringLiteral("Entrez le prix du marchant.");
         t.wholesalePriceNotNumber = QStringLiteral("Entrez le prix en nombre.");
+        return t;
+    }();
+    return t;
+}
+
+const ProductFormTexts& addArticleFormTexts() {
+    static const ProductFormTexts t = [] {
+        ProductFormTexts t = addFormTexts();
+        t.codeTaken = QStringLiteral("Nom du produit already exist.");
+        t.warrantyNotNumber = QStringLiteral("Entrez la quantité en nombre.");
+        t.salePriceChecked = false;
         return t;
     }();
     return t;
@@ -402,8 +421,10 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
     f.weight = plain(t.weight);
     f.capacity = plain(t.capacity);
     f.type = plain(t.type);
-    f.warranty = makeFormField(t.warranty.label, t.warranty.hint,
-                               [t](const QString& text) { return checkOptionalNumber(text, t.warrantyNotNumber); });
+    const ItemKind kind = rules.kind;
+    f.warranty = makeFormField(t.warranty.label, t.warranty.hint, [t, kind](const QString& text) {
+        return checkOptionalNumber(text, t.warrantyNotNumber, kind);
+    });
     f.warrantyUnit = new shell::ChoiceField(t.warrantyUnit.label, t.warrantyUnit.hint);
     f.warrantyPair = new QWidget;
     auto* pair = new QHBoxLayout(f.warrantyPair);
@@ -412,32 +433,35 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
     pair->addWidget(f.warrantyUnit, 1, Qt::AlignTop);
     f.code = makeFormField(
         t.code.label, t.code.hint,
-        [rules](const QString& text) -> ValidationResult {
+        [t, rules](const QString& text) -> ValidationResult {
             if (isMissingValue(text))
                 return QStringLiteral("Le code produit est requis.");
             if (rules.codeTaken && rules.codeTaken(text))
-                return QStringLiteral("Le code produit existe déjà.");
+                return t.codeTaken;
             return std::nullopt;
         },
         codeSuffix);
-    f.quantity = makeFormField(t.quantity.label, t.quantity.hint, [](const QString& text) {
+    f.quantity = makeFormField(t.quantity.label, t.quantity.hint, [kind](const QString& text) {
         return checkRequiredNumber(text, QStringLiteral("La quantité de produit est requise."),
-                                   QStringLiteral("Entrez la quantité en nombre."));
+                                   QStringLiteral("Entrez la quantité en nombre."), kind);
     });
-    f.salePrice = makeFormField(t.salePrice.label, t.salePrice.hint, [t](const QString& text) {
-        return checkRequiredPrice(text, t.salePriceMissing, t.salePriceNotNumber);
-    });
+    f.salePrice =
+        makeFormField(t.salePrice.label, t.salePrice.hint, [t, kind](const QString& text) -> ValidationResult {
+            if (!t.salePriceChecked)
+                return std::nullopt;
+            return checkRequiredPrice(text, t.salePriceMissing, t.salePriceNotNumber, kind);
+        });
     f.purchasePrice =
         makeFormField(t.purchasePrice.label, t.purchasePrice.hint, [t, rules](const QString& text) -> ValidationResult {
             if (rules.purchaseRequired && !rules.purchaseRequired())
                 return std::nullopt;
-            return checkRequiredPrice(text, t.purchasePriceMissing, t.purchasePriceNotNumber);
+            return checkRequiredPrice(text, t.purchasePriceMissing, t.purchasePriceNotNumber, rules.kind);
         });
-    f.dealerPrice = makeFormField(t.dealerPrice.label, t.dealerPrice.hint, [t](const QString& text) {
-        return checkOptionalPrice(text, t.dealerPriceNotNumber);
+    f.dealerPrice = makeFormField(t.dealerPrice.label, t.dealerPrice.hint, [t, kind](const QString& text) {
+        return checkOptionalPrice(text, t.dealerPriceNotNumber, kind);
     });
-    f.wholesalePrice = makeFormField(t.wholesalePrice.label, t.wholesalePrice.hint, [t](const QString& text) {
-        return checkOptionalPrice(text, t.wholesalePriceNotNumber);
+    f.wholesalePrice = makeFormField(t.wholesalePrice.label, t.wholesalePrice.hint, [t, kind](const QString& text) {
+        return checkOptionalPrice(text, t.wholesalePriceNotNumber, kind);
     });
     f.manufacturer = plain(t.manufacturer);
     f.identifier = plain(t.identifier);
@@ -447,8 +471,10 @@ ProductFields ProductFields::build(const ProductFormTexts& t, const ProductField
 
 bool ProductFields::validate() const {
     shell::TextFieldGroup form;
-    for (shell::TextField* field : {name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice})
-        form.add(field);
+    for (shell::TextField* field : {name, code, quantity, salePrice, purchasePrice, dealerPrice, wholesalePrice}) {
+        if (!field->lineEdit()->isReadOnly())
+            form.add(field);
+    }
     if (!warrantyPair->isHidden())
         form.add(warranty);
     return form.validate();
@@ -629,11 +655,13 @@ void closeProductPage(QWidget* page) {
 }
 
 QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,
-                                 std::function<QCoro::Task<WriteResult>()> write, std::function<void()> afterSaved) {
+                                 std::function<QCoro::Task<WriteResult>()> write, std::function<void()> afterSaved,
+                                 ItemKind kind) {
     QPointer<QWidget> self(page);
-    auto productWrite = [write]() -> QCoro::Task<shell::SaveOutcome> {
+    const QString failureText = kind == ItemKind::Article ? kArticleSaveFailedText : kSaveFailedText;
+    auto productWrite = [write, failureText]() -> QCoro::Task<shell::SaveOutcome> {
         const WriteResult written = co_await write();
-        co_return shell::SaveOutcome::of(written, kSaveFailedText);
+        co_return shell::SaveOutcome::of(written, failureText);
     };
     auto closeLater = [self, afterSaved] {
         if (!self)
@@ -650,11 +678,16 @@ QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::functi
     run.button = button;
     run.validate = std::move(validate);
     run.write = productWrite;
-    run.failureText = kSaveFailedText;
+    run.failureText = failureText;
     run.failureShown = shell::SaveRun::FailureShown::SnackBar;
     run.successText = QString::fromUtf8("Ajouté avec succès");
     run.successMs = 500;
-    run.refresh = [] { productProvider().invalidate(); };
+    run.refresh = [kind] {
+        if (kind == ItemKind::Article)
+            articleProvider().invalidate();
+        else
+            productProvider().invalidate();
+    };
     run.close = closeLater;
     co_return co_await shell::runSave(std::move(run));
 }

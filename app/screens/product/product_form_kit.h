@@ -7,6 +7,7 @@
 #include "core/http/cloud_request.h"
 #include "core/util/field_check.h"
 #include "core/write_result.h"
+#include "screens/product/product_rules.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -41,8 +42,9 @@ namespace product {
 
 // ---- Texts and checks ----
 
-// The 20 units every shop has, in the order the unit choice lists them.
-const QStringList& builtInUnits();
+// The 20 units every shop has, in the order the unit choice lists them (the
+// article form names the millilitre as it always has: "Militre (MR)").
+const QStringList& builtInUnits(ItemKind kind = ItemKind::Product);
 // "Jour", "Mois", "Année".
 const QStringList& warrantyUnits();
 
@@ -65,9 +67,10 @@ ValidationResult checkRequiredName(const QString& text, const QString& missing);
 // A name (or code) already used: its white-space-free lower-case form is among `taken`.
 bool isTaken(const QString& text, const QStringList& taken);
 // Required, then a number.
-ValidationResult checkRequiredNumber(const QString& text, const QString& missing, const QString& notNumber);
+ValidationResult checkRequiredNumber(const QString& text, const QString& missing, const QString& notNumber,
+                                     ItemKind kind = ItemKind::Product);
 // Optional, but a number when given.
-ValidationResult checkOptionalNumber(const QString& text, const QString& notNumber);
+ValidationResult checkOptionalNumber(const QString& text, const QString& notNumber, ItemKind kind = ItemKind::Product);
 
 // ---- Widgets ----
 
@@ -149,16 +152,23 @@ struct ProductFormTexts {
         purchasePrice, dealerPrice, wholesalePrice, manufacturer, identifier;
     QString serialSwitch;
     QString nameTaken;
+    QString codeTaken;
     QString warrantyNotNumber;
+    bool salePriceChecked = true; // the add-article form leaves the sale price unchecked
     QString salePriceMissing, salePriceNotNumber;
     QString purchasePriceMissing, purchasePriceNotNumber;
     QString dealerPriceNotNumber, wholesalePriceNotNumber;
 };
 const ProductFormTexts& addFormTexts();
 const ProductFormTexts& editFormTexts();
+// The add-article form: the add form's texts but for its own messages.
+const ProductFormTexts& addArticleFormTexts();
 
-// How a form judges names and codes, and whether the purchase price is required.
+// How a form judges names and codes, and whether the purchase price is
+// required; `kind` chooses the number reading (isNumberText) and whether a
+// negative price is refused (products only).
 struct ProductFieldRules {
+    ItemKind kind = ItemKind::Product;
     std::function<bool(const QString& name)> nameTaken;
     std::function<bool(const QString& code)> codeTaken;
     std::function<bool()> purchaseRequired;
@@ -189,8 +199,9 @@ struct ProductFields {
     static ProductFields build(const ProductFormTexts& texts, const ProductFieldRules& rules, QWidget* codeSuffix,
                                const QStringList& serialNumbers);
     // Checks name, code, quantity and prices, and the warranty while it is
-    // shown (a hidden field is saved as it stands); each failing field shows
-    // its message. True when all pass.
+    // shown (a hidden field is saved as it stands); a read-only field holds
+    // the stored value and is not checked. Each failing field shows its
+    // message. True when all pass.
     bool validate() const;
     // Shows the six optional attributes as given.
     void showAttributes(bool size, bool color, bool weight, bool capacity, bool type, bool warranty) const;
@@ -256,13 +267,17 @@ private:
 // (the fields show their messages); then "Chargement..." while `write` runs. A
 // write answered with anything but 2xx, or not answered, shows a fixed notice
 // in a snack bar and leaves the page as it was. On success: "Ajouté avec
-// succès", the product list reloads, `afterSaved` runs and the page closes
+// succès", the list of `kind` reloads, `afterSaved` runs and the page closes
 // 100 ms later. True when saved.
 QCoro::Task<bool> runProductSave(QWidget* page, QPushButton* button, std::function<bool()> validate,
-                                 std::function<QCoro::Task<WriteResult>()> write,
-                                 std::function<void()> afterSaved = {});
+                                 std::function<QCoro::Task<WriteResult>()> write, std::function<void()> afterSaved = {},
+                                 ItemKind kind = ItemKind::Product);
 
 inline const QString kSaveFailedText = QStringLiteral("Échec de l'enregistrement du produit.");
+inline const QString kArticleSaveFailedText = QStringLiteral("Échec de l'enregistrement de l'article.");
+// The navigation entry whose permission the article screens and their actions need.
+inline const QString kArticlesPermission = QStringLiteral("Articles");
+inline const QString kNoPermissionText = QStringLiteral("Vous n'avez pas cette permission.");
 
 // Closes the page when it is the top page of its navigator.
 void closeProductPage(QWidget* page);

@@ -32,6 +32,10 @@ bool isNumberText(const QString& text) {
     return readTypedNumber(text).has_value();
 }
 
+bool isNumberText(const QString& text, ItemKind kind) {
+    return kind == ItemKind::Article ? readDecimal(text).has_value() : isNumberText(text);
+}
+
 bool isNegativeNumberText(const QString& text) {
     const std::optional<double> value = readTypedNumber(text);
     return value && *value < 0;
@@ -40,6 +44,10 @@ bool isNegativeNumberText(const QString& text) {
 QString storedNumberText(const QString& typed) {
     const std::optional<double> value = readTypedNumber(typed);
     return value ? plainNumberText(*value) : typed;
+}
+
+QString storedNumberText(const QString& typed, ItemKind kind) {
+    return kind == ItemKind::Article ? typed : storedNumberText(typed);
 }
 
 QString comparableName(const QString& text) {
@@ -70,6 +78,26 @@ QStringList takenCodes(const QList<ProductModel>& products) {
     for (const ProductModel& p : products)
         codes << takenKey(p.productCode);
     return codes;
+}
+
+QStringList takenNames(const QList<ArticleModel>& articles) {
+    QStringList names;
+    names.reserve(articles.size());
+    for (const ArticleModel& a : articles)
+        names << comparableName(a.productName);
+    return names;
+}
+
+QStringList takenCodes(const QList<ArticleModel>& articles) {
+    QStringList codes;
+    codes.reserve(articles.size());
+    for (const ArticleModel& a : articles)
+        codes << comparableName(a.productCode);
+    return codes;
+}
+
+bool isTaken(const QString& text, const QStringList& taken, ItemKind kind) {
+    return taken.contains(kind == ItemKind::Article ? comparableName(text) : takenKey(text));
 }
 
 bool containsName(const QStringList& names, const QString& candidate) {

@@ -1,7 +1,7 @@
 #include "screens/purchase/payment_form.h"
 
-#include "core/util/numbers.h"
 #include "core/util/format.h"
+#include "core/util/numbers.h"
 #include "model/purchase_cart.h"
 #include "provider/providers.h"
 #include "screens/common/payment_summary.h"

@@ -1,8 +1,8 @@
 #include "screens/purchase_edit/purchase_edit.h"
 
-#include "core/util/numbers.h"
 #include "core/util/dates.h"
 #include "core/util/format.h"
+#include "core/util/numbers.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
 #include "screens/common/catalogue_panel.h"

@@ -201,6 +201,12 @@ TableCell TableCell::check() {
     return c;
 }
 
+TableCell TableCell::position() {
+    TableCell c;
+    c.kind = Kind::Position;
+    return c;
+}
+
 ActionItem actionItem(const QString& value, KitIcon icon, const QString& label, QRgb color) {
     return ActionItem{value, icon, label, QColor::fromRgba(color), false};
 }
@@ -430,6 +436,11 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         paintText(painter, inner, text);
         break;
     }
+    case TableCell::Kind::Position: {
+        CellText text{QString::number(index.row() + 1), false, QColor::fromRgba(kMutedText), align, {}};
+        paintText(painter, inner, text);
+        break;
+    }
     case TableCell::Kind::Pill: {
         // A pill wider than its column shows its text cut with an ellipsis.
         QString text = cell.pillText;
@@ -557,6 +568,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
 
 void ModernTable::setRows(int itemCount, CellsBuilder cellsBuilder) {
     m_hoverRow = m_fadingRow = -1;
+    m_passing.reset();
     m_model->setRows(itemCount, std::move(cellsBuilder));
     measureFirstRows();
     layoutColumns();
@@ -714,6 +726,17 @@ void ModernTable::setShownRows(const QList<int>& sourceRows) {
 void ModernTable::showAllRows() {
     m_hoverRow = m_fadingRow = -1;
     m_shownRows->showAllRows();
+}
+
+void ModernTable::showPassingRows(const QList<int>& sourceRows) {
+    if (sourceRows.size() == itemCount()) {
+        if (m_passing || !m_shownRows->showsAllRows())
+            showAllRows();
+        m_passing.reset();
+    } else if (!m_passing || *m_passing != sourceRows || m_shownRows->showsAllRows()) {
+        setShownRows(sourceRows);
+        m_passing = sourceRows;
+    }
 }
 
 int ModernTable::sourceRowAt(int visualRow) const {

@@ -53,7 +53,7 @@ struct CellText {
 // What a cell shows. Text is the common case; a pill is a StatusPill, an image
 // a picture by address (web or packaged), actions the row's pop-up menu button.
 struct TableCell {
-    enum class Kind { Empty, Text, Pill, Image, Actions, Check, Icon };
+    enum class Kind { Empty, Text, Pill, Image, Actions, Check, Icon, Position };
     Kind kind = Kind::Empty;
     CellText text;
     QString pillText;
@@ -73,6 +73,9 @@ struct TableCell {
     static TableCell actions();
     // A tick box whose state the table asks for at paint time (see setCheckBoxes).
     static TableCell check();
+    // The row's place among the rows shown, from 1: it follows the filter, so
+    // the numbers close up when rows are hidden.
+    static TableCell position();
     // An icon in `color`, on a round badge of `background` when one is given.
     static TableCell iconCell(KitIcon icon, QRgb color, std::optional<QRgb> background = std::nullopt,
                               const QString& toolTip = QString());
@@ -166,6 +169,10 @@ public:
     // core/util/list_filter.h); every row shows again after setRows() or showAllRows().
     void setShownRows(const QList<int>& sourceRows);
     void showAllRows();
+    // The rows a list's filter lets pass (source rows, in order): all of them
+    // shows every row; the view is touched only when what it shows changes, so
+    // a keystroke that changes nothing costs nothing.
+    void showPassingRows(const QList<int>& sourceRows);
 
     // Sorting and filtering through the proxy; rows keep their source index.
     void setSortingEnabled(bool enabled);
@@ -216,6 +223,7 @@ private:
     ShownRowsProxy* m_shownRows;    // the list's filter, over the model
     QSortFilterProxyModel* m_proxy; // sorting and the text filter, over the shown rows, once used
     QTableView* m_view;
+    std::optional<QList<int>> m_passing; // what showPassingRows last showed; none: every row
     std::function<void(int)> m_onRowTap;
     std::function<bool(int, int)> m_onCellTap;
     std::function<QList<ActionItem>(int)> m_actionItems;

@@ -247,6 +247,64 @@ private slots:
         QCOMPARE(names(list.apply(filter("ca"))), QStringList{QString::fromUtf8("Café moulu")});
         QCOMPARE(asked, 5);
     }
+
+    // The article list's search: name and brand folded, prices and code as typed.
+    void articleSearch_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("empty") << "" << QStringList{"Stylo Bleu", "Cahier", QString::fromUtf8("Équerre")};
+        QTest::newRow("blanks") << "   " << QStringList{"Stylo Bleu", "Cahier", QString::fromUtf8("Équerre")};
+        QTest::newRow("name or brand, any case") << "stylo" << QStringList{"Stylo Bleu", "Cahier"};
+        QTest::newRow("accented capital") << QString::fromUtf8("équ") << QStringList{QString::fromUtf8("Équerre")};
+        QTest::newRow("price or code") << "12" << QStringList{"Cahier", QString::fromUtf8("Équerre")};
+        QTest::newRow("purchase price though not shown") << "77" << QStringList{QString::fromUtf8("Équerre")};
+        QTest::newRow("code keeps its case") << "abc" << QStringList{};
+        QTest::newRow("code as typed") << "ABC" << QStringList{"Stylo Bleu"};
+        QTest::newRow("name trimmed") << " cahier " << QStringList{"Cahier"};
+    }
+    void articleSearch() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        const QList<ArticleModel> articles = sampleArticles();
+        QStringList out;
+        const ArticleFilter filter = ArticleFilter::of(search);
+        for (const ArticleModel& a : articles)
+            if (filter.matches(articleRow(a)))
+                out << a.productName;
+        QCOMPARE(out, found);
+    }
+
+    void articleSearchNarrows() {
+        QVERIFY(ArticleFilter::of("sty").narrows(ArticleFilter::of("st")));
+        QVERIFY(ArticleFilter::of("st ").narrows(ArticleFilter::of("st")));
+        QVERIFY(ArticleFilter::of("a").narrows(ArticleFilter::of("")));
+        QVERIFY(!ArticleFilter::of("st").narrows(ArticleFilter::of("sty")));
+        QVERIFY(!ArticleFilter::of("Sty").narrows(ArticleFilter::of("st")));
+        // Typing on gives what a whole scan gives.
+        ListFilter<ArticleRow, ArticleFilter> list;
+        QList<ArticleRow> rows;
+        for (const ArticleModel& a : sampleArticles())
+            rows << articleRow(a);
+        list.setRows(rows);
+        QCOMPARE(list.apply(ArticleFilter::of("1")).size(), 3);
+        QCOMPARE(list.apply(ArticleFilter::of("12")), (QList<int>{1, 2}));
+        QCOMPARE(list.apply(ArticleFilter::of("123")), (QList<int>{2}));
+    }
+
+private:
+    static QList<ArticleModel> sampleArticles() {
+        auto article = [](QString name, QString brand, QString sale, QString purchase, QString code) {
+            ArticleModel a;
+            a.productName = name;
+            a.brandName = brand;
+            a.productSalePrice = sale;
+            a.productPurchasePrice = purchase;
+            a.productCode = code;
+            return a;
+        };
+        return {article("Stylo Bleu", "Bic", "150", "100", "ABC-1"), article("Cahier", "STYLO", "500", "412", "C-9"),
+                article(QString::fromUtf8("Équerre"), "Maped", "300", "77", "E-1234")};
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogueFilter)

@@ -5,11 +5,14 @@
 #include "core/platform/platform.h"
 #include "core/session.h"
 #include "register_host_plugins.h"
+#include "screens/auth/login_repo.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
 #include <map>
 #include <qcoro/qcorotask.h>
 
@@ -109,6 +112,17 @@ CloudFixture::Account AppHarness::signInNewOwner() {
     }
     session().userKey = owner.uid;
     return owner;
+}
+
+bool AppHarness::signInSubUser(const QString& email, const QString& password, const QString& shopKey) {
+    signOut();
+    LogInRepo& repo = logInProvider();
+    repo.email = email;
+    repo.password = password;
+    QWidget screen;
+    if (!awaitTask(repo.signIn(QPointer<QWidget>(&screen))))
+        return false;
+    return session().isSubUser && session().userKey == shopKey;
 }
 
 void AppHarness::signOut() {

@@ -29,6 +29,9 @@ public:
     // Creates an account, signs it in and makes it the session's shop owner.
     // An invalid account, with errorString() set, on failure.
     CloudFixture::Account signInNewOwner();
+    // Signs out, then signs `email` in through the sign-in screen's own steps,
+    // which find its role; true when the session is then that sub-user's on `shopKey`.
+    bool signInSubUser(const QString& email, const QString& password, const QString& shopKey);
     void signOut();
 
 private:
