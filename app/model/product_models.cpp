@@ -166,7 +166,10 @@ ArticleModel::ArticleModel(QString productName, QString productCategory, QString
     , serialNumber(std::move(serialNumber)) {}
 
 ArticleModel ArticleModel::fromJson(const Json& json) {
-    const JsonMembers o(fields::object(json));
+    return read(JsonMembers(fields::object(json)));
+}
+
+ArticleModel ArticleModel::read(const Members& o) {
     ArticleModel a;
     fields::integerOrAbsent(o, "time");
     a.productName = fields::requiredText(o, "productName");

@@ -7,12 +7,12 @@ namespace tindrel {
 
 PurchaseBook PurchaseBook::products() {
     return {QStringLiteral("Purchase Transition"), QStringLiteral("Products"), QStringLiteral("Achat"),
-            QStringLiteral("purchaseInvoiceCounter")};
+            QStringLiteral("purchaseInvoiceCounter"), false};
 }
 
 PurchaseBook PurchaseBook::articles() {
     return {QStringLiteral("Purchase Article Transition"), QStringLiteral("Articles"), QStringLiteral("Article"),
-            QStringLiteral("purchaseArticleInvoiceCounter")};
+            QStringLiteral("purchaseArticleInvoiceCounter"), true};
 }
 
 namespace PurchaseWrites {

@@ -4,6 +4,7 @@
 #include "core/platform/printer_detection.h"
 #include "core/session.h"
 #include "core/util/numbers.h"
+#include "model/cart.h"
 #include "model/purchase_cart.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
@@ -46,6 +47,15 @@ constexpr int kLabelWidth = 200;
 constexpr int kMinContentWidth = 750;
 
 const QString kUnreadReceived = s("Le montant payé n'est pas un nombre : rien n'est enregistré.");
+const QString kWalkInOwing = s("Fonction non autorisé pour un invité");
+
+// Whether the walk-in supplier would be left owed something by this amount paid.
+bool walkInLeftOwing(const PurchaseTransactionModel& record, const QString& received) {
+    if (record.customerType.value_or(QString()) != kWalkInName)
+        return false;
+    const std::optional<ChangeAndDue> figures = purchaseChangeAndDue(received, record.totalAmount.value_or(0));
+    return figures && figures->due > 0;
+}
 
 // The gross total of the lines: buying price × quantity bought.
 double grossTotal(const PurchaseTransactionModel& record) {
@@ -119,7 +129,10 @@ PurchasePaymentPage::PurchasePaymentPage(PurchaseTransactionModel record, Purcha
             self->cancel();
     });
     // The page opens with the whole payable due.
-    showChangeAndDue(QString());
+    if (m_setup.receivedAtOpening.isEmpty())
+        showChangeAndDue(QString());
+    else
+        m_received->setText(m_setup.receivedAtOpening);
 }
 
 QWidget* PurchasePaymentPage::buildContent() {
@@ -139,7 +152,7 @@ QWidget* PurchasePaymentPage::buildContent() {
     column->setSpacing(12);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(s("Achat"), 20, 700));
+    titleRow->addWidget(label(m_setup.paymentTitle, 20, 700));
     titleRow->addStretch(1);
     m_close = new QToolButton(inner);
     m_close->setObjectName(QStringLiteral("closeButton"));
@@ -305,6 +318,10 @@ QCoro::Task<> PurchasePaymentPage::submitPurchase() {
     run.validate = [self, record] {
         if (self->m_stored)
             return true;
+        if (self->m_setup.walkInPaysInFull && walkInLeftOwing(*record, self->m_received->text().trimmed())) {
+            AppOverlay::showError(kWalkInOwing);
+            return false;
+        }
         if (applyPurchasePayment(
                 *record, PurchasePayment{self->m_received->text().trimmed(), self->m_paymentTypeChosen, sellerName()}))
             return true;

@@ -69,7 +69,7 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
     ScreenHeaderBar::Options header;
     header.backLabel = QStringLiteral("Tableau de bord");
     header.title = m_setup.title;
-    header.icon = KitIcon::AddShoppingCart;
+    header.icon = m_setup.headerIcon;
     header.iconColor = kOrange;
     header.onBack = [this] { goToDashboard(); };
     auto* bar = new ScreenHeaderBar(header);
@@ -121,6 +121,7 @@ void Purchase::buildContent() {
     auto* work = new QHBoxLayout;
     work->setSpacing(12);
     m_panel = new PurchaseCartPanel(m_cart);
+    m_panel->setNameTitle(m_setup.cartNameTitle);
     connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
     connect(m_panel, &PurchaseCartPanel::payRequested, this, [this] { pay(); });
@@ -226,14 +227,14 @@ QWidget* Purchase::buildChoosersRow() {
     sh->addWidget(m_addProduct);
     h->addWidget(search, 4);
 
-    auto* kind = infoCard(QStringLiteral("Fournisseur"));
+    auto* kind = infoCard(m_setup.kindCard);
     h->addWidget(kind);
     return row;
 }
 
 void Purchase::buildCatalogue() {
     ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    m_catalogue = purchaseCataloguePanel(items, this);
+    m_catalogue = purchaseCataloguePanel(items, this, m_setup.emptyGridAddText, m_setup.searchesNames);
     connect(m_catalogue, &CataloguePanel::categoryClicked, this, [this] { backToSearch(); });
     connect(m_catalogue, &CataloguePanel::tileTapped, this, [this](int index) { tapProduct(index); });
     connect(m_catalogue, &CataloguePanel::addRequested, this, [this] { openAddProduct(); });
@@ -290,6 +291,14 @@ void Purchase::onParties(const AsyncValue<QList<CustomerModel>>& value) {
         m_supplierBox->clear();
         for (const CustomerEntry& e : supplierEntries(m_parties))
             m_supplierBox->addItem(e.label, e.value);
+        if (!m_setup.cutsLongSupplierNames) {
+            // Every name whole: the entries follow the suppliers' order.
+            int i = 0;
+            for (const CustomerModel& c : m_parties) {
+                if (c.type == kSupplierWord && i < m_supplierBox->count())
+                    m_supplierBox->setItemText(i++, c.customerName + QLatin1Char(' ') + c.phoneNumber);
+            }
+        }
         refreshSupplierBox();
     }
 }
@@ -325,7 +334,7 @@ void Purchase::chooseCategory(const QString& category) {
 }
 
 void Purchase::showNotice(CartNotice notice) {
-    if (const QString text = cartNoticeText(notice); !text.isEmpty())
+    if (const QString text = m_setup.textOf(notice); !text.isEmpty())
         AppOverlay::showError(text);
 }
 
@@ -438,7 +447,7 @@ void Purchase::openAddSupplier() {
 }
 
 void Purchase::openAddProduct() {
-    if (!session().finalUserRoleModel.productPermission) {
+    if (!(session().finalUserRoleModel.*m_setup.addItemPermission)) {
         AppOverlay::showError(kAccessRefused);
         return;
     }

@@ -246,6 +246,13 @@ QCoro::Task<> PurchaseEditPaymentPage::submit() {
     shell::SaveRun run;
     run.form = this;
     run.button = m_submit;
+    run.validate = [self] {
+        // What stays due is never below 0 nor above what the purchase costs.
+        if (editDueAccepted(self->m_due->text(), self->m_corrected.totalAmount.value_or(0)))
+            return true;
+        shell::AppOverlay::showError(s("Montant dû invalide : entre 0 et le total."));
+        return false;
+    };
     run.write = write;
     run.failureShown = shell::SaveRun::FailureShown::SnackBar;
     run.close = [self] {
