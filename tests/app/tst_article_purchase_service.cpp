@@ -8,7 +8,6 @@
 #include "model/purchase_edit.h"
 #include "model/purchase_edit_cart.h"
 #include "repository/exact_writes.h"
-#include "screens/auth/login_repo.h"
 #include "screens/user_role/user_role_service.h"
 #include "services/cash_journal.h"
 #include "services/purchase_edit_service.h"
@@ -484,16 +483,7 @@ private slots:
     }
 
 private:
-    bool signInSubUser(const QString& email) {
-        m_app.signOut();
-        LogInRepo& repo = logInProvider();
-        repo.email = email;
-        repo.password = "motdepasse";
-        QWidget screen;
-        if (!awaitTask(repo.signIn(QPointer<QWidget>(&screen))))
-            return false;
-        return session().isSubUser && session().userKey == m_account.uid;
-    }
+    bool signInSubUser(const QString& email) { return m_app.signInSubUser(email, "motdepasse", m_account.uid); }
 
     // The purchase stored under kEditKey, as its list would hand it to the edit;
     // the catalogue and the supplier as they stand after it was saved.
@@ -583,21 +573,12 @@ private:
 
     void waitJournal() { QTRY_VERIFY_WITH_TIMEOUT(CashJournal::instance().isIdle(), 20000); }
 
-    // The logged requests, the profile and the journal left out, as "METHOD path below the shop".
+    // The logged requests, the profile and the journal left out.
     QStringList writesAndReads() {
         QStringList out;
-        const QString shop = "/" + m_account.uid + "/";
-        for (const QJsonValue& v : m_app.cloud().requestLog()) {
-            const QJsonObject o = v.toObject();
-            QString path = QUrl::fromPercentEncoding(o.value("path").toString().toUtf8());
-            path = path.section('?', 0, 0);
-            if (path.startsWith(shop))
-                path = path.mid(shop.size());
-            if (path.endsWith(".json"))
-                path.chop(5);
-            if (path.startsWith("Personal Information") || path.startsWith("Daily Transaction"))
-                continue;
-            out << o.value("method").toString() + " " + path;
+        for (const QString& r : m_app.shopRequests(m_account.uid)) {
+            if (!r.contains(" Personal Information") && !r.contains(" Daily Transaction"))
+                out << r;
         }
         return out;
     }

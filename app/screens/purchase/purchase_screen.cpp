@@ -228,6 +228,8 @@ QWidget* Purchase::buildChoosersRow() {
     h->addWidget(search, 4);
 
     auto* kind = infoCard(m_setup.kindCard);
+    if (m_setup.kindCard.isEmpty())
+        kind->setMinimumWidth(120); // a card without caption still stands as a card
     h->addWidget(kind);
     return row;
 }

@@ -8,7 +8,6 @@
 #include "core/session.h"
 #include "core/util/json.h"
 #include "provider/providers.h"
-#include "screens/auth/login_repo.h"
 #include "screens/invoice/purchase_invoice.h"
 #include "screens/purchase/purchase_cart_panel.h"
 #include "screens/purchase/purchase_payment_page.h"
@@ -227,32 +226,9 @@ private slots:
     // The edit screen of a stored article purchase: its lines load, one whose
     // article is gone included; a typed "0" counts one; the save moves the stock.
     void editScreen() {
-        const QString shop = "/" + m_owner.uid;
-        QJsonObject stored{{"customerName", kLongSupplier},
-                           {"customerPhone", "0505"},
-                           {"customerType", "Fournisseur"},
-                           {"invoiceNumber", "4"},
-                           {"purchaseDate", "2026-03-05 14:07:09.123456"},
-                           {"discountAmount", 500},
-                           {"totalAmount", 4500},
-                           {"amountReceipt", 4500},
-                           {"dueAmount", 0},
-                           {"returnAmount", 0},
-                           {"sellerName", "Admin"},
-                           {"isPaid", true},
-                           {"paymentType", QString::fromUtf8("Espèce (Cash)")}};
-        stored["productList"] = QJsonArray{QJsonObject{{"productName", "Cable HDMI"},
-                                                       {"productCode", "CB-1"},
-                                                       {"productStock", "2"},
-                                                       {"productPurchasePrice", "1000"}},
-                                           QJsonObject{{"productName", "Vis"},
-                                                       {"productCode", "VS-9"},
-                                                       {"productStock", "6"},
-                                                       {"productPurchasePrice", "500"}}};
-        QVERIFY(m_app.cloud().adminPut(shop + "/Purchase Article Transition/k4",
-                                       QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-        const PurchaseArticleTransactionModel purchase = PurchaseArticleTransactionModel::fromJson(
-            *parseJson(QByteArrayView(QJsonDocument(stored).toJson(QJsonDocument::Compact))));
+        QVERIFY(m_app.cloud().adminPut("/" + m_owner.uid + "/Purchase Article Transition/k4", editedPurchase()));
+        const PurchaseArticleTransactionModel purchase =
+            PurchaseArticleTransactionModel::fromJson(*parseJson(QByteArrayView(editedPurchase())));
         openPurchaseArticleEditScreen(nav()->currentPage(), "k4", purchase);
         auto* edit = qobject_cast<PurchaseEdit*>(nav()->currentPage());
         QVERIFY(edit);
@@ -328,6 +304,18 @@ private slots:
         QTest::qWait(400);
         QVERIFY(m_window.grab().save(shots + "/article_purchase_payment_" + tag + ".png"));
         QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        // The edit screen of a stored purchase, one of whose articles is gone.
+        QVERIFY(m_app.cloud().adminPut("/" + m_owner.uid + "/Purchase Article Transition/k4", editedPurchase()));
+        openPurchaseArticleEditScreen(
+            nav()->currentPage(), "k4",
+            PurchaseArticleTransactionModel::fromJson(*parseJson(QByteArrayView(editedPurchase()))));
+        auto* edit = qobject_cast<PurchaseEdit*>(nav()->currentPage());
+        QVERIFY(edit);
+        QVERIFY(QTest::qWaitFor([&] { return edit->cart().loaded(); }, 15000));
+        AppOverlay::dismiss();
+        QTest::qWait(400);
+        QVERIFY(m_window.grab().save(shots + "/article_purchase_edit_" + tag + ".png"));
+        edit->cancel();
         m_window.resize(before);
     }
 
@@ -391,15 +379,35 @@ private:
         return overlay && overlay->toastVisible() ? overlay->toastText() : QString();
     }
 
-    bool signInSubUser(const QString& email) {
-        m_app.signOut();
-        LogInRepo& repo = logInProvider();
-        repo.email = email;
-        repo.password = "motdepasse";
-        QWidget context;
-        if (!awaitTask(repo.signIn(QPointer<QWidget>(&context))))
-            return false;
-        return session().isSubUser && session().userKey == m_owner.uid;
+    bool signInSubUser(const QString& email) { return m_app.signInSubUser(email, "motdepasse", m_owner.uid); }
+
+    // An article purchase as stored: Cable HDMI x2 and Vis x6 (an article no
+    // longer listed), discount 500, total 4500, paid in full.
+    static QByteArray editedPurchase() {
+        QJsonObject stored{{"customerName", kLongSupplier},
+                           {"customerPhone", "0505"},
+                           {"customerType", "Fournisseur"},
+                           {"invoiceNumber", "4"},
+                           {"purchaseDate", "2026-03-05 14:07:09.123456"},
+                           {"discountAmount", 500},
+                           {"totalAmount", 4500},
+                           {"amountReceipt", 4500},
+                           {"dueAmount", 0},
+                           {"returnAmount", 0},
+                           {"sellerName", "Admin"},
+                           {"isPaid", true},
+                           {"paymentType", QString::fromUtf8("Espèce (Cash)")}};
+        stored["productList"] = QJsonArray{QJsonObject{{"productName", "Cable HDMI"},
+                                                       {"productCode", "CB-1"},
+                                                       {"productStock", "2"},
+                                                       {"productUnit", "pc"},
+                                                       {"productPurchasePrice", "1000"}},
+                                           QJsonObject{{"productName", "Vis"},
+                                                       {"productCode", "VS-9"},
+                                                       {"productStock", "6"},
+                                                       {"productUnit", "boîte"},
+                                                       {"productPurchasePrice", "500"}}};
+        return QJsonDocument(stored).toJson(QJsonDocument::Compact);
     }
 
     Purchase* openRoute() {

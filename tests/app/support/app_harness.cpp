@@ -5,11 +5,17 @@
 #include "core/platform/platform.h"
 #include "core/session.h"
 #include "register_host_plugins.h"
+#include "screens/auth/login_repo.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
+#include <QWidget>
 #include <map>
 #include <qcoro/qcorotask.h>
 
@@ -109,6 +115,32 @@ CloudFixture::Account AppHarness::signInNewOwner() {
     }
     session().userKey = owner.uid;
     return owner;
+}
+
+bool AppHarness::signInSubUser(const QString& email, const QString& password, const QString& ownerUid) {
+    signOut();
+    tindrel::LogInRepo& repo = tindrel::logInProvider();
+    repo.email = email;
+    repo.password = password;
+    QWidget screen;
+    if (!awaitTask(repo.signIn(QPointer<QWidget>(&screen))))
+        return false;
+    return session().isSubUser && session().userKey == ownerUid;
+}
+
+QStringList AppHarness::shopRequests(const QString& shopKey) {
+    QStringList out;
+    const QString shop = "/" + shopKey + "/";
+    for (const QJsonValue& v : m_cloud.requestLog()) {
+        const QJsonObject o = v.toObject();
+        QString path = QUrl::fromPercentEncoding(o.value("path").toString().toUtf8()).section('?', 0, 0);
+        if (path.startsWith(shop))
+            path = path.mid(shop.size());
+        if (path.endsWith(".json"))
+            path.chop(5);
+        out << o.value("method").toString() + " " + path;
+    }
+    return out;
 }
 
 void AppHarness::signOut() {

@@ -30,6 +30,12 @@ public:
     // An invalid account, with errorString() set, on failure.
     CloudFixture::Account signInNewOwner();
     void signOut();
+    // Signs out, then signs a sub-user of `ownerUid` in through the sign-in
+    // screen's repository; true when the session then works on that shop.
+    bool signInSubUser(const QString& email, const QString& password, const QString& ownerUid);
+    // The cloud's request log as "METHOD path" with the path below the shop
+    // `shopKey`, without ".json" and query.
+    QStringList shopRequests(const QString& shopKey);
 
 private:
     class Registry;
