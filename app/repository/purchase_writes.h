@@ -28,6 +28,10 @@ struct PurchaseBook {
     // Every line's item found, with a stock that reads as a number, before the
     // purchase is stored: else nothing is stored and the lines are named.
     bool linesCheckedFirst = false;
+    // An edit stores as paid the total less what stays due (no change kept),
+    // so paid, change and due add up in every record; else the amount paid
+    // first stays as it was.
+    bool editPaidFollowsDue = false;
 
     static PurchaseBook products(); // "Purchase Transition", "Products", "Achat", "purchaseInvoiceCounter"
     static PurchaseBook

@@ -556,7 +556,9 @@ private:
         QCOMPARE(stored.value("invoiceNumber").toString(), QString("5"));
         QCOMPARE(stored.value("totalAmount").toDouble(), 7500.0);
         QCOMPARE(stored.value("dueAmount").toDouble(), 3000.0);
-        QCOMPARE(stored.value("amountReceipt").toDouble(), 3000.0);
+        // Paid, change and due add up: what was paid is the total less what stays due.
+        QCOMPARE(stored.value("amountReceipt").toDouble(), 4500.0);
+        QCOMPARE(stored.value("returnAmount").toDouble(), 0.0);
         QCOMPARE(stored.value("isPaid").toBool(), false);
         QCOMPARE(stored.value("paymentType").toString(), QString::fromUtf8("Chèque"));
         QCOMPARE(stored.value("sellerName").toString(), seller);

@@ -586,6 +586,8 @@ void TestCloudRules::sellerGrants_data() {
         R"({"purchaseArticleInvoiceCounter":2})");
     row("edit an article purchase", {"purchaseArticleListPermission"}, "PATCH", "Purchase Article Transition/x1",
         R"({"productList":[{"productCode":"A","productStock":"3"}],"totalAmount":6})");
+    row("amount paid of an edited article purchase", {"purchaseArticleListPermission"}, "PATCH",
+        "Purchase Article Transition/x1", R"({"amountReceipt":4})");
     row("article purchase due", {"purchaseArticleListPermission", "dueListPermission"}, "PATCH",
         "Purchase Article Transition/x1", R"({"dueAmount":0})");
     row("supplier due from an article purchase edit", partyDue, "PATCH", "Customers/c1", R"({"due":"300"})");

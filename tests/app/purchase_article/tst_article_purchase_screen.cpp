@@ -179,6 +179,54 @@ private slots:
         QCOMPARE(toastText(), QString::fromUtf8("Aucun article trouvé"));
     }
 
+    // The discount read as a decimal, within 0 and the cart total (100 %).
+    void discount_data() {
+        QTest::addColumn<bool>("withCart"); // Cable x2: 2000; else an empty cart
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("other"); // the other field's text after
+        QTest::newRow("the whole total") << true << "amount"
+                                         << "2000" << false << "100.0";
+        QTest::newRow("a decimal above the total") << true << "amount"
+                                                   << "2000.5" << true << "";
+        QTest::newRow("below 0") << true << "amount"
+                                 << "-1" << true << "";
+        QTest::newRow("a decimal amount") << true << "amount"
+                                          << "12.5" << false << "0.6";
+        QTest::newRow("NaN is no number") << true << "amount"
+                                          << "NaN" << false << "";
+        QTest::newRow("a decimal above 100 %") << true << "percent"
+                                               << "100.5" << true << "";
+        QTest::newRow("ten per cent") << true << "percent"
+                                      << "10" << false << "200.0";
+        QTest::newRow("a share of nothing") << false << "amount"
+                                            << "0" << false << "0.0";
+    }
+    void discount() {
+        QFETCH(bool, withCart);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        QFETCH(QString, other);
+        Purchase* screen = openRoute();
+        QVERIFY(screen);
+        if (withCart) {
+            screen->tapProduct(0);
+            screen->tapProduct(0);
+        }
+        PurchaseCartPanel* panel = screen->cartPanel();
+        QLineEdit* typedIn = field == "amount" ? panel->discountAmountField() : panel->discountPercentField();
+        QLineEdit* follows = field == "amount" ? panel->discountPercentField() : panel->discountAmountField();
+        QTest::keyClicks(typedIn, typed);
+        QCOMPARE(toastText() == "Entrez une remise valide", refused);
+        QCOMPARE(follows->text(), other);
+        if (refused) {
+            QVERIFY(typedIn->text().isEmpty());
+            QCOMPARE(screen->cart().discount(), 0.0);
+        }
+    }
+
     // Cable x2, Clou x4 at 250: 3000; paid 1000, due 2000. Stored in the
     // article purchases, the articles' stock raised, the article invoice shown.
     void paymentSavesTheArticlePurchase() {
@@ -268,6 +316,7 @@ private slots:
         QCOMPARE(m_app.cloud().get(url("Articles")).object().size(), 3); // "Vis" is not made again
         const QJsonObject rewritten = m_app.cloud().get(url("Purchase Article Transition/k4")).object();
         QCOMPARE(rewritten.value("dueAmount").toDouble(), 3000.0);
+        QCOMPARE(rewritten.value("amountReceipt").toDouble(), 4500.0);
         QCOMPARE(rewritten.value("productList").toArray().size(), 2);
         QCOMPARE(m_app.cloud().get(url("Customers/c1")).object().value("due").toString(), QString("3300"));
     }
