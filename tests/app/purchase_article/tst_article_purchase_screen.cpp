@@ -271,6 +271,34 @@ private slots:
                  6);
     }
 
+    // The walk-in supplier is paid in full or not at all.
+    void walkInSupplierPaysInFull() {
+        PurchaseTransactionModel record(QString::fromUtf8("Indéfini"), QStringLiteral("00"),
+                                        QString::fromUtf8("Indéfini"), 0.0, QStringLiteral("5"),
+                                        QStringLiteral("2026-03-05 14:07:09.123456"));
+        ProductModel line;
+        line.productName = "Clou";
+        line.productCode = "CL-3";
+        line.productStock = "4";
+        line.productPurchasePrice = "250";
+        record.productList = QList<ProductModel>{line};
+        record.totalAmount = 1000.0;
+        auto* page = new PurchasePaymentPage(record, PurchaseSetup::articles());
+        pushPage(nav()->currentPage(), page);
+        QCOMPARE(page->receivedEdit()->text(), QString("0"));
+        QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(
+            [this] { return toastText() == QString::fromUtf8("Fonction non autorisé pour un invité"); }, 10000));
+        QVERIFY(m_app.cloud().get(url("Purchase Article Transition")).object().isEmpty());
+        AppOverlay::dismiss();
+        page->receivedEdit()->selectAll();
+        QTest::keyClicks(page->receivedEdit(), "1000");
+        QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+        QVERIFY2(QTest::qWaitFor([&] { return qobject_cast<PurchaseArticleInvoice*>(nav()->currentPage()); }, 20000),
+                 qPrintable(toastText()));
+        QCOMPARE(article("a3").value("productStock").toString(), QString("14"));
+    }
+
     // The edit screen of a stored article purchase: its lines load, one whose
     // article is gone included; a typed "0" counts one; the save moves the stock.
     void editScreen() {
