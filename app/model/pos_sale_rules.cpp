@@ -51,16 +51,22 @@ PosGridFilter PosGridFilter::ofAnyPrice(const QString& searchText, const QString
     return f;
 }
 
+PosGridFilter PosGridFilter::ofCodesAnyPrice(const QString& searchText, const QString& selectedCategory) {
+    PosGridFilter f = ofAnyPrice(searchText, selectedCategory);
+    f.byName = false;
+    return f;
+}
+
 bool PosGridFilter::matches(const PosGridRow& row) const {
     if (typeIndex != kAnyPrice && (typeIndex < 0 || !row.offered[typeIndex]))
         return false;
     if (category)
         return row.category == *category;
-    return row.code.contains(search) || row.name.contains(lowerSearch);
+    return row.code.contains(search) || (byName && row.name.contains(lowerSearch));
 }
 
 bool PosGridFilter::narrows(const PosGridFilter& previous) const {
-    if (typeIndex != previous.typeIndex || category != previous.category)
+    if (typeIndex != previous.typeIndex || category != previous.category || byName != previous.byName)
         return false;
     return category || (search.contains(previous.search) && lowerSearch.contains(previous.lowerSearch));
 }

@@ -35,12 +35,15 @@ struct PosGridFilter {
     QString lowerSearch;             // trimmed, lower case
     std::optional<QString> category; // lower case; none for every category
     int typeIndex = 0;               // -1: a type other than the three offers nothing; kAnyPrice: no price test
+    bool byName = true;              // the search looks at the names too, not only the codes
 
     static constexpr int kAnyPrice = 3;
 
     static PosGridFilter of(const QString& searchText, const QString& selectedCategory, const QString& customerType);
     // A purchase grid: every product is bought whatever its selling prices.
     static PosGridFilter ofAnyPrice(const QString& searchText, const QString& selectedCategory);
+    // A purchase grid whose search looks at the codes only (the article purchase screens).
+    static PosGridFilter ofCodesAnyPrice(const QString& searchText, const QString& selectedCategory);
 
     bool matches(const PosGridRow& row) const;
     // Every row passing this filter passes `previous`.

@@ -87,6 +87,7 @@ struct ArticleModel {
                  QString productManufacturer, QString productPicture, QStringList serialNumber);
 
     static ArticleModel fromJson(const Json& json);
+    // From the fields as the fast reader hands them: the article list is read in pages.
     static ArticleModel read(const Members& members);
     Json toJson() const;
 };

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 namespace tindrel {
 
@@ -77,6 +79,13 @@ QList<SerialAdd> purchaseSerialAdds(const QList<ProductModel>& stored, const QLi
 
 double paidBeforeEdit(const PurchaseTransactionModel& stored) {
     return stored.totalAmount.value_or(0) - stored.dueAmount.value_or(0);
+}
+
+bool editDueAccepted(const QString& dueText, double total) {
+    if (dueText.trimmed().isEmpty())
+        return true;
+    const std::optional<double> due = readDecimal(dueText);
+    return due && std::isfinite(*due) && *due >= 0 && *due <= std::max(total, 0.0) + 1e-9;
 }
 
 PurchaseTransactionModel editedPurchaseRecord(PurchaseTransactionModel corrected, const QString& dueText,

@@ -45,6 +45,10 @@ double paidBeforeEdit(const PurchaseTransactionModel& stored);
 // and paid when not above 0), its payment type and whoever edits as seller.
 // The change is not kept; the amount paid, the supplier, number and date stay
 // the stored ones.
+// Whether the due typed on the edit payment page may be stored: empty (0), or
+// a number from 0 to the corrected total ("NaN" and "Infinity" are none).
+bool editDueAccepted(const QString& dueText, double total);
+
 PurchaseTransactionModel editedPurchaseRecord(PurchaseTransactionModel corrected, const QString& dueText,
                                               const QString& paymentType, const QString& sellerName);
 

@@ -3,23 +3,26 @@
 #include "core/util/numbers.h"
 #include "model/purchase_edit.h"
 
+#include <algorithm>
+
 namespace tindrel {
 
 namespace {
 
-CartRules editRules() {
+CartRules editRules(const PurchaseEditCart::Options& options) {
     CartRules r = PurchaseCart::purchaseRules();
     r.discountRefusal = CartNotice::InvalidDiscountCode;
     r.discountFollowsPercent = false;
-    r.quantityAsWritten = true;
+    r.quantityAsWritten = options.quantityAsWritten;
     return r;
 }
 
 } // namespace
 
-PurchaseEditCart::PurchaseEditCart(PurchaseTransactionModel stored)
-    : PurchaseCart(editRules())
-    , m_stored(std::move(stored)) {
+PurchaseEditCart::PurchaseEditCart(PurchaseTransactionModel stored, Options options)
+    : PurchaseCart(editRules(options))
+    , m_stored(std::move(stored))
+    , m_options(options) {
     open({}, 0, m_stored.discountAmount.value_or(0), 0);
 }
 
@@ -46,8 +49,23 @@ bool PurchaseEditCart::tryLoad(const QList<ProductModel>& catalogue) {
         if (ordered.size() >= storedLines.size())
             break;
     }
-    if (ordered.size() != storedLines.size() || storedLines.isEmpty())
+    if (m_options.keepsGoneLines) {
+        // Every stored line stays: one whose item is gone is kept as stored,
+        // after the others, and its stock is left alone by the save.
+        m_gone.clear();
+        for (const ProductModel& line : storedLines) {
+            const bool listed = std::any_of(catalogue.begin(), catalogue.end(), [&line](const ProductModel& p) {
+                return p.productCode == line.productCode;
+            });
+            if (!listed) {
+                ordered << line;
+                if (!m_gone.contains(line.productName))
+                    m_gone << line.productName;
+            }
+        }
+    } else if (ordered.size() != storedLines.size() || storedLines.isEmpty()) {
         return false;
+    }
     QList<AddToCartModel> lines;
     for (const ProductModel& stored : ordered) {
         AddToCartModel line = lineFor(stored, LineOrigin::Tap);

@@ -16,7 +16,18 @@ namespace tindrel {
 
 class PurchaseEditCart : public PurchaseCart {
 public:
-    explicit PurchaseEditCart(PurchaseTransactionModel stored);
+    struct Options {
+        // A typed quantity is taken only as a positive whole number without a
+        // leading zero (else as on a new purchase: empty or "0" is 1).
+        bool quantityAsWritten = true;
+        // The stored lines load as soon as the catalogue is read, a line whose
+        // item left the catalogue kept (after the others, named by goneLines);
+        // else only once every line's item is listed.
+        bool keepsGoneLines = false;
+    };
+    explicit PurchaseEditCart(PurchaseTransactionModel stored)
+        : PurchaseEditCart(std::move(stored), Options()) {}
+    PurchaseEditCart(PurchaseTransactionModel stored, Options options);
 
     const PurchaseTransactionModel& stored() const { return m_stored; }
 
@@ -30,6 +41,8 @@ public:
     // for the owner to fill anew. Once loaded, never again.
     bool loaded() const { return m_loaded; }
     bool tryLoad(const QList<ProductModel>& catalogue);
+    // The names of the loaded lines whose item is no longer in the catalogue.
+    const QStringList& goneLines() const { return m_gone; }
 
     struct EditCheckout {
         CartNotice notice = CartNotice::None;
@@ -42,7 +55,9 @@ public:
 
 private:
     PurchaseTransactionModel m_stored;
+    Options m_options;
     bool m_loaded = false;
+    QStringList m_gone;
 };
 
 } // namespace tindrel

@@ -220,13 +220,18 @@ QString& tillOverride() {
     return id;
 }
 
-// The value as the database keeps it: members without order, nulls dropped.
+// The value as the database keeps it: members without order, nulls dropped,
+// and so are empty lists and objects (a line without serial numbers).
 nlohmann::json stored(const Json& value) {
     if (value.is_object()) {
         nlohmann::json out = nlohmann::json::object();
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!it.value().is_null())
-                out[it.key()] = stored(it.value());
+            if (it.value().is_null())
+                continue;
+            nlohmann::json member = stored(it.value());
+            if ((member.is_object() || member.is_array()) && member.empty())
+                continue;
+            out[it.key()] = std::move(member);
         }
         return out;
     }

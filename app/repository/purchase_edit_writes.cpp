@@ -77,6 +77,10 @@ QCoro::Task<Rewrite> rewritePurchase(PurchaseBook book, QString purchaseKey, Pur
         const Json* value = findMember(fields, name);
         also[name] = value ? *value : Json();
     }
+    if (book.editPaidFollowsDue) {
+        const Json* paid = findMember(fields, "amountReceipt");
+        also["amountReceipt"] = paid ? *paid : Json();
+    }
     Json lines = Json::array();
     if (const Json* l = findMember(fields, "productList"))
         lines = *l;

@@ -34,9 +34,10 @@ struct Rewrite {
 };
 
 // Rewrites the fields an edit changes (lines, discount, total, due, change,
-// paid flag, payment type, seller, time) of the purchase at `purchaseKey` in
-// the book's node, under `changeId`. The supplier, number, date, amount paid
-// and cancel flag stay as stored.
+// paid flag, payment type, seller, time, and the amount paid where the book's
+// edit keeps it following the due) of the purchase at `purchaseKey` in the
+// book's node, under `changeId`. The supplier, number, date and cancel flag
+// stay as stored.
 QCoro::Task<Rewrite> rewritePurchase(PurchaseBook book, QString purchaseKey, PurchaseTransactionModel record,
                                      QString changeId);
 

@@ -6,13 +6,21 @@
 namespace tindrel {
 
 PurchaseBook PurchaseBook::products() {
-    return {QStringLiteral("Purchase Transition"), QStringLiteral("Products"), QStringLiteral("Achat"),
-            QStringLiteral("purchaseInvoiceCounter")};
+    return {QStringLiteral("Purchase Transition"),
+            QStringLiteral("Products"),
+            QStringLiteral("Achat"),
+            QStringLiteral("purchaseInvoiceCounter"),
+            false,
+            false};
 }
 
 PurchaseBook PurchaseBook::articles() {
-    return {QStringLiteral("Purchase Article Transition"), QStringLiteral("Articles"), QStringLiteral("Article"),
-            QStringLiteral("purchaseArticleInvoiceCounter")};
+    return {QStringLiteral("Purchase Article Transition"),
+            QStringLiteral("Articles"),
+            QStringLiteral("Article"),
+            QStringLiteral("purchaseArticleInvoiceCounter"),
+            true,
+            true};
 }
 
 namespace PurchaseWrites {

@@ -25,6 +25,13 @@ struct PurchaseBook {
     QString catalogue;   // where the bought items' stock rises
     QString journalType; // the type of its cash-journal entries (money out)
     QString counterKey;  // the profile counter its invoice numbers come from
+    // Every line's item found, with a stock that reads as a number, before the
+    // purchase is stored: else nothing is stored and the lines are named.
+    bool linesCheckedFirst = false;
+    // An edit stores as paid the total less what stays due (no change kept),
+    // so paid, change and due add up in every record; else the amount paid
+    // first stays as it was.
+    bool editPaidFollowsDue = false;
 
     static PurchaseBook products(); // "Purchase Transition", "Products", "Achat", "purchaseInvoiceCounter"
     static PurchaseBook

@@ -20,6 +20,7 @@
 #include "screens/product/product_screen.h"
 #include "screens/profile/profile_pages.h"
 #include "screens/purchase/purchase_screen.h"
+#include "screens/purchase_article/article_purchase.h"
 #include "screens/purchase_list/purchase_list.h"
 #include "screens/reports/report_hub.h"
 #include "screens/sale_list/sale_list.h"
@@ -46,7 +47,8 @@ ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex
 }
 
 // A full-page form still to be built: its dark header returns to the dashboard.
-ScreenFactory formPlaceholder(const QString& screenName, const QString& title, KitIcon icon, QRgb color) {
+[[maybe_unused]] ScreenFactory formPlaceholder(const QString& screenName, const QString& title, KitIcon icon,
+                                               QRgb color) {
     return [screenName, title, icon, color](const QVariant&) -> QWidget* {
         auto* page = new PlaceholderScreen(screenName, {}, std::nullopt, title);
         QPointer<PlaceholderScreen> guard(page);
@@ -75,9 +77,9 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/product"), A::Gated, [](const QVariant&) -> QWidget* { return new Product; }},
         // No sidebar entry leads here: the role's "Articles" permission guards the route itself.
         {QStringLiteral("/articles"), A::Gated, [](const QVariant&) -> QWidget* { return articlesRoutePage(); }},
+        // Refused, behind the sign-in gate, for a role without the article purchase entry.
         {QStringLiteral("/purchase_article"), A::Gated,
-         formPlaceholder(QStringLiteral("PurchaseArticle"), QStringLiteral("Achat d'articles"),
-                         KitIcon::AddShoppingCart, 0xFFF59E0B)},
+         [](const QVariant&) -> QWidget* { return makePurchaseArticleScreen(); }},
         {QStringLiteral("/purchaseArticleList"), A::Gated,
          placeholder(QStringLiteral("PurchaseArticleList"), std::nullopt, QString::fromUtf8("Achats d'articles"))},
         {QStringLiteral("/supplier"), A::Gated, [](const QVariant&) -> QWidget* { return new SupplierList; }},

@@ -3,6 +3,7 @@
 #include "core/http/db_paths.h"
 #include "core/session.h"
 #include "core/util/json.h"
+#include "core/util/numbers.h"
 #include "repository/exact_writes.h"
 #include "repository/purchase_edit_writes.h"
 #include "repository/sale_writes.h"
@@ -140,6 +141,10 @@ QCoro::Task<PurchaseEditOutcome> PurchaseEditService::run(PurchaseEditRequest re
         p.book = request.book;
         p.purchaseKey = request.purchaseKey;
         p.record = request.record;
+        if (p.book.editPaidFollowsDue) {
+            p.record.amountReceipt = moneyAmount(p.record.totalAmount.value_or(0) - p.record.dueAmount.value_or(0));
+            p.record.returnAmount = 0.0;
+        }
     }
 
     if (!p.purchaseDone) {

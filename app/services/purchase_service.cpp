@@ -2,11 +2,13 @@
 
 #include "core/http/db_paths.h"
 #include "core/util/numbers.h"
+#include "model/article_purchase.h"
 #include "provider/providers.h"
 #include "repository/sale_writes.h"
 #include "services/cash_journal.h"
 
 #include <QLoggingCategory>
+#include <cmath>
 #include <exception>
 
 namespace tindrel {
@@ -38,6 +40,29 @@ QString lineName(const ProductModel& line) {
     return line.productName;
 }
 
+// The record without the moments it and its lines were written.
+Json withoutTimes(const Json& value) {
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : value)
+            out.push_back(withoutTimes(item));
+        return out;
+    }
+    if (!value.is_object())
+        return value;
+    Json out = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it.key() != "time")
+            out[it.key()] = withoutTimes(it.value());
+    }
+    return out;
+}
+
+// Whether two records sent are the same but for the moments they were written.
+bool sameButTime(const Json& a, const Json& b) {
+    return withoutTimes(a) == withoutTimes(b);
+}
+
 } // namespace
 
 DailyTransactionModel purchaseJournalEntry(const PurchaseBook& book, const PurchaseTransactionModel& record) {
@@ -50,8 +75,11 @@ DailyTransactionModel purchaseJournalEntry(const PurchaseBook& book, const Purch
     e.paymentOut = record.totalAmount.value_or(0) - record.dueAmount.value_or(0);
     e.remainingBalance = e.paymentOut; // the journal replaces it with the new balance
     e.id = record.invoiceNumber.value_or(QString());
+    // The journal opens the purchase's invoice from the record it keeps.
     if (book.node == PurchaseBook::products().node)
         e.purchaseTransactionModel = record;
+    else if (book.node == PurchaseBook::articles().node)
+        e.purchaseArticleTransactionModel = articlePurchaseOf(record);
     return e;
 }
 
@@ -61,6 +89,15 @@ QString PurchaseOutcome::message() const {
         return QString::fromUtf8("Ajouté avec succès");
     case Status::Busy:
         return QString::fromUtf8("L'achat est en cours d'enregistrement.");
+    case Status::LinesRefused: {
+        QStringList parts;
+        if (!goneItems.isEmpty())
+            parts << QString::fromUtf8("supprimé du catalogue : ") + goneItems.join(QStringLiteral(", "));
+        if (!unreadableStock.isEmpty())
+            parts << QString::fromUtf8("stock illisible : ") + unreadableStock.join(QStringLiteral(", "));
+        return QString::fromUtf8("L'achat n'est pas enregistré, ") + parts.join(QStringLiteral(" ; ")) +
+               QString::fromUtf8(". Corrigez le panier puis réessayez.");
+    }
     case Status::SupplierGone:
         return QString::fromUtf8("Ce fournisseur a été supprimé entre-temps : l'achat n'est pas enregistré. "
                                  "Choisissez de nouveau le fournisseur.");
@@ -85,6 +122,23 @@ QString PurchaseOutcome::message() const {
         parts << QString::fromUtf8("le solde dû au fournisseur");
     return QString::fromUtf8("Achat enregistré, mais non mis à jour : ") + parts.join(QStringLiteral(" ; ")) +
            QString::fromUtf8(". Validez de nouveau pour terminer.");
+}
+
+bool stockReadable(const Json* stock) {
+    if (!stock || stock->is_null())
+        return true;
+    if (stock->is_number())
+        return std::isfinite(stock->get<double>());
+    if (!stock->is_string())
+        return false;
+    QString text = textualForm(*stock).trimmed();
+    if (text.isEmpty() || text == QLatin1String("null") || text == QLatin1String("Null"))
+        return true;
+    // As the lists read it: blanks out, a comma for the point.
+    text.remove(QLatin1Char(' '));
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<double> n = readDecimal(text);
+    return n && std::isfinite(*n);
 }
 
 QString goneItemsText(const QStringList& names) {
@@ -138,6 +192,34 @@ QCoro::Task<PurchaseOutcome> PurchaseService::run(PurchaseRequest request) {
     PurchaseOutcome out;
     out.record = request.record;
 
+    // The catalogue as read to check the lines before storing, used again for the stock.
+    std::optional<SaleWrites::NodeRead> checkedItems;
+    if (!p.stored && book.linesCheckedFirst) {
+        const SaleWrites::NodeRead items = co_await SaleWrites::readNode(book.catalogue);
+        if (!items.result.ok()) {
+            out.failed << PurchaseStep::Catalogue;
+            out.denied = items.result.deniedByRules();
+            co_return out;
+        }
+        for (const ProductModel& line : request.record.productList.value_or(QList<ProductModel>())) {
+            const std::optional<QString> itemKey = SaleWrites::productKeyFor(items.entries, line.productCode);
+            const Json* item = itemKey ? findMember(items.entries, itemKey->toStdString()) : nullptr;
+            if (!item) {
+                if (!out.goneItems.contains(lineName(line)))
+                    out.goneItems << lineName(line);
+            } else if (!stockReadable(findMember(*item, "productStock"))) {
+                if (!out.unreadableStock.contains(lineName(line)))
+                    out.unreadableStock << lineName(line);
+            }
+        }
+        if (!out.goneItems.isEmpty() || !out.unreadableStock.isEmpty()) {
+            out.status = PurchaseOutcome::Status::LinesRefused;
+            out.failed << PurchaseStep::Stock;
+            co_return out;
+        }
+        checkedItems = items;
+    }
+
     if (!p.stored) {
         // A due needs a stored supplier to carry it: checked before anything is
         // stored or a number is taken.
@@ -173,7 +255,12 @@ QCoro::Task<PurchaseOutcome> PurchaseService::run(PurchaseRequest request) {
         record.invoiceNumber = QString::number(*p.number);
         record.keyId.reset();
         out.record = record;
-        const WriteResult stored = co_await PurchaseWrites::storePurchase(book, key, record.toJson());
+        Json body = record.toJson();
+        if (p.sent && sameButTime(*p.sent, body))
+            body = *p.sent;
+        p.sent = body;
+        keep();
+        const WriteResult stored = co_await PurchaseWrites::storePurchase(book, key, body);
         if (!stored.ok()) {
             // Refused or unanswered: nothing else is written for a purchase not stored.
             out.failed << PurchaseStep::Record;
@@ -199,7 +286,11 @@ QCoro::Task<PurchaseOutcome> PurchaseService::run(PurchaseRequest request) {
         }
     }
     if (p.stockDone.contains(false) || p.serialsDone.contains(false)) {
-        const SaleWrites::NodeRead items = co_await SaleWrites::readNode(book.catalogue);
+        SaleWrites::NodeRead items;
+        if (checkedItems)
+            items = *checkedItems;
+        else
+            items = co_await SaleWrites::readNode(book.catalogue);
         for (int i = 0; i < lines.size(); ++i) {
             if (p.stockDone[i] && p.serialsDone[i])
                 continue;

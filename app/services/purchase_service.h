@@ -53,13 +53,15 @@ struct PurchaseOutcome {
         SavedWithFailures, // stored, some later steps not done; a new press finishes them
         Busy,              // a save of this purchase is already running
         SupplierGone,      // the supplier owed a due was deleted meanwhile: nothing is stored
+        LinesRefused,      // a line's item is gone or its stock unreadable (books that check first): nothing stored
     };
     Status status = Status::NotSaved;
     PurchaseTransactionModel record; // as stored, with its invoice number
     QList<PurchaseStep> failed;
-    QStringList unraisedStock; // names of the lines whose stock is not raised yet
-    QStringList goneItems;     // names of the lines whose item left the catalogue: not raised, not recreated
-    bool denied = false;       // a step was refused by the database's rules
+    QStringList unraisedStock;   // names of the lines whose stock is not raised yet
+    QStringList goneItems;       // names of the lines whose item left the catalogue: not raised, not recreated
+    QStringList unreadableStock; // names of the lines whose item's stock is no number (LinesRefused)
+    bool denied = false;         // a step was refused by the database's rules
 
     bool stored() const { return status == Status::Saved || status == Status::SavedWithFailures; }
     // The French text the page shows.
@@ -82,9 +84,13 @@ private:
         std::optional<qint64> number;
         std::optional<QString> supplierKey;             // found before the purchase was stored
         std::optional<PurchaseTransactionModel> stored; // the record as stored
-        QList<bool> stockDone;                          // by line of the stored record
-        QList<bool> serialsDone;                        // by line of the stored record
-        QStringList gone;                               // lines whose item left the catalogue
+        // The record as last sent while its answer is unknown: sent again as is
+        // (its time stamp kept) when nothing else changed, so the retry finds it
+        // stored rather than replacing it, which a seller's role may not do.
+        std::optional<Json> sent;
+        QList<bool> stockDone;   // by line of the stored record
+        QList<bool> serialsDone; // by line of the stored record
+        QStringList gone;        // lines whose item left the catalogue
         bool journalPosted = false;
         bool dueDone = false;
     };
@@ -100,6 +106,11 @@ QCoro::Task<PurchaseOutcome> submitPurchase(PurchaseRequest request);
 // The cash-journal entry of a stored purchase: money out, what was paid
 // (total less due), under the book's type.
 DailyTransactionModel purchaseJournalEntry(const PurchaseBook& book, const PurchaseTransactionModel& record);
+
+// Whether a stored stock reads as a number: none, a number, a blank or "null"
+// text (0, as every list reads them), or a text that reads as one. "NaN",
+// "Infinity" and words do not.
+bool stockReadable(const Json* stock);
 
 // Makes every list a purchase of the book changes reload.
 void refreshPurchaseLists(const PurchaseBook& book);

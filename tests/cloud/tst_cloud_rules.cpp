@@ -507,6 +507,7 @@ void TestCloudRules::resetShop() {
                                   "s3":{"totalAmount":5,"dueAmount":"0","isPaid":false},
                                   "s4":{"totalAmount":5,"dueAmount":"0","pending":true}})"},
         {"Purchase Transition", R"({"b1":{"totalAmount":5}})"},
+        {"Purchase Article Transition", R"({"x1":{"totalAmount":5,"dueAmount":5}})"},
         {"Daily Transaction", R"({"d1":{"type":"Vente","paymentIn":5}})"},
         {"Expense", R"({"e1":{"amount":"5"}})"},
         {"Proforma", R"({"f0":{"status":"pending"}})"},
@@ -573,6 +574,23 @@ void TestCloudRules::sellerGrants_data() {
     row("remove an article by a null update", {"articlePermission"}, "PATCH", "Articles/a1", "null");
     row("article stock", {"purchaseArticlePermission", "purchaseArticleListPermission", "articlePermission"}, "PATCH",
         "Articles/a1", R"({"productStock":"7"})");
+    // What an article purchase and its edit write.
+    const QStringList articleBuying = {"purchaseArticlePermission", "purchaseArticleListPermission",
+                                       "articlePermission"};
+    row("article purchase price", articleBuying, "PATCH", "Articles/a1", R"({"productPurchasePrice":"90"})");
+    row("article sale price",
+        QStringList{"purchaseArticleListPermission", "purchaseArticlePermission", "articlePermission"}, "PATCH",
+        "Articles/a1", R"({"productSalePrice":"120"})");
+    row("article serial numbers", articleBuying, "PATCH", "Articles/a1", R"({"serialNumber":["A1"]})");
+    row("article purchase invoice counter", {"purchaseArticlePermission"}, "PATCH", "Personal Information",
+        R"({"purchaseArticleInvoiceCounter":2})");
+    row("edit an article purchase", {"purchaseArticleListPermission"}, "PATCH", "Purchase Article Transition/x1",
+        R"({"productList":[{"productCode":"A","productStock":"3"}],"totalAmount":6})");
+    row("amount paid of an edited article purchase", {"purchaseArticleListPermission"}, "PATCH",
+        "Purchase Article Transition/x1", R"({"amountReceipt":4})");
+    row("article purchase due", {"purchaseArticleListPermission", "dueListPermission"}, "PATCH",
+        "Purchase Article Transition/x1", R"({"dueAmount":0})");
+    row("supplier due from an article purchase edit", partyDue, "PATCH", "Customers/c1", R"({"due":"300"})");
     // Parties.
     row("add a party", {"partiesPermission"}, "POST", "Customers", R"({"customerName":"Awa","phoneNumber":"77"})");
     row("edit a party", {"partiesPermission"}, "PATCH", "Customers/c1", R"({"customerName":"Awa","phoneNumber":"77"})");
@@ -687,11 +705,26 @@ void TestCloudRules::sellerReads_data() {
                                              "stockPermission",  "purchasePermission",  "purchaseListPermission",
                                              "reportsPermission"}
                               << "Products";
-    QTest::newRow("customers") << QStringList{"salePermission",         "salesListPermission",
-                                              "dueListPermission",      "partiesPermission",
-                                              "ledgerPermission",       "purchasePermission",
-                                              "purchaseListPermission", "purchaseArticlePermission"}
-                               << "Customers";
+    const QStringList customers = {
+        "salePermission",         "salesListPermission",       "dueListPermission",
+        "partiesPermission",      "ledgerPermission",          "purchasePermission",
+        "purchaseListPermission", "purchaseArticlePermission", "purchaseArticleListPermission"};
+    QTest::newRow("customers") << customers << "Customers";
+    // The article purchase edit finds its supplier there.
+    QTest::newRow("customers, article purchase list")
+        << (QStringList{"purchaseArticleListPermission"} + customers.mid(0, 8)) << "Customers";
+    const QStringList categories = {
+        "purchaseArticlePermission", "salePermission",     "salesListPermission",          "productPermission",
+        "articlePermission",         "purchasePermission", "purchaseArticleListPermission"};
+    // The article purchase screens show the category column.
+    QTest::newRow("categories, article purchase") << categories << "Categories";
+    QTest::newRow("categories, article purchase list")
+        << (QStringList{"purchaseArticleListPermission"} + categories.mid(0, 6)) << "Categories";
+    QTest::newRow("articles") << QStringList{"purchaseArticlePermission", "purchaseArticleListPermission",
+                                             "articlePermission"}
+                              << "Articles";
+    QTest::newRow("article purchases") << QStringList{"purchaseArticleListPermission", "reportsPermission"}
+                                       << "Purchase Article Transition";
     QTest::newRow("sales") << QStringList{"salePermission",      "salesListPermission", "dueListPermission",
                                           "partiesPermission",   "ledgerPermission",    "reportsPermission",
                                           "lossProfitPermission"}

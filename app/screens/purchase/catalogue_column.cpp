@@ -23,9 +23,11 @@ namespace {
 constexpr QRgb kInStock = 0xFF10B981;
 }
 
-CataloguePanel* purchaseCataloguePanel(ProviderBase& items, QObject* parent) {
-    auto* panel = new CataloguePanel(items, categoryProvider(), QStringLiteral("Ajouter le produit"),
-                                     &PosGridFilter::ofAnyPrice, parent);
+CataloguePanel* purchaseCataloguePanel(ProviderBase& items, QObject* parent, const QString& addText,
+                                       bool searchesNames) {
+    auto* panel =
+        new CataloguePanel(items, categoryProvider(), addText,
+                           searchesNames ? &PosGridFilter::ofAnyPrice : &PosGridFilter::ofCodesAnyPrice, parent);
     // A purchase shows what the item is bought at.
     panel->model()->setPriceText([](const ProductModel& p) {
         return QString::fromUtf8("Achat · ") + formatMoney(toNum(p.productPurchasePrice));
@@ -39,7 +41,7 @@ CataloguePanel* purchaseCataloguePanel(ProviderBase& items, QObject* parent) {
 }
 
 PurchaseFrame makePurchaseFrame(QWidget* screen, PurchaseCart& cart, ProviderBase& catalogue,
-                                const QList<QWidget*>& rows) {
+                                const QList<QWidget*>& rows, const QString& addText, bool searchesNames) {
     PurchaseFrame f;
     f.content = new QWidget;
     f.content->setObjectName(QStringLiteral("purchaseContent"));
@@ -52,7 +54,7 @@ PurchaseFrame makePurchaseFrame(QWidget* screen, PurchaseCart& cart, ProviderBas
     auto* work = new QHBoxLayout;
     work->setSpacing(12);
     f.panel = new PurchaseCartPanel(cart);
-    f.catalogue = purchaseCataloguePanel(catalogue, screen);
+    f.catalogue = purchaseCataloguePanel(catalogue, screen, addText, searchesNames);
     work->addWidget(f.panel, 6, Qt::AlignTop);
     work->addWidget(f.catalogue->categoryArea(), 0, Qt::AlignTop);
     work->addWidget(f.catalogue->gridArea(), 5, Qt::AlignTop);

@@ -21,7 +21,11 @@ class PurchaseCartPanel;
 
 // The catalogue panel of a purchase screen: tiles priced at what each item is
 // bought at, every price shown, the category tiles pale blue.
-CataloguePanel* purchaseCataloguePanel(ProviderBase& items, QObject* parent);
+// `addText` labels the empty grid's button; `searchesNames`: the search looks
+// at the names too, not only the codes.
+CataloguePanel* purchaseCataloguePanel(ProviderBase& items, QObject* parent,
+                                       const QString& addText = QStringLiteral("Ajouter le produit"),
+                                       bool searchesNames = true);
 
 // The frame of a purchase screen: `rows` above the working area (the cart
 // panel of `cart`, the category column, the grid), scrolled sideways below
@@ -35,7 +39,9 @@ struct PurchaseFrame {
     CataloguePanel* catalogue = nullptr;
 };
 PurchaseFrame makePurchaseFrame(QWidget* screen, PurchaseCart& cart, ProviderBase& catalogue,
-                                const QList<QWidget*>& rows);
+                                const QList<QWidget*>& rows,
+                                const QString& addText = QStringLiteral("Ajouter le produit"),
+                                bool searchesNames = true);
 
 // The cart's lines and the catalogue take the height a window of
 // `windowHeight` leaves them.

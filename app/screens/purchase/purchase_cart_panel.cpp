@@ -112,6 +112,8 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, QWidget* parent)
                             QStringLiteral("Prix"),           QStringLiteral("Total"),       QStringLiteral("Action")};
     for (int c = 0; c < heads.size(); ++c) {
         auto* head = label(heads[c], 13, 700, kMuted);
+        if (c == ColName)
+            m_nameTitle = head;
         m_linesGrid->addWidget(head, 0, c, c == ColName ? Qt::AlignLeft : Qt::AlignCenter);
     }
     m_linesGrid->setColumnStretch(ColName, 1);
@@ -160,6 +162,14 @@ PurchaseCartPanel::PurchaseCartPanel(PurchaseCart& cart, QWidget* parent)
 PurchaseCartPanel::~PurchaseCartPanel() {
     for (LineRow* row : m_rows)
         delete row;
+}
+
+void PurchaseCartPanel::setNameTitle(const QString& title) {
+    m_nameTitle->setText(title);
+}
+
+QString PurchaseCartPanel::nameTitle() const {
+    return m_nameTitle->text();
 }
 
 void PurchaseCartPanel::setLinesHeight(int height) {

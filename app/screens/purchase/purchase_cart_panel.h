@@ -33,6 +33,9 @@ public:
     void refresh();
     // The lines' scrolling area takes this height.
     void setLinesHeight(int height);
+    // The title of the name column ("Nom du produit" unless told).
+    void setNameTitle(const QString& title);
+    QString nameTitle() const;
 
     // ---- Controls (tests drive the panel through them) ----
     QLineEdit* discountAmountField() const { return m_discountAmount; }
@@ -73,6 +76,7 @@ private:
     QScrollArea* m_linesScroll = nullptr;
     QGridLayout* m_linesGrid = nullptr;
     std::vector<LineRow*> m_rows;
+    QLabel* m_nameTitle = nullptr;
     QLabel* m_articleTotal = nullptr;
     QLabel* m_total = nullptr;
     QLineEdit* m_discountPercent = nullptr;

@@ -4,6 +4,7 @@
 #include "core/platform/printer_detection.h"
 #include "core/session.h"
 #include "core/util/numbers.h"
+#include "model/cart.h"
 #include "model/purchase_cart.h"
 #include "provider/providers.h"
 #include "repository/exact_writes.h"
@@ -31,14 +32,23 @@ QString s(const char* text) {
 }
 
 const QString kUnreadReceived = s("Le montant payé n'est pas un nombre : rien n'est enregistré.");
+const QString kWalkInOwing = s("Fonction non autorisé pour un invité");
+
+// Whether the walk-in supplier would be left owed something by this amount paid.
+bool walkInLeftOwing(const PurchaseTransactionModel& record, const QString& received) {
+    if (record.customerType.value_or(QString()) != kWalkInName)
+        return false;
+    const std::optional<ChangeAndDue> figures = purchaseChangeAndDue(received, record.totalAmount.value_or(0));
+    return figures && figures->due > 0;
+}
 
 } // namespace
 
 PurchasePaymentPage::PurchasePaymentPage(PurchaseTransactionModel record, PurchaseSetup setup, QWidget* parent)
-    : PurchasePaymentPageBase(
-          QStringLiteral("purchasePaymentPage"),
-          {s("Achat"), s("Entrez le montant payé"), s("Montant de la monnaie rendue"), s("Montant dû (Total à payer)")},
-          false, record, parent)
+    : PurchasePaymentPageBase(QStringLiteral("purchasePaymentPage"),
+                              {setup.paymentTitle, s("Entrez le montant payé"), s("Montant de la monnaie rendue"),
+                               s("Montant dû (Total à payer)")},
+                              false, record, parent)
     , m_record(std::move(record))
     , m_setup(std::move(setup))
     , m_key(ExactWrites::newKey())
@@ -70,7 +80,10 @@ PurchasePaymentPage::PurchasePaymentPage(PurchaseTransactionModel record, Purcha
             self->cancel();
     });
     // The page opens with the whole payable due.
-    showChangeAndDue(QString());
+    if (m_setup.receivedAtOpening.isEmpty())
+        showChangeAndDue(QString());
+    else
+        m_received->setText(m_setup.receivedAtOpening);
 }
 
 void PurchasePaymentPage::showUnreadPrices(const QStringList& names) {
@@ -131,6 +144,10 @@ QCoro::Task<> PurchasePaymentPage::submitPurchase() {
     run.validate = [self, record] {
         if (self->m_stored)
             return true;
+        if (self->m_setup.walkInPaysInFull && walkInLeftOwing(*record, self->m_received->text().trimmed())) {
+            AppOverlay::showError(kWalkInOwing);
+            return false;
+        }
         if (applyPurchasePayment(*record, PurchasePayment{self->m_received->text().trimmed(),
                                                           self->m_form->paymentType(), sellerName()}))
             return true;

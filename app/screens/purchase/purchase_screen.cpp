@@ -67,18 +67,20 @@ Purchase::Purchase(PurchaseSetup setup, QWidget* parent)
     ScreenHeaderBar::Options header;
     header.backLabel = QStringLiteral("Tableau de bord");
     header.title = m_setup.title;
-    header.icon = KitIcon::AddShoppingCart;
+    header.icon = m_setup.headerIcon;
     header.iconColor = kOrange;
     header.onBack = [this] { goToDashboard(); };
     auto* bar = new ScreenHeaderBar(header);
 
     // The whole screen waits for the profile (the invoice number).
     ProviderBase& items = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, items, {buildCardsRow(), buildChoosersRow()});
+    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, items, {buildCardsRow(), buildChoosersRow()},
+                                                  m_setup.emptyGridAddText, m_setup.searchesNames);
     m_pageStack = frame.pages;
     m_scroll = frame.scroll;
     m_content = frame.content;
     m_panel = frame.panel;
+    m_panel->setNameTitle(m_setup.cartNameTitle);
     setCatalogue(frame.catalogue);
     connect(m_panel, &PurchaseCartPanel::editLineRequested, this, [this](int line) { editLine(line); });
     connect(m_panel, &PurchaseCartPanel::cancelRequested, this, [this] { cancel(); });
@@ -160,7 +162,9 @@ QWidget* Purchase::buildChoosersRow() {
                                 m_addProduct),
                  4);
 
-    auto* kind = infoCard(QStringLiteral("Fournisseur"));
+    auto* kind = infoCard(m_setup.kindCard);
+    if (m_setup.kindCard.isEmpty())
+        kind->setMinimumWidth(120); // a card without caption still stands as a card
     h->addWidget(kind);
     return row;
 }
@@ -193,6 +197,14 @@ void Purchase::onParties(const AsyncValue<QList<CustomerModel>>& value) {
         m_supplierBox->clear();
         for (const CustomerEntry& e : supplierEntries(m_parties))
             m_supplierBox->addItem(e.label, e.value);
+        if (!m_setup.cutsLongSupplierNames) {
+            // Every name whole: the entries follow the suppliers' order.
+            int i = 0;
+            for (const CustomerModel& c : m_parties) {
+                if (c.type == kSupplierWord && i < m_supplierBox->count())
+                    m_supplierBox->setItemText(i++, c.customerName + QLatin1Char(' ') + c.phoneNumber);
+            }
+        }
         refreshSupplierBox();
     }
 }
@@ -204,7 +216,7 @@ CartNotice Purchase::addByCode(const QString& code) {
 }
 
 void Purchase::showNotice(CartNotice notice) {
-    if (const QString text = cartNoticeText(notice); !text.isEmpty())
+    if (const QString text = m_setup.textOf(notice); !text.isEmpty())
         AppOverlay::showError(text);
 }
 
@@ -312,7 +324,7 @@ void Purchase::openAddSupplier() {
 }
 
 void Purchase::openAddProduct() {
-    if (!session().finalUserRoleModel.productPermission) {
+    if (!(session().finalUserRoleModel.*m_setup.addItemPermission)) {
         AppOverlay::showError(kAccessRefused);
         return;
     }

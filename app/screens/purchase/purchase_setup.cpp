@@ -8,6 +8,14 @@
 
 namespace tindrel {
 
+QString PurchaseSetup::textOf(CartNotice notice) const {
+    if (noticeText) {
+        if (QString own = noticeText(notice); !own.isEmpty())
+            return own;
+    }
+    return cartNoticeText(notice);
+}
+
 PurchaseSetup PurchaseSetup::products() {
     PurchaseSetup s;
     s.book = PurchaseBook::products();

@@ -11,6 +11,7 @@
 #include "screens/purchase/purchase_cart_panel.h"
 #include "screens/purchase/purchase_line_dialog.h"
 #include "screens/purchase_edit/purchase_edit_payment_page.h"
+#include "services/purchase_service.h"
 #include "shell/calculator/simple_calculator.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
@@ -39,15 +40,15 @@ PurchaseEdit::PurchaseEdit(PurchaseSetup setup, QString purchaseKey, PurchaseTra
     , m_setup(std::move(setup))
     , m_purchaseKey(std::move(purchaseKey))
     , m_editId(ExactWrites::newKey())
-    , m_cart(std::move(stored)) {
+    , m_cart(std::move(stored), {m_setup.editQuantityAsWritten, m_setup.editKeepsGoneLines}) {
     setObjectName(QStringLiteral("PurchaseEditScreen"));
     setStyleSheet(QStringLiteral("#PurchaseEditScreen{background:#F1F5F9;}"));
     setAttribute(Qt::WA_StyledBackground);
 
     ScreenHeaderBar::Options header;
-    header.backLabel = QStringLiteral("Liste d'achat");
-    header.title = QString::fromUtf8("Modifier l'achat");
-    header.icon = KitIcon::AddShoppingCart;
+    header.backLabel = m_setup.editBackLabel;
+    header.title = m_setup.editTitle;
+    header.icon = m_setup.headerIcon;
     header.iconColor = kOrange;
     header.onBack = [this] { cancel(); };
     auto* bar = new ScreenHeaderBar(header);
@@ -55,7 +56,8 @@ PurchaseEdit::PurchaseEdit(PurchaseSetup setup, QString purchaseKey, PurchaseTra
     // The whole screen waits for the shop profile. "Ajouter le produit" has no
     // action here: the edit buys from the catalogue as it is.
     ProviderBase& catalogue = m_setup.catalogueProvider ? m_setup.catalogueProvider() : productProvider();
-    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, catalogue, {buildCardsRow(), buildSecondRow()});
+    const PurchaseFrame frame = makePurchaseFrame(this, m_cart, catalogue, {buildCardsRow(), buildSecondRow()},
+                                                  m_setup.emptyGridAddText, m_setup.searchesNames);
     m_pageStack = frame.pages;
     m_scroll = frame.scroll;
     m_panel = frame.panel;
@@ -148,8 +150,11 @@ void PurchaseEdit::onProducts(const AsyncValue<QList<ProductModel>>& value) {
     // the catalogue as it stands now: while it reloads, the list of the last
     // load may still hold a product deleted since.
     m_catalogue->showCatalogue(value);
-    if (const QList<ProductModel>* current = value.value(); current && m_cart.tryLoad(*current))
+    if (const QList<ProductModel>* current = value.value(); current && m_cart.tryLoad(*current)) {
         refreshCart();
+        if (!m_cart.goneLines().isEmpty())
+            AppOverlay::showInfo(goneItemsText(m_cart.goneLines()));
+    }
 }
 
 void PurchaseEdit::submitSearch() {

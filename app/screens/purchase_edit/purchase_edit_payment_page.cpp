@@ -123,11 +123,17 @@ QCoro::Task<> PurchaseEditPaymentPage::submit() {
     run.form = this;
     run.button = m_form->submitButton();
     run.validate = [self, due] {
-        if (const std::optional<QString> read = dueRead(self->m_form->dueEdit()->text())) {
+        const std::optional<QString> read = dueRead(self->m_form->dueEdit()->text());
+        if (!read) {
+            shell::AppOverlay::showSnackBar(kUnreadDue, shell::AppOverlay::kSnackBarMs, self, shell::SnackTone::Error);
+            return false;
+        }
+        // What stays due is never below 0 nor above what the purchase costs.
+        if (editDueAccepted(*read, self->m_corrected.totalAmount.value_or(0))) {
             *due = *read;
             return true;
         }
-        shell::AppOverlay::showSnackBar(kUnreadDue, shell::AppOverlay::kSnackBarMs, self, shell::SnackTone::Error);
+        shell::AppOverlay::showError(s("Montant dû invalide : entre 0 et le total."));
         return false;
     };
     run.write = write;

@@ -63,6 +63,8 @@ const char* svgBody(KitIcon icon) {
         return R"(<rect x="3" y="3" width="8" height="10" rx="1.5"/><rect x="13" y="3" width="8" height="6" rx="1.5"/><rect x="3" y="15" width="8" height="6" rx="1.5"/><rect x="13" y="11" width="8" height="10" rx="1.5"/>)";
     case KitIcon::PointOfSale:
         return R"(<rect x="5" y="3" width="14" height="6" rx="1"/><path d="M4 11h16l1 10H3z"/><path d="M8 6h8M7.5 14h1M11.5 14h1M15.5 14h1M7.5 17.5h9"/>)";
+    case KitIcon::ShoppingBag:
+        return R"(<path d="M5 7.5h14l-1 13.5H6z"/><path d="M9 10V6.5a3 3 0 0 1 6 0V10"/>)";
     case KitIcon::AddShoppingCart:
         return R"(<path d="M2.5 3.5h3l2.2 11h10.8l2-8H8"/><circle cx="9" cy="19.5" r="1.5"/><circle cx="17" cy="19.5" r="1.5"/><path d="M13 7.5v5M10.5 10h5"/>)";
     case KitIcon::LocalShipping:

@@ -65,6 +65,8 @@ enum class KitIcon {
     Tune,
     WifiOff,
     BarChart,
+    // The article purchase screens.
+    ShoppingBag,
 };
 
 // The icon at `size` logical pixels in `color`, sharp on high-density screens.

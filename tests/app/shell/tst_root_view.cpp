@@ -93,7 +93,7 @@ private slots:
             {"/purchase", true, "Purchase"},
             {"/product", true, "Product"},
             {"/articles", true, "Articles"},
-            {"/purchase_article", true, "PurchaseArticle"},
+            {"/purchase_article", true, "Purchase"}, // the purchase screen set up for articles
             {"/purchaseArticleList", true, "PurchaseArticleList"},
             {"/supplier", true, "SupplierList"},
             {"/customerList", true, "CustomerList"},

@@ -8,10 +8,13 @@
 #include "screens/auth/login_repo.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 #include <map>
 #include <qcoro/qcorotask.h>
@@ -123,6 +126,21 @@ bool AppHarness::signInSubUser(const QString& email, const QString& password, co
     if (!awaitTask(repo.signIn(QPointer<QWidget>(&screen))))
         return false;
     return session().isSubUser && session().userKey == shopKey;
+}
+
+QStringList AppHarness::shopRequests(const QString& shopKey) {
+    QStringList out;
+    const QString shop = "/" + shopKey + "/";
+    for (const QJsonValue& v : m_cloud.requestLog()) {
+        const QJsonObject o = v.toObject();
+        QString path = QUrl::fromPercentEncoding(o.value("path").toString().toUtf8()).section('?', 0, 0);
+        if (path.startsWith(shop))
+            path = path.mid(shop.size());
+        if (path.endsWith(".json"))
+            path.chop(5);
+        out << o.value("method").toString() + " " + path;
+    }
+    return out;
 }
 
 void AppHarness::signOut() {

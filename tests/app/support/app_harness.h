@@ -33,6 +33,9 @@ public:
     // which find its role; true when the session is then that sub-user's on `shopKey`.
     bool signInSubUser(const QString& email, const QString& password, const QString& shopKey);
     void signOut();
+    // The cloud's request log as "METHOD path" with the path below the shop
+    // `shopKey`, without ".json" and query.
+    QStringList shopRequests(const QString& shopKey);
 
 private:
     class Registry;
