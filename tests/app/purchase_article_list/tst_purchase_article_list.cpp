@@ -38,7 +38,7 @@ const QString kNode = QStringLiteral("Purchase Article Transition");
 // Three purchases stored in the order A (k1), B (k2), C (k3).
 const char* kPurchases =
     R"({"k1":{"customerName":"Sodibe","invoiceNumber":"1","purchaseDate":"2024-05-01 10:00:00.000",)"
-    R"("paymentType":"Espèce (Cash)","totalAmount":15000,"dueAmount":0,"isPaid":true,)"
+    R"j("paymentType":"Espèce (Cash)","totalAmount":15000,"dueAmount":0,"isPaid":true,)j"
     R"("productList":[{"productName":"Carton","productCode":"c1","productStock":"3"}]},)"
     R"("k2":{"customerName":"Sotrac","invoiceNumber":"2","purchaseDate":"2024-12-31 23:59:59.000",)"
     R"("paymentType":"Chèque","totalAmount":2500.5,"dueAmount":"500"},)"
