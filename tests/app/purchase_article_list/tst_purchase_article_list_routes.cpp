@@ -75,10 +75,11 @@ private slots:
                                        R"({"a1":{"productName":"Carton","productCode":"c1","productStock":"7"}})"));
         QVERIFY(m_app.cloud().adminPut(
             shop + "/Purchase Article Transition",
-            QString::fromUtf8(R"({"k1":{"customerName":"Sodibe","invoiceNumber":"4","purchaseDate":"2024-05-01 )"
-                              R"j(10:00:00.000","paymentType":"Espèce (Cash)","totalAmount":15000,"dueAmount":0,)j"
-                              R"("isPaid":true,"productList":[{"productName":"Carton","productCode":"c1",)"
-                              R"("productStock":"3"}]}})")
+            QString::fromUtf8(
+                R"({"k1":{"customerName":"Sodibe","discountAmount":0,"returnAmount":0,"invoiceNumber":"4","purchaseDate":"2024-05-01 )"
+                R"j(10:00:00.000","paymentType":"Espèce (Cash)","totalAmount":15000,"dueAmount":0,)j"
+                R"("isPaid":true,"productList":[{"productName":"Carton","productCode":"c1",)"
+                R"("productStock":"3"}]}})")
                 .toUtf8()));
         purchaseArticleTransitionProvider().invalidate();
         profileDetailsProvider().invalidate();
