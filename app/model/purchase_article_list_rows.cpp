@@ -18,21 +18,25 @@ QString articlePurchaseStatusText(bool paid) {
     return paid ? QString::fromUtf8("Payé") : QString::fromUtf8("Dû");
 }
 
+ArticlePurchaseRow articlePurchaseRow(const PurchaseArticleTransactionModel& p, int position) {
+    ArticlePurchaseRow r;
+    r.purchase = position;
+    r.date = articlePurchaseDateText(p.purchaseDate);
+    r.invoice = p.invoiceNumber.value_or(QString());
+    r.supplier = p.customerName.value_or(QString());
+    r.paymentType = p.paymentType.value_or(QString());
+    r.total = plainDecimalText(p.totalAmount.value_or(0));
+    r.due = plainDecimalText(p.dueAmount.value_or(0));
+    r.paid = p.isPaid.value_or(false);
+    return r;
+}
+
 QList<ArticlePurchaseRow> articlePurchaseRows(const QList<PurchaseArticleTransactionModel>& purchases) {
     QList<ArticlePurchaseRow> rows;
     rows.reserve(purchases.size());
-    for (qsizetype i = purchases.size() - 1; i >= 0; --i) {
-        const PurchaseArticleTransactionModel& p = purchases.at(i);
-        ArticlePurchaseRow r;
-        r.purchase = int(i);
-        r.date = articlePurchaseDateText(p.purchaseDate);
-        r.invoice = p.invoiceNumber.value_or(QString());
-        r.supplier = p.customerName.value_or(QString());
-        r.paymentType = p.paymentType.value_or(QString());
-        r.total = plainDecimalText(p.totalAmount.value_or(0));
-        r.due = plainDecimalText(p.dueAmount.value_or(0));
-        r.paid = p.isPaid.value_or(false);
-        rows << r;
+    for (int row = 0; row < purchases.size(); ++row) {
+        const int at = articlePurchaseAt(row, purchases.size());
+        rows << articlePurchaseRow(purchases.at(at), at);
     }
     return rows;
 }

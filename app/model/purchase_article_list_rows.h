@@ -3,7 +3,8 @@
 // The article purchase list's rows, pure: one row per stored article purchase,
 // the last one the database returned first, with its texts as the table shows
 // them (day/month/year without leading zeros, the amounts in plain decimal
-// form, "Payé" only when the stored flag says so). Prepared once per load.
+// form, "Payé" only when the stored flag says so). The screen makes a row's
+// texts only when the table first shows it.
 
 #include "model/trade_models.h"
 
@@ -28,6 +29,12 @@ QString articlePurchaseDateText(const std::optional<QString>& purchaseDate);
 // "Payé" or "Dû".
 QString articlePurchaseStatusText(bool paid);
 
+// The row of one purchase, the one at `position` in the loaded list.
+ArticlePurchaseRow articlePurchaseRow(const PurchaseArticleTransactionModel& purchase, int position);
+// The position in the loaded list of the purchase shown at `row` (the reverse order).
+inline int articlePurchaseAt(int row, qsizetype loaded) {
+    return int(loaded) - 1 - row;
+}
 // The rows of `purchases` in the shown order: the reverse of the loaded order.
 QList<ArticlePurchaseRow> articlePurchaseRows(const QList<PurchaseArticleTransactionModel>& purchases);
 

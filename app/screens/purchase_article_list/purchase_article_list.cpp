@@ -176,9 +176,8 @@ void PurchaseArticleListView::onPurchases(const AsyncValue<QList<PurchaseArticle
         return;
     }
     m_purchases = *value.value();
-    m_rows = articlePurchaseRows(m_purchases);
-    m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
-        const ArticlePurchaseRow& r = m_rows.at(row);
+    m_table->setRows(rowCount(), [this](int row) -> QList<TableCell> {
+        const ArticlePurchaseRow r = articlePurchaseRow(purchaseAt(row), articlePurchaseAt(row, m_purchases.size()));
         const QColor grey = QColor::fromRgba(kGrey);
         return {CellText{QString::number(row + 1), false, grey},
                 CellText{r.date, true},
@@ -190,10 +189,14 @@ void PurchaseArticleListView::onPurchases(const AsyncValue<QList<PurchaseArticle
                 TableCell::pill(articlePurchaseStatusText(r.paid), r.paid ? kGreen : kAmber),
                 TableCell::actions()};
     });
-    m_cardStack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
+    m_cardStack->setCurrentIndex(m_purchases.isEmpty() ? 1 : 0);
     m_loaded = true;
     ++m_loads;
     m_stack->setCurrentIndex(2);
+}
+
+const PurchaseArticleTransactionModel& PurchaseArticleListView::purchaseAt(int row) const {
+    return m_purchases.at(articlePurchaseAt(row, m_purchases.size()));
 }
 
 bool PurchaseArticleListView::showsFailure() const {
@@ -205,7 +208,7 @@ bool PurchaseArticleListView::showsEmpty() const {
 }
 
 QList<ActionItem> PurchaseArticleListView::actionsOf(int row) const {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rowCount())
         return {};
     // Everyone sees the three entries; the actions themselves refuse a sub-user.
     return {actionItem(QStringLiteral("print"), KitIcon::Print, QStringLiteral("Imprimer")),
@@ -214,9 +217,9 @@ QList<ActionItem> PurchaseArticleListView::actionsOf(int row) const {
 }
 
 QCoro::Task<> PurchaseArticleListView::runAction(int row, QString value) {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rowCount())
         co_return;
-    const PurchaseArticleTransactionModel purchase = m_purchases.at(m_rows.at(row).purchase);
+    const PurchaseArticleTransactionModel purchase = purchaseAt(row);
     const QString key = purchase.keyId.value_or(QString());
     const auto profileValue = profileDetailsProvider().read();
     const std::optional<PersonalInformationModel> profile =

@@ -4,7 +4,8 @@
 // article purchase, the last one stored first, in one table without figures,
 // filters or search; per purchase its invoice, its edit and its delete. A
 // sub-user prints only: "Modifier" and "Supprimer" are refused inside the
-// actions whatever the menu shows. The rows are prepared once per load.
+// actions whatever the menu shows. A row's texts are made when the table
+// first shows it, so a big shop's list opens at once.
 
 #include "model/purchase_article_list_rows.h"
 #include "provider/async_value.h"
@@ -44,8 +45,9 @@ public:
 
     // What the screen shows, for checks.
     const QList<PurchaseArticleTransactionModel>& purchases() const { return m_purchases; }
-    const QList<ArticlePurchaseRow>& rows() const { return m_rows; }
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return int(m_purchases.size()); }
+    // The purchase shown at `row`.
+    const PurchaseArticleTransactionModel& purchaseAt(int row) const;
     bool loaded() const { return m_loaded; }
     // How many loads have reached the table.
     int loads() const { return m_loads; }
@@ -62,7 +64,6 @@ private:
     QWidget* buildFailure();
 
     QList<PurchaseArticleTransactionModel> m_purchases;
-    QList<ArticlePurchaseRow> m_rows;
     bool m_loaded = false;
     int m_loads = 0;
 
