@@ -21,6 +21,7 @@
 #include "screens/profile/profile_pages.h"
 #include "screens/purchase/purchase_screen.h"
 #include "screens/purchase_article/article_purchase.h"
+#include "screens/purchase_article_list/purchase_article_list.h"
 #include "screens/purchase_list/purchase_list.h"
 #include "screens/reports/report_hub.h"
 #include "screens/sale_list/sale_list.h"
@@ -30,8 +31,14 @@
 #include "shell/frame/placeholder_screen.h"
 #include "shell/frame/route_table.h"
 #include "shell/frame/top_bar.h"
+#include "shell/kit/buttons.h"
+#include "shell/kit/kit_font.h"
+#include "shell/overlay/app_overlay.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tindrel::shell {
 
@@ -67,6 +74,35 @@ ScreenFactory placeholder(const QString& screenName, std::optional<int> navIndex
     };
 }
 
+// A route without a sidebar entry of its own, kept to the users whose role
+// holds the permission of the entry named `navTitle`: the others get the
+// refusal and a way back to the dashboard, and the screen is never built.
+ScreenFactory withPermission(const QString& navTitle, ScreenFactory screen) {
+    return [navTitle, screen](const QVariant& argument) -> QWidget* {
+        if (checkPermission(navTitle))
+            return screen(argument);
+        AppOverlay::showError(kAccessRefusedText);
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("accessRefusedPage"));
+        auto* column = new QVBoxLayout(page);
+        column->addStretch(1);
+        auto* text = new QLabel(kAccessRefusedText);
+        text->setTextFormat(Qt::PlainText);
+        text->setFont(kitFont(18, 600));
+        column->addWidget(text, 0, Qt::AlignHCenter);
+        column->addSpacing(20);
+        auto* back = makeFilledButton(QStringLiteral("Tableau de bord"));
+        QPointer<QWidget> guard(page);
+        QObject::connect(back, &QPushButton::clicked, page, [guard] {
+            if (Navigator* nav = guard ? Navigator::of(guard) : nullptr)
+                nav->replaceAll(QStringLiteral("/dashBoard"));
+        });
+        column->addWidget(back, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return page;
+    };
+}
+
 QList<RouteDef> appRouteTable() {
     using A = RouteAccess;
     return {
@@ -81,7 +117,8 @@ QList<RouteDef> appRouteTable() {
         {QStringLiteral("/purchase_article"), A::Gated,
          [](const QVariant&) -> QWidget* { return makePurchaseArticleScreen(); }},
         {QStringLiteral("/purchaseArticleList"), A::Gated,
-         placeholder(QStringLiteral("PurchaseArticleList"), std::nullopt, QString::fromUtf8("Achats d'articles"))},
+         withPermission(QStringLiteral("Liste d'articles"),
+                        [](const QVariant&) -> QWidget* { return new PurchaseArticleList; })},
         {QStringLiteral("/supplier"), A::Gated, [](const QVariant&) -> QWidget* { return new SupplierList; }},
         {QStringLiteral("/customerList"), A::Gated, [](const QVariant&) -> QWidget* { return new CustomerList; }},
         {QStringLiteral("/expenses"), A::Gated, [](const QVariant&) -> QWidget* { return new ExpensesList; }},

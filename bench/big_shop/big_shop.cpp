@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 using namespace tindrel;
 
@@ -157,6 +158,38 @@ PurchaseTransactionModel purchase(int i) {
     return p;
 }
 
+// An article purchase of two lines, one supplier in 50, one in five still owed in part.
+PurchaseArticleTransactionModel articlePurchase(int i) {
+    PurchaseArticleTransactionModel p(QStringLiteral("Fournisseur %1").arg(i % 50), phone(900000 + i % 50),
+                                      text("Fournisseur"), 0.0, QString::number(i + 1), momentText(i * 2, 200000));
+    QList<ArticleModel> lines;
+    double total = 0;
+    for (int line = 0; line < 2; ++line) {
+        const int item = (i * 17 + line * 5) % 2000;
+        ArticleModel bought;
+        bought.productName = text(kNames[item % 15]) + QStringLiteral(" (article) ") + QString::number(item);
+        bought.productCode = QStringLiteral("A%1").arg(item, 6, 10, QLatin1Char('0'));
+        bought.productStock = QString::number(6 + line * 6);
+        bought.productUnit = text(kUnits[item % 4]);
+        bought.productPurchasePrice = QString::number(price(item) * 8 / 10);
+        bought.productSalePrice = QString::number(price(item));
+        bought.productWholeSalePrice = bought.productSalePrice;
+        bought.productDealerPrice = bought.productSalePrice;
+        total += price(item) * 8 / 10 * (6 + line * 6);
+        lines.append(bought);
+    }
+    const double due = i % 5 == 0 ? std::floor(total / 4) : 0;
+    p.totalAmount = total;
+    p.amountReceipt = total - due;
+    p.dueAmount = due;
+    p.returnAmount = 0;
+    p.isPaid = due == 0;
+    p.paymentType = text(kPayments[i % 4]);
+    p.sellerName = text("Admin");
+    p.productList = lines;
+    return p;
+}
+
 CustomerModel party(int i) {
     CustomerModel c;
     const bool supplier = i % 10 == 9;
@@ -209,6 +242,10 @@ QByteArray purchases(int first, int count) {
     return batch('b', first, count, purchase);
 }
 
+QByteArray articlePurchases(int first, int count) {
+    return batch('a', first, count, articlePurchase);
+}
+
 QByteArray parties(int first, int count) {
     return batch('c', first, count, party);
 }
@@ -224,6 +261,8 @@ QString nodeOf(Batch b) {
         return QStringLiteral("Sales Transition");
     if (b == purchases)
         return QStringLiteral("Purchase Transition");
+    if (b == articlePurchases)
+        return QStringLiteral("Purchase Article Transition");
     if (b == parties)
         return QStringLiteral("Customers");
     return QStringLiteral("Daily Transaction");

@@ -2,9 +2,10 @@
 
 // The big shop every big-shop benchmark loads: products, sales whose cart
 // lines are stored as the point of sale writes them (each line its own JSON
-// text inside the sale), purchases, parties and the cash journal. Entries go
-// under push-like keys that sort in creation order; the same index always
-// gives the same entry, so a node can be seeded in batches or grown later.
+// text inside the sale), purchases, article purchases, parties and the cash
+// journal. Entries go under push-like keys that sort in creation order; the
+// same index always gives the same entry, so a node can be seeded in batches
+// or grown later.
 
 #include <QByteArray>
 #include <QString>
@@ -28,8 +29,9 @@ using Batch = QByteArray (*)(int first, int count);
 QByteArray products(int first, int count);
 QByteArray sales(int first, int count); // three lines each, products of a 20 000-product catalogue
 QByteArray purchases(int first, int count);
-QByteArray parties(int first, int count); // customers, one supplier in ten
-QByteArray journal(int first, int count); // one entry per sale, the sale inside as the journal keeps it
+QByteArray articlePurchases(int first, int count); // two article lines each, one in five partly owed
+QByteArray parties(int first, int count);          // customers, one supplier in ten
+QByteArray journal(int first, int count);          // one entry per sale, the sale inside as the journal keeps it
 
 // The node each batch fills.
 QString nodeOf(Batch batch);

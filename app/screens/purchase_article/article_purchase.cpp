@@ -9,6 +9,7 @@
 #include "screens/purchase/purchase_screen.h"
 #include "screens/purchase/purchase_setup.h"
 #include "screens/purchase_edit/purchase_edit.h"
+#include "screens/purchase_hooks/purchase_hooks.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
 #include "shell/frame/top_bar.h"
@@ -142,3 +143,13 @@ void openPurchaseArticleEditScreen(QWidget* context, QString purchaseKey, Purcha
 }
 
 } // namespace tindrel
+
+namespace {
+
+// The article purchase list opens the edit screen through its hook.
+const bool kEditInstalled = [] {
+    tindrel::purchases::setPurchaseArticleEditOpener(&tindrel::openPurchaseArticleEditScreen);
+    return true;
+}();
+
+} // namespace

@@ -14,6 +14,13 @@ PurchaseEditOpener& editOpener() {
     return fn;
 }
 
+PurchaseArticleEditOpener& articleEditOpener() {
+    static PurchaseArticleEditOpener fn;
+    return fn;
+}
+
+const QString kPageMissing = QStringLiteral("Cette page n'est pas disponible.");
+
 } // namespace
 
 void setPurchaseEditOpener(PurchaseEditOpener opener) {
@@ -28,7 +35,22 @@ void openPurchaseEdit(QWidget* context, PurchaseEditRequest request) {
     if (auto& fn = editOpener())
         fn(context, std::move(request));
     else
-        shell::AppOverlay::showError(QStringLiteral("Cette page n'est pas disponible."));
+        shell::AppOverlay::showError(kPageMissing);
+}
+
+void setPurchaseArticleEditOpener(PurchaseArticleEditOpener opener) {
+    articleEditOpener() = std::move(opener);
+}
+
+bool hasPurchaseArticleEditOpener() {
+    return bool(articleEditOpener());
+}
+
+void openPurchaseArticleEdit(QWidget* context, QString purchaseKey, PurchaseArticleTransactionModel purchase) {
+    if (auto& fn = articleEditOpener())
+        fn(context, std::move(purchaseKey), std::move(purchase));
+    else
+        shell::AppOverlay::showError(kPageMissing);
 }
 
 } // namespace tindrel::purchases

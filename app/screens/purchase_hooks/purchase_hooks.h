@@ -1,7 +1,8 @@
 #pragma once
 
 // The pages the purchase side opens from one another: the purchase list opens
-// the edit screen of a stored purchase. The edit screen puts its opener here
+// the edit screen of a stored purchase, the article purchase list the edit
+// screen of a stored article purchase. The edit screen puts its opener here
 // when the library loads (a static installer in its own .cpp), so the list
 // does not include its header. Until one is installed, the list says in
 // French that the page is not available.
@@ -30,5 +31,13 @@ using PurchaseEditOpener = std::function<void(QWidget* context, PurchaseEditRequ
 void setPurchaseEditOpener(PurchaseEditOpener opener);
 bool hasPurchaseEditOpener();
 void openPurchaseEdit(QWidget* context, PurchaseEditRequest request);
+
+// The edit screen of a stored article purchase, pushed over `context` with the
+// database key the purchase was read with.
+using PurchaseArticleEditOpener =
+    std::function<void(QWidget* context, QString purchaseKey, PurchaseArticleTransactionModel purchase)>;
+void setPurchaseArticleEditOpener(PurchaseArticleEditOpener opener);
+bool hasPurchaseArticleEditOpener();
+void openPurchaseArticleEdit(QWidget* context, QString purchaseKey, PurchaseArticleTransactionModel purchase);
 
 } // namespace tindrel::purchases

@@ -7,6 +7,7 @@
 
 #include "model/trade_models.h"
 #include "repository/purchase_writes.h"
+#include "services/purchase_cancel_service.h"
 
 #include <QString>
 #include <functional>
@@ -27,5 +28,16 @@ QCoro::Task<> runCancelFlow(QWidget* context, PurchaseBook book, QString purchas
 // The connection is checked before the confirmation opens.
 QCoro::Task<> runDeleteFlow(QWidget* context, PurchaseBook book, QString purchaseKey, PurchaseTransactionModel purchase,
                             std::function<void(bool done)> onDone);
+
+// The delete of the article purchase list: the connection is checked first,
+// then the owner, then the plain confirmation ("Confirmation", "Vous confirmez
+// la suppression ?"). "Confirmer" deletes under "Suppression..." (one press,
+// one request) and says "OK!" only once the database took it; a refused or
+// unanswered request keeps the record, reloads nothing and says why.
+QCoro::Task<> runPlainDeleteFlow(QWidget* context, PurchaseBook book, QString purchaseKey,
+                                 std::function<void(bool done)> onDone);
+
+// The French text of a delete that did not go through.
+QString deleteFailureText(const PurchaseActionOutcome& outcome);
 
 } // namespace tindrel::purchases
