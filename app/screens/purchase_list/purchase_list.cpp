@@ -409,10 +409,8 @@ void PurchaseList::fillWords() {
 }
 
 void PurchaseList::applyFilter() {
+    // The scope's rows have their words already (scopeChanged reads them).
     const PurchaseListFilter filter = PurchaseListFilter::of(scope(), m_status, m_search);
-    // Before a search: the rows of the scope get their words first.
-    if (!filter.query.isEmpty() && !searchReady())
-        addPurchaseSearchWordsOf(m_rows, m_scoped, m_purchases);
     while (!m_steps.isEmpty() && !filter.narrows(m_steps.last().filter))
         m_steps.removeLast();
     if (m_steps.isEmpty() || !(m_steps.last().filter == filter)) {
