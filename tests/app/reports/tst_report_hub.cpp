@@ -17,6 +17,7 @@
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
+#include "shell/frame/sidebar.h"
 #include "shell/kit/period_selector.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
@@ -463,6 +464,14 @@ private slots:
         auto* selector = inHub->findChild<PeriodSelector*>();
         QVERIFY(selector);
         QVERIFY(selector->findChildren<QPushButton*>().first()->mapTo(inHub, QPoint()).x() < 8);
+        // The hub's own entry, low in the sidebar, is scrolled into view.
+        auto* sidebar = hub->findChild<SideBarWidget*>();
+        QVERIFY(sidebar);
+        NavTile* active = nullptr;
+        for (NavTile* tile : sidebar->tiles())
+            active = tile->isActive() ? tile : active;
+        QVERIFY(active);
+        QTRY_COMPARE(active->visibleRegion().boundingRect().height(), active->height());
     }
 
     // A failed read shows a fixed text; its button reads the list again, in place.
