@@ -105,7 +105,8 @@ DailyTransaction::DailyTransaction(QWidget* parent)
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(8);
     m_periodSelector = new PeriodSelector(m_period, [this](const DatePeriod& p) { setPeriod(p); });
-    toolbar->addWidget(m_periodSelector, 1);
+    toolbar->addWidget(m_periodSelector);
+    toolbar->addStretch(1);
     m_export = makeExcelExportButton([this] {
         exportTableToExcel(kJournalExportFile, journalExportHeaders(), exportLines(), QStringLiteral("Journal"));
     });
@@ -145,7 +146,9 @@ DailyTransaction::DailyTransaction(QWidget* parent)
     m_panelStack = new QStackedWidget;
     m_table = new ModernTable({{QStringLiteral("Date"), 3, Qt::AlignLeft, std::nullopt, true},
                                {QStringLiteral("Type"), 2, Qt::AlignLeft, std::nullopt, true},
-                               {QString::fromUtf8("Libellé"), 4},
+                               // Readable beside the amounts in the report hub's narrower
+                               // panel, where the total gives way first.
+                               {QString::fromUtf8("Libellé"), 4, Qt::AlignLeft, std::nullopt, false, 0, 120},
                                {QStringLiteral("Total"), 2, Qt::AlignRight, std::nullopt, true, 1},
                                {QString::fromUtf8("Entrée"), 2, Qt::AlignRight, std::nullopt, true},
                                {QStringLiteral("Sortie"), 2, Qt::AlignRight, std::nullopt, true},

@@ -335,11 +335,12 @@ QWidget* LossProfitScreen::buildSalesCard() {
         column->addWidget(m_tableEmpty, 1);
     } else {
         const QList<ListColumn> columns{
-            {QStringLiteral("Date"), 3, Qt::AlignLeft, std::nullopt, false, 0, 90},
+            {QStringLiteral("Date"), 3, Qt::AlignLeft, std::nullopt, true},
             {QStringLiteral("Facture"), 2, Qt::AlignLeft, std::nullopt, true},
-            {QStringLiteral("Client"), 3, Qt::AlignLeft, std::nullopt, false, 0, 90},
+            {QStringLiteral("Client"), 3, Qt::AlignLeft, std::nullopt, false, 0, 110},
             {QStringLiteral("Vente"), 2, Qt::AlignRight, std::nullopt, true},
-            {QStringLiteral("Coût"), 2, Qt::AlignRight, std::nullopt, true},
+            // Shown for information only: the first to give way to a readable client.
+            {QStringLiteral("Coût"), 2, Qt::AlignRight, std::nullopt, true, 1},
             {QStringLiteral("Marge"), 2, Qt::AlignRight, std::nullopt, true},
             {QStringLiteral("Statut"), 2, Qt::AlignCenter, std::nullopt, true},
         };

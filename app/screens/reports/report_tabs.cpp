@@ -105,7 +105,9 @@ void ReportTab::build(const QList<Tile>& tiles, const QList<ListColumn>& columns
             else
                 setPeriod(p);
         });
-        toolbar->addWidget(m_periodSelector, 1);
+        // The chips start at the left edge, under the report's title, whatever the actions.
+        toolbar->addWidget(m_periodSelector);
+        toolbar->addStretch(1);
     } else {
         auto* leadLabel = plainLabel(lead);
         leadLabel->setStyleSheet(QStringLiteral("color:#64748B;"));

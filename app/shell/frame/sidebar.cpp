@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -332,6 +333,14 @@ SideBarWidget::SideBarWidget(int activeIndex, QWidget* parent)
         auto* tile = new NavTile(entry, i, i == activeIndex, checkPermission(entry.title), list);
         items->addWidget(tile);
         m_tiles << tile;
+        if (i == activeIndex) {
+            // On a short window a screen low in the list (journal, reports) keeps its entry in view.
+            QPointer<NavTile> active(tile);
+            connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll, active] {
+                if (active)
+                    scroll->ensureWidgetVisible(active, 0, 8);
+            });
+        }
     }
     items->addStretch(1);
     scroll->setWidget(list);

@@ -112,7 +112,8 @@ QString filterChipStyle(ChipTone tone) {
     const QString checked = tone == ChipTone::Green
                                 ? QStringLiteral("background:#DCFCE7;border-color:#16A34A;color:#14532D;")
                                 : QStringLiteral("background:#DBEAFE;border-color:#2563EB;color:#1E3A8A;");
-    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:16px;padding:6px 12px;"
+    // A radius above half the chip's height is not drawn at all (square corners): 14 stays below it.
+    return QStringLiteral("QPushButton{background:white;border:1px solid #E5E7EB;border-radius:14px;padding:6px 12px;"
                           "color:#0F172A;font-size:13px;}"
                           "QPushButton:checked{%1font-weight:600;}"
                           "QPushButton:hover{border-color:#94A3B8;}")

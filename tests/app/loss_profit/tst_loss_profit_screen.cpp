@@ -126,6 +126,11 @@ private slots:
         shot(QStringLiteral("loss_profit_1366x768.png"), {1366, 768});
         shot(QStringLiteral("loss_profit_1920x1080.png"), {1920, 1080});
         m_frame->window.resize(1366, 768);
+        // At 1366 x 768 every date is whole and the client readable: the cost, shown for
+        // information only, gives way first.
+        QTRY_VERIFY(table->columnWidths().at(2) >= 110);
+        for (const QString& date : column(table, 0))
+            QVERIFY2(table->columnWidths().at(0) >= ModernTable::cellContentWidth(CellText{date}), qPrintable(date));
 
         // Only the loss sales; the statement still covers them all.
         screen->lossChip()->click();

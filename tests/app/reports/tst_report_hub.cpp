@@ -17,6 +17,8 @@
 #include "shell/dialogs/app_dialog.h"
 #include "shell/frame/nav_table.h"
 #include "shell/frame/navigator.h"
+#include "shell/frame/sidebar.h"
+#include "shell/kit/period_selector.h"
 #include "shell/kit/table_kit.h"
 #include "shell/overlay/app_overlay.h"
 #include "test_window.h"
@@ -443,6 +445,33 @@ private slots:
         view->chips().at(1)->click(); // Achat: only outside the period
         QVERIFY(view->tableEmpty());
         QCOMPARE(view->emptyText(), QString::fromUtf8("Aucun mouvement sur la période."));
+
+        // In the hub's narrower panel at 1366 x 768: the names stay readable (the total
+        // gives way), the type chips are rounded, the period chips start at the left edge.
+        SaleReports* hub = open();
+        hub->select(QStringLiteral("Transactions quotidiennes"));
+        auto* inHub = hub->findChild<DailyTransaction*>();
+        QVERIFY(inHub);
+        QTRY_VERIFY(inHub->loaded());
+        QTRY_VERIFY(inHub->table()->columnWidths().at(2) >= 120);
+        const QRegularExpression radius(QStringLiteral("border-radius:(\\d+)px"));
+        for (QPushButton* chip : inHub->chips()) {
+            const QRegularExpressionMatch match = radius.match(chip->styleSheet());
+            QVERIFY(match.hasMatch());
+            // A radius above half the height is not drawn at all: the chip would show square.
+            QVERIFY2(2 * match.captured(1).toInt() <= chip->height(), qPrintable(chip->text()));
+        }
+        auto* selector = inHub->findChild<PeriodSelector*>();
+        QVERIFY(selector);
+        QVERIFY(selector->findChildren<QPushButton*>().first()->mapTo(inHub, QPoint()).x() < 8);
+        // The hub's own entry, low in the sidebar, is scrolled into view.
+        auto* sidebar = hub->findChild<SideBarWidget*>();
+        QVERIFY(sidebar);
+        NavTile* active = nullptr;
+        for (NavTile* tile : sidebar->tiles())
+            active = tile->isActive() ? tile : active;
+        QVERIFY(active);
+        QTRY_COMPARE(active->visibleRegion().boundingRect().height(), active->height());
     }
 
     // A failed read shows a fixed text; its button reads the list again, in place.
