@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,10 +41,11 @@ QString cssColor(QRgb rgb, double opacity = 1.0) {
 }
 
 QPixmap logoPixmap(int height, qreal dpr) {
-    const QPixmap source(QStringLiteral(":/images/signin_logo.png"));
+    // Decoded once: the sign-in page shows it at two sizes, at start.
+    static const QImage source(QStringLiteral(":/images/signin_logo.png"));
     if (source.isNull())
         return {};
-    QPixmap scaled = source.scaledToHeight(qRound(height * dpr), Qt::SmoothTransformation);
+    QPixmap scaled = QPixmap::fromImage(source.scaledToHeight(qRound(height * dpr), Qt::SmoothTransformation));
     scaled.setDevicePixelRatio(dpr);
     return scaled;
 }
