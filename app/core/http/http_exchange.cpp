@@ -132,6 +132,9 @@ void HttpExchange::sendRequest() {
     if (m_sent || m_finished || !m_socket)
         return;
     m_sent = true;
+    // Requests are small and answered at once: none waits to fill a segment.
+    if (!m_reused)
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     QByteArray target = m_url.path(QUrl::FullyEncoded).toUtf8();
     if (target.isEmpty())
         target = "/";
@@ -157,9 +160,10 @@ void HttpExchange::sendRequest() {
         head += h.first + ": " + h.second + "\r\n";
     }
     head += "\r\n";
+    // Head and body in one write: sent apart, the body would wait for the
+    // peer's delayed acknowledgement of the head.
+    head += m_requestBody;
     m_socket->write(head);
-    if (!m_requestBody.isEmpty())
-        m_socket->write(m_requestBody);
 }
 
 void HttpExchange::onReadyRead() {

@@ -7,14 +7,18 @@
 #include "shell/kit/kit_font.h"
 #include "shell/kit/text_block.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QResizeEvent>
+#include <QResource>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -39,11 +43,33 @@ QString cssColor(QRgb rgb, double opacity = 1.0) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(opacity * c.alphaF());
 }
 
+// The logo at one size, kept in the cache folder after the first start: the
+// sign-in page is the first thing shown, and the full-size picture takes longer
+// to decode and scale than the window takes to come up. The file's name carries
+// the picture's own fingerprint, so a new logo never shows an old copy.
 QPixmap logoPixmap(int height, qreal dpr) {
-    const QPixmap source(QStringLiteral(":/images/signin_logo.png"));
-    if (source.isNull())
-        return {};
-    QPixmap scaled = source.scaledToHeight(qRound(height * dpr), Qt::SmoothTransformation);
+    const QString resource = QStringLiteral(":/images/signin_logo.png");
+    const int pixels = qRound(height * dpr);
+    static const QString fingerprint = [&resource] {
+        const QResource r(resource);
+        return r.isValid() ? QString::number(qHash(QByteArrayView(r.data(), qsizetype(r.size()))), 16) : QString();
+    }();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString cached = folder.isEmpty() || fingerprint.isEmpty()
+                               ? QString()
+                               : QStringLiteral("%1/signin_logo_%2_%3.png").arg(folder, fingerprint).arg(pixels);
+    QImage image;
+    if (!cached.isEmpty() && image.load(cached, "PNG") && image.height() != pixels)
+        image = QImage();
+    if (image.isNull()) {
+        const QImage source(resource);
+        if (source.isNull())
+            return {};
+        image = source.scaledToHeight(pixels, Qt::SmoothTransformation);
+        if (!cached.isEmpty() && QDir().mkpath(folder))
+            image.save(cached, "PNG");
+    }
+    QPixmap scaled = QPixmap::fromImage(image);
     scaled.setDevicePixelRatio(dpr);
     return scaled;
 }

@@ -8,6 +8,7 @@
 #include "shell/kit/slow_load_hint.h"
 #include "shell/overlay/app_overlay.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -56,6 +57,10 @@ QStringList SheetText::linesFor(int width) const {
     if (m_text.isEmpty())
         return {};
     width = qMax(width, 1);
+    for (const auto& [laidWidth, laidLines] : m_laidOut) {
+        if (laidWidth == width)
+            return laidLines;
+    }
     const QFontMetricsF metrics(font());
     QStringList lines;
     for (const QString& paragraph : m_text.split(u'\n')) {
@@ -77,6 +82,10 @@ QStringList SheetText::linesFor(int width) const {
         lines = lines.mid(0, m_maxLines - 1);
         lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
     }
+    constexpr qsizetype kKeptWidths = 4;
+    if (m_laidOut.size() >= kKeptWidths)
+        m_laidOut.removeFirst();
+    m_laidOut.append({width, lines});
     return lines;
 }
 
@@ -86,11 +95,14 @@ int SheetText::heightForWidth(int width) const {
 }
 
 QSize SheetText::sizeHint() const {
-    const QFontMetrics metrics(font());
-    int natural = 0;
-    for (const QString& paragraph : m_text.split(u'\n'))
-        natural = qMax(natural, metrics.horizontalAdvance(paragraph) + 2);
-    return {natural, heightForWidth(natural)};
+    if (m_naturalWidth < 0) {
+        const QFontMetrics metrics(font());
+        int natural = 0;
+        for (const QString& paragraph : m_text.split(u'\n'))
+            natural = qMax(natural, metrics.horizontalAdvance(paragraph) + 2);
+        m_naturalWidth = natural;
+    }
+    return {m_naturalWidth, heightForWidth(m_naturalWidth)};
 }
 
 QSize SheetText::minimumSizeHint() const {
@@ -98,6 +110,14 @@ QSize SheetText::minimumSizeHint() const {
     // Narrow enough to wrap, wide enough for a few characters on each line.
     const int least = qMin(sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("XOF 00")));
     return {least, metrics.lineSpacing()};
+}
+
+void SheetText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        m_laidOut.clear();
+        m_naturalWidth = -1;
+    }
+    QWidget::changeEvent(event);
 }
 
 void SheetText::paintEvent(QPaintEvent*) {

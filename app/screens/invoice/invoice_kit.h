@@ -60,6 +60,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QStringList linesFor(int width) const;
@@ -68,6 +69,10 @@ private:
     QColor m_color;
     Qt::Alignment m_alignment;
     int m_maxLines;
+    // The layouts ask for the same widths many times while a sheet is built:
+    // the lines at the widths last laid out, kept until the font changes.
+    mutable QList<std::pair<int, QStringList>> m_laidOut;
+    mutable int m_naturalWidth = -1;
 };
 
 SheetText* sheetText(const QString& text, qreal pixels, int weight = 400, QRgb color = 0xFF111827,
