@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace tindrel::shell {
@@ -47,7 +48,7 @@ void paintShadows(QPainter& p, const QRectF& card, double radius, const QList<Sh
 }
 
 const QList<Shadow>& restingShadows() {
-    static const QList<Shadow> shadows{{QColor::fromRgba(0x0F0F172A), 8, 24}, {QColor::fromRgba(0x080F172A), 1, 4}};
+    static const QList<Shadow> shadows{{QColor::fromRgba(0x0F0F172A), 5, 20}, {QColor::fromRgba(0x080F172A), 1, 4}};
     return shadows;
 }
 
@@ -253,14 +254,15 @@ void HoverCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QRectF card = QRectF(rect()).marginsRemoved(kCardShadowMargins.toMarginsF());
     // The frame grows with the hover zoom; the content keeps its crisp size.
-    const QPointF c = card.center();
-    card.setSize(card.size() * m_scale);
-    card.moveCenter(c);
+    // The growth is capped so the frame and its hover shadow stay inside the shadow margins:
+    // anything drawn past them is cut by the widget's edge as a hard band.
+    const double grow = std::min(card.width() * (m_scale - 1) / 2, 2.0);
+    card.adjust(-grow, -grow, grow, grow);
     const double t = m_progress;
     QList<Shadow> shadows;
     for (const Shadow& s : restingShadows())
         shadows << Shadow{mix(s.color, Qt::transparent, t), s.dy, s.blur};
-    shadows << Shadow{mix(Qt::transparent, QColor::fromRgba(0x1F0F172A), t), 12, 32};
+    shadows << Shadow{mix(Qt::transparent, QColor::fromRgba(0x1F0F172A), t), 5, 12};
     paintShadows(p, card, 16, shadows);
     p.setBrush(Qt::white);
     p.setPen(QPen(mix(QColor::fromRgba(kBorder), withOpacity(kPrimary, 0.25), t), 1));

@@ -1,8 +1,10 @@
 #include "shell/kit/figure_kit.h"
 
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -150,6 +152,26 @@ private slots:
             QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(50, 50));
         }
         QCOMPARE(taps, 1);
+    }
+
+    // A hovered card's frame and shadow end inside the widget: whatever reached its edge would be
+    // cut there as a hard grey band.
+    void hoverShadowFadesBeforeTheEdge() {
+        HoverCard card(new QLabel("A"));
+        card.resize(900, 160);
+        card.show();
+        QEnterEvent enter(QPointF(50, 50), QPointF(50, 50), QPointF(50, 50));
+        QCoreApplication::sendEvent(&card, &enter);
+        QTest::qWait(400); // the hover animation has ended
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card.render(&image, {}, {}, QWidget::DrawChildren);
+        int edge = 0;
+        for (int x = 0; x < image.width(); ++x)
+            edge = std::max({edge, qAlpha(image.pixel(x, 0)), qAlpha(image.pixel(x, image.height() - 1))});
+        for (int y = 0; y < image.height(); ++y)
+            edge = std::max({edge, qAlpha(image.pixel(0, y)), qAlpha(image.pixel(image.width() - 1, y))});
+        QVERIFY2(edge <= 2, qPrintable(QString::number(edge)));
     }
 
     void skeletonRunsOnlyWhileShown() {
