@@ -46,6 +46,9 @@ class SaleList : public QWidget {
 public:
     enum class View { list, sellers, products };
     static constexpr int kActionsColumn = 8;
+    // How many of the newest sales are read first when none are held: more
+    // than a busy day's, in one small read.
+    static constexpr int kNewestSales = 2000;
 
     explicit SaleList(QWidget* parent = nullptr);
     ~SaleList() override;
@@ -81,6 +84,9 @@ public:
     bool tableEmpty() const;
     QString stateText() const { return m_stateText; }
     bool loaded() const { return m_loaded; }
+    // The newest sales shown while the whole list is still being read: the
+    // controls work on them, and the list is replaced once the read ends.
+    bool showsNewestOnly() const { return m_newestOnly; }
     View view() const { return m_view; }
     SaleStatus status() const { return m_status; }
     const shell::DatePeriod& period() const { return m_period; }
@@ -110,6 +116,8 @@ protected:
 
 private:
     void onSales(const AsyncValue<QList<SaleTransactionModel>>& value);
+    QCoro::Task<> showNewestFirst();
+    bool hasRows() const { return m_loaded || m_newestOnly; }
     void onRoles();
     void showFailure(const QString& reason);
     void buildBody();
@@ -139,6 +147,10 @@ private:
     bool m_tableShowsAll = true;
     SaleListFigures m_figures;
     bool m_loaded = false;
+    bool m_newestOnly = false;   // m_sales holds only the newest sales, the whole read running
+    bool m_newestAsked = false;  // the newest sales are being read
+    bool m_newestWanted = false; // asked for once the whole read's first page is in
+    bool m_newestAtOnce = false; // the whole read ran before the list opened
     QString m_stateText;
 
     // The controls' state.
@@ -152,6 +164,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     shell::LoadProgressNotice* m_loadProgress = nullptr;
+    shell::LoadProgressNotice* m_restProgress = nullptr; // over the newest sales, while the rest is read
     QWidget* m_failure = nullptr;
     shell::EmptyState* m_error = nullptr;
     QPushButton* m_retry = nullptr;
