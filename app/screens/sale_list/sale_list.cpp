@@ -507,8 +507,6 @@ bool SaleList::showsFailure() const {
 void SaleList::setRowsOfLoad() {
     m_rows = saleListRows(m_sales);
     m_folder = SearchFolder();
-    m_wordsDone = 0;
-    m_wordsTimer->start();
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
         const SaleListRow& r = m_rows.at(row);
         const SaleTransactionModel& s = m_sales.at(r.sale);
@@ -549,6 +547,8 @@ void SaleList::scopeChanged() {
         if (s.contains(m_rows.at(i)))
             m_scoped.append(i);
     }
+    m_wordsDone = 0;
+    m_wordsTimer->start();
     m_steps.clear();
     const QList<double> values{double(m_figures.sales), m_figures.turnover, m_figures.due, m_figures.profit,
                                m_figures.loss};
@@ -577,20 +577,21 @@ QStringList SaleList::chipTexts() const {
 void SaleList::fillWordsNow() {
     // Before a search: the rows of the scope get their words first.
     addSearchWordsOf(m_rows, m_scoped, m_sales);
+    m_wordsDone = m_scoped.size();
 }
 
 void SaleList::fillWords() {
     // A few milliseconds a turn, so the window stays responsive.
     QElapsedTimer clock;
     clock.start();
-    while (m_wordsDone < m_rows.size() && clock.elapsed() < 6) {
-        const qsizetype end = std::min(m_rows.size(), m_wordsDone + 256);
+    while (m_wordsDone < m_scoped.size() && clock.elapsed() < 6) {
+        const qsizetype end = std::min(m_scoped.size(), m_wordsDone + 256);
         for (; m_wordsDone < end; ++m_wordsDone) {
-            SaleListRow& r = m_rows[m_wordsDone];
+            SaleListRow& r = m_rows[m_scoped.at(m_wordsDone)];
             addSearchWords(r, m_sales.at(r.sale), &m_folder);
         }
     }
-    if (m_wordsDone >= m_rows.size()) {
+    if (m_wordsDone >= m_scoped.size()) {
         m_wordsTimer->stop();
         m_folder = SearchFolder(); // its texts are in the words now
     }

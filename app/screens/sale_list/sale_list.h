@@ -92,8 +92,10 @@ public:
     const shell::DatePeriod& period() const { return m_period; }
     std::optional<QString> seller() const { return m_seller; }
     QString searchText() const { return m_search; }
-    // Whether every search word is ready (folded in the background after a load).
-    bool searchReady() const { return m_wordsDone >= m_rows.size(); }
+    // Whether the rows of the scope have their search words (folded in the
+    // background after a load or a change of scope; the others wait for a
+    // scope that holds them, so the memory held follows what is looked at).
+    bool searchReady() const { return m_wordsDone >= m_scoped.size(); }
 
     shell::ModernTable* table() const { return m_table; }
     shell::ModernTable* sellersTable() const { return m_sellersTable; }
@@ -135,7 +137,7 @@ private:
     // Loaded data and what derives from it.
     QList<SaleTransactionModel> m_sales;
     QList<SaleListRow> m_rows; // newest first; the table's source rows
-    qsizetype m_wordsDone = 0; // rows before this one have their search words
+    qsizetype m_wordsDone = 0; // rows of m_scoped before this position have their search words
     SearchFolder m_folder;
     QList<int> m_scoped; // rows in the scope, in order
     struct Step {
