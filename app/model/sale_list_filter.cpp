@@ -158,11 +158,13 @@ void addSearchWords(SaleListRow& row, const SaleTransactionModel& sale, SearchFo
     if (row.wordsRead)
         return;
     // Folded field by field (folding works letter by letter), so repeated texts fold once.
-    row.words = folded(sale.customerName.value_or(QString()), folder) + kSep +
-                folded(sale.invoiceNumber.value_or(QString()), folder) + kSep +
-                folded(sale.customerPhone.value_or(QString()), folder) + kSep + folded(row.seller, folder) + kSep +
-                saleLineWords(sale, folder);
-    row.letters = searchLetters(row.words);
+    const QString words = folded(sale.customerName.value_or(QString()), folder) + kSep +
+                          folded(sale.invoiceNumber.value_or(QString()), folder) + kSep +
+                          folded(sale.customerPhone.value_or(QString()), folder) + kSep + folded(row.seller, folder) +
+                          kSep + saleLineWords(sale, folder);
+    row.words = words.toUtf8();
+    row.words.squeeze(); // kept for every row: no room left over
+    row.letters = searchLetters(words);
     row.wordsRead = true;
 }
 

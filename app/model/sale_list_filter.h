@@ -10,12 +10,14 @@
 #include "model/shop_models.h"
 #include "model/trade_models.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
 #include <optional>
+#include <type_traits>
 
 namespace tindrel {
 
@@ -35,9 +37,11 @@ struct SaleListRow {
     double total = 0;
     double due = 0;
     double profit = 0;
-    // Folded customer name, invoice number, phone, seller and product names;
-    // filled by addSearchWords, so a load reads no line it does not show.
-    QString words;
+    // Folded customer name, invoice number, phone, seller and product names,
+    // in UTF-8 (mostly plain letters: half the memory of a QString over a big
+    // shop's rows); filled by addSearchWords, so a load reads no line it does
+    // not show.
+    QByteArray words;
     quint64 letters = 0; // which letters and digits the words hold (searchLetters)
     bool wordsRead = false;
 };
@@ -94,11 +98,13 @@ template <class Scope, class Status, class Row> struct ScopedSearchFilter {
     Status status = Status::all;
     QString query;       // folded, trimmed; empty passes all
     quint64 letters = 0; // searchLetters(query)
+    QByteArray utf8;     // the query in UTF-8, for rows whose words are kept so
 
     static ScopedSearchFilter of(const Scope& scope, Status status, const QString& searchText) {
         QString query = foldForSearch(searchText.trimmed());
         const quint64 letters = searchLetters(query);
-        return ScopedSearchFilter{scope, status, std::move(query), letters};
+        QByteArray utf8 = query.toUtf8();
+        return ScopedSearchFilter{scope, status, std::move(query), letters, std::move(utf8)};
     }
 
     // Reads the row's words: fill them before searching.
@@ -113,7 +119,10 @@ template <class Scope, class Status, class Row> struct ScopedSearchFilter {
             return false; // a letter of the search is missing: most rows end here
         if (query.size() == 1 && letters != (quint64(1) << 63))
             return true; // one letter or digit, and the words hold it
-        return row.words.contains(query);
+        if constexpr (std::is_same_v<std::decay_t<decltype(row.words)>, QByteArray>)
+            return row.words.contains(utf8);
+        else
+            return row.words.contains(query);
     }
     bool narrows(const ScopedSearchFilter& previous) const {
         return scope == previous.scope && status == previous.status && query.contains(previous.query);

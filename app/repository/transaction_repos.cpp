@@ -35,6 +35,13 @@ QCoro::Task<SalesRead> TransitionRepo::readAllTransition() const {
     co_return read;
 }
 
+QCoro::Task<QList<SaleTransactionModel>> TransitionRepo::readNewest(int count) const {
+    NodeSpec spec = movementNode("Sales Transition", NodeSpec::Status::Require200, true, NodeSpec::OnFailure::Raise);
+    spec.query = {{QStringLiteral("orderBy"), QStringLiteral("\"$key\"")},
+                  {QStringLiteral("limitToLast"), QString::number(qMax(1, count))}};
+    return repository::readNode<SaleTransactionModel>(std::move(spec));
+}
+
 QCoro::Task<QList<PurchaseTransactionModel>> PurchaseTransitionRepo::getAllTransition() const {
     return repository::readNode<PurchaseTransactionModel>(
         movementNode("Purchase Transition", NodeSpec::Status::Require200, true, NodeSpec::OnFailure::Raise));

@@ -28,6 +28,10 @@ public:
     QCoro::Task<QList<SaleTransactionModel>> getAllTransition() const;
     // The same read, telling also whether it reached the end of the node.
     QCoro::Task<SalesRead> readAllTransition() const;
+    // The `count` sales of the greatest keys (the newest), in one small read:
+    // what a list shows first while the whole node is read. Keys kept; a
+    // failure is thrown.
+    QCoro::Task<QList<SaleTransactionModel>> readNewest(int count) const;
 };
 
 // Node "Purchase Transition".

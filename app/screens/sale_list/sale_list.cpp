@@ -6,6 +6,7 @@
 #include "provider/load_failure.h"
 #include "provider/providers.h"
 #include "repository/load_progress.h"
+#include "repository/transaction_repos.h"
 #include "screens/invoice/sale_invoice.h"
 #include "screens/sale_hooks/sale_hooks.h"
 #include "screens/sale_hooks/sales_report_hook.h"
@@ -147,7 +148,23 @@ SaleList::SaleList(QWidget* parent)
     if (!isSubUser())
         userRoleProvider().watch(this, [this](const auto&) { onRoles(); });
     onRoles();
+    // The newest sales are asked for once the whole read has its first page,
+    // so that they never overtake it, and only when more pages follow (a read
+    // of one page has ended by the next turn); at once when that read ran before.
+    connect(&repository::LoadProgress::instance(), &repository::LoadProgress::recordsRead, this,
+            [this](const QString& node) {
+                if (!m_newestWanted || node != QLatin1String("Sales Transition"))
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    if (!m_newestWanted)
+                        return;
+                    m_newestWanted = false;
+                    showNewestFirst();
+                });
+            });
+    m_newestAtOnce = transitionProvider().isActive();
     onSales(transitionProvider().watch(this, [this](const auto& v) { onSales(v); }));
+    m_newestAtOnce = false;
 }
 
 SaleList::~SaleList() = default;
@@ -176,6 +193,14 @@ void SaleList::buildBody() {
     m_count->setStyleSheet(
         QStringLiteral("background:#DCFCE7;color:#15803D;border-radius:11px;padding:2px 10px;font-weight:700;"));
     titleRow->addWidget(m_count);
+    // Over the newest sales: the rest is still being read.
+    m_restProgress = new LoadProgressNotice(QStringLiteral("vente chargée"), QStringLiteral("ventes chargées"),
+                                            QStringLiteral("Sales Transition"));
+    connect(&repository::LoadProgress::instance(), &repository::LoadProgress::recordsRead, m_restProgress,
+            &LoadProgressNotice::recordsRead);
+    connect(&repository::LoadProgress::instance(), &repository::LoadProgress::finished, m_restProgress,
+            &LoadProgressNotice::finished);
+    titleRow->addWidget(m_restProgress);
     titleRow->addStretch(1);
     if (owner) {
         m_viewSwitch = new QWidget;
@@ -411,12 +436,20 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
         if (!m_loaded)
             m_loadProgress->start();
         if (!value.isRefreshing()) {
-            m_stack->setCurrentWidget(m_loading);
+            if (!m_newestOnly)
+                m_stack->setCurrentWidget(m_loading);
             m_loaded = false;
+            if (!m_newestOnly && !m_newestAsked && m_newestAtOnce)
+                showNewestFirst();
+            else if (!m_newestOnly && !m_newestAsked)
+                m_newestWanted = true;
         }
         return;
     }
     m_loadProgress->finish();
+    m_restProgress->finish();
+    m_newestOnly = false;
+    m_newestWanted = false;
     // A read cut short holds only the sales before the failure: never shown as the list.
     if (value.hasError()) {
         showFailure(loadFailureReason(value.error()));
@@ -436,8 +469,32 @@ void SaleList::onSales(const AsyncValue<QList<SaleTransactionModel>>& value) {
     QTimer::singleShot(0, this, [this] { productProvider().watch(this, [](const auto&) {}); });
 }
 
+QCoro::Task<> SaleList::showNewestFirst() {
+    // Nothing held: the newest sales come in one small read, shown while the
+    // whole node is read; they give way to it, or to its failure.
+    m_newestAsked = true;
+    QPointer<SaleList> self(this);
+    QList<SaleTransactionModel> newest;
+    try {
+        newest = co_await transitionRepo().readNewest(kNewestSales);
+    } catch (...) {
+        newest.clear(); // the whole read tells its own failure
+    }
+    if (!self)
+        co_return;
+    m_newestAsked = false;
+    if (newest.isEmpty() || m_loaded || m_stack->currentWidget() != m_loading)
+        co_return;
+    m_sales = std::move(newest);
+    m_newestOnly = true;
+    setRowsOfLoad();
+    m_stack->setCurrentIndex(2);
+    m_restProgress->start();
+}
+
 void SaleList::showFailure(const QString& reason) {
     m_loaded = false;
+    m_newestOnly = false;
     m_stateText = QStringLiteral("Impossible de charger les ventes.\n") + reason;
     m_error->messageLabel()->setText(m_stateText);
     m_stack->setCurrentWidget(m_failure);
@@ -450,8 +507,6 @@ bool SaleList::showsFailure() const {
 void SaleList::setRowsOfLoad() {
     m_rows = saleListRows(m_sales);
     m_folder = SearchFolder();
-    m_wordsDone = 0;
-    m_wordsTimer->start();
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
         const SaleListRow& r = m_rows.at(row);
         const SaleTransactionModel& s = m_sales.at(r.sale);
@@ -492,6 +547,8 @@ void SaleList::scopeChanged() {
         if (s.contains(m_rows.at(i)))
             m_scoped.append(i);
     }
+    m_wordsDone = 0;
+    m_wordsTimer->start();
     m_steps.clear();
     const QList<double> values{double(m_figures.sales), m_figures.turnover, m_figures.due, m_figures.profit,
                                m_figures.loss};
@@ -520,21 +577,24 @@ QStringList SaleList::chipTexts() const {
 void SaleList::fillWordsNow() {
     // Before a search: the rows of the scope get their words first.
     addSearchWordsOf(m_rows, m_scoped, m_sales);
+    m_wordsDone = m_scoped.size();
 }
 
 void SaleList::fillWords() {
     // A few milliseconds a turn, so the window stays responsive.
     QElapsedTimer clock;
     clock.start();
-    while (m_wordsDone < m_rows.size() && clock.elapsed() < 6) {
-        const qsizetype end = std::min(m_rows.size(), m_wordsDone + 256);
+    while (m_wordsDone < m_scoped.size() && clock.elapsed() < 6) {
+        const qsizetype end = std::min(m_scoped.size(), m_wordsDone + 256);
         for (; m_wordsDone < end; ++m_wordsDone) {
-            SaleListRow& r = m_rows[m_wordsDone];
+            SaleListRow& r = m_rows[m_scoped.at(m_wordsDone)];
             addSearchWords(r, m_sales.at(r.sale), &m_folder);
         }
     }
-    if (m_wordsDone >= m_rows.size())
+    if (m_wordsDone >= m_scoped.size()) {
         m_wordsTimer->stop();
+        m_folder = SearchFolder(); // its texts are in the words now
+    }
 }
 
 void SaleList::applyFilter() {
@@ -613,20 +673,20 @@ void SaleList::setSearch(const QString& text) {
     if (trimmed == m_search)
         return;
     m_search = trimmed;
-    if (m_loaded)
+    if (hasRows())
         applyFilter();
 }
 
 void SaleList::setPeriod(const DatePeriod& period) {
     m_period = period;
     m_periodSelector->setValue(period);
-    if (m_loaded)
+    if (hasRows())
         scopeChanged();
 }
 
 void SaleList::setStatus(SaleStatus status) {
     m_status = status;
-    if (m_loaded)
+    if (hasRows())
         applyFilter();
     else
         for (int i = 0; i < m_chips.size(); ++i)
@@ -638,7 +698,7 @@ void SaleList::setSeller(const std::optional<QString>& seller) {
         return; // a sub-user's list is its own sales
     m_seller = seller;
     onRoles();
-    if (m_loaded)
+    if (hasRows())
         scopeChanged();
 }
 
@@ -659,7 +719,7 @@ void SaleList::reset() {
     m_seller.reset();
     m_view = View::list;
     onRoles();
-    if (m_loaded)
+    if (hasRows())
         scopeChanged();
     else
         showView();

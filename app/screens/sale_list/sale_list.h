@@ -46,6 +46,9 @@ class SaleList : public QWidget {
 public:
     enum class View { list, sellers, products };
     static constexpr int kActionsColumn = 8;
+    // How many of the newest sales are read first when none are held: more
+    // than a busy day's, in one small read.
+    static constexpr int kNewestSales = 2000;
 
     explicit SaleList(QWidget* parent = nullptr);
     ~SaleList() override;
@@ -81,13 +84,18 @@ public:
     bool tableEmpty() const;
     QString stateText() const { return m_stateText; }
     bool loaded() const { return m_loaded; }
+    // The newest sales shown while the whole list is still being read: the
+    // controls work on them, and the list is replaced once the read ends.
+    bool showsNewestOnly() const { return m_newestOnly; }
     View view() const { return m_view; }
     SaleStatus status() const { return m_status; }
     const shell::DatePeriod& period() const { return m_period; }
     std::optional<QString> seller() const { return m_seller; }
     QString searchText() const { return m_search; }
-    // Whether every search word is ready (folded in the background after a load).
-    bool searchReady() const { return m_wordsDone >= m_rows.size(); }
+    // Whether the rows of the scope have their search words (folded in the
+    // background after a load or a change of scope; the others wait for a
+    // scope that holds them, so the memory held follows what is looked at).
+    bool searchReady() const { return m_wordsDone >= m_scoped.size(); }
 
     shell::ModernTable* table() const { return m_table; }
     shell::ModernTable* sellersTable() const { return m_sellersTable; }
@@ -110,6 +118,8 @@ protected:
 
 private:
     void onSales(const AsyncValue<QList<SaleTransactionModel>>& value);
+    QCoro::Task<> showNewestFirst();
+    bool hasRows() const { return m_loaded || m_newestOnly; }
     void onRoles();
     void showFailure(const QString& reason);
     void buildBody();
@@ -127,7 +137,7 @@ private:
     // Loaded data and what derives from it.
     QList<SaleTransactionModel> m_sales;
     QList<SaleListRow> m_rows; // newest first; the table's source rows
-    qsizetype m_wordsDone = 0; // rows before this one have their search words
+    qsizetype m_wordsDone = 0; // rows of m_scoped before this position have their search words
     SearchFolder m_folder;
     QList<int> m_scoped; // rows in the scope, in order
     struct Step {
@@ -139,6 +149,10 @@ private:
     bool m_tableShowsAll = true;
     SaleListFigures m_figures;
     bool m_loaded = false;
+    bool m_newestOnly = false;   // m_sales holds only the newest sales, the whole read running
+    bool m_newestAsked = false;  // the newest sales are being read
+    bool m_newestWanted = false; // asked for once the whole read's first page is in
+    bool m_newestAtOnce = false; // the whole read ran before the list opened
     QString m_stateText;
 
     // The controls' state.
@@ -152,6 +166,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     shell::LoadProgressNotice* m_loadProgress = nullptr;
+    shell::LoadProgressNotice* m_restProgress = nullptr; // over the newest sales, while the rest is read
     QWidget* m_failure = nullptr;
     shell::EmptyState* m_error = nullptr;
     QPushButton* m_retry = nullptr;

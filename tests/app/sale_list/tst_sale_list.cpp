@@ -497,6 +497,51 @@ private slots:
         QCOMPARE(transitionProvider().read().value()->size(), 2106);
     }
 
+    // Nothing held: the newest sales show while the whole node is still read
+    // (here another screen's read, whose answer is late), with the controls
+    // working on them; the whole list then takes their place.
+    void newestSalesFirst() {
+        QVERIFY(m_app.cloud().addFault(QJsonObject{{"service", "database"},
+                                                   {"method", "GET"},
+                                                   {"match", "Sales Transition"},
+                                                   {"nth", 1},
+                                                   {"times", 1},
+                                                   {"action", "delay"},
+                                                   {"delayMs", 2000}}) > 0);
+        const quint64 loads = transitionProvider().loadCount();
+        QObject otherScreen;
+        transitionProvider().watch(&otherScreen, {});
+        QTest::qWait(300);
+        auto* screen = new SaleList;
+        m_nav->pushPage(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->showsNewestOnly(), 1500);
+        QVERIFY(!screen->loaded());
+        QCOMPARE(column(screen->table(), 1), (QStringList{"#4", "#3", "#2", "#1"}));
+        QVERIFY(screen->table()->isVisible());
+        screen->setSearch(QStringLiteral("riz"));
+        QCOMPARE(column(screen->table(), 1), (QStringList{"#4", "#2"}));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->loaded(), 10000);
+        QVERIFY(!screen->showsNewestOnly());
+        QCOMPARE(screen->sales().size(), 6);
+        QCOMPARE(column(screen->table(), 1), (QStringList{"#4", "#2"}));
+        QCOMPARE(transitionProvider().loadCount(), loads + 1); // one whole read
+    }
+
+    // Sales already held (another screen read them): the list reads nothing.
+    void heldSalesAreNotReadAgain() {
+        SaleList* first = open();
+        QVERIFY(m_app.cloud().clearLog());
+        auto* second = new SaleList;
+        m_nav->pushPage(second);
+        QVERIFY(second->loaded());
+        QCOMPARE(second->rowCount(), 4);
+        QTest::qWait(300);
+        for (const QJsonValue& request : m_app.cloud().requestLog())
+            QVERIFY2(!request.toObject().value("path").toString().contains("Sales"),
+                     qPrintable(request.toObject().value("path").toString()));
+        QCOMPARE(first->rowCount(), 4);
+    }
+
     // A cancel or delete done from the list reads the sales again once.
     void actionReloadsOnce_data() {
         QTest::addColumn<QString>("action");
