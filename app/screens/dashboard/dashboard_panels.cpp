@@ -517,11 +517,10 @@ QStringList DashboardRow::texts() const {
     return m_texts;
 }
 
-RecentSalesPanel::RecentSalesPanel(const QList<SaleTransactionModel>& sales, QWidget* parent)
+RecentSalesPanel::RecentSalesPanel(const QList<SaleTransactionModel>& recent, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("recentSales"));
     auto* layout = column(this);
-    const QList<SaleTransactionModel> recent = recentSales(sales);
     if (recent.isEmpty()) {
         layout->addWidget(new EmptyState(QStringLiteral("Aucune vente pour le moment.")));
         return;
