@@ -509,9 +509,16 @@ void MtHomeScreen::showStockAlerts() {
     if (m_products.hasError() && !m_products.latestValue())
         c->slot->setContent(
             failure(QStringLiteral("Impossible de charger les produits."), [] { productProvider().invalidate(); }));
-    else if (const QList<ProductModel>* products = m_products.value())
-        c->slot->setContent(new StockAlertsPanel(*products, m_threshold, canAdjust));
-    else if (!m_products.latestValue())
+    else if (const QList<ProductModel>* products = m_products.value()) {
+        // Drawn again only when the products or the threshold changed.
+        const bool same = qobject_cast<StockAlertsPanel*>(c->slot->content()) && m_alertsThreshold == m_threshold &&
+                          m_alertsOf.constData() == products->constData() && m_alertsOf.size() == products->size();
+        if (!same) {
+            m_alertsOf = *products;
+            m_alertsThreshold = m_threshold;
+            c->slot->setContent(new StockAlertsPanel(*products, m_threshold, canAdjust));
+        }
+    } else if (!m_products.latestValue())
         c->slot->setContent(new SkeletonBox(260));
 }
 

@@ -140,6 +140,9 @@ private:
     AsyncValue<QList<PurchaseTransactionModel>> m_purchases;
     AsyncValue<QList<PurchaseArticleTransactionModel>> m_articlePurchases;
     AsyncValue<QList<ProductModel>> m_products;
+    // The products and threshold the stock alerts shown were drawn from.
+    QList<ProductModel> m_alertsOf;
+    int m_alertsThreshold = -1;
     AsyncValue<QList<CustomerModel>> m_buyers;
     std::optional<QString> m_companyName;
 
