@@ -87,8 +87,9 @@ private:
         if (state.reader) {
             std::call_once(state.once, [&state] {
                 try {
+                    // The text stays: a figure worked out on another thread may be
+                    // reading it (storedText) while the lines are read here.
                     state.lines = state.reader(QByteArrayView(state.text));
-                    state.text = QByteArray(); // the lines hold it now
                 } catch (...) {
                     state.lines.reset(); // the text stays, so a record written back keeps its lines
                 }

@@ -72,7 +72,7 @@ LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, co
 
 LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, const QList<LossProfitSale>& prepared,
                                     const QList<ExpenseModel>& expenses, const QList<IncomeModel>& income,
-                                    const PeriodSpan& period) {
+                                    const PeriodSpan& period, const QList<SaleTransactionModel>* inOrder) {
     LossProfitFigures f;
     // Both ends included; a bound that is no moment leaves the period empty.
     const bool bounded = period.start.isValid() && period.end.isValid();
@@ -80,12 +80,18 @@ LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, co
     const qint64 end = period.end.toMSecsSinceEpoch();
     const auto within = [&](const LossProfitSale& p) { return bounded && p.at >= start && p.at <= end; };
     // Counted first: a record moved as the list grows is copied field by field.
-    f.sales.reserve(std::count_if(prepared.begin(), prepared.end(), within));
+    const qsizetype count = std::count_if(prepared.begin(), prepared.end(), within);
+    const bool all = inOrder && count == prepared.size() && inOrder->size() == prepared.size();
+    if (all)
+        f.sales = *inOrder;
+    else
+        f.sales.reserve(count);
     for (const LossProfitSale& p : prepared) {
         if (!within(p))
             continue;
         const SaleTransactionModel& sale = sales.at(p.sale);
-        f.sales.append(sale);
+        if (!all)
+            f.sales.append(sale);
         f.revenue += toNum(sale.totalAmount);
         f.cost += p.cost;
         f.due += toNum(sale.dueAmount);
@@ -118,6 +124,15 @@ LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, co
     f.rate = f.revenue != 0 ? toNum(f.margin / f.revenue * 100.0) : 0.0;
     f.net = moneyAmount(f.margin - f.expenses + f.income);
     return f;
+}
+
+QList<SaleTransactionModel> lossProfitOrder(const QList<SaleTransactionModel>& sales,
+                                            const QList<LossProfitSale>& prepared) {
+    QList<SaleTransactionModel> ordered;
+    ordered.reserve(prepared.size());
+    for (const LossProfitSale& p : prepared)
+        ordered.append(sales.at(p.sale));
+    return ordered;
 }
 
 QList<SaleTransactionModel> lossProfitRows(const LossProfitFigures& figures, bool onlyLoss) {

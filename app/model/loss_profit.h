@@ -57,10 +57,15 @@ struct LossProfitSale {
     double cost = 0;    // costOf the sale
 };
 QList<LossProfitSale> lossProfitSales(const QList<SaleTransactionModel>& sales);
+// The prepared sales' records in the prepared order (lossProfitSales).
+QList<SaleTransactionModel> lossProfitOrder(const QList<SaleTransactionModel>& sales,
+                                            const QList<LossProfitSale>& prepared);
 // lossProfitFigures over sales prepared by lossProfitSales from `sales`.
+// `inOrder`, when given, is lossProfitOrder of them: a period that holds every
+// prepared sale then shares that list instead of copying each record.
 LossProfitFigures lossProfitFigures(const QList<SaleTransactionModel>& sales, const QList<LossProfitSale>& prepared,
                                     const QList<ExpenseModel>& expenses, const QList<IncomeModel>& income,
-                                    const PeriodSpan& period);
+                                    const PeriodSpan& period, const QList<SaleTransactionModel>* inOrder = nullptr);
 
 // Whether a sale made a loss (a stored lossProfit below 0; none is a profit of 0).
 bool isLossSale(const SaleTransactionModel& sale);

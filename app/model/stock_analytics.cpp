@@ -1,13 +1,16 @@
 #include "model/stock_analytics.h"
 
+#include "core/util/background.h"
 #include "core/util/clock.h"
 #include "core/util/dates.h"
 #include "core/util/moment_reader.h"
 #include "model/sale_line_scan.h"
 
 #include <QHash>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tindrel {
 
@@ -175,26 +178,62 @@ DashboardSales dashboardSales(const QList<SaleTransactionModel>& sales, const QD
 }
 
 QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales) {
+    // The lines' own texts are read for the few fields counted here: a big
+    // shop's lines are neither read in full nor kept. A big list is read in
+    // stretches side by side; each stretch keeps, per product, what every line
+    // adds in the order of the lines, and the stretches are then added up in
+    // list order: the sums are made in the very order of a single walk.
+    struct Counted {
+        QString name; // the product's name where the stretch first sees it
+        qint64 quantity = 0;
+        QList<double> amounts; // each line's amount, in order
+    };
+    struct Stretch {
+        QList<QString> order; // the products in order of first appearance
+        QHash<QString, Counted> products;
+    };
+    constexpr qsizetype kStretchSales = 16384;
+    const int parts = int(
+        std::clamp<qsizetype>(sales.size() / kStretchSales, 1, std::max(1, std::min(QThread::idealThreadCount(), 4))));
+    std::vector<Stretch> stretches(static_cast<size_t>(parts));
+    runParts(parts, [&sales, &stretches, parts](int part) {
+        const qsizetype from = sales.size() * part / parts;
+        const qsizetype to = sales.size() * (part + 1) / parts;
+        Stretch& stretch = stretches[size_t(part)];
+        const auto counted = [&sales, from, to](qsizetype i) {
+            return i >= from && i < to && !sales.at(i).isCanceled.value_or(false);
+        };
+        scanSaleLines(sales, counted, [&stretch](qsizetype, const QList<SaleLineFigures>& lines) {
+            for (const SaleLineFigures& line : lines) {
+                if (line.name.isEmpty())
+                    continue;
+                auto it = stretch.products.find(line.product);
+                if (it == stretch.products.end()) {
+                    it = stretch.products.insert(line.product, Counted{line.name, 0, {}});
+                    stretch.order.append(line.product);
+                }
+                it->quantity += line.quantity;
+                const double price = line.subTotal != 0 ? line.subTotal : line.unitPrice; // NaN counts as not 0
+                it->amounts.append(price * double(line.quantity));
+            }
+        });
+    });
     QList<TopProduct> entries; // in order of first appearance
     QHash<QString, qsizetype> indexByKey;
-    // The lines' own texts are read for the few fields counted here: a big
-    // shop's lines are neither read in full nor kept.
-    const auto counted = [&sales](qsizetype i) { return !sales.at(i).isCanceled.value_or(false); };
-    scanSaleLines(sales, counted, [&](qsizetype, const QList<SaleLineFigures>& lines) {
-        for (const SaleLineFigures& line : lines) {
-            if (line.name.isEmpty())
-                continue;
-            auto it = indexByKey.constFind(line.product);
+    for (const Stretch& stretch : stretches) {
+        for (const QString& product : stretch.order) {
+            const Counted& c = *stretch.products.constFind(product);
+            auto it = indexByKey.constFind(product);
             if (it == indexByKey.constEnd()) {
-                it = indexByKey.insert(line.product, entries.size());
-                entries.append(TopProduct{line.name, 0, 0.0});
+                it = indexByKey.insert(product, entries.size());
+                entries.append(TopProduct{c.name, 0, 0.0});
             }
             TopProduct& entry = entries[*it];
-            entry.quantity += line.quantity;
-            const double price = line.subTotal != 0 ? line.subTotal : line.unitPrice; // NaN counts as not 0
-            entry.amount += price * double(line.quantity);
+            entry.quantity += c.quantity;
+            for (double amount : c.amounts)
+                entry.amount += amount;
         }
-    });
+    }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TopProduct& a, const TopProduct& b) { return a.quantity > b.quantity; });
     if (entries.size() > 5)

@@ -5,6 +5,7 @@
 
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
+#include "core/util/background.h"
 #include "core/util/json.h"
 #include "model/fast_record_reading.h"
 #include "repository/load_progress.h"
@@ -15,14 +16,17 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tindrel {
 
@@ -225,16 +229,49 @@ QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
     return records;
 }
 
+// Pages of one read being read into records on the pool at once: the
+// window's thread only receives the pages and finds where the next starts.
+inline constexpr int kPagesReadAtOnce = 3;
+
 // Reads a big node in pages ordered by key, so that the memory held is the
-// records plus one page. An entry written or removed between pages leaves
-// every other entry read exactly once.
+// records plus a few pages. An entry written or removed between pages leaves
+// every other entry read exactly once. Each page is read into records on the
+// pool while the next ones are asked for and received; the pages' records
+// join the list in key order, and a page that fails ends the read there.
 template <typename Record>
 QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(const Record&)> keep, int pageSize) {
     LoadProgress& progress = LoadProgress::instance();
     QList<Record> records;
-    std::exception_ptr failure;
+    std::exception_ptr failure;      // a page that could not be read: the pages behind it are dropped
+    std::exception_ptr fetchFailure; // a page that could not be had: the pages before it still count
     std::optional<std::string> startAt;
-    std::unique_ptr<FastNodeWalker> walker = std::make_unique<FastNodeWalker>();
+    // A page being read on the pool, with what it reads into; nothing else
+    // touches it until its work has ended.
+    struct Page {
+        std::unique_ptr<FastNodeWalker> walker;
+        QByteArray body;
+        QList<Record> records;
+        std::exception_ptr failure;
+        PageCursor cursor;
+        QFuture<void> done;
+    };
+    std::deque<std::unique_ptr<Page>> reading;
+    std::vector<std::unique_ptr<FastNodeWalker>> spare; // a walker keeps its buffers and shared texts
+    // The oldest page read joins the list; after a failure the pages behind it are dropped.
+    const auto takeOldest = [&]() {
+        std::unique_ptr<Page> page = std::move(reading.front());
+        reading.pop_front();
+        if (!failure) {
+            if (records.isEmpty())
+                records = std::move(page->records);
+            else
+                records.append(std::move(page->records));
+            failure = page->failure;
+            emit progress.recordsRead(spec.node, records.size());
+        }
+        spare.push_back(std::move(page->walker));
+        return page->cursor;
+    };
     // The next page, asked for before this one is read so that its transfer
     // overlaps the reading; dropped unanswered when the read ends first.
     std::optional<QCoro::Task<HttpResponse>> next;
@@ -259,9 +296,9 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
                 response = co_await CloudRequest::get(url);
             }
         } catch (...) {
-            failure = std::current_exception();
+            fetchFailure = std::current_exception();
         }
-        if (failure)
+        if (fetchFailure)
             break;
         if (first && !spec.statusLogTag.isEmpty())
             logStatus(spec, response.status);
@@ -270,37 +307,68 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
                 emit progress.finished(spec.node);
                 co_return QList<Record>();
             }
-            failure = std::make_exception_ptr(NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node));
+            fetchFailure = std::make_exception_ptr(NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node));
             break;
         }
         const bool errorAnswer = isErrorAnswer(response);
-        std::optional<std::string> nextStart;
-        if (!errorAnswer && bodyShape(QByteArrayView(response.body)) == BodyShape::Object) {
-            PageCursor look;
-            look.startAt = startAt;
-            if (walker->keys(response.body, [&look](std::string_view key) { look.see(key); }) &&
-                look.entries >= limit && look.last && look.last != startAt) {
-                nextStart = look.last;
+        auto page = std::make_unique<Page>();
+        if (spare.empty()) {
+            page->walker = std::make_unique<FastNodeWalker>();
+        } else {
+            page->walker = std::move(spare.back());
+            spare.pop_back();
+        }
+        // The page's keys tell whether another page follows, and where it starts.
+        PageCursor look;
+        look.startAt = startAt;
+        bool keysRead = false;
+        if (!errorAnswer && bodyShape(QByteArrayView(response.body)) == BodyShape::Object &&
+            page->walker->keys(response.body, [&look](std::string_view key) { look.see(key); })) {
+            keysRead = true;
+            if (look.entries >= limit && look.last && look.last != startAt) {
                 try {
-                    next.emplace(CloudRequest::get(pageUrl(nextStart, pageSize + 1)));
+                    next.emplace(CloudRequest::get(pageUrl(look.last, pageSize + 1)));
                 } catch (...) {
-                    nextStart.reset(); // asked for again below, where its failure counts
+                    // asked for again below, where its failure counts
                 }
             }
         }
-        PageCursor cursor;
-        cursor.startAt = startAt;
-        readPage<Record>(spec, std::move(response.body), errorAnswer, first && spec.nullIsFailure, keep, records,
-                         failure, cursor, walker.get());
-        emit progress.recordsRead(spec.node, records.size());
+        page->body = std::move(response.body);
+        page->cursor.startAt = startAt;
+        Page* raw = page.get();
+        page->done = runInPool([&spec, &keep, raw, errorAnswer, nullIsFailure = first && spec.nullIsFailure] {
+            readPage<Record>(spec, std::move(raw->body), errorAnswer, nullIsFailure, keep, raw->records, raw->failure,
+                             raw->cursor, raw->walker.get());
+        });
+        reading.push_back(std::move(page));
+        PageCursor cursor = look;
+        if (!keysRead) {
+            // Only the reading of the page itself tells what it holds.
+            while (!reading.empty()) {
+                co_await reading.front()->done;
+                cursor = takeOldest();
+            }
+        } else {
+            while (int(reading.size()) > kPagesReadAtOnce || (!reading.empty() && reading.front()->done.isFinished())) {
+                co_await reading.front()->done;
+                takeOldest();
+            }
+        }
         if (failure || cursor.entries < limit || !cursor.last || cursor.last == startAt)
             break;
+        const std::optional<std::string> asked = look.last;
         startAt = cursor.last;
-        if (next && nextStart != startAt)
+        if (next && (!keysRead || asked != startAt))
             next.reset(); // not the page that follows: ask again
     }
     next.reset();
-    walker.reset(); // its buffers are as big as a page
+    while (!reading.empty()) {
+        co_await reading.front()->done;
+        takeOldest();
+    }
+    if (!failure)
+        failure = fetchFailure;
+    spare.clear(); // their buffers are as big as a page
     emit progress.finished(spec.node);
     if (failure)
         co_return endFailedRead<Record>(spec, std::move(records), failure);

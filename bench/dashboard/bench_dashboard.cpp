@@ -60,6 +60,7 @@ const QStringList kNodes{QStringLiteral("Sales Transition"),
 struct Run {
     double ms = 0;
     double peakMb = 0;
+    double stallMs = 0; // the longest the window's thread went without handling its events
 };
 
 // The bare GETs, one after the other, each parsed by simdjson On-Demand (every
@@ -117,11 +118,18 @@ Run dashboard(QWidget& window) {
     auto* home = new MtHomeScreen(&window);
     home->resize(window.size());
     home->show();
-    while (!drawn(home))
+    double stall = 0;
+    qint64 last = timer.nsecsElapsed();
+    while (!drawn(home)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 now = timer.nsecsElapsed();
+        stall = std::max(stall, (now - last) / 1e6);
+        last = now;
+    }
     (void)home->grab(); // drawn once, every panel painted
     Run run;
     run.ms = timer.nsecsElapsed() / 1e6;
+    run.stallMs = stall;
     run.peakMb = (statusKb("VmHWM:") - base) / 1024.0;
     delete home;
     return run;
@@ -173,6 +181,8 @@ int main(int argc, char** argv) {
     window.resize(1366, 768);
     window.show();
 
+    std::printf("seeded; measuring (pid %lld)\n", static_cast<long long>(QCoreApplication::applicationPid()));
+    std::fflush(stdout);
     qint64 bytes = 0;
     (void)bareGets(bytes); // warm the server's caches
     std::vector<Run> bare, home;
@@ -189,13 +199,26 @@ int main(int argc, char** argv) {
                 jsonMb > 0 ? b.peakMb / jsonMb : 0.0);
     std::printf("  sign-in to dashboard drawn    %8.1f ms = x%5.2f  | peak %7.1f MB = x%4.2f JSON\n", h.ms,
                 b.ms > 0 ? h.ms / b.ms : 0.0, h.peakMb, jsonMb > 0 ? h.peakMb / jsonMb : 0.0);
+    std::printf("  window's thread held up at most %8.1f ms during the sign-in\n", h.stallMs);
 
     // The loss-and-profit page over the same sales: a change of period recomputes and redraws.
     auto* page = new LossProfitScreen(&window);
     page->resize(window.size());
     page->show();
-    while (!page->loaded())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    {
+        QElapsedTimer timer;
+        timer.start();
+        double stall = 0;
+        qint64 last = 0;
+        while (!page->loaded()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = timer.nsecsElapsed();
+            stall = std::max(stall, (now - last) / 1e6);
+            last = now;
+        }
+        std::printf("  loss and profit, sales prepared %8.1f ms | window held up at most %8.1f ms\n",
+                    timer.nsecsElapsed() / 1e6, stall);
+    }
     std::vector<double> switches;
     const QList<shell::PeriodPreset> presets{shell::PeriodPreset::all, shell::PeriodPreset::today,
                                              shell::PeriodPreset::week, shell::PeriodPreset::month};

@@ -2,8 +2,8 @@
 // big shop's sales once they are loaded (200 000 sales of three lines, read
 // as the providers read them): their time and the memory they add, without
 // the network. The dashboard's sales figures are worked out once per load;
-// the loss-and-profit page prepares its sales once per load, then each change
-// of period only picks from them.
+// the loss-and-profit page prepares its sales (and their records in order)
+// once per load, then each change of period only picks from them.
 //
 //   bench_dashboard_figures [--sales N] [--runs N]
 
@@ -91,10 +91,12 @@ int main(int argc, char** argv) {
 
     std::vector<double> prepare;
     QList<LossProfitSale> prepared;
+    QList<SaleTransactionModel> ordered;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
         prepared = lossProfitSales(sales);
+        ordered = lossProfitOrder(sales, prepared);
         prepare.push_back(t.nsecsElapsed() / 1e6);
     }
     const QDate today = Clock::now().date();
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs * 4; ++i) {
         QElapsedTimer t;
         t.start();
-        const LossProfitFigures f = lossProfitFigures(sales, prepared, {}, {}, periods[i % periods.size()]);
+        const LossProfitFigures f = lossProfitFigures(sales, prepared, {}, {}, periods[i % periods.size()], &ordered);
         switches.push_back(t.nsecsElapsed() / 1e6);
         (void)f;
     }

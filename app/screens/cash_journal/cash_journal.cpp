@@ -179,11 +179,24 @@ void DailyTransaction::onJournal(const AsyncValue<QList<DailyTransactionModel>>&
     }
     if (value.hasError()) {
         m_loaded = false;
+        m_prepareWork.drop();
         m_stack->setCurrentWidget(m_failure);
         return;
     }
-    m_entries = *value.value();
-    m_journal = prepareJournal(m_entries);
+    // The journal is prepared on the pool; the page counts as loading meanwhile,
+    // and a newer list supersedes an older one.
+    const QList<DailyTransactionModel> entries = *value.value();
+    m_loaded = false;
+    if (m_stack->currentWidget() == m_failure)
+        m_stack->setCurrentWidget(m_loading);
+    m_prepareWork.start(
+        this, [entries] { return prepareJournal(entries); },
+        [this, entries](PreparedJournal journal) { showJournal(entries, std::move(journal)); });
+}
+
+void DailyTransaction::showJournal(const QList<DailyTransactionModel>& entries, PreparedJournal journal) {
+    m_entries = entries;
+    m_journal = std::move(journal);
     m_table->setRows(int(m_journal.rows.size()), [this](int row) -> QList<TableCell> {
         const JournalRow& r = m_journal.rows.at(row);
         const DailyTransactionModel& e = m_entries.at(r.entry);

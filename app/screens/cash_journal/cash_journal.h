@@ -5,6 +5,7 @@
 // type, the money in, out, the net flow and the current cash balance, and
 // from each movement its source document. It only reads the journal.
 
+#include "core/util/background.h"
 #include "model/cash_journal_view.h"
 #include "provider/async_value.h"
 #include "shell/kit/period_selector.h"
@@ -65,6 +66,7 @@ public:
 
 private:
     void onJournal(const AsyncValue<QList<DailyTransactionModel>>& value);
+    void showJournal(const QList<DailyTransactionModel>& entries, PreparedJournal journal);
     void rebuildChips();
     void apply();
 
@@ -72,6 +74,7 @@ private:
     PreparedJournal m_journal;
     JournalFigures m_figures;
     bool m_loaded = false;
+    LatestWork m_prepareWork;
     shell::DatePeriod m_period;
     std::optional<QString> m_type;
 

@@ -429,6 +429,12 @@ StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int thre
 
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("stockAlertRows"));
+    // One style and one icon for every adjust button: a big shop has thousands of alerts.
+    if (canAdjust)
+        list->setStyleSheet(
+            QStringLiteral("QPushButton#adjustStock{border:none;border-radius:8px;background:transparent;}"
+                           "QPushButton#adjustStock:hover{background:#F1F5F9;}"));
+    const QIcon adjustIcon = canAdjust ? kitIcon(KitIcon::Edit, QColor::fromRgba(kGrey), 18) : QIcon();
     auto* rows = column(list);
     for (int i = 0; i < m_alerts.rows.size(); ++i) {
         const StockAlertRow& alert = m_alerts.rows[i];
@@ -449,12 +455,10 @@ StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int thre
         if (canAdjust) {
             auto* button = new QPushButton;
             button->setObjectName(QStringLiteral("adjustStock"));
-            button->setIcon(kitIcon(KitIcon::Edit, QColor::fromRgba(kGrey), 18));
+            button->setIcon(adjustIcon);
             button->setToolTip(QStringLiteral("Ajuster le stock"));
             button->setCursor(Qt::PointingHandCursor);
             button->setFixedSize(32, 32);
-            button->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:8px;background:transparent;}"
-                                                 "QPushButton:hover{background:#F1F5F9;}"));
             connect(button, &QPushButton::clicked, this, [this, i] { adjust(i); });
             m_adjust << button;
             line->addWidget(button);
@@ -517,11 +521,10 @@ QStringList DashboardRow::texts() const {
     return m_texts;
 }
 
-RecentSalesPanel::RecentSalesPanel(const QList<SaleTransactionModel>& sales, QWidget* parent)
+RecentSalesPanel::RecentSalesPanel(const QList<SaleTransactionModel>& recent, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("recentSales"));
     auto* layout = column(this);
-    const QList<SaleTransactionModel> recent = recentSales(sales);
     if (recent.isEmpty()) {
         layout->addWidget(new EmptyState(QStringLiteral("Aucune vente pour le moment.")));
         return;

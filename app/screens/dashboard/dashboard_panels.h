@@ -111,7 +111,8 @@ private:
 class RecentSalesPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit RecentSalesPanel(const QList<SaleTransactionModel>& sales, QWidget* parent = nullptr);
+    // `recent`: the sales shown, newest first (recentSales()).
+    explicit RecentSalesPanel(const QList<SaleTransactionModel>& recent, QWidget* parent = nullptr);
     QList<DashboardRow*> rows() const { return m_rows; }
 
 private:

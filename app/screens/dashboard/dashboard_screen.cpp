@@ -383,45 +383,79 @@ void MtHomeScreen::onProfile() {
     m_dateLine->setText(dashboardDateLine(now.date()));
 }
 
+namespace {
+bool sameList(const QList<SaleTransactionModel>& a, const QList<SaleTransactionModel>& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+} // namespace
+
 void MtHomeScreen::prepareSales() {
-    // Every figure of the sales comes from one walk of a newly loaded list;
-    // a later rebuild (purchases or products arriving) only places them.
+    // Every figure of the sales comes from one walk of a newly loaded list, on
+    // the pool: the window stays free meanwhile. A later rebuild (purchases or
+    // products arriving) only places them; a newer list supersedes an older one.
     const QList<SaleTransactionModel>* sales = m_sales.latestValue();
     if (!sales) {
+        m_figuresWork.drop();
         m_salesFigures.reset();
+        m_recent = {};
+        m_figuresAsked = {};
+        m_figuresAskedSet = false;
         m_figuresOf = {};
         return;
     }
-    if (m_salesFigures && m_figuresOf.constData() == sales->constData() && m_figuresOf.size() == sales->size())
+    if (m_figuresAskedSet && sameList(m_figuresAsked, *sales))
         return;
-    m_figuresOf = *sales;
-    m_salesFigures = dashboardSales(*sales, Clock::now());
+    m_figuresAsked = *sales;
+    m_figuresAskedSet = true;
+    struct Figures {
+        DashboardSales sales;
+        QList<SaleTransactionModel> recent;
+    };
+    const QDateTime now = Clock::now();
+    m_figuresWork.start(
+        this,
+        [list = *sales, now] {
+            return Figures{dashboardSales(list, now), tindrel::recentSales(list)};
+        },
+        [this, list = *sales](Figures figures) {
+            m_salesFigures = std::move(figures.sales);
+            m_recent = std::move(figures.recent);
+            m_figuresOf = list;
+            onSales();
+        });
+}
+
+bool MtHomeScreen::salesFiguresReady() const {
+    const QList<SaleTransactionModel>* sales = m_sales.latestValue();
+    return m_salesFigures && sales && sameList(m_figuresOf, *sales);
 }
 
 void MtHomeScreen::onSales() {
     showKpis();
     const bool failed = salesFailed();
-    const auto place = [this, failed](const QString& title, int height, const char* errorText, auto build) {
+    const bool ready = salesFiguresReady();
+    const auto place = [this, failed, ready](const QString& title, int height, const char* errorText, auto build) {
         const Card* c = card(title);
         if (!c)
             return;
         if (failed) {
             c->slot->setContent(failure(QString::fromUtf8(errorText), [] { transitionProvider().invalidate(); }));
-        } else if (const QList<SaleTransactionModel>* list = m_sales.value()) {
-            c->slot->setContent(build(*list));
-        } else if (!m_sales.latestValue()) {
-            c->slot->setContent(new SkeletonBox(height));
+        } else if (m_sales.value() && ready) {
+            c->slot->setContent(build());
+        } else if (!m_sales.latestValue() || !m_salesFigures) {
+            // Nothing to show yet, or the figures of a list read again still on their way.
+            if (!qobject_cast<SkeletonBox*>(c->slot->content()))
+                c->slot->setContent(new SkeletonBox(height));
         }
     };
     const QDate today = Clock::now().date();
     const std::array<double, 30> days = m_salesFigures ? m_salesFigures->days : std::array<double, 30>{};
     const QList<TopProduct> top = m_salesFigures ? m_salesFigures->top : QList<TopProduct>();
+    const QList<SaleTransactionModel> recent = m_recent;
     place(kSalesChartTitle, 260, "Impossible de charger les ventes.",
-          [today, days](const QList<SaleTransactionModel>&) -> QWidget* { return new SalesChartPanel(days, today); });
-    place(kRecentTitle, 220, "Erreur de chargement.",
-          [](const QList<SaleTransactionModel>& list) -> QWidget* { return new RecentSalesPanel(list); });
-    place(kTopTitle, 220, "Erreur de chargement.",
-          [top](const QList<SaleTransactionModel>&) -> QWidget* { return new TopProductsPanel(top); });
+          [today, days]() -> QWidget* { return new SalesChartPanel(days, today); });
+    place(kRecentTitle, 220, "Erreur de chargement.", [recent]() -> QWidget* { return new RecentSalesPanel(recent); });
+    place(kTopTitle, 220, "Erreur de chargement.", [top]() -> QWidget* { return new TopProductsPanel(top); });
 }
 
 bool MtHomeScreen::salesFailed() const {
@@ -475,9 +509,16 @@ void MtHomeScreen::showStockAlerts() {
     if (m_products.hasError() && !m_products.latestValue())
         c->slot->setContent(
             failure(QStringLiteral("Impossible de charger les produits."), [] { productProvider().invalidate(); }));
-    else if (const QList<ProductModel>* products = m_products.value())
-        c->slot->setContent(new StockAlertsPanel(*products, m_threshold, canAdjust));
-    else if (!m_products.latestValue())
+    else if (const QList<ProductModel>* products = m_products.value()) {
+        // Drawn again only when the products or the threshold changed.
+        const bool same = qobject_cast<StockAlertsPanel*>(c->slot->content()) && m_alertsThreshold == m_threshold &&
+                          m_alertsOf.constData() == products->constData() && m_alertsOf.size() == products->size();
+        if (!same) {
+            m_alertsOf = *products;
+            m_alertsThreshold = m_threshold;
+            c->slot->setContent(new StockAlertsPanel(*products, m_threshold, canAdjust));
+        }
+    } else if (!m_products.latestValue())
         c->slot->setContent(new SkeletonBox(260));
 }
 
@@ -496,6 +537,8 @@ void MtHomeScreen::showKpis() {
                                                       [] { transitionProvider().invalidate(); }));
                 ++index;
             }
+        } else if (m_salesFigures && !salesFiguresReady()) {
+            index += 3; // the month's cards stay as they are until the new list's figures arrive
         } else if (m_salesFigures) {
             QList<PurchaseTransactionModel> purchases;
             if (const auto* p = m_purchases.latestValue())

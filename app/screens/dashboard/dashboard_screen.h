@@ -9,6 +9,7 @@
 // While shown it follows the network's reachability and keeps a
 // "Pas de connexion" dialog up while the connection is lost.
 
+#include "core/util/background.h"
 #include "model/dashboard_figures.h"
 #include "model/shop_models.h"
 #include "model/stock_analytics.h"
@@ -108,6 +109,7 @@ private:
     Card makeCard(const QString& title, int icon, QWidget* trailing = nullptr);
     void onSales();
     void prepareSales();
+    bool salesFiguresReady() const;
     bool salesFailed() const;
     void onPurchases();
     void onProducts();
@@ -127,12 +129,20 @@ private:
     ReachabilityWatch* m_reachability = nullptr;
 
     AsyncValue<QList<SaleTransactionModel>> m_sales;
-    // The sales' figures, worked out once per loaded list (the list they come from).
+    // The sales' figures, worked out once per loaded list in the background:
+    // the list asked for, and the one the figures held come from.
     std::optional<DashboardSales> m_salesFigures;
+    QList<SaleTransactionModel> m_recent;
+    QList<SaleTransactionModel> m_figuresAsked;
+    bool m_figuresAskedSet = false;
     QList<SaleTransactionModel> m_figuresOf;
+    LatestWork m_figuresWork;
     AsyncValue<QList<PurchaseTransactionModel>> m_purchases;
     AsyncValue<QList<PurchaseArticleTransactionModel>> m_articlePurchases;
     AsyncValue<QList<ProductModel>> m_products;
+    // The products and threshold the stock alerts shown were drawn from.
+    QList<ProductModel> m_alertsOf;
+    int m_alertsThreshold = -1;
     AsyncValue<QList<CustomerModel>> m_buyers;
     std::optional<QString> m_companyName;
 

@@ -156,9 +156,40 @@ void LossProfitScreen::onData() {
     // they count as a failure, read again on request.
     const bool partial = m_sales.hasData() && !transitionReadComplete();
     if (m_sales.hasData() && !partial) {
-        m_stack->setCurrentIndex(2);
-        rebuild();
+        const QList<SaleTransactionModel>& sales = *m_sales.value();
+        if (m_preparedReady && m_preparedOf.constData() == sales.constData() && m_preparedOf.size() == sales.size()) {
+            m_stack->setCurrentIndex(2);
+            rebuild();
+            return;
+        }
+        m_stack->setCurrentIndex(0);
+        if (!m_preparedReady && m_prepareWork.busy() && m_preparedOf.constData() == sales.constData() &&
+            m_preparedOf.size() == sales.size())
+            return; // already on its way
+        // A new list: its sales are prepared once, on the pool; the page
+        // shows its loading state meanwhile, and a newer list supersedes it.
+        m_preparedReady = false;
+        m_preparedOf = sales;
+        struct Prepared {
+            QList<LossProfitSale> sales;
+            QList<SaleTransactionModel> ordered;
+        };
+        m_prepareWork.start(
+            this,
+            [sales] {
+                Prepared p;
+                p.sales = lossProfitSales(sales);
+                p.ordered = lossProfitOrder(sales, p.sales);
+                return p;
+            },
+            [this](Prepared prepared) {
+                m_prepared = std::move(prepared.sales);
+                m_ordered = std::move(prepared.ordered);
+                m_preparedReady = true;
+                onData();
+            });
     } else if (m_sales.hasError() || partial) {
+        m_prepareWork.drop();
         m_stack->setCurrentIndex(1);
     } else {
         m_stack->setCurrentIndex(0);
@@ -169,12 +200,9 @@ void LossProfitScreen::rebuild() {
     const QList<SaleTransactionModel>* sales = m_sales.value();
     if (!sales || m_stack->currentIndex() != 2)
         return;
-    if (!m_preparedReady || m_preparedOf.constData() != sales->constData() || m_preparedOf.size() != sales->size()) {
-        m_preparedReady = true;
-        m_preparedOf = *sales;
-        m_prepared = lossProfitSales(*sales);
-    }
-    m_figures = lossProfitFigures(*sales, m_prepared, m_expenses, m_income, spanOf(m_period));
+    if (!m_preparedReady || m_preparedOf.constData() != sales->constData() || m_preparedOf.size() != sales->size())
+        return; // on their way: onData draws them
+    m_figures = lossProfitFigures(*sales, m_prepared, m_expenses, m_income, spanOf(m_period), &m_ordered);
     m_rows = lossProfitRows(m_figures, m_onlyLoss);
     while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {

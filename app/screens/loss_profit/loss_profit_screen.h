@@ -6,6 +6,7 @@
 // with its revenue, cost and margin. It only reads: the sales, the expenses
 // and the income.
 
+#include "core/util/background.h"
 #include "model/loss_profit.h"
 #include "provider/async_value.h"
 #include "shell/kit/period_selector.h"
@@ -71,8 +72,10 @@ private:
     AsyncValue<QList<SaleTransactionModel>> m_sales;
     // The sales prepared once per loaded list (the list they come from).
     QList<LossProfitSale> m_prepared;
+    QList<SaleTransactionModel> m_ordered; // the prepared sales' records, in their order
     QList<SaleTransactionModel> m_preparedOf;
     bool m_preparedReady = false;
+    LatestWork m_prepareWork;
     QList<ExpenseModel> m_expenses;
     QList<IncomeModel> m_income;
     LossProfitFigures m_figures;

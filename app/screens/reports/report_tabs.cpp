@@ -173,6 +173,7 @@ void ReportTab::showLoading() {
 
 void ReportTab::showFailure(const QString& text) {
     m_loaded = false;
+    m_rowsWork.drop();
     m_failureState->messageLabel()->setText(text);
     m_stack->setCurrentWidget(m_failure);
 }
@@ -274,8 +275,14 @@ void SalesReportTab::onSales(const AsyncValue<QList<SaleTransactionModel>>& valu
         showFailure(QStringLiteral("Impossible de charger les ventes."));
         return;
     }
-    m_sales = *value.value();
-    m_rows = saleListRows(m_sales);
+    const QList<SaleTransactionModel> sales = *value.value();
+    prepareRows([sales] { return saleListRows(sales); },
+                [this, sales](QList<SaleListRow> rows) { showSales(sales, std::move(rows)); });
+}
+
+void SalesReportTab::showSales(const QList<SaleTransactionModel>& sales, QList<SaleListRow> rows) {
+    m_sales = sales;
+    m_rows = std::move(rows);
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
         const SaleListRow& r = m_rows.at(row);
         const SaleTransactionModel& s = m_sales.at(r.sale);
@@ -359,8 +366,14 @@ void PurchaseReportTab::onPurchases(const AsyncValue<QList<PurchaseTransactionMo
         showFailure(QStringLiteral("Impossible de charger les achats."));
         return;
     }
-    m_purchases = *value.value();
-    m_rows = purchaseReportRows(m_purchases);
+    const QList<PurchaseTransactionModel> purchases = *value.value();
+    prepareRows([purchases] { return purchaseReportRows(purchases); },
+                [this, purchases](QList<PurchaseReportRow> rows) { showPurchases(purchases, std::move(rows)); });
+}
+
+void PurchaseReportTab::showPurchases(const QList<PurchaseTransactionModel>& purchases, QList<PurchaseReportRow> rows) {
+    m_purchases = purchases;
+    m_rows = std::move(rows);
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
         const PurchaseReportRow& r = m_rows.at(row);
         const PurchaseTransactionModel& p = m_purchases.at(r.record);
@@ -435,8 +448,14 @@ void DueReportTab::onDues(const AsyncValue<QList<DueTransactionModel>>& value) {
         showFailure(QStringLiteral("Impossible de charger les encaissements."));
         return;
     }
-    m_dues = *value.value();
-    m_rows = dueReportRows(m_dues);
+    const QList<DueTransactionModel> dues = *value.value();
+    prepareRows([dues] { return dueReportRows(dues); },
+                [this, dues](QList<DueReportRow> rows) { showDues(dues, std::move(rows)); });
+}
+
+void DueReportTab::showDues(const QList<DueTransactionModel>& dues, QList<DueReportRow> rows) {
+    m_dues = dues;
+    m_rows = std::move(rows);
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
         const DueReportRow& r = m_rows.at(row);
         const DueTransactionModel& d = m_dues.at(r.record);
@@ -506,9 +525,26 @@ void StockReportTab::onProducts(const AsyncValue<QList<ProductModel>>& value) {
         showFailure(QStringLiteral("Impossible de charger les produits."));
         return;
     }
-    m_products = *value.value();
-    m_rows = stockReportRows(m_products);
-    m_tiles = stockReportTiles(m_rows);
+    const QList<ProductModel> products = *value.value();
+    struct Prepared {
+        QList<StockReportRow> rows;
+        StockReportTiles tiles;
+    };
+    prepareRows(
+        [products] {
+            Prepared p;
+            p.rows = stockReportRows(products);
+            p.tiles = stockReportTiles(p.rows);
+            return p;
+        },
+        [this, products](Prepared p) { showProducts(products, std::move(p.rows), p.tiles); });
+}
+
+void StockReportTab::showProducts(const QList<ProductModel>& products, QList<StockReportRow> rows,
+                                  const StockReportTiles& tiles) {
+    m_products = products;
+    m_rows = std::move(rows);
+    m_tiles = tiles;
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
         const StockReportRow& r = m_rows.at(row);
         const ProductModel& p = m_products.at(r.record);

@@ -10,12 +10,14 @@
 // holds from them and hands them to the table, so a switch stays instant on a
 // big shop.
 
+#include "core/util/background.h"
 #include "model/report_figures.h"
 #include "provider/async_value.h"
 #include "shell/kit/period_selector.h"
 
 #include <QColor>
 #include <QList>
+#include <QStackedWidget>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,7 +26,6 @@
 
 class QHBoxLayout;
 class QPushButton;
-class QStackedWidget;
 
 namespace tindrel {
 
@@ -88,6 +89,15 @@ protected:
     void showLoading();
     void showFailure(const QString& text);
     void showBody();
+    // Prepares a newly loaded list's rows on the pool, then hands them to
+    // `deliver` on this tab (which then shows them): the tab counts as not
+    // loaded meanwhile; a newer list, or a failure, drops an older one's rows.
+    template <typename Work, typename Deliver> void prepareRows(Work work, Deliver deliver) {
+        m_loaded = false;
+        if (m_stack->currentWidget() == m_failure)
+            m_stack->setCurrentWidget(m_loading);
+        m_rowsWork.start(this, std::move(work), std::move(deliver));
+    }
     // The rows shown and the figures, after a load or a new period.
     void show(const QList<int>& shown, const QList<double>& tileValues);
     virtual void exportPressed();
@@ -99,6 +109,7 @@ protected:
     shell::ModernTable* m_table = nullptr;
 
 private:
+    LatestWork m_rowsWork;
     OnPeriod m_onPeriod;
     bool m_withPeriod;
     QStackedWidget* m_stack = nullptr;
@@ -133,6 +144,7 @@ protected:
 
 private:
     void onSales(const AsyncValue<QList<SaleTransactionModel>>& value);
+    void showSales(const QList<SaleTransactionModel>& sales, QList<SaleListRow> rows);
     void applyPeriod();
     QList<SaleTransactionModel> m_sales;
     QList<SaleListRow> m_rows;
@@ -151,6 +163,7 @@ public:
 
 private:
     void onPurchases(const AsyncValue<QList<PurchaseTransactionModel>>& value);
+    void showPurchases(const QList<PurchaseTransactionModel>& purchases, QList<PurchaseReportRow> rows);
     void applyPeriod();
     QList<PurchaseTransactionModel> m_purchases;
     QList<PurchaseReportRow> m_rows;
@@ -169,6 +182,7 @@ public:
 
 private:
     void onDues(const AsyncValue<QList<DueTransactionModel>>& value);
+    void showDues(const QList<DueTransactionModel>& dues, QList<DueReportRow> rows);
     void applyPeriod();
     QList<DueTransactionModel> m_dues;
     QList<DueReportRow> m_rows;
@@ -189,6 +203,7 @@ protected:
 
 private:
     void onProducts(const AsyncValue<QList<ProductModel>>& value);
+    void showProducts(const QList<ProductModel>& products, QList<StockReportRow> rows, const StockReportTiles& tiles);
     QList<ProductModel> m_products;
     QList<StockReportRow> m_rows;
     StockReportTiles m_tiles;
