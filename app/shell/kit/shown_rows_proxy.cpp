@@ -1,5 +1,7 @@
 #include "shell/kit/shown_rows_proxy.h"
 
+#include <algorithm>
+
 namespace tindrel::shell {
 
 void ShownRowsProxy::setSourceModel(QAbstractItemModel* source) {
@@ -48,11 +50,18 @@ void ShownRowsProxy::setSourceModel(QAbstractItemModel* source) {
 
 void ShownRowsProxy::setShownRows(const QList<int>& sourceRows) {
     const int count = sourceModel() ? sourceModel()->rowCount() : 0;
+    // A list's filter hands rows in range: they are shared as they are, not copied.
+    const bool inRange =
+        std::all_of(sourceRows.begin(), sourceRows.end(), [count](int r) { return r >= 0 && r < count; });
     QList<int> rows;
-    rows.reserve(sourceRows.size());
-    for (int r : sourceRows) {
-        if (r >= 0 && r < count)
-            rows.append(r);
+    if (inRange) {
+        rows = sourceRows;
+    } else {
+        rows.reserve(sourceRows.size());
+        for (int r : sourceRows) {
+            if (r >= 0 && r < count)
+                rows.append(r);
+        }
     }
     beginResetModel();
     m_rows = std::move(rows);

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QVarLengthArray>
 #include <QVariantAnimation>
 #include <QWidgetAction>
 #include <QtMath>
@@ -321,6 +322,8 @@ ModernTableHeader::ModernTableHeader(const QList<ListColumn>* columns, QWidget* 
     setStretchLastSection(false);
     setSectionResizeMode(QHeaderView::Fixed);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The strip fills its whole width itself: nothing beneath it needs painting first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ModernTableHeader::paintEvent(QPaintEvent* event) {
@@ -411,7 +414,8 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor::fromRgba(kLightFill));
 
-    const auto cell = index.data(ModernTableModel::CellRole).value<TableCell>();
+    // The cell as built, without a copy through a QVariant: a repaint reads every cell on screen.
+    const TableCell& cell = m_table->shownCell(index.row(), index.column());
     const QList<ListColumn>& columns = m_table->model()->columns();
     const Qt::Alignment align =
         index.column() < columns.size() ? horizontal(columns.at(index.column()).align) : Qt::AlignLeft;
@@ -718,14 +722,75 @@ void ModernTable::setFilterText(const QString& text) {
     m_proxy->setFilterFixedString(text);
 }
 
+namespace {
+
+// A change of the shown rows resets the view, which would repaint the whole table and its
+// header and, the rows being see-through, the card and the page beneath them. A search
+// keystroke changes only some of the rows on screen: the view is laid out at once with
+// its own repaint held back, then only the rows that now show another record, or none,
+// are repainted. A change that scrolls or resizes the view repaints it whole.
+template <class Change> void changeShownRows(ModernTable* table, Change change) {
+    QTableView* view = table->view();
+    QWidget* viewport = view->viewport();
+    QWidget* header = view->horizontalHeader()->viewport();
+    const int height = view->verticalHeader()->defaultSectionSize();
+    const int top = view->verticalHeader()->offset();
+    const int countBefore = table->visibleRowCount();
+    const int first = height > 0 ? top / height : 0;
+    // Rows all of the default height: the places on screen are known without the view.
+    const bool plain = viewport->isVisible() && viewport->updatesEnabled() && header->updatesEnabled() && height > 0 &&
+                       (first >= countBefore || view->rowHeight(first) == height);
+    if (!plain) {
+        change();
+        return;
+    }
+    const int onScreen = viewport->height() / height + 2;
+    QVarLengthArray<int, 64> before(onScreen);
+    for (int i = 0; i < onScreen; ++i) {
+        const int row = first + i;
+        // A row shown hovered loses its hover: repainted whatever it shows (-2 matches no row).
+        before[i] = row >= countBefore ? -1 : table->hoverLevel(row) > 0 ? -2 : table->sourceRowAt(row);
+    }
+    const QSize size = viewport->size();
+    const int scroll = view->verticalScrollBar()->value();
+    viewport->setAttribute(Qt::WA_UpdatesDisabled, true);
+    header->setAttribute(Qt::WA_UpdatesDisabled, true);
+    change();
+    view->horizontalHeader()->doItemsLayout(); // the header shows the same columns
+    view->doItemsLayout();
+    viewport->setAttribute(Qt::WA_UpdatesDisabled, false);
+    header->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (viewport->size() != size || view->verticalScrollBar()->value() != scroll ||
+        view->verticalHeader()->offset() != top) {
+        viewport->update();
+        header->update();
+        return;
+    }
+    const int countAfter = table->visibleRowCount();
+    QRegion changed;
+    for (int i = 0; i < onScreen; ++i) {
+        const int row = first + i;
+        if ((row < countAfter ? table->sourceRowAt(row) : -1) != before[i])
+            changed += QRect(0, row * height - top, viewport->width(), height);
+    }
+    if (!changed.isEmpty())
+        viewport->update(changed);
+}
+
+} // namespace
+
 void ModernTable::setShownRows(const QList<int>& sourceRows) {
-    m_hoverRow = m_fadingRow = -1;
-    m_shownRows->setShownRows(sourceRows);
+    changeShownRows(this, [&] {
+        m_hoverRow = m_fadingRow = -1;
+        m_shownRows->setShownRows(sourceRows);
+    });
 }
 
 void ModernTable::showAllRows() {
-    m_hoverRow = m_fadingRow = -1;
-    m_shownRows->showAllRows();
+    changeShownRows(this, [&] {
+        m_hoverRow = m_fadingRow = -1;
+        m_shownRows->showAllRows();
+    });
 }
 
 void ModernTable::showPassingRows(const QList<int>& sourceRows) {

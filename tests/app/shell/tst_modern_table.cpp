@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,18 @@ struct Rows {
 void press(ModernTable& t, QPoint at) {
     QTest::mouseClick(t.view()->viewport(), Qt::LeftButton, {}, at);
 }
+
+// The area a widget paints from now on.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -266,6 +279,42 @@ private slots:
         table.setRows(7, rows.builder());
         QCOMPARE(table.visibleRowCount(), 7);
         QVERIFY(table.shownRows()->showsAllRows());
+    }
+
+    // A search keystroke repaints the rows on screen that show another record, or none
+    // now, not the rows that stay nor the header.
+    void changedRowsAloneRepaint() {
+        Rows rows;
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        table.setRows(100, rows.builder());
+        table.setShownRows({0, 1, 2, 3, 4});
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QTest::qWait(50);
+        const QRect kept = table.visualRowRect(1);
+        const QRect changed = table.visualRowRect(3);
+        const QRect emptied = table.visualRowRect(4);
+        QVERIFY(emptied.bottom() < table.view()->viewport()->height());
+        PaintSeen body(table.view()->viewport());
+        PaintSeen header(table.view()->horizontalHeader()->viewport());
+
+        table.setShownRows({0, 1, 2, 40});
+        QTRY_VERIFY(!body.region.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(table.sourceRowAt(3), 40);
+        QVERIFY(body.region.contains(changed.center()));
+        QVERIFY(body.region.contains(emptied.center()));
+        QVERIFY(!body.region.intersects(kept));
+        QVERIFY(header.region.isEmpty());
+
+        // Erasing back: the same rows change again.
+        body.region = QRegion();
+        table.setShownRows({0, 1, 2, 3, 4});
+        QTRY_VERIFY(body.region.contains(emptied.center()));
+        QVERIFY(body.region.contains(changed.center()));
+        QVERIFY(!body.region.intersects(kept));
+        QCOMPARE(table.sourceRowAt(4), 4);
     }
 
     void withoutTapRowsHighlightButKeepPointer() {
