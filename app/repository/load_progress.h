@@ -14,6 +14,8 @@ public:
     static LoadProgress& instance();
 
 signals:
+    // A page of the node has arrived; the next one is not asked for yet.
+    void pageReceived(const QString& node);
     void recordsRead(const QString& node, qint64 count);
     void finished(const QString& node);
 };

@@ -310,6 +310,7 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
             fetchFailure = std::make_exception_ptr(NodeReadError(NodeReadError::Kind::ErrorAnswer, spec.node));
             break;
         }
+        emit progress.pageReceived(spec.node);
         const bool errorAnswer = isErrorAnswer(response);
         auto page = std::make_unique<Page>();
         if (spare.empty()) {

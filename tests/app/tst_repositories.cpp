@@ -348,10 +348,15 @@ private slots:
         int finished = 0;
         bool changed = false;
         auto& progress = repository::LoadProgress::instance();
-        const auto onRead = QObject::connect(
-            &progress, &repository::LoadProgress::recordsRead, this, [&](const QString& node, qint64 count) {
+        const auto onRead = QObject::connect(&progress, &repository::LoadProgress::recordsRead, this,
+                                             [&](const QString& node, qint64 count) {
+                                                 QCOMPARE(node, QStringLiteral("Products"));
+                                                 counts.append(count);
+                                             });
+        // Changed once the first page is in, before the next is asked for.
+        const auto onPage =
+            QObject::connect(&progress, &repository::LoadProgress::pageReceived, this, [&](const QString& node) {
                 QCOMPARE(node, QStringLiteral("Products"));
-                counts.append(count);
                 if (changed)
                     return;
                 changed = true;
@@ -369,6 +374,7 @@ private slots:
             QObject::connect(&progress, &repository::LoadProgress::finished, this, [&](const QString&) { ++finished; });
         const QList<ProductModel> products = awaitTask(productProvider().refresh());
         QObject::disconnect(onRead);
+        QObject::disconnect(onPage);
         QObject::disconnect(onEnd);
 
         QSet<QString> keys;
