@@ -7,6 +7,7 @@
 //   bench_dashboard [--sales N] [--runs N]
 
 #include "app_harness.h"
+#include "bench_memory.h"
 #include "big_shop.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
@@ -30,25 +31,11 @@
 #include <vector>
 
 using namespace tindrel;
+using bench::resetPeak;
+using bench::statusKb;
 using namespace std::chrono_literals;
 
 namespace {
-
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 const QStringList kNodes{QStringLiteral("Sales Transition"),
                          QStringLiteral("Purchase Transition"),

@@ -11,6 +11,8 @@
 // --only records measures the load into records alone (for a profiler).
 
 #include "app_harness.h"
+#include "bench_memory.h"
+#include "bench_simdjson.h"
 #include "big_shop.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
@@ -32,26 +34,12 @@
 #include <vector>
 
 using namespace tindrel;
+using bench::resetPeak;
+using bench::simdjsonVisit;
+using bench::statusKb;
 using namespace std::chrono_literals;
 
 namespace {
-
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Lets the high-water mark of resident memory start again from now.
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 // CPU time of this process so far (all its threads), in milliseconds: the
 // server's share of a load is not in it, and it minds other work on the
@@ -105,34 +93,6 @@ void print(const char* what, const Sample& s, const Sample& baseline, double jso
                 what, s.ms, baseline.ms > 0 ? s.ms / baseline.ms : 0.0, s.cpuMs,
                 baseline.cpuMs > 0 ? s.cpuMs / baseline.cpuMs : 0.0, s.peakMb, jsonMb > 0 ? s.peakMb / jsonMb : 0.0,
                 s.retainedMb, jsonMb > 0 ? s.retainedMb / jsonMb : 0.0, static_cast<long long>(s.count));
-}
-
-// Every value of the answer visited by simdjson's On-Demand parser, strings unescaped.
-qint64 simdjsonVisit(simdjson::ondemand::value value) {
-    switch (value.type().value_unsafe()) {
-    case simdjson::ondemand::json_type::object: {
-        qint64 n = 0;
-        for (auto field : value.get_object()) {
-            (void)field.unescaped_key().value_unsafe();
-            n += simdjsonVisit(field.value().value_unsafe());
-        }
-        return n + 1;
-    }
-    case simdjson::ondemand::json_type::array: {
-        qint64 n = 0;
-        for (auto item : value.get_array())
-            n += simdjsonVisit(item.value_unsafe());
-        return n + 1;
-    }
-    case simdjson::ondemand::json_type::string:
-        (void)value.get_string().value_unsafe();
-        return 1;
-    case simdjson::ondemand::json_type::number:
-        (void)value.get_double().value_unsafe();
-        return 1;
-    default:
-        return 1;
-    }
 }
 
 struct NodeResult {

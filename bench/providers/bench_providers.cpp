@@ -6,6 +6,7 @@
 //   bench_providers [--sales N] [--products N] [--runs N]
 
 #include "app_harness.h"
+#include "bench_memory.h"
 #include "big_shop.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
@@ -24,26 +25,11 @@
 #include <vector>
 
 using namespace tindrel;
+using bench::resetPeak;
+using bench::statusKb;
 using namespace std::chrono_literals;
 
 namespace {
-
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Lets the high-water mark of resident memory start again from now.
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 struct Sample {
     double ms = 0;

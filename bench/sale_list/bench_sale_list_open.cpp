@@ -14,6 +14,8 @@
 //   bench_sale_list_open [--sales N] [--today N] [--runs N]
 
 #include "app_harness.h"
+#include "bench_memory.h"
+#include "bench_simdjson.h"
 #include "big_shop.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
@@ -44,20 +46,11 @@
 #include <vector>
 
 using namespace tindrel;
+using bench::statusKb;
 using namespace tindrel::shell;
 using namespace std::chrono_literals;
 
 namespace {
-
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 long heldKb() {
     malloc_trim(0);
@@ -85,34 +78,6 @@ bool waitFor(const std::function<bool()>& done, int ms = 600000) {
     return true;
 }
 
-// Every value of the answer visited by simdjson's On-Demand parser, strings unescaped.
-qint64 visit(simdjson::ondemand::value value) {
-    switch (value.type().value_unsafe()) {
-    case simdjson::ondemand::json_type::object: {
-        qint64 n = 1;
-        for (auto field : value.get_object()) {
-            (void)field.unescaped_key().value_unsafe();
-            n += visit(field.value().value_unsafe());
-        }
-        return n;
-    }
-    case simdjson::ondemand::json_type::array: {
-        qint64 n = 1;
-        for (auto item : value.get_array())
-            n += visit(item.value_unsafe());
-        return n;
-    }
-    case simdjson::ondemand::json_type::string:
-        (void)value.get_string().value_unsafe();
-        return 1;
-    case simdjson::ondemand::json_type::number:
-        (void)value.get_double().value_unsafe();
-        return 1;
-    default:
-        return 1;
-    }
-}
-
 double bareGet(const QString& node, qint64& bytes) {
     QElapsedTimer timer;
     timer.start();
@@ -124,7 +89,7 @@ double bareGet(const QString& node, qint64& bytes) {
     auto document = parser.iterate(r.body.constData(), size_t(size), size_t(r.body.capacity()));
     qint64 values = 0;
     for (auto field : document.get_object())
-        values += visit(field.value().value_unsafe());
+        values += bench::simdjsonVisit(field.value().value_unsafe());
     (void)values;
     return timer.nsecsElapsed() / 1e6;
 }
