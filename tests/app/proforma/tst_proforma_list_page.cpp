@@ -304,7 +304,8 @@ private:
         m_nav->pushPage(list);
         if (!QTest::qWaitFor([list] { return !list->loading() && !list->stateText().size(); }, 5000))
             qWarning("the list did not load");
-        if (!QTest::qWaitFor([list] { return list->emptyShown() || !list->shown().isEmpty(); }, 5000))
+        // The rows are built once the shop's profile has arrived too, which can come after the list.
+        if (!QTest::qWaitFor([list] { return list->emptyShown() || !list->actionTips(0).isEmpty(); }, 5000))
             qWarning("the list shows nothing");
         return list;
     }
