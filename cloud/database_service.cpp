@@ -286,7 +286,18 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                                               (path.empty() ? std::string("/") : joinPath(path)) + "\", to the rules"};
             }
             std::string text;
-            if (!shallow && !q.active && !wantEtag && print != "pretty" && print != "silent") {
+            const bool plainAnswer = !shallow && !wantEtag && print != "pretty" && print != "silent";
+            if (plainAnswer && q.active && q.orderBy == "$key" && !q.equalTo && !q.limitToLast) {
+                // A page of a big list in key order: its runs of records go from their file.
+                const auto bound = [](const std::optional<json>& b) {
+                    return b ? std::optional<std::string>(b->get<std::string>()) : std::nullopt;
+                };
+                if (auto parts = tree.keyRangeParts(path, bound(q.startAt), bound(q.endAt), q.limitToFirst)) {
+                    sendParts(res, std::move(*parts));
+                    return;
+                }
+            }
+            if (plainAnswer && !q.active) {
                 if (auto parts = tree.textParts(path)) {
                     sendParts(res, std::move(*parts)); // the parts keep their files alive
                     return;
