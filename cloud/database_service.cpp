@@ -174,6 +174,8 @@ void answer(httplib::Response& res, const std::string& print, int status, std::s
 // request holds a copy of a big node.
 constexpr size_t kStreamFrom = size_t(1) << 20;
 constexpr size_t kChunk = size_t(256) << 10;
+// A key range from this size on is sent as a whole node is (a page is far smaller).
+constexpr size_t kPageYieldFrom = size_t(32) << 20;
 
 // Gives the heap's free pages back to the system after a big request. A trim
 // walks the whole heap, so the answers of a paged read (a few megabytes each,
@@ -211,7 +213,8 @@ void sendStream(httplib::Response& res, std::shared_ptr<Tree::Stream> stream, si
 
 // A big node's text from the parts it is kept in: the parts kept in a file are sent from it
 // (see HttpServer::FromFile), nothing is copied or built for the answer.
-void sendParts(httplib::Response& res, std::vector<TextPart> parts) {
+// Runs from `yieldFrom` bytes are sent as a batch job (see below).
+void sendParts(httplib::Response& res, std::vector<TextPart> parts, size_t yieldFrom = kStreamFrom) {
     size_t total = 0;
     for (const auto& part : parts)
         total += part.length();
@@ -223,7 +226,7 @@ void sendParts(httplib::Response& res, std::vector<TextPart> parts) {
     };
     auto sending = std::make_shared<Sending>(Sending{std::move(parts)});
     res.set_content_provider(total, "application/json; charset=utf-8",
-                             [sending](size_t, size_t, httplib::DataSink& sink) {
+                             [sending, yieldFrom](size_t, size_t, httplib::DataSink& sink) {
                                  // One part per call: a write sends the part whole or fails.
                                  if (sending->next == sending->parts.size())
                                      return false;
@@ -235,7 +238,7 @@ void sendParts(httplib::Response& res, std::vector<TextPart> parts) {
                                  // Sending a big run yields to the other requests (writes above
                                  // all): the thread runs as a batch job meanwhile.
                                  sched_param none{};
-                                 const bool batch = part.size >= kStreamFrom && sched_getscheduler(0) == SCHED_OTHER &&
+                                 const bool batch = part.size >= yieldFrom && sched_getscheduler(0) == SCHED_OTHER &&
                                                     sched_setscheduler(0, SCHED_BATCH, &none) == 0;
                                  const bool sent = sink.write(view.base + part.offset, part.size);
                                  if (batch)
@@ -286,7 +289,20 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                                               (path.empty() ? std::string("/") : joinPath(path)) + "\", to the rules"};
             }
             std::string text;
-            if (!shallow && !q.active && !wantEtag && print != "pretty" && print != "silent") {
+            const bool plainAnswer = !shallow && !wantEtag && print != "pretty" && print != "silent";
+            if (plainAnswer && q.active && q.orderBy == "$key" && !q.equalTo && !q.limitToLast) {
+                // A page of a big list in key order: its runs of records go from their file.
+                const auto bound = [](const std::optional<json>& b) {
+                    return b ? std::optional<std::string>(b->get<std::string>()) : std::nullopt;
+                };
+                if (auto parts = tree.keyRangeParts(path, bound(q.startAt), bound(q.endAt), q.limitToFirst)) {
+                    // A page of a few megabytes is waited for by a reader that asks for the
+                    // next one only then: it is sent at once, not as a batch job.
+                    sendParts(res, std::move(*parts), kPageYieldFrom);
+                    return;
+                }
+            }
+            if (plainAnswer && !q.active) {
                 if (auto parts = tree.textParts(path)) {
                     sendParts(res, std::move(*parts)); // the parts keep their files alive
                     return;

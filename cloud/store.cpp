@@ -788,6 +788,82 @@ std::optional<std::vector<TextPart>> Tree::textParts(const Path& path) const {
     return parts;
 }
 
+std::optional<std::vector<TextPart>> Tree::keyRangeParts(const Path& path, const std::optional<std::string>& startAt,
+                                                         const std::optional<std::string>& endAt,
+                                                         std::optional<int64_t> limit) const {
+    const Node* n = objectAt(root(), path);
+    if (!n || path.size() + 1 != Store::kUnitDepth || n->kids->count < kKeptFrom)
+        return std::nullopt;
+    const auto& chunks = n->kids->chunks;
+    // The items picked in each chunk, [from, to), as keyRange() picks them.
+    struct Run {
+        size_t chunk, from, to;
+    };
+    std::vector<Run> runs;
+    auto c = startAt ? std::lower_bound(chunks.begin(), chunks.end(), std::string_view(*startAt),
+                                        [](const ChunkRef& ch, std::string_view key) {
+                                            return keyLess(ch->items.back()->key(), key);
+                                        })
+                     : chunks.begin();
+    int64_t picked = 0;
+    for (bool more = true; more && c != chunks.end(); ++c) {
+        const auto& items = (*c)->items;
+        size_t from = 0;
+        while (from < items.size() && startAt && keyLess(items[from]->key(), *startAt))
+            ++from;
+        size_t to = from;
+        while (to < items.size()) {
+            if ((limit && picked >= *limit) || (endAt && keyLess(*endAt, items[to]->key()))) {
+                more = false;
+                break;
+            }
+            ++to;
+            ++picked;
+        }
+        if (to > from)
+            runs.push_back({size_t(c - chunks.begin()), from, to});
+    }
+    std::vector<ChunkRef> whole;
+    for (const Run& run : runs)
+        if (run.from == 0 && run.to == chunks[run.chunk]->items.size())
+            whole.push_back(chunks[run.chunk]);
+    if (whole.empty())
+        return std::nullopt; // nothing to send from a file: written as keyRange() writes it
+    std::vector<std::shared_ptr<const ChunkText>> texts;
+    if (!chunkTexts(whole, texts))
+        return std::nullopt;
+    std::vector<TextPart> parts;
+    addText(parts, "{");
+    bool first = true;
+    size_t next = 0;
+    std::string glue;
+    for (const Run& run : runs) {
+        const auto& items = chunks[run.chunk]->items;
+        if (run.from == 0 && run.to == items.size()) {
+            const ChunkText& text = *texts[next++];
+            const size_t skip = first ? 1 : 0; // no comma before the first child
+            TextPart part;
+            part.file = text.file;
+            part.offset = text.offset + skip;
+            part.size = text.size - skip;
+            parts.push_back(std::move(part));
+        } else {
+            glue.clear();
+            for (size_t i = run.from; i < run.to; ++i) {
+                if (!first || i > run.from)
+                    glue += ',';
+                writeString(items[i]->key(), glue);
+                glue += ':';
+                writeNode(*items[i], glue);
+            }
+            addText(parts, glue);
+        }
+        first = false;
+    }
+    addText(parts, "}");
+    return parts;
+}
+
 Tree::Stream::Stream(const Tree& tree, const Path& path) {
     size_t depth;
     const Node* n = walk(tree.root(), path, depth);

@@ -140,6 +140,13 @@ public:
     std::optional<std::vector<std::pair<std::string, std::string>>>
     keyRange(const Path& path, const std::optional<std::string>& startAt, const std::optional<std::string>& endAt,
              std::optional<int64_t> limit, bool fromEnd = false) const;
+    // keyRange() forwards as the text of the whole answer ({"key":value,...}), in parts: the
+    // runs of a big list's records that the range holds whole are sent from their text file
+    // (see textParts), only the runs at its ends are written. Nothing where keyRange() reads
+    // no big list of records, or the file cannot be used.
+    std::optional<std::vector<TextPart>> keyRangeParts(const Path& path, const std::optional<std::string>& startAt,
+                                                       const std::optional<std::string>& endAt,
+                                                       std::optional<int64_t> limit) const;
     // The text of the object at path as parts, when it holds a big list: each run of the
     // list's records is written to a text file once, at the first read after it changed, and
     // is sent from there by every later read (a write changes one run; the rest are kept).

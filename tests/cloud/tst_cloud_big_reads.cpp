@@ -182,6 +182,70 @@ private slots:
         QCOMPARE(scanQuery(store_->snapshot(), node_, q), reference(q));
     }
 
+    // Pages in key order from the first key asked for: the runs of records they hold whole are
+    // sent from the texts kept, the runs at their ends written; the answer is the same.
+    void keyPagesFromTexts_data() {
+        QTest::addColumn<QString>("startAt");
+        QTest::addColumn<QString>("endAt");
+        QTest::addColumn<int>("first");
+        QTest::newRow("first page") << ""
+                                    << "" << 500;
+        QTest::newRow("a page from a key") << "-Nk000123"
+                                           << "" << 301;
+        QTest::newRow("a page from a missing key") << "-Nk000123x"
+                                                   << "" << 250;
+        QTest::newRow("a page from an integer key") << "70"
+                                                    << "" << 400;
+        QTest::newRow("the rest, fewer than asked") << "-Nk000700"
+                                                    << "" << 2000;
+        QTest::newRow("a range, no limit") << "-Nk000100"
+                                           << "-Nk000700" << 0;
+        QTest::newRow("a range cut by its limit") << "-Nk000100"
+                                                  << "-Nk000700" << 250;
+    }
+
+    void keyPagesFromTexts() {
+        QFETCH(QString, startAt);
+        QFETCH(QString, endAt);
+        QFETCH(int, first);
+        ReadQuery q;
+        q.active = true;
+        q.orderBy = "$key";
+        auto bound = [](const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<json>(s.toStdString()); };
+        auto text = [](const QString& s) {
+            return s.isEmpty() ? std::nullopt : std::optional<std::string>(s.toStdString());
+        };
+        q.startAt = bound(startAt);
+        q.endAt = bound(endAt);
+        std::optional<int64_t> limit;
+        if (first)
+            q.limitToFirst = limit = first;
+        for (const char* when : {"built", "kept", "after writes"}) {
+            if (std::string(when) == "after writes") {
+                // Chunks split, emptied and changed below a record.
+                std::vector<std::pair<Path, json>> writes;
+                for (int i = 0; i < 1000; i += 3)
+                    writes.push_back({{"shop", "Customers", keyOf(i)}, json()});
+                for (int i = 0; i < 200; ++i)
+                    writes.push_back({{"shop", "Customers", "-Nk000400a" + std::to_string(i)}, json{{"n", i}}});
+                writes.push_back({{"shop", "Customers", keyOf(200), "name"}, json("Awa")});
+                store_->apply(writes);
+            }
+            const Tree tree = store_->snapshot();
+            const auto parts = tree.keyRangeParts(node_, text(startAt), text(endAt), limit);
+            QVERIFY2(parts, when);
+            QVERIFY2(std::any_of(parts->begin(), parts->end(), [](const TextPart& part) { return bool(part.file); }),
+                     when);
+            QCOMPARE(joined(*parts), reference(q));
+            QCOMPARE(joined(*parts), scanQuery(tree, node_, q));
+        }
+        // A small list, a record and a missing node are answered as before.
+        store_->apply({{node_, normalize(bigList(10), 0)}});
+        QVERIFY(!store_->snapshot().keyRangeParts(node_, text(startAt), text(endAt), limit));
+        QVERIFY(!store_->snapshot().keyRangeParts({"shop", "Customers", keyOf(1)}, std::nullopt, std::nullopt, 5));
+        QVERIFY(!store_->snapshot().keyRangeParts({"shop", "Nothing"}, std::nullopt, std::nullopt, 5));
+    }
+
     void keptTexts() {
         const Tree before = store_->snapshot();
         checkParts(before, node_, "built");
