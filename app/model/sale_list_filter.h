@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -90,6 +91,26 @@ std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle,
 // sets the last bit. A row whose words lack a letter of the search cannot match.
 quint64 searchLetters(QStringView text);
 
+// Whether `words` hold the bytes of `part` (not empty) in a row: the first byte looked for
+// quickly, then the rest compared. Faster than QByteArray::contains over short words.
+inline bool holdsBytes(QByteArrayView words, QByteArrayView part) {
+    const qsizetype room = words.size() - part.size();
+    if (room < 0)
+        return false;
+    const char first = part.front();
+    const char* at = words.data();
+    const char* const last = at + room;
+    while (at <= last) {
+        at = static_cast<const char*>(std::memchr(at, first, size_t(last - at) + 1));
+        if (!at)
+            return false;
+        if (std::memcmp(at + 1, part.data() + 1, size_t(part.size() - 1)) == 0)
+            return true;
+        ++at;
+    }
+    return false;
+}
+
 // What a trade list asks of its prepared rows: its scope (period and party),
 // a status chip (`all` lets every status through) and a search over the
 // row's folded words. A Row gives `status`, `words` and `letters`.
@@ -120,7 +141,7 @@ template <class Scope, class Status, class Row> struct ScopedSearchFilter {
         if (query.size() == 1 && letters != (quint64(1) << 63))
             return true; // one letter or digit, and the words hold it
         if constexpr (std::is_same_v<std::decay_t<decltype(row.words)>, QByteArray>)
-            return row.words.contains(utf8);
+            return holdsBytes(row.words, utf8);
         else
             return row.words.contains(query);
     }

@@ -14,6 +14,8 @@
 
 #include <QList>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -94,26 +96,34 @@ template <class Work> int shareAmongThreads(qsizetype n, qsizetype threshold, Wo
 template <class Row, class Filter>
 QList<int> passingRowsOf(const QList<Row>& rows, const QList<int>& from, const Filter& filter, bool heavy) {
     const qsizetype n = from.size();
-    std::vector<QList<int>> found(4);
-    const auto scan = [&rows, &from, &filter, &found](int part, qsizetype begin, qsizetype end) {
-        QList<int>& out = found[size_t(part)];
-        out.reserve(end - begin);
+    // One buffer of room for every row tried: each part writes its passing rows from the
+    // start of its own stretch, then the stretches are moved together.
+    QList<int> out(n);
+    int* const buffer = out.data();
+    const Row* const data = rows.constData();
+    const int* const positions = from.constData();
+    std::array<qsizetype, 4> begins{};
+    std::array<qsizetype, 4> found{};
+    const auto scan = [&](int part, qsizetype begin, qsizetype end) {
+        int* written = buffer + begin;
         for (qsizetype i = begin; i < end; ++i) {
-            const int row = from.at(i);
-            if (filter.matches(rows.at(row)))
-                out.append(row);
+            const int row = positions[i];
+            if (filter.matches(data[row]))
+                *written++ = row;
         }
+        begins[size_t(part)] = begin;
+        found[size_t(part)] = written - (buffer + begin);
     };
     const int parts = shareAmongThreads(n, heavy ? 20000 : n + 1, scan);
-    if (parts == 1)
-        return std::move(found[0]);
-    qsizetype total = 0;
-    for (const QList<int>& part : found)
-        total += part.size();
-    QList<int> out;
-    out.reserve(total);
-    for (const QList<int>& part : found)
-        out.append(part);
+    qsizetype total = found[0];
+    for (int part = 1; part < parts; ++part) {
+        std::memmove(buffer + total, buffer + begins[size_t(part)], size_t(found[size_t(part)]) * sizeof(int));
+        total += found[size_t(part)];
+    }
+    out.resize(total);
+    // A result is kept while the search goes on: no more than twice its room.
+    if (total < n / 2)
+        out.squeeze();
     return out;
 }
 

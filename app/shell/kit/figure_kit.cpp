@@ -156,6 +156,12 @@ void AnimatedNumber::setValue(double value) {
         runTo(value); // from the number shown at this moment
 }
 
+void AnimatedNumber::setBackground(const QColor& color) {
+    m_background = color;
+    setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+    update();
+}
+
 void AnimatedNumber::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_started) {
@@ -176,6 +182,8 @@ QSize AnimatedNumber::minimumSizeHint() const {
 
 void AnimatedNumber::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (m_background.isValid())
+        p.fillRect(rect(), m_background);
     p.setFont(font());
     p.setPen(m_color);
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -339,6 +347,8 @@ MiniStat::MiniStat(const QString& label, double value, KitIcon icon, QRgb color,
     column->addWidget(elided(label, kitFont(12), kMutedText));
     m_figure = new AnimatedNumber(
         value, [money](double v) { return figureText(v, money); }, kitFont(16, 800), QColor::fromRgba(kStrongText));
+    // The figure lies inside the white of the tile, away from its rounded corners.
+    m_figure->setBackground(Qt::white);
     column->addWidget(m_figure);
     row->addLayout(column, 1);
 }

@@ -39,6 +39,9 @@ public:
     QString text() const { return m_format ? m_format(m_shown) : QString::number(m_shown); }
     bool isAnimating() const;
     void setValue(double value);
+    // Fills the figure's box with `color` first. An opaque figure repaints only
+    // itself while it counts, not the views under it.
+    void setBackground(const QColor& color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,6 +55,7 @@ private:
 
     Format m_format;
     QColor m_color;
+    QColor m_background;
     double m_target;
     double m_shown = 0;
     bool m_started = false;

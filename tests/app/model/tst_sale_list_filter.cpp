@@ -216,6 +216,32 @@ private slots:
                  invoices);
     }
 
+    // The bytes of a search are found where QByteArray finds them.
+    void holdsBytes_data() {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<QByteArray>("part");
+        QTest::newRow("at the start") << QByteArray("savon noir") << QByteArray("sav");
+        QTest::newRow("at the very end") << QByteArray("savon noir") << QByteArray("oir");
+        QTest::newRow("the whole words") << QByteArray("riz") << QByteArray("riz");
+        QTest::newRow("after a false start") << QByteArray("aaab") << QByteArray("aab");
+        QTest::newRow("first byte only") << QByteArray("savon") << QByteArray("sx");
+        QTest::newRow("cut by the end") << QByteArray("savon no") << QByteArray("noir");
+        QTest::newRow("longer than the words") << QByteArray("ab") << QByteArray("abc");
+        QTest::newRow("no words") << QByteArray() << QByteArray("a");
+        QTest::newRow("one byte") << QByteArray("koffi") << QByteArray("f");
+        QTest::newRow("accented") << QString::fromUtf8("café moulu").toUtf8() << QString::fromUtf8("é m").toUtf8();
+        QTest::newRow("accent differs") << QString::fromUtf8("caffè").toUtf8() << QString::fromUtf8("é").toUtf8();
+        QTest::newRow("across a field") << QByteArray("awa\x1f"
+                                                      "1")
+                                        << QByteArray("a\x1f"
+                                                      "1");
+    }
+    void holdsBytes() {
+        QFETCH(QByteArray, words);
+        QFETCH(QByteArray, part);
+        QCOMPARE(tindrel::holdsBytes(words, part), words.contains(part));
+    }
+
     // Lines stored as text are read only when their words are asked for.
     void lineWordsFromStoredText() {
         SaleTransactionModel s = Sale().make();
