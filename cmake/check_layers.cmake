@@ -13,6 +13,7 @@
 # documents, exchange
 #                   the above, documents, exchange
 # screens           the above, screens
+# extras            the above, extras (the module App loads when needed)
 # app/ itself       anything
 # Any other folder fails the check until it is given its place here.
 if(NOT APP_DIR)
@@ -27,6 +28,7 @@ set(services_may ${provider_may} "services")
 set(shell_may ${services_may} "shell")
 set(output_may ${shell_may} "documents" "exchange")
 set(screens_may ${output_may} "screens")
+set(extras_may ${screens_may} "extras")
 
 # The layer a path under app/ belongs to, by its leading folders.
 function(layer_of rel out)
@@ -46,6 +48,8 @@ function(layer_of rel out)
         set(${out} output PARENT_SCOPE)
     elseif(rel MATCHES "^screens/")
         set(${out} screens PARENT_SCOPE)
+    elseif(rel MATCHES "^extras/")
+        set(${out} extras PARENT_SCOPE)
     elseif(rel MATCHES "^assets/" OR NOT rel MATCHES "/")
         set(${out} root PARENT_SCOPE)
     else()

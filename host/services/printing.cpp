@@ -1,11 +1,11 @@
-// Printing: the installed printers, the printer chooser, printing a PDF straight
-// to a printer or through the system print dialog, and sharing the document.
+// Printing: the installed printers, the printer chooser, and printing a PDF
+// straight to a printer or through the system print dialog. Built as its own
+// module, loaded at the first printing call (printing_service.cpp): the print
+// system's libraries are not loaded at start.
 // Only document bytes cross the channel: no path from App is ever opened.
 #include "printing.h"
 
-#include "file_dialogs.h"
 #include "method_service.h"
-#include "services.h"
 
 #include <QBuffer>
 #include <QCborArray>
@@ -53,7 +53,6 @@ constexpr bool kHasPrintDialog = false;
 #endif
 
 const QString kDefaultJobName = QStringLiteral("Document");
-const QString kDefaultShareName = QStringLiteral("document.pdf");
 
 PrinterChooserStandIn& chooserStandIn() {
     static PrinterChooserStandIn s;
@@ -402,18 +401,17 @@ QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize) {
     return paintPdf(printer, read.document, adoptPageSize);
 }
 
-void registerPrintingPlugin(PluginRegistrar* registrar) {
-    auto* service = new MethodService(registrar, names::kPrinting);
-    QPointer<QMainWindow> window = registrar->window();
+void printingHandlers(QHash<QString, MethodService::Handler>& into, QMainWindow* parent) {
+    QPointer<QMainWindow> window = parent;
 
-    service->on(QStringLiteral("printingInfo"), [](const MethodCall&, ResultSink result) {
+    into.insert(QStringLiteral("printingInfo"), [](const MethodCall&, ResultSink result) {
         // The system print dialog is always there, even before a printer is installed;
         // sharing saves a copy through the share service.
         const bool canPrint = !QPrinterInfo::availablePrinterNames().isEmpty() || kHasPrintDialog;
         result.success(QCborMap{{QStringLiteral("canPrint"), canPrint}, {QStringLiteral("canShare"), true}});
     });
 
-    service->on(QStringLiteral("listPrinters"), [](const MethodCall&, ResultSink result) {
+    into.insert(QStringLiteral("listPrinters"), [](const MethodCall&, ResultSink result) {
         runAside(installedPrinters, [result](QList<InstalledPrinter> printers) {
             QCborArray list;
             for (const InstalledPrinter& p : printers)
@@ -422,7 +420,7 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
         });
     });
 
-    service->on(QStringLiteral("pickPrinter"), [window](const MethodCall&, ResultSink result) {
+    into.insert(QStringLiteral("pickPrinter"), [window](const MethodCall&, ResultSink result) {
         runAside(installedPrinters, [window, result](QList<InstalledPrinter> all) {
             // With no printer the chooser opens empty: dismissing it is the only way on.
             const QList<InstalledPrinter> printers = forChoice(all);
@@ -438,7 +436,7 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
         });
     });
 
-    service->on(QStringLiteral("directPrint"), [](const MethodCall& call, ResultSink result) {
+    into.insert(QStringLiteral("directPrint"), [](const MethodCall& call, ResultSink result) {
         const QString queue = call.arg(QStringLiteral("printer")).toMap().value(QStringLiteral("url")).toString();
         if (queue.isEmpty()) {
             result.error(QStringLiteral("unknown-printer"), QStringLiteral("Cette imprimante est introuvable."));
@@ -480,7 +478,7 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
             });
     });
 
-    service->on(QStringLiteral("layoutPdf"), [window](const MethodCall& call, ResultSink result) {
+    into.insert(QStringLiteral("layoutPdf"), [window](const MethodCall& call, ResultSink result) {
         // Read first: the dialog is not opened for a document that cannot be printed.
         ReadPdf read(call.arg(QStringLiteral("bytes")).toByteArray());
         if (!read.error.isEmpty()) {
@@ -500,18 +498,12 @@ void registerPrintingPlugin(PluginRegistrar* registrar) {
         }
         result.success(true);
     });
-
-    service->on(QStringLiteral("sharePdf"), [window](const MethodCall& call, ResultSink result) {
-        QString name = call.arg(QStringLiteral("name")).toString().trimmed();
-        if (name.isEmpty())
-            name = kDefaultShareName;
-        const MethodCall share{QStringLiteral("shareFile"),
-                               QCborMap{{QStringLiteral("suggestedName"), name},
-                                        {QStringLiteral("extensions"), QCborArray{QStringLiteral("pdf")}},
-                                        {QStringLiteral("bytes"), call.arg(QStringLiteral("bytes"))},
-                                        {QStringLiteral("dialogTitle"), QString()}}};
-        saveChosenFile(window, share, std::move(result));
-    });
 }
 
 } // namespace tindrel::host
+
+// The module's entry point, looked up by name by the printing service.
+extern "C" void tindrelPrintingHandlers(QHash<QString, tindrel::host::MethodService::Handler>* into,
+                                        QMainWindow* window) {
+    tindrel::host::printingHandlers(*into, window);
+}

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "method_service.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class QMainWindow;
 class QPrinter;
 
 namespace tindrel::host {
@@ -23,5 +27,12 @@ void setPrintDialogStandIn(PrintDialogStandIn standIn);
 // it the pages are fitted to the paper the printer was set up with. Answers an
 // empty text on success, else a French text saying what went wrong.
 QString printPdf(QPrinter& printer, const QByteArray& pdf, bool adoptPageSize);
+
+// The printing channel's methods that need the print system, by name, for the
+// service of `window`. The printing module's entry point
+// (kPrintingHandlersSymbol) hands them out.
+void printingHandlers(QHash<QString, MethodService::Handler>& into, QMainWindow* window);
+using PrintingHandlersEntry = void (*)(QHash<QString, MethodService::Handler>* into, QMainWindow* window);
+inline constexpr const char* kPrintingHandlersSymbol = "tindrelPrintingHandlers";
 
 } // namespace tindrel::host

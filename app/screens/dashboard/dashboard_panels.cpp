@@ -5,23 +5,18 @@
 #include "provider/providers.h"
 #include "screens/product/stock_adjust_dialog.h"
 #include "shell/dialogs/app_dialog.h"
+#include "shell/extras/extras.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/kit_font.h"
 #include "shell/kit/text_block.h"
 #include "shell/theme/colors.h"
 
-#include <QAreaSeries>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
 #include <QEasingCurve>
 #include <QFrame>
-#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -187,50 +182,10 @@ SalesChartPanel::SalesChartPanel(const std::array<double, 30>& days, const QDate
     m_total->setObjectName(QStringLiteral("salesChartTotal"));
     layout->addWidget(m_total);
 
-    auto* line = new QLineSeries;
-    auto* base = new QLineSeries;
-    for (int i = 0; i < 30; ++i) {
-        const double value = std::isfinite(m_days[size_t(i)]) ? m_days[size_t(i)] : 0.0;
-        line->append(i, value);
-        base->append(i, 0);
-    }
-    const QColor green = QColor::fromRgba(kGreen);
-    QPen pen(green, 3);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    line->setPen(pen);
-    auto* area = new QAreaSeries(line, base);
-    area->setPen(Qt::NoPen);
-    QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
-    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-    QColor top = green;
-    top.setAlphaF(0.25);
-    QColor bottom = green;
-    bottom.setAlphaF(0.0);
-    fill.setColorAt(0, top);
-    fill.setColorAt(1, bottom);
-    area->setBrush(fill);
-
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 6, 28, 0)); // room for the last day's label
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(450);
-    chart->setAnimationEasingCurve(QEasingCurve::Linear);
-    chart->addSeries(area);
-    chart->addSeries(line);
-
-    const QFont axisFont = kitFont(11);
-    QPen grid(QColor::fromRgba(0xFFE2E8F0), 1);
-    grid.setDashPattern({4, 4});
-
-    auto* values = new QCategoryAxis;
-    values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    values->setRange(0, m_scale.top);
-    values->setStartValue(0);
+    extras::SalesChartSpec spec;
+    for (int i = 0; i < 30; ++i)
+        spec.days[size_t(i)] = std::isfinite(m_days[size_t(i)]) ? m_days[size_t(i)] : 0.0;
+    spec.top = m_scale.top;
     const QList<double> marks = salesChartAxisValues(m_scale);
     for (int i = 0; i < marks.size(); ++i) {
         QString label = compactFrenchNumber(marks[i]);
@@ -238,44 +193,36 @@ SalesChartPanel::SalesChartPanel(const std::array<double, 30>& days, const QDate
         while (m_valueLabels.contains(label))
             label += QChar(0x200B);
         m_valueLabels << label;
-        values->append(label, marks[i]);
+        spec.valueMarks.append({label, marks[i]});
     }
-    values->setLabelsFont(axisFont);
-    values->setLabelsColor(QColor::fromRgba(kGrey));
-    values->setGridLinePen(grid);
-    values->setLineVisible(false);
-    values->setMinorGridLineVisible(false);
-    values->setTruncateLabels(false);
-
-    auto* daysAxis = new QCategoryAxis;
-    daysAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    daysAxis->setRange(0, 29);
-    daysAxis->setStartValue(0);
     for (int i : {0, 5, 10, 15, 20, 25, 29}) {
         const QString label = frenchShortDate(salesChartDay(m_today, i));
         m_dayLabels << label;
-        daysAxis->append(label, i);
+        spec.dayMarks.append({label, i});
     }
-    daysAxis->setLabelsFont(axisFont);
-    daysAxis->setLabelsColor(QColor::fromRgba(kGrey));
-    daysAxis->setGridLineVisible(false);
-    daysAxis->setLineVisible(false);
-    daysAxis->setTruncateLabels(false);
+    spec.axisFont = kitFont(11);
+    spec.line = QColor::fromRgba(kGreen);
+    spec.labels = QColor::fromRgba(kGrey);
+    spec.grid = QColor::fromRgba(0xFFE2E8F0);
 
-    chart->addAxis(values, Qt::AlignLeft);
-    chart->addAxis(daysAxis, Qt::AlignBottom);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(values);
-        series->attachAxis(daysAxis);
-    }
-
-    auto* view = new QChartView(chart);
+    // The chart library is in the extras module, loaded with the first chart.
+    QWidget* view = extras::module().salesChart(spec, [this](int index, QPoint at, bool inside) {
+        if (!m_tip)
+            return;
+        if (!inside) {
+            m_tip->hide();
+            return;
+        }
+        m_tip->setText(toolTipText(index));
+        m_tip->adjustSize();
+        int x = at.x() - m_tip->width() / 2;
+        x = std::clamp(x, 0, std::max(0, m_chart->width() - m_tip->width()));
+        m_tip->move(x, std::max(0, at.y() - m_tip->height() - 10));
+        m_tip->show();
+        m_tip->raise();
+    });
     view->setObjectName(QStringLiteral("salesChartView"));
-    view->setRenderHint(QPainter::Antialiasing);
     view->setFixedHeight(240);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("background:transparent;"));
-    view->setRubberBand(QChartView::NoRubberBand);
     m_chart = view;
     layout->addWidget(view);
 
@@ -287,25 +234,6 @@ SalesChartPanel::SalesChartPanel(const std::array<double, 30>& days, const QDate
     m_tip->setFont(kitFont(12, 600));
     m_tip->setStyleSheet(QStringLiteral("background:#0F172A;color:white;border-radius:8px;padding:6px 8px;"));
     m_tip->hide();
-    QPointer<QChartView> viewGuard(view);
-    connect(line, &QLineSeries::hovered, this, [this, viewGuard, chart](const QPointF& point, bool state) {
-        if (!viewGuard)
-            return;
-        if (!state) {
-            m_tip->hide();
-            return;
-        }
-        const int index = std::clamp(int(std::lround(point.x())), 0, 29);
-        m_tip->setText(toolTipText(index));
-        m_tip->adjustSize();
-        const QPointF at =
-            viewGuard->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(index, m_days[size_t(index)]))));
-        int x = int(at.x()) - m_tip->width() / 2;
-        x = std::clamp(x, 0, std::max(0, viewGuard->width() - m_tip->width()));
-        m_tip->move(x, std::max(0, int(at.y()) - m_tip->height() - 10));
-        m_tip->show();
-        m_tip->raise();
-    });
 }
 
 QString SalesChartPanel::emptyText() const {

@@ -1,10 +1,10 @@
 #include "calc_engine.h"
 
 #include "core/util/numbers.h"
+#include "shell/extras/extras.h"
 
 #include <cmath>
 #include <limits>
-#include <muParser.h>
 
 namespace tindrel::shell {
 
@@ -83,13 +83,7 @@ double evaluateExpression(const QString& internal) {
               c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('/')))
             return kNaN;
     }
-    try {
-        mu::Parser parser;
-        parser.SetExpr(internal.toStdString());
-        return parser.Eval();
-    } catch (...) {
-        return kNaN;
-    }
+    return extras::module().evaluateExpression(internal.toStdString());
 }
 
 // ---- CalcDisplay ----

@@ -1,5 +1,6 @@
 #include "shell/kit/placeholders.h"
 
+#include "shell/extras/extras.h"
 #include "shell/image_cache/web_image_cache.h"
 #include "shell/kit/icons.h"
 #include "shell/kit/kit_font.h"
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <rlottie.h>
 
 namespace tindrel::shell {
 
@@ -103,7 +103,7 @@ CardLoaderLottie::CardLoaderLottie(int side, QWidget* parent)
     setFixedSize(side, side);
     QFile file(QStringLiteral(":/images/loader_setting.json"));
     if (file.open(QIODevice::ReadOnly))
-        m_animation = rlottie::Animation::loadFromData(file.readAll().toStdString(), "images/loader_setting.json");
+        m_animation = extras::module().animation(file.readAll(), "images/loader_setting.json");
     if (!m_animation)
         qWarning("The loading animation could not be read");
     const double rate = m_animation && m_animation->frameRate() > 0 ? m_animation->frameRate() : 30.0;
@@ -118,18 +118,15 @@ CardLoaderLottie::CardLoaderLottie(int side, QWidget* parent)
 CardLoaderLottie::~CardLoaderLottie() = default;
 
 int CardLoaderLottie::frameCount() const {
-    return m_animation ? int(m_animation->totalFrame()) : 0;
+    return m_animation ? m_animation->frameCount() : 0;
 }
 
 QImage CardLoaderLottie::renderFrame(int frame) const {
     const qreal dpr = devicePixelRatioF();
     QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (m_animation) {
-        rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), size_t(image.width()),
-                                 size_t(image.height()), size_t(image.bytesPerLine()));
-        m_animation->renderSync(size_t(qBound(0, frame, qMax(0, frameCount() - 1))), surface);
-    }
+    if (m_animation)
+        m_animation->render(qBound(0, frame, qMax(0, frameCount() - 1)), image);
     image.setDevicePixelRatio(dpr);
     return image;
 }

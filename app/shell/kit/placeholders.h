@@ -14,7 +14,7 @@
 class QLineEdit;
 class QTimer;
 
-namespace rlottie {
+namespace tindrel::extras {
 class Animation;
 }
 
@@ -73,7 +73,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    std::unique_ptr<rlottie::Animation> m_animation;
+    std::unique_ptr<extras::Animation> m_animation;
     QTimer* m_timer;
     int m_frame = 0;
 };

@@ -1,6 +1,7 @@
 #include "pdf_preview.h"
 
 #include "core/platform/printing.h"
+#include "shell/extras/extras.h"
 #include "shell/frame/navigator.h"
 #include "shell/kit/buttons.h"
 #include "shell/kit/icons.h"
@@ -15,8 +16,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -80,9 +79,6 @@ PdfPreview::PdfPreview(PdfDocumentSource source, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#pdfPreview { background: %1; }").arg(colors::css(colors::kPageBackground)));
 
-    m_buffer = new QBuffer(this);
-    m_document = new QPdfDocument(this);
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -97,15 +93,16 @@ PdfPreview::PdfPreview(PdfDocumentSource source, QWidget* parent)
     progressColumn->addStretch(1);
     m_stack->addWidget(m_progress);
 
-    m_view = new QPdfView(m_stack);
-    m_view->setObjectName(QStringLiteral("pdfPages"));
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    // Pages at their printed size: a whole legal page shrunk into the view is too small to read.
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(1.0);
-    m_view->setPageSpacing(16);
-    m_view->setDocumentMargins(QMargins(24, 24, 24, 24));
-    m_view->setStyleSheet(QStringLiteral("QPdfView { background: #CBD5E1; border: none; }"));
+    // A document still loading when it arrives is shown once it is read.
+    m_pages = extras::module().pdfPages(m_stack, [this](extras::PdfPages::Status status) {
+        if (m_state != State::Building || m_bytes.isEmpty())
+            return;
+        if (status == extras::PdfPages::Status::Ready)
+            setState(State::Ready);
+        else if (status == extras::PdfPages::Status::Error)
+            fail(kUnreadableText);
+    });
+    m_view = m_pages->view();
     m_stack->addWidget(m_view);
 
     m_errorView = new QWidget(m_stack);
@@ -172,15 +169,6 @@ PdfPreview::PdfPreview(PdfDocumentSource source, QWidget* parent)
 
     connect(m_format, &QComboBox::currentIndexChanged, this, [this] { rebuild(); });
     connect(m_orientation, &QComboBox::currentIndexChanged, this, [this] { rebuild(); });
-    // A document still loading when it arrives is shown once it is read.
-    connect(m_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
-        if (m_state != State::Building || m_bytes.isEmpty())
-            return;
-        if (status == QPdfDocument::Status::Ready)
-            setState(State::Ready);
-        else if (status == QPdfDocument::Status::Error)
-            fail(kUnreadableText);
-    });
 
     updateActions();
     loadCapabilities();
@@ -188,11 +176,11 @@ PdfPreview::PdfPreview(PdfDocumentSource source, QWidget* parent)
 }
 
 PdfPreview::~PdfPreview() {
-    m_view->setDocument(nullptr);
+    m_pages->detach();
 }
 
 int PdfPreview::pageCount() const {
-    return m_state == State::Ready ? m_document->pageCount() : 0;
+    return m_state == State::Ready ? m_pages->pageCount() : 0;
 }
 
 QString PdfPreview::pageFormatName() const {
@@ -256,9 +244,7 @@ QCoro::Task<> PdfPreview::build(quint64 generation, QPageLayout layout) {
 }
 
 void PdfPreview::showDocument(const QByteArray& bytes) {
-    m_view->setDocument(nullptr);
-    m_document->close();
-    m_buffer->close();
+    m_pages->close();
     m_bytes = bytes;
     m_error.clear();
     if (bytes.isEmpty()) {
@@ -267,26 +253,22 @@ void PdfPreview::showDocument(const QByteArray& bytes) {
         setState(State::Ready);
         return;
     }
-    m_buffer->setData(bytes);
-    m_buffer->open(QIODevice::ReadOnly);
-    m_document->load(m_buffer);
-    m_view->setDocument(m_document);
+    const extras::PdfPages::Status status = m_pages->show(bytes);
     m_stack->setCurrentWidget(m_view);
-    switch (m_document->status()) {
-    case QPdfDocument::Status::Ready:
+    switch (status) {
+    case extras::PdfPages::Status::Ready:
         setState(State::Ready);
         break;
-    case QPdfDocument::Status::Loading:
-        break; // finished by the status signal
-    default:
+    case extras::PdfPages::Status::Loading:
+        break; // finished by the status callback
+    case extras::PdfPages::Status::Error:
         fail(kUnreadableText);
         break;
     }
 }
 
 void PdfPreview::fail(const QString& text) {
-    m_view->setDocument(nullptr);
-    m_document->close();
+    m_pages->close();
     m_bytes.clear();
     m_error = text;
     m_errorLabel->setText(text);

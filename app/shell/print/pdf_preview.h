@@ -19,15 +19,17 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
-class QBuffer;
 class QComboBox;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QStackedWidget;
+
+namespace tindrel::extras {
+class PdfPages;
+}
 
 namespace tindrel::shell {
 
@@ -113,9 +115,8 @@ private:
     QWidget* m_progress;
     QWidget* m_errorView;
     QLabel* m_errorLabel;
-    QPdfView* m_view;
-    QPdfDocument* m_document;
-    QBuffer* m_buffer;
+    std::unique_ptr<extras::PdfPages> m_pages; // the PDF reader's view, from the extras module
+    QWidget* m_view;
     QPushButton* m_print;
     QPushButton* m_share;
     QComboBox* m_format;
