@@ -257,38 +257,17 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
     };
     std::deque<std::unique_ptr<Page>> reading;
     std::vector<std::unique_ptr<FastNodeWalker>> spare; // a walker keeps its buffers and shared texts
-    // The pages' records join the list on the pool, a join at a time and in
-    // order: moving a big node's records is work the window's thread is
-    // spared. Nothing else touches the list until the last join has ended.
-    QFuture<void> joined;
-    std::vector<QList<Record>> waiting; // read, not joined yet
-    qsizetype joinedCount = 0;
-    const auto startJoin = [&]() {
-        if (waiting.empty() || (joined.isValid() && !joined.isFinished()))
-            return;
-        joined.waitForFinished();
-        auto parts = std::make_shared<std::vector<QList<Record>>>(std::move(waiting));
-        waiting.clear();
-        joined = runInPool([&records, parts] {
-            for (QList<Record>& part : *parts) {
-                if (records.isEmpty())
-                    records = std::move(part);
-                else
-                    records.append(std::move(part));
-            }
-            parts->clear();
-        });
-    };
     // The oldest page read joins the list; after a failure the pages behind it are dropped.
     const auto takeOldest = [&]() {
         std::unique_ptr<Page> page = std::move(reading.front());
         reading.pop_front();
         if (!failure) {
-            joinedCount += page->records.size();
-            waiting.push_back(std::move(page->records));
-            startJoin();
+            if (records.isEmpty())
+                records = std::move(page->records);
+            else
+                records.append(std::move(page->records));
             failure = page->failure;
-            emit progress.recordsRead(spec.node, joinedCount);
+            emit progress.recordsRead(spec.node, records.size());
         }
         spare.push_back(std::move(page->walker));
         return page->cursor;
@@ -340,26 +319,19 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
             page->walker = std::move(spare.back());
             spare.pop_back();
         }
-        // The page's keys tell whether another page follows, and where it
-        // starts. They are found on the pool: the window's thread meanwhile
-        // receives the other nodes' answers.
+        // The page's keys tell whether another page follows, and where it starts.
         PageCursor look;
         look.startAt = startAt;
         bool keysRead = false;
-        if (!errorAnswer && bodyShape(QByteArrayView(response.body)) == BodyShape::Object) {
-            FastNodeWalker* walker = page->walker.get();
-            QByteArray* body = &response.body;
-            PageCursor* seen = &look;
-            // Ahead of the pages queued for reading: the next page waits for it.
-            keysRead = co_await runInPool(
-                [walker, body, seen] { return walker->keys(*body, [seen](std::string_view key) { seen->see(key); }); },
-                1);
-        }
-        if (keysRead && look.entries >= limit && look.last && look.last != startAt) {
-            try {
-                next.emplace(CloudRequest::get(pageUrl(look.last, pageSize + 1)));
-            } catch (...) {
-                // asked for again below, where its failure counts
+        if (!errorAnswer && bodyShape(QByteArrayView(response.body)) == BodyShape::Object &&
+            page->walker->keys(response.body, [&look](std::string_view key) { look.see(key); })) {
+            keysRead = true;
+            if (look.entries >= limit && look.last && look.last != startAt) {
+                try {
+                    next.emplace(CloudRequest::get(pageUrl(look.last, pageSize + 1)));
+                } catch (...) {
+                    // asked for again below, where its failure counts
+                }
             }
         }
         page->body = std::move(response.body);
@@ -394,15 +366,6 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
     while (!reading.empty()) {
         co_await reading.front()->done;
         takeOldest();
-    }
-    for (;;) {
-        if (joined.isValid()) {
-            co_await joined;
-            joined.waitForFinished();
-        }
-        if (waiting.empty())
-            break;
-        startJoin();
     }
     if (!failure)
         failure = fetchFailure;

@@ -23,25 +23,22 @@
 namespace tindrel {
 
 // Runs `work` on the shared pool; the future holds its result, or its exception.
-// Work of a higher priority is started before the work queued with a lower one.
-template <typename Work> auto runInPool(Work work, int priority = 0) -> QFuture<std::invoke_result_t<Work&>> {
+template <typename Work> auto runInPool(Work work) -> QFuture<std::invoke_result_t<Work&>> {
     using Result = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, work = std::move(work)]() mutable {
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    work();
-                else
-                    promise->addResult(work());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        },
-        priority);
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                work();
+            else
+                promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
     return future;
 }
 
