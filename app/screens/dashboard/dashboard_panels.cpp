@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
@@ -31,6 +32,9 @@ namespace tindrel {
 using namespace shell;
 
 namespace {
+
+// Stock alert rows placed per turn of the event loop.
+constexpr qsizetype kAlertRowsAtOnce = 40;
 
 constexpr QRgb kGreen = 0xFF16A34A;
 constexpr QRgb kBlue = 0xFF2563EB;
@@ -362,9 +366,47 @@ StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int thre
         list->setStyleSheet(
             QStringLiteral("QPushButton#adjustStock{border:none;border-radius:8px;background:transparent;}"
                            "QPushButton#adjustStock:hover{background:#F1F5F9;}"));
-    const QIcon adjustIcon = canAdjust ? kitIcon(KitIcon::Edit, QColor::fromRgba(kGrey), 18) : QIcon();
-    auto* rows = column(list);
-    for (int i = 0; i < m_alerts.rows.size(); ++i) {
+    m_canAdjust = canAdjust;
+    m_adjustIcon = canAdjust ? kitIcon(KitIcon::Edit, QColor::fromRgba(kGrey), 18) : QIcon();
+    m_list = list;
+    m_rows = column(list);
+    m_rows->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    scroll->setMaximumHeight(250);
+    layout->addWidget(scroll);
+    // More than the 250 px shown hold at once; the others follow.
+    placeRows(kAlertRowsAtOnce);
+    if (m_placed < m_alerts.rows.size())
+        QTimer::singleShot(0, this, &StockAlertsPanel::placeLaterRows);
+}
+
+void StockAlertsPanel::placeLaterRows() {
+    placeRows(m_placed + kAlertRowsAtOnce);
+    if (m_placed < m_alerts.rows.size())
+        QTimer::singleShot(0, this, &StockAlertsPanel::placeLaterRows);
+}
+
+QList<QPushButton*> StockAlertsPanel::adjustButtons() {
+    placeRows(m_alerts.rows.size());
+    return m_adjust;
+}
+
+void StockAlertsPanel::placeRows(qsizetype end) {
+    end = std::min(end, qsizetype(m_alerts.rows.size()));
+    if (end <= m_placed)
+        return;
+    // Each batch is one widget of the list: a batch joining it lays out the
+    // batches, not every row placed before.
+    auto* batch = new QWidget;
+    auto* rows = column(batch);
+    for (qsizetype i = m_placed; i < end; ++i) {
         const StockAlertRow& alert = m_alerts.rows[i];
         if (i > 0)
             rows->addWidget(divider());
@@ -380,30 +422,21 @@ StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int thre
         texts->addWidget(new ElidedLabel(category, 12, 400, kGrey));
         line->addLayout(texts, 1);
         line->addWidget(chip(alert.chip, alert.outOfStock ? kRed : kAmber));
-        if (canAdjust) {
+        if (m_canAdjust) {
             auto* button = new QPushButton;
             button->setObjectName(QStringLiteral("adjustStock"));
-            button->setIcon(adjustIcon);
+            button->setIcon(m_adjustIcon);
             button->setToolTip(QStringLiteral("Ajuster le stock"));
             button->setCursor(Qt::PointingHandCursor);
             button->setFixedSize(32, 32);
-            connect(button, &QPushButton::clicked, this, [this, i] { adjust(i); });
+            connect(button, &QPushButton::clicked, this, [this, i] { adjust(int(i)); });
             m_adjust << button;
             line->addWidget(button);
         }
         rows->addWidget(row);
     }
-    rows->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    scroll->setMaximumHeight(250);
-    layout->addWidget(scroll);
+    m_rows->insertWidget(m_rows->count() - 1, batch); // before the stretch
+    m_placed = end;
 }
 
 QCoro::Task<> StockAlertsPanel::adjust(int row) {

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace tindrel {
 
@@ -83,14 +84,26 @@ public:
 
     const StockAlerts& alerts() const { return m_alerts; }
     QStringList chipTexts() const { return m_chipTexts; } // the two count chips
-    QList<QPushButton*> adjustButtons() const { return m_adjust; }
+    // Every row's button: the rows not placed yet are placed first.
+    QList<QPushButton*> adjustButtons();
     // Opens the stock adjustment of row `row`; the products reload when it saved.
     QCoro::Task<> adjust(int row);
 
 private:
+    // Places the rows up to `end`; the first ones at once, the others a few at a
+    // time on later turns of the event loop, so that a big shop's thousands of
+    // alerts never hold the window up.
+    void placeRows(qsizetype end);
+    void placeLaterRows();
+
     StockAlerts m_alerts;
     QStringList m_chipTexts;
     QList<QPushButton*> m_adjust;
+    bool m_canAdjust = false;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QIcon m_adjustIcon;
+    qsizetype m_placed = 0;
 };
 
 // One line of the recent sales or debts: avatar, name over a second line,
