@@ -426,7 +426,7 @@ private slots:
     // The details dialog: its summary and lines.
     void details() {
         SaleList* screen = open();
-        const SaleTransactionModel& due = screen->displayedSales().at(2);
+        const SaleTransactionModel due = screen->displayedSales().at(2); // a copy: the list returned is a temporary
         QCOMPARE(saleDetailRows(due),
                  (QList<QStringList>{
                      {"Riz", "1", formatMoney(60.0), formatMoney(100.0), formatMoney(100.0), formatMoney(40.0)},
