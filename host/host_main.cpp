@@ -6,11 +6,26 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <cstdio>
 
 namespace tindrel::host {
 
 namespace {
+
+// The window's menu bar asks the style for its overflow button's picture as it
+// is made, and the default style finds that picture's format by loading every
+// image format plugin in turn, before the first window shows. The bar is hidden
+// unless it is the system's own, so that button never shows. The App puts its
+// own style in place once loaded.
+class StartStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+            return QIcon();
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
 
 void reportFatal(const QString& detail) {
     const QString text = QStringLiteral("Tindrel ne peut pas démarrer : la bibliothèque de l'application est absente "
@@ -32,6 +47,7 @@ int hostMain(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tindrel"));
     new AppDelegate(&app);
 
+    QApplication::setStyle(new StartStyle);
     MainAppWindow window;
     AppViewController* view = window.viewController();
     if (!view->isLoaded()) {

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,8 +60,14 @@ QPixmap logoPixmap(int height, qreal dpr) {
                                ? QString()
                                : QStringLiteral("%1/signin_logo_%2_%3.png").arg(folder, fingerprint).arg(pixels);
     QImage image;
-    if (!cached.isEmpty() && image.load(cached, "PNG") && image.height() != pixels)
-        image = QImage();
+    if (!cached.isEmpty()) {
+        // Read as PNG alone: left to detect the format, the reader would load
+        // every image format plugin to ask each whether it can.
+        QImageReader reader(cached, "png");
+        reader.setAutoDetectImageFormat(false);
+        if (reader.read(&image) && image.height() != pixels)
+            image = QImage();
+    }
     if (image.isNull()) {
         const QImage source(resource);
         if (source.isNull())
