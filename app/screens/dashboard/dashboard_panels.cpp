@@ -368,7 +368,6 @@ StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int thre
                            "QPushButton#adjustStock:hover{background:#F1F5F9;}"));
     m_canAdjust = canAdjust;
     m_adjustIcon = canAdjust ? kitIcon(KitIcon::Edit, QColor::fromRgba(kGrey), 18) : QIcon();
-    m_list = list;
     m_rows = column(list);
     m_rows->addStretch(1);
     auto* scroll = new QScrollArea;

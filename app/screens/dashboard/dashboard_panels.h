@@ -100,7 +100,6 @@ private:
     QStringList m_chipTexts;
     QList<QPushButton*> m_adjust;
     bool m_canAdjust = false;
-    QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QIcon m_adjustIcon;
     qsizetype m_placed = 0;
