@@ -5,6 +5,7 @@
 // against the JSON bytes; then the loss-and-profit page's change of period.
 //
 //   bench_dashboard [--sales N] [--runs N]
+//   BENCH_TIMELINE=1 also prints when each list has been read and when every panel is placed.
 
 #include "app_harness.h"
 #include "bench_memory.h"
@@ -13,6 +14,7 @@
 #include "core/http/db_paths.h"
 #include "core/session.h"
 #include "provider/providers.h"
+#include "repository/load_progress.h"
 #include "screens/dashboard/dashboard_panels.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/loss_profit/loss_profit_screen.h"
@@ -102,6 +104,14 @@ Run dashboard(QWidget& window) {
     const long base = statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
+    const bool timeline = qEnvironmentVariableIsSet("BENCH_TIMELINE");
+    QMetaObject::Connection finishedLog;
+    if (timeline)
+        finishedLog = QObject::connect(
+            &repository::LoadProgress::instance(), &repository::LoadProgress::finished, [&timer](const QString& node) {
+                std::printf("    %8.1f ms  %s read\n", timer.nsecsElapsed() / 1e6, qPrintable(node));
+                std::fflush(stdout);
+            });
     auto* home = new MtHomeScreen(&window);
     home->resize(window.size());
     home->show();
@@ -113,6 +123,9 @@ Run dashboard(QWidget& window) {
         stall = std::max(stall, (now - last) / 1e6);
         last = now;
     }
+    if (timeline)
+        std::printf("    %8.1f ms  every panel placed\n", timer.nsecsElapsed() / 1e6);
+    QObject::disconnect(finishedLog);
     (void)home->grab(); // drawn once, every panel painted
     Run run;
     run.ms = timer.nsecsElapsed() / 1e6;

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -380,16 +381,19 @@ StockAlertsPanel::StockAlertsPanel(const QList<ProductModel>& products, int thre
     list->setAutoFillBackground(false);
     scroll->setMaximumHeight(250);
     layout->addWidget(scroll);
-    // More than the 250 px shown hold at once; the others follow.
+    // More than the 250 px shown hold at once; the others follow as the list is scrolled.
     placeRows(kAlertRowsAtOnce);
-    if (m_placed < m_alerts.rows.size())
-        QTimer::singleShot(0, this, &StockAlertsPanel::placeLaterRows);
+    m_scrollBar = scroll->verticalScrollBar();
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, &StockAlertsPanel::placeRowsNearEnd);
+    connect(m_scrollBar, &QScrollBar::rangeChanged, this, &StockAlertsPanel::placeRowsNearEnd);
 }
 
-void StockAlertsPanel::placeLaterRows() {
-    placeRows(m_placed + kAlertRowsAtOnce);
-    if (m_placed < m_alerts.rows.size())
-        QTimer::singleShot(0, this, &StockAlertsPanel::placeLaterRows);
+void StockAlertsPanel::placeRowsNearEnd() {
+    // Within two views of the last row placed; a range still empty means not laid out yet.
+    if (m_placed >= m_alerts.rows.size() || m_scrollBar->maximum() <= 0)
+        return;
+    if (m_scrollBar->maximum() - m_scrollBar->value() <= 2 * m_scrollBar->pageStep())
+        placeRows(m_placed + kAlertRowsAtOnce);
 }
 
 QList<QPushButton*> StockAlertsPanel::adjustButtons() {

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace tindrel {
@@ -90,17 +91,19 @@ public:
     QCoro::Task<> adjust(int row);
 
 private:
-    // Places the rows up to `end`; the first ones at once, the others a few at a
-    // time on later turns of the event loop, so that a big shop's thousands of
-    // alerts never hold the window up.
+    // Places the rows up to `end`. The first ones are placed at once, the
+    // others a batch at a time as the list is scrolled near its end: a big
+    // shop has thousands of alerts, and building them all would hold up the
+    // window's thread while the shop's lists are still arriving.
     void placeRows(qsizetype end);
-    void placeLaterRows();
+    void placeRowsNearEnd();
 
     StockAlerts m_alerts;
     QStringList m_chipTexts;
     QList<QPushButton*> m_adjust;
     bool m_canAdjust = false;
     QVBoxLayout* m_rows = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
     QIcon m_adjustIcon;
     qsizetype m_placed = 0;
 };

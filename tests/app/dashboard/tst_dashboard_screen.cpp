@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <tindrel/channels/channel_names.h>
 #include <tindrel/channels/method_channel.h>
@@ -305,6 +307,37 @@ private slots:
     }
 
     // While offline one dialog stays up: closed, it comes straight back; online, it stays closed.
+    // A big shop's thousands of alerts: the first rows at once, the others as
+    // the list is scrolled near its end, never all of them while nobody looks.
+    void alertRowsArePlacedAsTheListScrolls() {
+        QList<ProductModel> products;
+        for (int i = 0; i < 130; ++i) {
+            ProductModel p;
+            p.productName = QStringLiteral("Produit %1").arg(i);
+            p.productStock = QStringLiteral("0");
+            products << p;
+        }
+        QWidget holder;
+        holder.resize(420, 400);
+        auto* panel = new StockAlertsPanel(products, 5, true, &holder);
+        panel->resize(holder.size());
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const auto placed = [panel] { return panel->findChildren<QPushButton*>(QStringLiteral("adjustStock")).size(); };
+        QTest::qWait(100);
+        QCOMPARE(placed(), 40);
+        QScrollBar* bar = panel->findChild<QScrollArea*>()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 4); // far from the end: nothing more yet
+        QCoreApplication::processEvents();
+        QCOMPARE(placed(), 40);
+        for (int turn = 0; turn < 10 && placed() < 130; ++turn) {
+            bar->setValue(bar->maximum());
+            QTest::qWait(20);
+        }
+        QCOMPARE(placed(), 130);
+        QCOMPARE(panel->adjustButtons().size(), 130);
+    }
+
     void connectionDialogWhileOffline() {
         MtHomeScreen* home = open();
         MethodChannel probe(m_app.hostMessenger(), names::kConnectivity);
