@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
+#include <optional>
 
 namespace tindrel {
 
@@ -80,6 +82,94 @@ QPixmap logoPixmap(int height, qreal dpr) {
     scaled.setDevicePixelRatio(dpr);
     return scaled;
 }
+
+// A word-wrapped plain text label that remembers its sizes. While the first
+// window is built, the page's nested layouts ask the same few sizes dozens of
+// times, and QLabel lays its text out again at each question; the title's emoji
+// comes from a colour bitmap font whose glyph is decoded anew at every layout.
+// The sizes are kept for as long as everything they depend on is unchanged:
+// that is compared at each question, and a change of screen forgets them.
+class WrappedLabel : public QLabel {
+public:
+    WrappedLabel(const QString& text, QWidget* parent)
+        : QLabel(text, parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    int heightForWidth(int width) const override {
+        refresh();
+        const auto it = m_heights.constFind(width);
+        if (it != m_heights.constEnd())
+            return *it;
+        const int height = QLabel::heightForWidth(width);
+        m_heights.insert(width, height);
+        return height;
+    }
+
+    QSize sizeHint() const override {
+        refresh();
+        if (!m_hint)
+            m_hint = QLabel::sizeHint();
+        return *m_hint;
+    }
+
+    QSize minimumSizeHint() const override {
+        refresh();
+        if (!m_minimumHint)
+            m_minimumHint = QLabel::minimumSizeHint();
+        return *m_minimumHint;
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ScreenChangeInternal)
+            forget();
+        return QLabel::event(event);
+    }
+
+private:
+    struct Inputs {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int frameWidth = 0;
+        Qt::Alignment alignment;
+        bool wordWrap = false;
+        Qt::TextFormat format = Qt::PlainText;
+        int indent = 0;
+        int margin = 0;
+        int maximumWidth = 0;
+        QSizePolicy policy;
+        bool operator==(const Inputs&) const = default;
+    };
+
+    Inputs inputs() const {
+        return {text(),       font(),   contentsMargins(), frameWidth(),   alignment(), wordWrap(),
+                textFormat(), indent(), margin(),          maximumWidth(), sizePolicy()};
+    }
+
+    void refresh() const {
+        ensurePolished(); // polishing may change the font or the margins
+        Inputs now = inputs();
+        if (m_inputs && *m_inputs == now)
+            return;
+        forget();
+        m_inputs = std::move(now);
+    }
+
+    void forget() const {
+        m_inputs.reset();
+        m_heights.clear();
+        m_hint.reset();
+        m_minimumHint.reset();
+    }
+
+    mutable std::optional<Inputs> m_inputs;
+    mutable QHash<int, int> m_heights;
+    mutable std::optional<QSize> m_hint;
+    mutable std::optional<QSize> m_minimumHint;
+};
 
 struct Spot {
     int diameter;
@@ -143,9 +233,8 @@ AuthBrandPanel::AuthBrandPanel(QWidget* parent)
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(shell::kitPixmap(f.icon, QColor::fromRgba(0xFF86EFAC), 20, devicePixelRatioF()));
         icon->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.08); border-radius: 10px;"));
-        auto* text = plainLabel(QString::fromUtf8(f.text), line);
+        auto* text = new WrappedLabel(QString::fromUtf8(f.text), line);
         text->setFont(kitFont(15));
-        text->setWordWrap(true);
         text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.88); background: transparent;"));
         row->addWidget(icon, 0, Qt::AlignVCenter);
         row->addWidget(text, 1);
@@ -243,6 +332,9 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
     holder->setObjectName(QStringLiteral("authFormHolder"));
     auto* outer = new QVBoxLayout(holder);
     outer->setContentsMargins(32, 32, 32, 32);
+    // In place before it is filled: the scroll area measures the widget it is
+    // given, and the page is measured once it is complete and styled.
+    m_scroll->setWidget(holder);
     outer->addStretch(1);
     auto* centreRow = new QHBoxLayout;
     centreRow->addStretch(1);
@@ -259,17 +351,15 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
     m_logo->setPixmap(logoPixmap(44, devicePixelRatioF()));
     column->addWidget(m_logo);
     column->addSpacing(20);
-    m_title = plainLabel(title, content);
+    m_title = new WrappedLabel(title, content);
     m_title->setObjectName(QStringLiteral("authTitle"));
     m_title->setFont(kitFont(28, 800));
-    m_title->setWordWrap(true);
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kStrong)));
     column->addWidget(m_title);
     column->addSpacing(8);
-    m_subtitle = plainLabel(subtitle, content);
+    m_subtitle = new WrappedLabel(subtitle, content);
     m_subtitle->setObjectName(QStringLiteral("authSubtitle"));
     m_subtitle->setFont(kitFont(14.5));
-    m_subtitle->setWordWrap(true);
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(kMuted)));
     column->addWidget(m_subtitle);
     column->addSpacing(28);
@@ -290,7 +380,6 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
     centreRow->addStretch(1);
     outer->addLayout(centreRow);
     outer->addStretch(1);
-    m_scroll->setWidget(holder);
 }
 
 bool AuthLayout::eventFilter(QObject* watched, QEvent* event) {

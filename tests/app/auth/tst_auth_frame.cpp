@@ -42,6 +42,62 @@ private slots:
             QVERIFY(qAbs(layout.brandPanel()->width() - width * 5 / 9) <= 2);
     }
 
+    // The title keeps the sizes it has measured; each change to what they depend
+    // on gives the sizes a plain label of the same make has.
+    void titleSizesFollowItsChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("none") << "none";
+        QTest::newRow("text") << "text";
+        QTest::newRow("font") << "font";
+        QTest::newRow("margin") << "margin";
+        QTest::newRow("indent") << "indent";
+        QTest::newRow("contents margins") << "contents margins";
+        QTest::newRow("no wrapping") << "no wrapping";
+    }
+
+    void titleSizesFollowItsChanges() {
+        QFETCH(QString, change);
+        AuthLayout layout("Bon retour 👋", "Sous-titre", new QLabel("form"));
+        layout.resize(700, 760);
+        layout.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&layout));
+        QLabel* title = layout.titleLabel();
+        const QList<int> widths{90, 160, 320};
+        for (int w : widths)
+            title->heightForWidth(w);
+        title->sizeHint();
+        title->minimumSizeHint();
+
+        if (change == "text")
+            title->setText("Un titre bien plus long, qui passe sur plusieurs lignes");
+        else if (change == "font") {
+            QFont font = title->font();
+            font.setPixelSize(40);
+            title->setFont(font);
+        } else if (change == "margin")
+            title->setMargin(14);
+        else if (change == "indent")
+            title->setIndent(30);
+        else if (change == "contents margins")
+            title->setContentsMargins(12, 6, 20, 9);
+        else if (change == "no wrapping")
+            title->setWordWrap(false);
+
+        QLabel reference;
+        reference.setTextFormat(Qt::PlainText);
+        reference.setText(title->text());
+        reference.setFont(title->font());
+        reference.setWordWrap(title->wordWrap());
+        reference.setMargin(title->margin());
+        reference.setIndent(title->indent());
+        reference.setAlignment(title->alignment());
+        reference.setContentsMargins(title->contentsMargins());
+        for (int w : widths)
+            QCOMPARE(title->heightForWidth(w), reference.heightForWidth(w));
+        QCOMPARE(title->sizeHint(), reference.sizeHint());
+        QCOMPARE(title->minimumSizeHint(), reference.minimumSizeHint());
+    }
+
     void brandLoopStopsWhenTheWindowNarrows() {
         AuthLayout layout("T", "S", new QLabel("form"));
         layout.resize(1200, 760);
