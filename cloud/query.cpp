@@ -140,10 +140,16 @@ std::string runQuery(const Store& store, const Path& path, const ReadQuery& q, T
         return scanQuery(tree, path, q);
     }
     Path child = orderChild(q);
+    const OrderedRange range{q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast};
     store.prepareIndex(path, child);
-    Store::IndexedRead indexed(store, path, child, {q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast});
-    tree = indexed.tree();
-    auto kids = indexed.children();
+    std::optional<Store::IndexedRead> indexed(std::in_place, store, path, child, range);
+    if (indexed->dropped()) {
+        // Too many changes to follow: built again, as for the first query.
+        store.prepareIndex(path, child);
+        indexed.emplace(store, path, child, range);
+    }
+    tree = indexed->tree();
+    auto kids = indexed->children();
     if (!kids)
         return scanQuery(tree, path, q);
     std::string out = "{";
