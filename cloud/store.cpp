@@ -1604,8 +1604,8 @@ Store::IndexedRead::IndexedRead(const Store& store, const Path& path, const Path
     pick(store, path, order, range, true);
 }
 
-bool Store::IndexedRead::pick(const Store& store, const Path& path, const std::string& order,
-                              const OrderedRange& range, bool mayFollow) {
+bool Store::IndexedRead::pick(const Store& store, const Path& path, const std::string& order, const OrderedRange& range,
+                              bool mayFollow) {
     tree_ = store.snapshot();
     size_t depth;
     const Node* n = walk(tree_.root(), path, depth);
