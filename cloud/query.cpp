@@ -149,19 +149,9 @@ std::string runQuery(const Store& store, const Path& path, const ReadQuery& q, T
         indexed.emplace(store, path, child, range);
     }
     tree = indexed->tree();
-    auto kids = indexed->children();
-    if (!kids)
-        return scanQuery(tree, path, q);
-    std::string out = "{";
-    for (size_t i = 0; i < kids->size(); ++i) {
-        if (i)
-            out += ',';
-        writeString((*kids)[i].first, out);
-        out += ':';
-        out += (*kids)[i].second;
-    }
-    out += '}';
-    return out;
+    if (auto answer = indexed->answer())
+        return std::move(*answer);
+    return scanQuery(tree, path, q);
 }
 
 } // namespace tcloud

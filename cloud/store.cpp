@@ -1668,18 +1668,28 @@ bool Store::IndexedRead::pick(const Store& store, const Path& path, const std::s
     return true;
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>> Store::IndexedRead::children() const {
+std::optional<std::string> Store::IndexedRead::answer() const {
     if (!picked_)
         return std::nullopt;
     std::vector<const Node*> kids;
     kids.reserve(picked_->size());
-    for (const auto& kid : *picked_)
+    size_t size = 2;
+    for (const auto& kid : *picked_) {
         kids.push_back(kid.get());
+        size += kid->keySize + 4 + textSize(*kid);
+    }
     std::sort(kids.begin(), kids.end(), [](const Node* a, const Node* b) { return keyLess(a->key(), b->key()); });
-    std::vector<std::pair<std::string, std::string>> out;
-    out.reserve(kids.size());
-    for (const Node* kid : kids)
-        out.emplace_back(std::string(kid->key()), textOf(*kid));
+    std::string out;
+    out.reserve(size + 16); // written once, in place
+    out += '{';
+    for (const Node* kid : kids) {
+        if (out.size() > 1)
+            out += ',';
+        writeString(kid->key(), out);
+        out += ':';
+        writeNode(*kid, out);
+    }
+    out += '}';
     return out;
 }
 

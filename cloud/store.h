@@ -234,10 +234,10 @@ public:
         IndexedRead(const Store& store, const Path& path, const Path& child, const OrderedRange& range);
         // The version read.
         const Tree& tree() const { return tree_; }
-        // The children picked, in key order with their texts. Nothing when no index is kept
-        // for them (the children are parts of one stored record, or the index is not
-        // built): callers then sort them themselves.
-        std::optional<std::vector<std::pair<std::string, std::string>>> children() const;
+        // The text of the children picked ({"key":value,...}, in key order). Nothing when no
+        // index is kept for them (the children are parts of one stored record, or the index
+        // is not built): callers then sort them themselves.
+        std::optional<std::string> answer() const;
         // The index had too many changes to follow and was dropped: prepareIndex() builds it again.
         bool dropped() const { return dropped_; }
 
