@@ -247,6 +247,21 @@ void sendParts(httplib::Response& res, std::vector<TextPart> parts, size_t yield
                              });
 }
 
+// Reads run as batch jobs: a thread that wakes to answer one never takes its core from a
+// write (the committing writer above all) but waits its turn. Writes, and pages in key order
+// (see below), run as usual.
+void runAsBatch(bool batch) {
+    thread_local int policy = -1;
+    const int wanted = batch ? SCHED_BATCH : SCHED_OTHER;
+    if (policy == -1)
+        policy = sched_getscheduler(0);
+    if (policy == wanted || (policy != SCHED_OTHER && policy != SCHED_BATCH))
+        return;
+    sched_param none{};
+    if (sched_setscheduler(0, wanted, &none) == 0)
+        policy = wanted;
+}
+
 std::string effectiveMethod(const httplib::Request& req) {
     if (req.method == "POST") {
         std::string o = req.get_header_value("X-HTTP-Method-Override");
@@ -298,10 +313,12 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
                 if (auto parts = tree.keyRangeParts(path, bound(q.startAt), bound(q.endAt), q.limitToFirst)) {
                     // A page of a few megabytes is waited for by a reader that asks for the
                     // next one only then: it is sent at once, not as a batch job.
+                    runAsBatch(false);
                     sendParts(res, std::move(*parts), kPageYieldFrom);
                     return;
                 }
             }
+            runAsBatch(true);
             if (plainAnswer && !q.active) {
                 if (auto parts = tree.textParts(path)) {
                     sendParts(res, std::move(*parts)); // the parts keep their files alive
@@ -335,6 +352,7 @@ void handle(Context& ctx, const httplib::Request& req, httplib::Response& res) {
             return;
         }
 
+        runAsBatch(false);
         if (method != "PUT" && method != "PATCH" && method != "POST" && method != "DELETE")
             throw BadRequest{405, "Method not allowed"};
         if (bodySize(req) > ctx.options.maxBody)

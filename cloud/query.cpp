@@ -140,22 +140,18 @@ std::string runQuery(const Store& store, const Path& path, const ReadQuery& q, T
         return scanQuery(tree, path, q);
     }
     Path child = orderChild(q);
+    const OrderedRange range{q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast};
     store.prepareIndex(path, child);
-    Store::IndexedRead indexed(store, path, child, {q.startAt, q.endAt, q.equalTo, q.limitToFirst, q.limitToLast});
-    tree = indexed.tree();
-    auto kids = indexed.children();
-    if (!kids)
-        return scanQuery(tree, path, q);
-    std::string out = "{";
-    for (size_t i = 0; i < kids->size(); ++i) {
-        if (i)
-            out += ',';
-        writeString((*kids)[i].first, out);
-        out += ':';
-        out += (*kids)[i].second;
+    std::optional<Store::IndexedRead> indexed(std::in_place, store, path, child, range);
+    if (indexed->dropped()) {
+        // Too many changes to follow: built again, as for the first query.
+        store.prepareIndex(path, child);
+        indexed.emplace(store, path, child, range);
     }
-    out += '}';
-    return out;
+    tree = indexed->tree();
+    if (auto answer = indexed->answer())
+        return std::move(*answer);
+    return scanQuery(tree, path, q);
 }
 
 } // namespace tcloud

@@ -1079,7 +1079,9 @@ Store::Store(const std::string& file, bool checkRecords)
                            -1, &upsert_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db_, "DELETE FROM units WHERE path = ?1", -1, &deleteOne_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db_, "DELETE FROM units WHERE path = ?1 OR (path >= ?2 AND path < ?3)", -1, &deleteRange_,
-                           nullptr) != SQLITE_OK)
+                           nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "BEGIN IMMEDIATE", -1, &begin_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "COMMIT", -1, &commit_, nullptr) != SQLITE_OK)
         fail(db_, "prepare");
     load();
 }
@@ -1088,6 +1090,8 @@ Store::~Store() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(deleteOne_);
     sqlite3_finalize(deleteRange_);
+    sqlite3_finalize(begin_);
+    sqlite3_finalize(commit_);
     sqlite3_close(db_);
 }
 
@@ -1146,6 +1150,18 @@ void Store::keepReserveHeld() {
 
 void Store::capPages(long long pages) {
     exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
+}
+
+void Store::run(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) {
+        std::string msg = std::string("sqlite: ") + sqlite3_errmsg(db_);
+        sqlite3_reset(stmt);
+        if ((rc & 0xff) == SQLITE_FULL)
+            throw StoreFull(msg);
+        throw std::runtime_error(msg);
+    }
+    sqlite3_reset(stmt);
 }
 
 void Store::step(sqlite3_stmt* stmt) {
@@ -1359,10 +1375,10 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
         guard.unlock();
         auto attempt = [this, &ops]() -> std::optional<Failure> {
             try {
-                exec("BEGIN IMMEDIATE");
+                run(begin_);
                 try {
                     runOps(ops);
-                    exec("COMMIT");
+                    run(commit_);
                 } catch (...) {
                     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                     throw;
@@ -1406,7 +1422,11 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
             pending_.clear();
             reloadNeeded_ = true;
         } else {
-            durable_ = upTo;
+            durable_ = upTo; // this writer's own write among them
+            // The writers woken need the lock to return: it is released first.
+            guard.unlock();
+            committed_.notify_all();
+            return;
         }
         committed_.notify_all();
     }
@@ -1525,17 +1545,20 @@ bool Store::followNode(Index& index, const NodeRef& now) {
 }
 
 void Store::publish(const Tree& version) noexcept {
-    std::unique_lock indexes(indexLock_);
-    try {
-        for (auto it = indexes_.begin(); it != indexes_.end();) {
-            NodeRef now = share(objectAt(version.root(), it->first));
-            auto& byOrder = it->second;
-            for (auto o = byOrder.begin(); o != byOrder.end();)
-                o = followNode(o->second, now) ? std::next(o) : byOrder.erase(o);
-            it = byOrder.empty() ? indexes_.erase(it) : std::next(it);
+    // Never waits for a reader: one holding the lock (or any later one) brings the indexes up.
+    std::unique_lock indexes(indexLock_, std::try_to_lock);
+    if (indexes.owns_lock()) {
+        try {
+            for (auto it = indexes_.begin(); it != indexes_.end();) {
+                NodeRef now = share(objectAt(version.root(), it->first));
+                auto& byOrder = it->second;
+                for (auto o = byOrder.begin(); o != byOrder.end();)
+                    o = followNode(o->second, now) ? std::next(o) : byOrder.erase(o);
+                it = byOrder.empty() ? indexes_.erase(it) : std::next(it);
+            }
+        } catch (...) {
+            indexes_.clear(); // built again when next asked; the version on disk is published whatever happens
         }
-    } catch (...) {
-        indexes_.clear(); // built again when next asked; the version on disk is published whatever happens
     }
     std::lock_guard guard(publishedMutex_);
     published_ = version;
@@ -1570,26 +1593,57 @@ void Store::prepareIndex(const Path& path, const Path& child) const {
 }
 
 Store::IndexedRead::IndexedRead(const Store& store, const Path& path, const Path& child, const OrderedRange& range) {
-    std::shared_lock lock(store.indexLock_);
+    const std::string order = joinPath(child);
+    {
+        std::shared_lock lock(store.indexLock_);
+        if (pick(store, path, order, range, false))
+            return;
+    }
+    // The index is behind the version on disk: brought up to it here.
+    std::unique_lock lock(store.indexLock_);
+    pick(store, path, order, range, true);
+}
+
+bool Store::IndexedRead::pick(const Store& store, const Path& path, const std::string& order, const OrderedRange& range,
+                              bool mayFollow) {
     tree_ = store.snapshot();
     size_t depth;
     const Node* n = walk(tree_.root(), path, depth);
     picked_.emplace();
     if (!n)
-        return;
+        return true;
     if (n->unit()) {
         picked_.reset();
-        return;
+        return true;
     }
-    const Index* index = nullptr;
-    if (auto byPath = store.indexes_.find(path); byPath != store.indexes_.end()) {
-        auto found = byPath->second.find(joinPath(child));
-        if (found != byPath->second.end() && found->second.node.get() == n)
+    Index* index = nullptr;
+    auto byPath = store.indexes_.find(path);
+    if (byPath != store.indexes_.end()) {
+        auto found = byPath->second.find(order);
+        if (found != byPath->second.end())
             index = &found->second;
     }
     if (!index) {
         picked_.reset();
-        return;
+        return true;
+    }
+    if (index->node.get() != n) {
+        if (!mayFollow)
+            return false;
+        bool followed = false;
+        try {
+            followed = followNode(*index, share(n));
+        } catch (...) {
+            // Left half changed: dropped below.
+        }
+        if (!followed) {
+            byPath->second.erase(order);
+            if (byPath->second.empty())
+                store.indexes_.erase(byPath);
+            picked_.reset();
+            dropped_ = true;
+            return true;
+        }
     }
     const auto& ordered = index->ordered;
     auto lo = ordered.begin(), hi = ordered.end();
@@ -1602,7 +1656,7 @@ Store::IndexedRead::IndexedRead(const Store& store, const Path& path, const Path
     if (range.endAt)
         hi = ordered.upper_bound(Bound{&*range.endAt});
     if (range.startAt && range.endAt && compareValues(*range.startAt, *range.endAt) > 0)
-        return;
+        return true;
     auto& picked = *picked_;
     if (range.limitToLast) {
         for (auto it = hi; it != lo && picked.size() < size_t(*range.limitToLast);)
@@ -1611,20 +1665,31 @@ Store::IndexedRead::IndexedRead(const Store& store, const Path& path, const Path
         for (auto it = lo; it != hi && (!range.limitToFirst || picked.size() < size_t(*range.limitToFirst)); ++it)
             picked.push_back(it->child);
     }
+    return true;
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>> Store::IndexedRead::children() const {
+std::optional<std::string> Store::IndexedRead::answer() const {
     if (!picked_)
         return std::nullopt;
     std::vector<const Node*> kids;
     kids.reserve(picked_->size());
-    for (const auto& kid : *picked_)
+    size_t size = 2;
+    for (const auto& kid : *picked_) {
         kids.push_back(kid.get());
+        size += kid->keySize + 4 + textSize(*kid);
+    }
     std::sort(kids.begin(), kids.end(), [](const Node* a, const Node* b) { return keyLess(a->key(), b->key()); });
-    std::vector<std::pair<std::string, std::string>> out;
-    out.reserve(kids.size());
-    for (const Node* kid : kids)
-        out.emplace_back(std::string(kid->key()), textOf(*kid));
+    std::string out;
+    out.reserve(size + 16); // written once, in place
+    out += '{';
+    for (const Node* kid : kids) {
+        if (out.size() > 1)
+            out += ',';
+        writeString(kid->key(), out);
+        out += ':';
+        writeNode(*kid, out);
+    }
+    out += '}';
     return out;
 }
 

@@ -59,6 +59,7 @@ public:
     WriterFirstMutex(const WriterFirstMutex&) = delete;
     WriterFirstMutex& operator=(const WriterFirstMutex&) = delete;
     void lock() { pthread_rwlock_wrlock(&lock_); }
+    bool try_lock() { return pthread_rwlock_trywrlock(&lock_) == 0; }
     void unlock() { pthread_rwlock_unlock(&lock_); }
     void lock_shared() { pthread_rwlock_rdlock(&lock_); }
     void unlock_shared() { pthread_rwlock_unlock(&lock_); }
@@ -222,9 +223,10 @@ public:
     bool hasChildren(const Path& path) const { return working_.hasChildren(path); }
 
     // Ordered reads from the indexes kept per node and order, of (value, key): they follow
-    // the version on disk. The children are picked under a lock writers take only to
-    // publish a version, so the index and the version read agree; their texts are written
-    // after it is released.
+    // the version on disk. The children are picked under the indexes' lock, so the index and
+    // the version read agree; their texts are written after it is released. A commit brings
+    // the indexes up to the version it publishes only when no reader holds that lock (it never
+    // waits for one): a reader that finds an index behind brings it up itself.
     class IndexedRead {
     public:
         // The children of path whose value at `child` (the whole child when empty) falls in
@@ -232,14 +234,22 @@ public:
         IndexedRead(const Store& store, const Path& path, const Path& child, const OrderedRange& range);
         // The version read.
         const Tree& tree() const { return tree_; }
-        // The children picked, in key order with their texts. Nothing when no index is kept
-        // for them (the children are parts of one stored record, or the index is not
-        // built): callers then sort them themselves.
-        std::optional<std::vector<std::pair<std::string, std::string>>> children() const;
+        // The text of the children picked ({"key":value,...}, in key order). Nothing when no
+        // index is kept for them (the children are parts of one stored record, or the index
+        // is not built): callers then sort them themselves.
+        std::optional<std::string> answer() const;
+        // The index had too many changes to follow and was dropped: prepareIndex() builds it again.
+        bool dropped() const { return dropped_; }
 
     private:
+        // Picks under the indexes' lock; false when the index is behind the version read and
+        // may not be brought up (the lock is held shared).
+        bool pick(const Store& store, const Path& path, const std::string& order, const OrderedRange& range,
+                  bool mayFollow);
+
         Tree tree_;
         std::optional<std::vector<NodeRef>> picked_;
+        bool dropped_ = false;
     };
     // Builds the index of path's children by `child` when missing, outside any lock the
     // writers wait for (a big list takes a while).
@@ -292,6 +302,8 @@ private:
 
     void exec(const char* sql);
     void step(sqlite3_stmt* stmt);
+    // Runs a statement prepared once (no compiling on each commit); fails as exec() does.
+    void run(sqlite3_stmt* stmt);
 
     struct IndexEntry {
         json value;
@@ -322,6 +334,8 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* deleteOne_ = nullptr;
     sqlite3_stmt* deleteRange_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
     std::vector<std::string> damaged_;
     bool checkRecords_ = true;
     // The room kept aside for deletions on a full disk (changed by the committing writer).
@@ -338,7 +352,8 @@ private:
     uint64_t lastTicket_ = 0, durable_ = 0;
     bool committing_ = false, reloadNeeded_ = false;
     std::vector<Failure> failures_;
-    // The version readers see; indexes follow it, changed under indexLock_ exclusive.
+    // The version readers see; indexes follow it (they may lag behind it), changed under
+    // indexLock_ exclusive.
     mutable std::mutex publishedMutex_;
     Tree published_;
     mutable WriterFirstMutex indexLock_;

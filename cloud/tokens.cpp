@@ -58,39 +58,58 @@ std::string TokenSigner::issue(const std::string& uid, const std::string& email,
 }
 
 TokenCheck TokenSigner::verify(const std::string& token, TokenClaims& claims) const {
+    constexpr size_t kMostKept = 1024;
+    bool kept = false;
+    {
+        std::lock_guard guard(checkedMutex_);
+        if (auto found = checked_.find(token); found != checked_.end()) {
+            claims = found->second;
+            kept = true;
+        }
+    }
+    if (!kept) {
+        if (!signedClaims(token, claims))
+            return TokenCheck::Invalid;
+        std::lock_guard guard(checkedMutex_);
+        if (checked_.size() >= kMostKept)
+            checked_.clear();
+        checked_.emplace(token, claims);
+    }
+    if (clock_.nowSeconds() >= claims.expiresAt)
+        return TokenCheck::Expired;
+    return TokenCheck::Valid;
+}
+
+bool TokenSigner::signedClaims(const std::string& token, TokenClaims& claims) const {
     size_t a = token.find('.');
     size_t b = a == std::string::npos ? a : token.find('.', a + 1);
     if (b == std::string::npos || token.find('.', b + 1) != std::string::npos || token.size() > 8192)
-        return TokenCheck::Invalid;
+        return false;
     std::string signature;
     if (!fromBase64Url(token.substr(b + 1), signature))
-        return TokenCheck::Invalid;
+        return false;
     if (!constantTimeEqual(signature, hmacSha256(key_, token.substr(0, b))))
-        return TokenCheck::Invalid;
+        return false;
     std::string headerText, payloadText;
     if (!fromBase64Url(token.substr(0, a), headerText) || !fromBase64Url(token.substr(a + 1, b - a - 1), payloadText))
-        return TokenCheck::Invalid;
+        return false;
     json header = json::parse(headerText, nullptr, false);
     json payload = json::parse(payloadText, nullptr, false);
     if (!header.is_object() || header.value("alg", "") != "HS256" || !payload.is_object())
-        return TokenCheck::Invalid;
+        return false;
     if (!payload["sub"].is_string() || !payload["exp"].is_number_integer() || !payload["iat"].is_number_integer())
-        return TokenCheck::Invalid;
+        return false;
     // Issued for this project only.
     if (!payload["aud"].is_string() || payload["aud"] != kProjectId || !payload["iss"].is_string() ||
         payload["iss"] != kIssuer)
-        return TokenCheck::Invalid;
+        return false;
     claims.uid = payload["sub"].get<std::string>();
     claims.email = payload.value("email", "");
     claims.shopKey = payload.value("shopKey", "");
     claims.roleKey = payload.value("roleKey", "");
     claims.issuedAt = payload["iat"].get<int64_t>();
     claims.expiresAt = payload["exp"].get<int64_t>();
-    if (claims.uid.empty())
-        return TokenCheck::Invalid;
-    if (clock_.nowSeconds() >= claims.expiresAt)
-        return TokenCheck::Expired;
-    return TokenCheck::Valid;
+    return !claims.uid.empty();
 }
 
 } // namespace tcloud

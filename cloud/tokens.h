@@ -3,8 +3,10 @@
 #include "clock.h"
 #include "json_tree.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace tcloud {
 
@@ -35,9 +37,16 @@ public:
     TokenCheck verify(const std::string& token, TokenClaims& claims) const;
 
 private:
+    // Whether the token is one this key signed, and its claims; its times are not looked at.
+    bool signedClaims(const std::string& token, TokenClaims& claims) const;
+
     std::string key_;
     std::string keyId_;
     const Clock& clock_;
+    // Every database request carries its caller's token: the claims of the tokens found signed
+    // are kept (by their whole text), so the signature and the claims are not checked again.
+    mutable std::mutex checkedMutex_;
+    mutable std::unordered_map<std::string, TokenClaims> checked_;
 };
 
 } // namespace tcloud

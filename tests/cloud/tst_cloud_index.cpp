@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace tcloud;
 
@@ -228,6 +231,44 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::exception, store_->apply({{{"shop", "Customers", "y"},
                                                                  normalize(json{{"type", "shop"}, {"pad", big}}, 0)}}));
         QCOMPARE(runQuery(*store_, node_, q), before);
+    }
+
+    // Commits do not wait for readers holding the indexes: the readers bring them up to the
+    // version they read, and every answer, theirs and the writer's after each write, is the
+    // answer of reading every child of that version.
+    void readersFollowIndexesWhileWritesGoOn() {
+        ReadQuery q;
+        q.active = true;
+        q.orderBy = "type";
+        q.equalTo = json("shop");
+        q.limitToLast = 3;
+        runQuery(*store_, node_, q); // the index is built
+        std::atomic<bool> stop{false};
+        std::atomic<int> answered{0}, wrong{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 4; ++r)
+            readers.emplace_back([&] {
+                while (!stop) {
+                    Tree read;
+                    const std::string indexed = runQuery(*store_, node_, q, &read);
+                    if (indexed != scanQuery(read, node_, q))
+                        ++wrong;
+                    ++answered;
+                }
+            });
+        for (int i = 0; i < 400; ++i) {
+            const std::string key = "w" + std::to_string(i % 40);
+            store_->apply({{{"shop", "Customers", key, "type"}, json(i % 3 ? "shop" : "home")}});
+            Tree read;
+            const std::string indexed = runQuery(*store_, node_, q, &read);
+            QCOMPARE(read.root(), store_->snapshot().root()); // the version just written
+            QCOMPARE(indexed, scanQuery(read, node_, q));
+        }
+        stop = true;
+        for (auto& t : readers)
+            t.join();
+        QVERIFY(answered > 0);
+        QCOMPARE(wrong.load(), 0);
     }
 
 private:
