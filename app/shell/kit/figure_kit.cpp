@@ -116,8 +116,11 @@ AnimatedNumber::AnimatedNumber(double value, Format format, const QFont& font, c
     m_animation->setDuration(kDurationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        // Most steps near the end of the count show the same text: those repaint nothing.
+        const QString before = text();
         m_shown = v.toDouble();
-        update();
+        if (text() != before)
+            update();
     });
 }
 
