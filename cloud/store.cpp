@@ -1152,18 +1152,6 @@ void Store::capPages(long long pages) {
     exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
 }
 
-void Store::run(sqlite3_stmt* stmt) {
-    int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) {
-        std::string msg = std::string("sqlite: ") + sqlite3_errmsg(db_);
-        sqlite3_reset(stmt);
-        if ((rc & 0xff) == SQLITE_FULL)
-            throw StoreFull(msg);
-        throw std::runtime_error(msg);
-    }
-    sqlite3_reset(stmt);
-}
-
 void Store::step(sqlite3_stmt* stmt) {
     int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
@@ -1375,10 +1363,10 @@ void Store::commit(uint64_t ticket, bool holdingLock) {
         guard.unlock();
         auto attempt = [this, &ops]() -> std::optional<Failure> {
             try {
-                run(begin_);
+                step(begin_);
                 try {
                     runOps(ops);
-                    run(commit_);
+                    step(commit_);
                 } catch (...) {
                     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
                     throw;

@@ -302,8 +302,6 @@ private:
 
     void exec(const char* sql);
     void step(sqlite3_stmt* stmt);
-    // Runs a statement prepared once (no compiling on each commit); fails as exec() does.
-    void run(sqlite3_stmt* stmt);
 
     struct IndexEntry {
         json value;
