@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImage>
@@ -62,7 +63,7 @@ QPixmap logoPixmap(int height, qreal dpr) {
                                ? QString()
                                : QStringLiteral("%1/signin_logo_%2_%3.png").arg(folder, fingerprint).arg(pixels);
     QImage image;
-    if (!cached.isEmpty()) {
+    if (!cached.isEmpty() && QFileInfo::exists(cached)) {
         // Read as PNG alone: left to detect the format, the reader would load
         // every image format plugin to ask each whether it can.
         QImageReader reader(cached, "png");
