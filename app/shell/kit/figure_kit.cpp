@@ -609,7 +609,9 @@ EmptyState::EmptyState(const QString& message, KitIcon icon, QWidget* parent)
     m_message = plainLabel(message, kitFont(13), kMutedText);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    // The whole width, centred by the label itself: a wrapped label given an
+    // alignment in its layout is sized at its hint's width and cut below.
+    column->addWidget(m_message);
 }
 
 } // namespace tindrel::shell

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -191,6 +192,29 @@ private slots:
         EmptyState empty("<b>Aucun produit</b>");
         QCOMPARE(empty.messageLabel()->text(), QString("<b>Aucun produit</b>"));
         QCOMPARE(empty.messageLabel()->textFormat(), Qt::PlainText);
+    }
+
+    // In a card a little wider than its text, or narrow enough to wrap it, the
+    // message gets every line it needs: nothing is cut below.
+    void emptyStateMessageIsNeverCut_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one line") << 330;
+        QTest::newRow("wrapped") << 120;
+    }
+    void emptyStateMessageIsNeverCut() {
+        QFETCH(int, width);
+        QWidget card;
+        auto* column = new QVBoxLayout(&card);
+        auto* empty = new EmptyState(QStringLiteral("Aucune vente pour le moment."));
+        column->addWidget(empty);
+        column->addStretch(1);
+        card.resize(width, 400);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QLabel* message = empty->messageLabel();
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
+        QVERIFY(message->width() >= std::min(message->fontMetrics().horizontalAdvance(message->text()),
+                                             width - 2 * column->contentsMargins().left()));
     }
 };
 
