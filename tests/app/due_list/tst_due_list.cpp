@@ -281,7 +281,13 @@ private:
         const int customers = parties - 1;
         [&] {
             QVERIFY(QTest::qWaitFor(
-                [&] { return screen->parties().size() == customers || screen->parties().size() == parties; }, 10000));
+                [&] {
+                    // The payments card and its figure come from their own list, which may
+                    // arrive after the parties.
+                    return (screen->parties().size() == customers || screen->parties().size() == parties) &&
+                           dueTransactionProvider().read().hasData();
+                },
+                10000));
         }();
         return screen;
     }
