@@ -286,7 +286,14 @@ private slots:
         clickTile("Point de vente");
         auto* pos = waitScreen<PosSale>("/posSale");
         QVERIFY(pos);
-        QVERIFY(QTest::qWaitFor([&] { return pos->isLoaded() && pos->searchField()->hasFocus(); }, 10000));
+        // Until the reload ends, the point of sale shows the catalogue it had, without the new product.
+        const auto hasRiz = [&] {
+            for (const ProductModel& p : pos->products())
+                if (p.productCode == QLatin1String("6001"))
+                    return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return pos->isLoaded() && hasRiz() && pos->searchField()->hasFocus(); }, 10000));
         const auto focused = [] { return QApplication::focusWidget(); };
 
         // The scanner types the code and Enter.
