@@ -224,8 +224,10 @@ AuthBrandPanel::AuthBrandPanel(QWidget* parent)
         {390, shell::KitIcon::People, "Clients, fournisseurs, créances et multi-utilisateurs"},
     };
     for (const Feature& f : features) {
-        auto* line = new QWidget(this);
+        // In its wrapper before it is filled, as the form's column is.
+        auto* line = new QWidget;
         line->setObjectName(QStringLiteral("brandFeature"));
+        column->addWidget(new shell::FadeInUp(line, f.delay, 18, this));
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(14);
@@ -239,7 +241,6 @@ AuthBrandPanel::AuthBrandPanel(QWidget* parent)
         text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.88); background: transparent;"));
         row->addWidget(icon, 0, Qt::AlignVCenter);
         row->addWidget(text, 1);
-        column->addWidget(new shell::FadeInUp(line, f.delay, 18, this));
         column->addSpacing(14);
     }
     column->addStretch(1);
@@ -338,10 +339,23 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
     m_scroll->setWidget(holder);
     outer->addStretch(1);
     auto* centreRow = new QHBoxLayout;
+    outer->addLayout(centreRow);
+    outer->addStretch(1);
     centreRow->addStretch(1);
 
+    // The column's wrapper is in place while the column is still empty: a
+    // widget moved to a new parent has its whole styled tree polished again.
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("authFormContent"));
+    auto* fade = new shell::FadeInUp(content, 0, 18, holder);
+    m_fade = fade;
+    content->installEventFilter(this); // the wrapper does not hear the form grow or shrink
+    fade->setMaximumWidth(kFormMaxWidth);
+    fade->setMinimumWidth(qMin(kFormMaxWidth, 300));
+    fade->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centreRow->addWidget(fade, 100);
+    centreRow->addStretch(1);
+
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -370,17 +384,6 @@ AuthLayout::AuthLayout(const QString& title, const QString& subtitle, QWidget* f
         column->addSpacing(20);
         column->addWidget(footer);
     }
-
-    auto* fade = new shell::FadeInUp(content, 0, 18);
-    m_fade = fade;
-    content->installEventFilter(this); // the wrapper does not hear the form grow or shrink
-    fade->setMaximumWidth(kFormMaxWidth);
-    fade->setMinimumWidth(qMin(kFormMaxWidth, 300));
-    fade->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centreRow->addWidget(fade, 100);
-    centreRow->addStretch(1);
-    outer->addLayout(centreRow);
-    outer->addStretch(1);
 }
 
 bool AuthLayout::eventFilter(QObject* watched, QEvent* event) {
