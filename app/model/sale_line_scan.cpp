@@ -134,7 +134,6 @@ std::optional<SaleLineFigures> readLine(const Members& line) {
 // Anything else is left to the full parse, which decides as before.
 class QuickLine final : public Members {
 public:
-
     MemberView member(std::string_view key) const override {
         for (size_t i = 0; i < kKeys.size(); ++i) {
             if (kKeys[i] == key)
@@ -204,8 +203,8 @@ public:
 
 private:
     static constexpr std::array<std::string_view, 10> kKeys = {
-        "product_name", "quantity",  "item_cart_index", "stock",      "productContext",
-        "serialNumber", "product_id", "sub_total",      "unit_price", "productPurchasePrice"};
+        "product_name", "quantity",   "item_cart_index", "stock",      "productContext",
+        "serialNumber", "product_id", "sub_total",       "unit_price", "productPurchasePrice"};
     static constexpr int kDeepest = 16;
 
     void blanks() {
@@ -432,8 +431,8 @@ public:
             const QByteArray& name = m_texts[size_t(i) * 2];
             const QByteArray& product = m_texts[size_t(i) * 2 + 1];
             m_lines.push_back(SaleLineBytes{std::string_view(name.constData(), size_t(name.size())),
-                                            std::string_view(product.constData(), size_t(product.size())),
-                                            f.quantity, f.subTotal, f.unitPrice, f.purchasePrice});
+                                            std::string_view(product.constData(), size_t(product.size())), f.quantity,
+                                            f.subTotal, f.unitPrice, f.purchasePrice});
         }
         return m_lines;
     }

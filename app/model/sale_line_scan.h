@@ -41,7 +41,7 @@ void scanSaleLines(const QList<SaleTransactionModel>& sales, const std::function
 // only: for a figure over many lines that would rather not make two texts per
 // line. Two lines have the same product exactly when their bytes are equal.
 struct SaleLineBytes {
-    std::string_view name;    // empty when none
+    std::string_view name; // empty when none
     std::string_view product;
     qint64 quantity = 0;
     double subTotal = 0;

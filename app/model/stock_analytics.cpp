@@ -209,8 +209,8 @@ QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales) {
             for (const SaleLineBytes& line : lines) {
                 if (line.name.empty())
                     continue;
-                auto it = stretch.products.find(
-                    QByteArray::fromRawData(line.product.data(), qsizetype(line.product.size())));
+                auto it =
+                    stretch.products.find(QByteArray::fromRawData(line.product.data(), qsizetype(line.product.size())));
                 if (it == stretch.products.end()) {
                     const QByteArray product(line.product.data(), qsizetype(line.product.size()));
                     const QString name = QString::fromUtf8(line.name.data(), qsizetype(line.name.size()));
