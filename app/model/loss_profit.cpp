@@ -54,11 +54,11 @@ QList<LossProfitSale> lossProfitSales(const QList<SaleTransactionModel>& sales) 
     byPosition.reserve(prepared.size());
     for (qsizetype i = 0; i < prepared.size(); ++i)
         byPosition.insert(prepared.at(i).sale, i);
-    scanSaleLines(
+    scanSaleLineBytes(
         sales, [&byPosition](qsizetype i) { return byPosition.contains(i); },
-        [&](qsizetype sale, const QList<SaleLineFigures>& lines) {
+        [&](qsizetype sale, const std::vector<SaleLineBytes>& lines) {
             double cost = 0;
-            for (const SaleLineFigures& line : lines)
+            for (const SaleLineBytes& line : lines)
                 cost += toNum(line.purchasePrice * double(line.quantity));
             prepared[byPosition.value(sale)].cost = toNum(cost);
         });

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace tindrel {
 
@@ -34,5 +36,20 @@ SaleLineFigures saleLineFigures(const AddToCartModel& line);
 using SaleLinesVisit = std::function<void(qsizetype sale, const QList<SaleLineFigures>& lines)>;
 void scanSaleLines(const QList<SaleTransactionModel>& sales, const std::function<bool(qsizetype sale)>& wanted,
                    const SaleLinesVisit& visit);
+
+// The same figures with the name and product in UTF-8, valid during the visit
+// only: for a figure over many lines that would rather not make two texts per
+// line. Two lines have the same product exactly when their bytes are equal.
+struct SaleLineBytes {
+    std::string_view name; // empty when none
+    std::string_view product;
+    qint64 quantity = 0;
+    double subTotal = 0;
+    double unitPrice = 0;
+    double purchasePrice = 0;
+};
+using SaleLineBytesVisit = std::function<void(qsizetype sale, const std::vector<SaleLineBytes>& lines)>;
+void scanSaleLineBytes(const QList<SaleTransactionModel>& sales, const std::function<bool(qsizetype sale)>& wanted,
+                       const SaleLineBytesVisit& visit);
 
 } // namespace tindrel

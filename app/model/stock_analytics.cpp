@@ -189,8 +189,8 @@ QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales) {
         QList<double> amounts; // each line's amount, in order
     };
     struct Stretch {
-        QList<QString> order; // the products in order of first appearance
-        QHash<QString, Counted> products;
+        QList<QByteArray> order; // the products (their UTF-8) in order of first appearance
+        QHash<QByteArray, Counted> products;
     };
     constexpr qsizetype kStretchSales = 16384;
     const int parts = int(
@@ -203,14 +203,19 @@ QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales) {
         const auto counted = [&sales, from, to](qsizetype i) {
             return i >= from && i < to && !sales.at(i).isCanceled.value_or(false);
         };
-        scanSaleLines(sales, counted, [&stretch](qsizetype, const QList<SaleLineFigures>& lines) {
-            for (const SaleLineFigures& line : lines) {
-                if (line.name.isEmpty())
+        // Products are told apart by their UTF-8, as by their texts: a text is
+        // made once per product, not per line.
+        scanSaleLineBytes(sales, counted, [&stretch](qsizetype, const std::vector<SaleLineBytes>& lines) {
+            for (const SaleLineBytes& line : lines) {
+                if (line.name.empty())
                     continue;
-                auto it = stretch.products.find(line.product);
+                auto it =
+                    stretch.products.find(QByteArray::fromRawData(line.product.data(), qsizetype(line.product.size())));
                 if (it == stretch.products.end()) {
-                    it = stretch.products.insert(line.product, Counted{line.name, 0, {}});
-                    stretch.order.append(line.product);
+                    const QByteArray product(line.product.data(), qsizetype(line.product.size()));
+                    const QString name = QString::fromUtf8(line.name.data(), qsizetype(line.name.size()));
+                    it = stretch.products.insert(product, Counted{name, 0, {}});
+                    stretch.order.append(product);
                 }
                 it->quantity += line.quantity;
                 const double price = line.subTotal != 0 ? line.subTotal : line.unitPrice; // NaN counts as not 0
@@ -219,9 +224,9 @@ QList<TopProduct> topSellingProducts(const QList<SaleTransactionModel>& sales) {
         });
     });
     QList<TopProduct> entries; // in order of first appearance
-    QHash<QString, qsizetype> indexByKey;
+    QHash<QByteArray, qsizetype> indexByKey;
     for (const Stretch& stretch : stretches) {
-        for (const QString& product : stretch.order) {
+        for (const QByteArray& product : stretch.order) {
             const Counted& c = *stretch.products.constFind(product);
             auto it = indexByKey.constFind(product);
             if (it == indexByKey.constEnd()) {

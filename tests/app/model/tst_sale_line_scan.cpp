@@ -99,6 +99,63 @@ private slots:
             << false;
         QTest::newRow("name not a text")
             << QList<QByteArray>{"{\"product_name\":5,\"quantity\":1,\"item_cart_index\":0}"} << false;
+        QTest::newRow("decimal and exponent amounts")
+            << QList<QByteArray>{"{\"product_id\":\"A\",\"product_name\":\"A\",\"quantity\":2,\"item_cart_index\":0,"
+                                 "\"sub_total\":1250.75,\"unit_price\":-3e2,\"productPurchasePrice\":0.1E+1}"}
+            << true;
+        QTest::newRow("amounts as texts of digits")
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,\"sub_total\":\"0012\","
+                                 "\"unit_price\":\"1234567890123456789\",\"productPurchasePrice\":\"\"}"}
+            << true;
+        QTest::newRow("negative and long integers")
+            << QList<QByteArray>{"{\"product_id\":-7,\"product_name\":\"A\",\"quantity\":-2,\"item_cart_index\":0,"
+                                 "\"stock\":123456789012345678901,\"productContext\":-0}"}
+            << false;
+        QTest::newRow("long code, negative quantity")
+            << QList<QByteArray>{"{\"product_id\":123456789012345678901,\"product_name\":\"A\",\"quantity\":-2,"
+                                 "\"item_cart_index\":0,\"stock\":-0}"}
+            << true;
+        QTest::newRow("integer codes")
+            << QList<QByteArray>{"{\"product_id\":-7,\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0}",
+                                 "{\"product_id\":0,\"product_name\":\"B\",\"quantity\":2,\"item_cart_index\":1}",
+                                 "{\"product_id\":9007199254740993,\"product_name\":\"C\",\"quantity\":1,"
+                                 "\"item_cart_index\":2}"}
+            << true;
+        QTest::newRow("code as a flag, a decimal or a list")
+            << QList<QByteArray>{"{\"product_id\":true,\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0}",
+                                 "{\"product_id\":2.50,\"product_name\":\"B\",\"quantity\":1,\"item_cart_index\":1}",
+                                 "{\"product_id\":[1,{\"a\":2}],\"product_name\":\"C\",\"quantity\":1,"
+                                 "\"item_cart_index\":2}"}
+            << true;
+        QTest::newRow("nested values, serials")
+            << QList<
+                   QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,\"product_details\":"
+                               "{\"a\":[1,2.5,\"x\",null,true,false,{}],\"b\":{\"c\":[]}},\"serialNumber\":[\"S1\",2]}"}
+            << true;
+        QTest::newRow("amount as a list")
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,\"sub_total\":[5]}"}
+            << true;
+        QTest::newRow("name beyond ASCII")
+            << QList<QByteArray>{"{\"product_name\":\"Caf\xc3\xa9 cr\xc3\xa8me \xe2\x82\xac\","
+                                 "\"quantity\":1,\"item_cart_index\":0}"}
+            << true;
+        QTest::newRow("name not UTF-8")
+            << QList<QByteArray>{"{\"product_name\":\"Caf\xe9\",\"quantity\":1,\"item_cart_index\":0}"} << false;
+        QTest::newRow("empty name, flags")
+            << QList<QByteArray>{"{\"product_name\":\"\",\"quantity\":0,\"item_cart_index\":0,\"pending\":true,"
+                                 "\"x\":false}"}
+            << true;
+        QTest::newRow("comma before the end")
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,}"} << false;
+        QTest::newRow("number cut short")
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,\"stock\":1.}"} << false;
+        QTest::newRow("leading zero")
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":01,\"item_cart_index\":0}"} << false;
+        QTest::newRow("word not a literal")
+            << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,\"item_cart_index\":0,\"x\":nul}"} << false;
+        QTest::newRow("control character in a text")
+            << QList<QByteArray>{QByteArray("{\"product_name\":\"A\tB\",\"quantity\":1,\"item_cart_index\":0}")}
+            << false;
         QTest::newRow("not an object") << QList<QByteArray>{kPlain, "5"} << false;
         QTest::newRow("cut short") << QList<QByteArray>{"{\"product_name\":\"A\",\"quantity\":1,"} << false;
         QTest::newRow("text after the object") << QList<QByteArray>{kPlain + " x"} << false;

@@ -249,6 +249,49 @@ private slots:
         QCOMPARE(top[1].productName, QStringLiteral("Code numérique"));
     }
 
+    void storedLinesCountAsLinesReadInFull_data() {
+        // Each sale's lines as stored; the same product may be written in several ways.
+        QTest::addColumn<QList<QList<QByteArray>>>("sales");
+        QTest::newRow("text and number codes are one product") << QList<QList<QByteArray>>{
+            {R"({"product_id":"12","product_name":"Riz","quantity":2,"item_cart_index":0,"sub_total":"100"})"},
+            {R"({"product_id":12,"product_name":"Riz long","quantity":3,"item_cart_index":0,"sub_total":90})"},
+            {R"({"product_id":-4,"product_name":"Sel","quantity":1,"item_cart_index":0,"unit_price":"15"})"}};
+        QTest::newRow("escaped and plain names of one product") << QList<QList<QByteArray>>{
+            {R"({"product_name":"Café","quantity":1,"item_cart_index":0,"sub_total":"500"})"},
+            {"{\"product_name\":\"Caf\xc3\xa9\",\"quantity\":4,\"item_cart_index\":0,\"sub_total\":\"400\"}"},
+            {R"({"product_id":"Café","product_name":"Autre","quantity":2,"item_cart_index":0})"}};
+        QTest::newRow("a bad line drops its sale only") << QList<QList<QByteArray>>{
+            {R"({"product_id":"A","product_name":"A","quantity":1,"item_cart_index":0,"sub_total":"10"})",
+             R"({"product_id":"B","product_name":"B","quantity":"2","item_cart_index":1})"},
+            {R"({"product_id":"B","product_name":"B","quantity":5,"item_cart_index":0,"sub_total":"1 000,5"})"},
+            {R"({"product_id":"A","product_name":"","quantity":7,"item_cart_index":0})"}};
+    }
+
+    void storedLinesCountAsLinesReadInFull() {
+        QFETCH(QList<QList<QByteArray>>, sales);
+        QList<SaleTransactionModel> stored;
+        QList<SaleTransactionModel> read;
+        for (const QList<QByteArray>& lines : sales) {
+            Json list = Json::array();
+            for (const QByteArray& text : lines)
+                list.push_back(text.toStdString());
+            Json record = Json::object();
+            record["productList"] = list;
+            stored.append(SaleTransactionModel::fromJson(record));
+            read.append(SaleTransactionModel::fromJson(record));
+            (void)read.last().productList.has_value(); // read in full now
+        }
+        const QList<TopProduct> fromText = topSellingProducts(stored);
+        const QList<TopProduct> fromLines = topSellingProducts(read);
+        QVERIFY(!fromLines.isEmpty());
+        QCOMPARE(fromText.size(), fromLines.size());
+        for (qsizetype i = 0; i < fromLines.size(); ++i) {
+            QCOMPARE(fromText[i].productName, fromLines[i].productName);
+            QCOMPARE(fromText[i].quantity, fromLines[i].quantity);
+            QCOMPARE(fromText[i].amount, fromLines[i].amount);
+        }
+    }
+
     void atMostFiveMostSoldFirst() {
         QList<AddToCartModel> lines;
         const qint64 quantities[] = {3, 7, 1, 9, 5, 2, 8};
