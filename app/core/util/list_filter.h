@@ -97,9 +97,13 @@ template <class Row, class Filter>
 QList<int> passingRowsOf(const QList<Row>& rows, const QList<int>& from, const Filter& filter, bool heavy) {
     const qsizetype n = from.size();
     // One buffer of room for every row tried: each part writes its passing rows from the
-    // start of its own stretch, then the stretches are moved together.
-    QList<int> out(n);
-    int* const buffer = out.data();
+    // start of its own stretch, then the stretches are moved together. The buffer is kept
+    // from one search to the next: a new one was cleared and its pages first touched on
+    // this thread at every keystroke, over 200 000 rows.
+    thread_local std::vector<int> room;
+    if (room.size() < size_t(n))
+        room.resize(size_t(n));
+    int* const buffer = room.data();
     const Row* const data = rows.constData();
     const int* const positions = from.constData();
     std::array<qsizetype, 4> begins{};
@@ -120,11 +124,8 @@ QList<int> passingRowsOf(const QList<Row>& rows, const QList<int>& from, const F
         std::memmove(buffer + total, buffer + begins[size_t(part)], size_t(found[size_t(part)]) * sizeof(int));
         total += found[size_t(part)];
     }
-    out.resize(total);
-    // A result is kept while the search goes on: no more than twice its room.
-    if (total < n / 2)
-        out.squeeze();
-    return out;
+    // A result is kept while the search goes on: no more room than it needs.
+    return QList<int>(buffer, buffer + total);
 }
 
 } // namespace tindrel

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -187,10 +188,27 @@ void AnimatedNumber::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (m_background.isValid())
         p.fillRect(rect(), m_background);
-    p.setFont(font());
     p.setPen(m_color);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    // The text laid out once, measured and drawn from the same layout: each step of a count
+    // paints a new text, and cutting it first, then drawing it, shaped it twice.
+    const QString shown = text();
+    QTextLayout layout(shown, font(), this);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    if (line.naturalTextWidth() > width()) { // narrower than its figure: cut with an ellipsis
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(shown, Qt::ElideRight, width()));
+        return;
+    }
+    line.setPosition(QPointF(0, 0));
+    layout.draw(&p, QPointF(0, (height() - line.height()) / 2));
 }
 
 // ---- HoverCard ----

@@ -63,17 +63,43 @@ void ShownRowsProxy::setShownRows(const QList<int>& sourceRows) {
                 rows.append(r);
         }
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_proxyRowsValid = false;
-    endResetModel();
+    replaceRows(std::move(rows));
 }
 
 void ShownRowsProxy::showAllRows() {
-    beginResetModel();
-    m_rows.reset();
+    replaceRows(std::nullopt);
+}
+
+void ShownRowsProxy::replaceRows(std::optional<QList<int>> rows) {
+    if (!m_inPlace || !sourceModel()) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_proxyRowsValid = false;
+        endResetModel();
+        return;
+    }
+    // Each step keeps the model whole: the rows past the new count go first, then the rows
+    // kept are changed; or the rows kept are changed first, then the new ones come.
+    const int before = rowCount();
+    const int after = rows ? int(rows->size()) : sourceModel()->rowCount();
+    const int kept = qMin(before, after);
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_limit = after;
+        endRemoveRows();
+    } else {
+        m_limit = before;
+    }
+    m_rows = std::move(rows);
     m_proxyRowsValid = false;
-    endResetModel();
+    if (kept > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_limit = -1;
+        endInsertRows();
+    }
+    m_limit = -1;
 }
 
 QModelIndex ShownRowsProxy::index(int row, int column, const QModelIndex& parent) const {
@@ -89,7 +115,8 @@ QModelIndex ShownRowsProxy::parent(const QModelIndex&) const {
 int ShownRowsProxy::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !sourceModel())
         return 0;
-    return m_rows ? int(m_rows->size()) : sourceModel()->rowCount();
+    const int count = m_rows ? int(m_rows->size()) : sourceModel()->rowCount();
+    return m_limit >= 0 ? qMin(count, m_limit) : count;
 }
 
 int ShownRowsProxy::columnCount(const QModelIndex& parent) const {
@@ -121,7 +148,7 @@ QModelIndex ShownRowsProxy::mapFromSource(const QModelIndex& sourceIndex) const 
     if (!sourceIndex.isValid() || !sourceModel() || sourceIndex.model() != sourceModel())
         return {};
     const int row = proxyRow(sourceIndex.row());
-    return row < 0 ? QModelIndex() : index(row, sourceIndex.column());
+    return row < 0 || row >= rowCount() ? QModelIndex() : index(row, sourceIndex.column());
 }
 
 void ShownRowsProxy::forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -536,6 +536,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     m_model->setColumns(columns);
     m_model->setOnRowBuilt([this](const QList<TableCell>& cells) { noteRowContent(cells); });
     m_shownRows->setSourceModel(m_model);
+    m_shownRows->setChangesInPlace(true); // the view reads the shown rows themselves
     m_proxy->setSortRole(ModernTableModel::SortRole);
     m_proxy->setFilterRole(ModernTableModel::FilterRole);
     m_proxy->setFilterKeyColumn(-1);
@@ -687,6 +688,7 @@ void ModernTable::setRowHeight(int height) {
 void ModernTable::useSortProxy() {
     if (m_view->model() == m_proxy)
         return;
+    m_shownRows->setChangesInPlace(false); // the sorting proxy orders the rows again at a reset
     m_proxy->setSourceModel(m_shownRows);
     QItemSelectionModel* old = m_view->selectionModel();
     m_view->setModel(m_proxy);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -279,6 +280,77 @@ private slots:
         table.setRows(7, rows.builder());
         QCOMPARE(table.visibleRowCount(), 7);
         QVERIFY(table.shownRows()->showsAllRows());
+    }
+
+    // A change of the shown rows is told in place: rows removed or added at the end and the
+    // others changed, never a reset, so the view keeps its per-row state (its vertical header)
+    // instead of building it again for every row. An empty list stands for every row.
+    void shownRowsChangeInPlace_data() {
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<QList<int>>("removed");  // first, last; empty: none
+        QTest::addColumn<QList<int>>("inserted"); // first, last; empty: none
+        QTest::addColumn<int>("changed");         // rows told their data changed, from row 0
+        QTest::newRow("narrower") << QList<int>{} << QList<int>{1, 3, 5} << QList<int>{3, 9} << QList<int>{} << 3;
+        QTest::newRow("wider") << QList<int>{1, 3, 5} << QList<int>{} << QList<int>{} << QList<int>{3, 9} << 3;
+        QTest::newRow("as many") << QList<int>{1, 3} << QList<int>{2, 4} << QList<int>{} << QList<int>{} << 2;
+        QTest::newRow("none left") << QList<int>{1, 3} << QList<int>{-1} << QList<int>{0, 1} << QList<int>{} << 0;
+    }
+    void shownRowsChangeInPlace() {
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        QFETCH(QList<int>, removed);
+        QFETCH(QList<int>, inserted);
+        QFETCH(int, changed);
+        Rows rows;
+        ModernTable table(productColumns());
+        table.resize(800, 400);
+        QAbstractItemModelTester tester(table.shownRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        table.setRows(10, rows.builder());
+        const auto show = [&table](const QList<int>& shown) {
+            if (shown.isEmpty())
+                table.showAllRows();
+            else
+                table.setShownRows(shown);
+        };
+        show(before);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QSignalSpy resets(table.shownRows(), &QAbstractItemModel::modelReset);
+        QSignalSpy removes(table.shownRows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserts(table.shownRows(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(table.shownRows(), &QAbstractItemModel::dataChanged);
+
+        show(after);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removes.count(), removed.isEmpty() ? 0 : 1);
+        if (!removed.isEmpty())
+            QCOMPARE((QList<int>{removes[0][1].toInt(), removes[0][2].toInt()}), removed);
+        QCOMPARE(inserts.count(), inserted.isEmpty() ? 0 : 1);
+        if (!inserted.isEmpty())
+            QCOMPARE((QList<int>{inserts[0][1].toInt(), inserts[0][2].toInt()}), inserted);
+        QCOMPARE(changes.count(), changed > 0 ? 1 : 0);
+        if (changed > 0) {
+            QCOMPARE(changes[0][0].toModelIndex().row(), 0);
+            QCOMPARE(changes[0][1].toModelIndex().row(), changed - 1);
+            QCOMPARE(changes[0][1].toModelIndex().column(), int(productColumns().size()) - 1);
+        }
+        const QList<int> expected = after.isEmpty()           ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
+                                    : after == QList<int>{-1} ? QList<int>{}
+                                                              : after;
+        QCOMPARE(table.visibleRowCount(), int(expected.size()));
+        QCOMPARE(table.view()->verticalHeader()->count(), int(expected.size()));
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(table.sourceRowAt(i), expected[i]);
+            QCOMPARE(table.shownCell(i, 1).text.text, QString("Produit %1").arg(expected[i]));
+        }
+
+        // Once the table sorts, the sorting proxy over the shown rows orders them again at each change.
+        table.sortBy(2, Qt::AscendingOrder);
+        resets.clear();
+        table.setShownRows({7, 8});
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(table.visibleRowCount(), 2);
     }
 
     // A search keystroke repaints the rows on screen that show another record, or none
