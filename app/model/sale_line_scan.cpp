@@ -419,20 +419,17 @@ QList<SaleLineFigures> figuresOf(const QList<AddToCartModel>& lines) {
 class OwnedLines {
 public:
     const std::vector<SaleLineBytes>& of(const QList<SaleLineFigures>& figures) {
+        const auto bytes = [](const QByteArray& text) {
+            return std::string_view(text.constData(), size_t(text.size()));
+        };
         m_texts.clear();
-        m_texts.reserve(size_t(figures.size()) * 2);
+        m_texts.reserve(size_t(figures.size()) * 2); // no move while the views below point into it
         m_lines.clear();
         for (const SaleLineFigures& f : figures) {
-            m_texts.push_back(f.name.toUtf8());
-            m_texts.push_back(f.product.toUtf8());
-        }
-        for (qsizetype i = 0; i < figures.size(); ++i) {
-            const SaleLineFigures& f = figures.at(i);
-            const QByteArray& name = m_texts[size_t(i) * 2];
-            const QByteArray& product = m_texts[size_t(i) * 2 + 1];
-            m_lines.push_back(SaleLineBytes{std::string_view(name.constData(), size_t(name.size())),
-                                            std::string_view(product.constData(), size_t(product.size())), f.quantity,
-                                            f.subTotal, f.unitPrice, f.purchasePrice});
+            const QByteArray& name = m_texts.emplace_back(f.name.toUtf8());
+            const QByteArray& product = m_texts.emplace_back(f.product.toUtf8());
+            m_lines.push_back(
+                SaleLineBytes{bytes(name), bytes(product), f.quantity, f.subTotal, f.unitPrice, f.purchasePrice});
         }
         return m_lines;
     }
