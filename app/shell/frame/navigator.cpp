@@ -19,6 +19,11 @@ QPointer<Navigator>& rootSlot() {
     return slot;
 }
 
+QPointer<QWidget>& buildingSlot() {
+    static QPointer<QWidget> slot;
+    return slot;
+}
+
 } // namespace
 
 Navigator::Navigator(RouteBuilder builder, QWidget* parent)
@@ -57,7 +62,16 @@ QString Navigator::routeNameOf(const QWidget* context) {
     return {};
 }
 
+QWidget* Navigator::buildingParent() {
+    return buildingSlot().data();
+}
+
 QWidget* Navigator::build(const QString& route, const QVariant& argument) {
+    struct Building {
+        QPointer<QWidget> outer = buildingSlot();
+        explicit Building(QWidget* stack) { buildingSlot() = stack; }
+        ~Building() { buildingSlot() = outer; }
+    } building(m_stack);
     QWidget* page = m_builder ? m_builder(route, argument) : nullptr;
     if (!page)
         page = new QWidget;
