@@ -1,5 +1,6 @@
 #include "shell/frame/navigator.h"
 
+#include "shell/frame/route_table.h"
 #include "shell/theme/page_transition.h"
 
 #include <QApplication>
@@ -16,11 +17,6 @@ const char* const kRouteProperty = "tindrelRouteName";
 
 QPointer<Navigator>& rootSlot() {
     static QPointer<Navigator> slot;
-    return slot;
-}
-
-QPointer<QWidget>& buildingSlot() {
-    static QPointer<QWidget> slot;
     return slot;
 }
 
@@ -62,16 +58,8 @@ QString Navigator::routeNameOf(const QWidget* context) {
     return {};
 }
 
-QWidget* Navigator::buildingParent() {
-    return buildingSlot().data();
-}
-
 QWidget* Navigator::build(const QString& route, const QVariant& argument) {
-    struct Building {
-        QPointer<QWidget> outer = buildingSlot();
-        explicit Building(QWidget* stack) { buildingSlot() = stack; }
-        ~Building() { buildingSlot() = outer; }
-    } building(m_stack);
+    const PageParentScope building(m_stack);
     QWidget* page = m_builder ? m_builder(route, argument) : nullptr;
     if (!page)
         page = new QWidget;

@@ -39,11 +39,6 @@ public:
     // The name of the route whose page holds `context`; empty for a page pushed
     // with pushPage or a widget outside every page.
     static QString routeNameOf(const QWidget* context);
-    // While a navigator builds a page, the widget it will show the page in; null at
-    // any other time. A screen made straight inside it is not styled a second time
-    // when it is shown: under the application's style sheet, a widget given a new
-    // parent has its whole tree polished again.
-    static QWidget* buildingParent();
 
     void pushPage(QWidget* page);
     void pushNamed(const QString& route, const QVariant& argument = {});
