@@ -3,6 +3,7 @@
 #include "core/util/dates.h"
 #include "core/util/numbers.h"
 #include "core/util/text_fold.h"
+#include "model/sale_list_filter.h"
 
 namespace tindrel {
 
@@ -26,6 +27,7 @@ CatalogueRow catalogueRow(const ProductModel& p) {
     r.words = foldForSearch(p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
                             p.itemCode.value_or(QString()) + sep + p.productCode);
     r.prices = p.productSalePrice + sep + p.productPurchasePrice;
+    r.letters = searchLetters(r.words) | searchLetters(r.prices);
     r.category = p.productCategory.toLower();
     r.brand = p.brandName.toLower();
     r.added = parseDateTime(p.createAt.value_or(QString()));
@@ -40,6 +42,7 @@ CatalogueFilter CatalogueFilter::of(const QString& searchText, const std::option
                                     std::optional<std::pair<QDateTime, QDateTime>> added) {
     CatalogueFilter f;
     f.query = foldForSearch(searchText);
+    f.letters = searchLetters(f.query);
     if (category)
         f.category = category->toLower();
     if (brand)
@@ -51,8 +54,15 @@ CatalogueFilter CatalogueFilter::of(const QString& searchText, const std::option
 }
 
 bool CatalogueFilter::matches(const CatalogueRow& r) const {
-    if (!query.isEmpty() && !r.words.contains(query) && !r.prices.contains(query))
-        return false;
+    if (!query.isEmpty()) {
+        // Most rows lack a letter of the search: they end here, without a search of their texts.
+        constexpr quint64 other = quint64(1) << 63;
+        if ((r.letters & letters) != letters)
+            return false;
+        const bool held = query.size() == 1 && letters != 0 && letters != other; // a letter or digit the texts hold
+        if (!held && !r.words.contains(query) && !r.prices.contains(query))
+            return false;
+    }
     if (category && r.category != *category)
         return false;
     if (brand && r.brand != *brand)

@@ -25,6 +25,7 @@ struct CatalogueRow {
     QString prices;   // sale and purchase prices as stored
     QString category; // lower case
     QString brand;    // lower case
+    quint64 letters = 0; // which letters and digits the words and prices hold (searchLetters)
     std::optional<QDateTime> added;
     double stock = 0;
     double purchase = 0;
@@ -35,6 +36,7 @@ CatalogueRow catalogueRow(const ProductModel& product);
 
 struct CatalogueFilter {
     QString query;                   // folded search text; empty passes all
+    quint64 letters = 0;             // searchLetters(query): a row lacking one cannot match
     std::optional<QString> category; // lower case
     std::optional<QString> brand;    // lower case
     StockFilter stock = StockFilter::all;

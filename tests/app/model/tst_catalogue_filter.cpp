@@ -99,6 +99,15 @@ private slots:
         QTest::newRow("price as stored") << "125" << none << none << all
                                          << QStringList{QString::fromUtf8("Café moulu")};
         QTest::newRow("never across two fields") << "moulu nestle" << none << none << all << QStringList{};
+        QTest::newRow("one letter") << "J" << none << none << all << QStringList{"Jus"};
+        QTest::newRow("one digit, in a price")
+            << "8" << none << none << all
+            << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu"), "Eau", "Jus",
+                           QString::fromUtf8("Œufs")};
+        QTest::newRow("one sign") << "-" << none << none << all
+                                  << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu"),
+                                                 "Eau", "Jus", QString::fromUtf8("Œufs")};
+        QTest::newRow("letters all there, not in order") << "uj" << none << none << all << QStringList{};
         QTest::newRow("category without case")
             << "" << std::optional<QString>("BOISSONS") << none << all << QStringList{"Eau", "Jus"};
         QTest::newRow("category is not a search")
