@@ -4,6 +4,7 @@
 #include "model/fast_record_reading.h"
 #include "model/record_reading.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -63,18 +64,24 @@ bool singleObject(std::string_view text) {
     return true;
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value of a run of at most 18 digits, which an int64 holds exactly.
+std::int64_t digitsValue(std::string_view digits) {
+    std::int64_t value = 0;
+    for (const char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
 // A text of digits only, short enough to be an exact double: the amount toNum
 // reads from it, without the text's round trip through the general reader.
 std::optional<double> plainDigits(std::string_view text) {
-    if (text.empty() || text.size() > 15)
+    if (text.empty() || text.size() > 15 || !std::all_of(text.begin(), text.end(), isDigit))
         return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return double(value);
+    return double(digitsValue(text));
 }
 
 // An amount as toNum reads the stored value.
@@ -231,29 +238,27 @@ private:
         return false;
     }
 
-    static bool digit(char c) { return c >= '0' && c <= '9'; }
-
     bool number(MemberView& view) {
         const char* start = m_p;
         const bool negative = m_p < m_end && *m_p == '-';
         if (negative)
             ++m_p;
         const char* digits = m_p;
-        if (m_p == m_end || !digit(*m_p))
+        if (m_p == m_end || !isDigit(*m_p))
             return false;
         if (*m_p == '0')
             ++m_p;
         else
-            while (m_p < m_end && digit(*m_p))
+            while (m_p < m_end && isDigit(*m_p))
                 ++m_p;
         const size_t whole = size_t(m_p - digits);
         bool integer = true;
         if (m_p < m_end && *m_p == '.') {
             integer = false;
             ++m_p;
-            if (m_p == m_end || !digit(*m_p))
+            if (m_p == m_end || !isDigit(*m_p))
                 return false;
-            while (m_p < m_end && digit(*m_p))
+            while (m_p < m_end && isDigit(*m_p))
                 ++m_p;
         }
         if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
@@ -261,18 +266,16 @@ private:
             ++m_p;
             if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
                 ++m_p;
-            if (m_p == m_end || !digit(*m_p))
+            if (m_p == m_end || !isDigit(*m_p))
                 return false;
-            while (m_p < m_end && digit(*m_p))
+            while (m_p < m_end && isDigit(*m_p))
                 ++m_p;
         }
         if (integer) {
             // Long integers and "-0" are left to the parser's own rules.
             if (whole > 18 || (negative && whole == 1 && *digits == '0'))
                 return false;
-            std::int64_t value = 0;
-            for (const char* d = digits; d < digits + whole; ++d)
-                value = value * 10 + (*d - '0');
+            const std::int64_t value = digitsValue(std::string_view(digits, whole));
             if (negative) {
                 view.kind = Kind::Integer;
                 view.integer = -value;
@@ -289,6 +292,20 @@ private:
             return false;
         view.kind = Kind::Double;
         view.number = value;
+        return true;
+    }
+
+    // After an item of a list or an object: its closing mark (`closed` set) or
+    // a comma before the next item; false for anything else.
+    bool afterItem(char close, bool& closed) {
+        blanks();
+        if (m_p == m_end)
+            return false;
+        const char c = *m_p++;
+        closed = c == close;
+        if (!closed && c != ',')
+            return false;
+        blanks();
         return true;
     }
 
@@ -345,14 +362,11 @@ private:
             MemberView item;
             if (!value(item, depth))
                 return false;
-            blanks();
-            if (m_p == m_end)
+            bool closed = false;
+            if (!afterItem(']', closed))
                 return false;
-            if (*m_p++ == ']')
+            if (closed)
                 return true;
-            if (m_p[-1] != ',')
-                return false;
-            blanks();
         }
     }
 
@@ -387,14 +401,11 @@ private:
                     }
                 }
             }
-            blanks();
-            if (m_p == m_end)
+            bool closed = false;
+            if (!afterItem('}', closed))
                 return false;
-            if (*m_p++ == '}')
+            if (closed)
                 return true;
-            if (m_p[-1] != ',')
-                return false;
-            blanks();
         }
     }
 

@@ -106,7 +106,7 @@ ScreenFactory withPermission(const QString& navTitle, ScreenFactory screen) {
 QList<RouteDef> appRouteTable() {
     using A = RouteAccess;
     return {
-        {QStringLiteral("/"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
+        {QStringLiteral("/"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen(pageParent()); }},
         {QStringLiteral("/dashBoard"), A::Gated, [](const QVariant&) -> QWidget* { return new MtHomeScreen; }},
         {QStringLiteral("/posSale"), A::Gated, [](const QVariant&) -> QWidget* { return new PosSale; }},
         {QStringLiteral("/purchase"), A::Gated, [](const QVariant&) -> QWidget* { return new Purchase; }},
@@ -131,7 +131,8 @@ QList<RouteDef> appRouteTable() {
          [](const QVariant& argument) -> QWidget* { return new SaleReports(reportsFirstTab(argument)); }},
         {QStringLiteral("/saleList"), A::Gated, [](const QVariant&) -> QWidget* { return new SaleList; }},
         {QStringLiteral("/purchaseList"), A::Gated, [](const QVariant&) -> QWidget* { return new PurchaseList; }},
-        {QStringLiteral("/login"), A::Open, [](const QVariant&) -> QWidget* { return new NewLoginScreen; }},
+        {QStringLiteral("/login"), A::Open,
+         [](const QVariant&) -> QWidget* { return new NewLoginScreen(pageParent()); }},
         {QStringLiteral("/resetPassword"), A::Open, [](const QVariant&) -> QWidget* { return new ForgotPassword; }},
         {QStringLiteral("/signup"), A::Open, [](const QVariant&) -> QWidget* { return new SignUp; }},
         {QStringLiteral("/Daily_Traction"), A::Gated,

@@ -50,6 +50,7 @@ struct Run {
     double ms = 0;
     double peakMb = 0;
     double stallMs = 0; // the longest the window's thread went without handling its events
+    double keptMb = 0;  // held once every panel is drawn
 };
 
 // The bare GETs, one after the other, each parsed by simdjson On-Demand (every
@@ -109,7 +110,8 @@ Run dashboard(QWidget& window) {
     if (timeline)
         finishedLog = QObject::connect(
             &repository::LoadProgress::instance(), &repository::LoadProgress::finished, [&timer](const QString& node) {
-                std::printf("    %8.1f ms  %s read\n", timer.nsecsElapsed() / 1e6, qPrintable(node));
+                std::printf("    %8.1f ms  %s read  (held %ld MB, peak %ld MB)\n", timer.nsecsElapsed() / 1e6,
+                            qPrintable(node), statusKb("VmRSS:") / 1024, statusKb("VmHWM:") / 1024);
                 std::fflush(stdout);
             });
     auto* home = new MtHomeScreen(&window);
@@ -131,6 +133,7 @@ Run dashboard(QWidget& window) {
     run.ms = timer.nsecsElapsed() / 1e6;
     run.stallMs = stall;
     run.peakMb = (statusKb("VmHWM:") - base) / 1024.0;
+    run.keptMb = (statusKb("VmRSS:") - base) / 1024.0;
     delete home;
     return run;
 }
@@ -199,6 +202,8 @@ int main(int argc, char** argv) {
                 jsonMb > 0 ? b.peakMb / jsonMb : 0.0);
     std::printf("  sign-in to dashboard drawn    %8.1f ms = x%5.2f  | peak %7.1f MB = x%4.2f JSON\n", h.ms,
                 b.ms > 0 ? h.ms / b.ms : 0.0, h.peakMb, jsonMb > 0 ? h.peakMb / jsonMb : 0.0);
+    std::printf("  held once drawn                                     | %7.1f MB = x%4.2f JSON\n", h.keptMb,
+                jsonMb > 0 ? h.keptMb / jsonMb : 0.0);
     std::printf("  window's thread held up at most %8.1f ms during the sign-in\n", h.stallMs);
 
     // The loss-and-profit page over the same sales: a change of period recomputes and redraws.

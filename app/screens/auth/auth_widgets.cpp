@@ -103,6 +103,9 @@ public:
         const auto it = m_heights.constFind(width);
         if (it != m_heights.constEnd())
             return *it;
+        learnOneLine();
+        if (m_oneLineFrom && width >= *m_oneLineFrom)
+            return m_oneLineHeight;
         const int height = QLabel::heightForWidth(width);
         m_heights.insert(width, height);
         return height;
@@ -164,12 +167,40 @@ private:
         m_heights.clear();
         m_hint.reset();
         m_minimumHint.reset();
+        m_oneLineLearnt = false;
+        m_oneLineFrom.reset();
+    }
+
+    // The layouts ask the height at many widths, each a new layout of the text. A text
+    // that fits on one line at some width is on that same one line at any wider width,
+    // with the same box: the narrowest such width known answers for all wider ones.
+    // The preferred size is the text at its natural width; when it is one line (as
+    // tall as the minimum size, which is the unwrapped height: any second line would
+    // make it taller), one layout at that width confirms it and gives the height.
+    void learnOneLine() const {
+        if (m_oneLineLearnt)
+            return;
+        m_oneLineLearnt = true;
+        if (!wordWrap() || minimumHeight() > 0)
+            return;
+        const QSize hint = sizeHint();
+        if (hint.height() != minimumSizeHint().height())
+            return;
+        const int height = QLabel::heightForWidth(hint.width());
+        m_heights.insert(hint.width(), height);
+        if (height != hint.height())
+            return;
+        m_oneLineFrom = hint.width();
+        m_oneLineHeight = height;
     }
 
     mutable std::optional<Inputs> m_inputs;
     mutable QHash<int, int> m_heights;
     mutable std::optional<QSize> m_hint;
     mutable std::optional<QSize> m_minimumHint;
+    mutable bool m_oneLineLearnt = false;
+    mutable std::optional<int> m_oneLineFrom;
+    mutable int m_oneLineHeight = 0;
 };
 
 struct Spot {

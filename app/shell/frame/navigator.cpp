@@ -1,5 +1,6 @@
 #include "shell/frame/navigator.h"
 
+#include "shell/frame/route_table.h"
 #include "shell/theme/page_transition.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ QString Navigator::routeNameOf(const QWidget* context) {
 }
 
 QWidget* Navigator::build(const QString& route, const QVariant& argument) {
+    const PageParentScope building(m_stack);
     QWidget* page = m_builder ? m_builder(route, argument) : nullptr;
     if (!page)
         page = new QWidget;

@@ -16,6 +16,11 @@ Routes& routes() {
     return r;
 }
 
+QWidget*& pageParentSlot() {
+    static QWidget* parent = nullptr;
+    return parent;
+}
+
 } // namespace
 
 void setRoutes(QList<RouteDef> table, AccountPages pages) {
@@ -43,6 +48,19 @@ QWidget* buildRoutePage(const QString& name, const QVariant& argument) {
         return route->screen(argument);
     const ScreenFactory factory = route->screen;
     return isConnected([factory, argument] { return factory(argument); });
+}
+
+QWidget* pageParent() {
+    return pageParentSlot();
+}
+
+PageParentScope::PageParentScope(QWidget* parent)
+    : m_outer(pageParentSlot()) {
+    pageParentSlot() = parent;
+}
+
+PageParentScope::~PageParentScope() {
+    pageParentSlot() = m_outer;
 }
 
 QWidget* profileSetUpPage(const PersonalInformationModel& profile) {

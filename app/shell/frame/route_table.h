@@ -45,6 +45,24 @@ const RouteDef* findRoute(const QString& name);
 // the sign-in gate for a gated one, the unknown-route page for any other name.
 QWidget* buildRoutePage(const QString& name, const QVariant& argument = {});
 
+// While a navigator builds a route's page, the widget it will show the page in;
+// null at any other time. A screen made straight inside it is not styled a second
+// time when it is shown: under the application's style sheet, a widget given a new
+// parent has its whole tree polished again.
+QWidget* pageParent();
+
+// Sets pageParent() for as long as it lives (a navigator, around its builder).
+class PageParentScope {
+public:
+    explicit PageParentScope(QWidget* parent);
+    ~PageParentScope();
+    PageParentScope(const PageParentScope&) = delete;
+    PageParentScope& operator=(const PageParentScope&) = delete;
+
+private:
+    QWidget* m_outer;
+};
+
 // The account pages; null when none was given.
 QWidget* profileSetUpPage(const PersonalInformationModel& profile);
 QWidget* excelImportPage();

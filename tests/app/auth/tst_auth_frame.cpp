@@ -98,6 +98,47 @@ private slots:
         QCOMPARE(title->minimumSizeHint(), reference.minimumSizeHint());
     }
 
+    // Heights asked from the widest to the narrowest and back, around the width the
+    // text needs on one line: each the height a plain label of the same make gives.
+    void titleHeightsAtEveryWidth_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("indent");
+        QTest::newRow("one line with an emoji") << "Bon retour 👋" << 0 << -1;
+        QTest::newRow("one word") << "Inscription" << 0 << -1;
+        QTest::newRow("several lines") << "Un titre bien plus long, qui passe sur plusieurs lignes" << 0 << -1;
+        QTest::newRow("margin and indent") << "Bon retour 👋" << 9 << 12;
+    }
+
+    void titleHeightsAtEveryWidth() {
+        QFETCH(QString, text);
+        QFETCH(int, margin);
+        QFETCH(int, indent);
+        AuthLayout layout(text, "Sous-titre", new QLabel("form"));
+        QLabel* title = layout.titleLabel();
+        title->setMargin(margin);
+        title->setIndent(indent);
+        QLabel reference;
+        reference.setTextFormat(Qt::PlainText);
+        reference.setText(title->text());
+        reference.setFont(title->font());
+        reference.setWordWrap(true);
+        reference.setMargin(margin);
+        reference.setIndent(indent);
+        reference.setAlignment(title->alignment());
+        reference.setContentsMargins(title->contentsMargins());
+        const int natural = reference.sizeHint().width();
+        QList<int> widths{1200,        700,         440,     360,         natural + 40,
+                          natural + 2, natural + 1, natural, natural - 1, natural - 2,
+                          natural / 2, 60,          1};
+        for (int i = widths.size() - 1; i >= 0; --i)
+            widths.append(widths.at(i));
+        for (int w : widths)
+            QCOMPARE(title->heightForWidth(w), reference.heightForWidth(w));
+        QCOMPARE(title->sizeHint(), reference.sizeHint());
+        QCOMPARE(title->minimumSizeHint(), reference.minimumSizeHint());
+    }
+
     void brandLoopStopsWhenTheWindowNarrows() {
         AuthLayout layout("T", "S", new QLabel("form"));
         layout.resize(1200, 760);
