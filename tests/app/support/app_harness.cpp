@@ -4,6 +4,7 @@
 #include "core/cloud_options.h"
 #include "core/platform/platform.h"
 #include "core/session.h"
+#include "core/util/big_buffers.h"
 #include "register_host_plugins.h"
 #include "screens/auth/login_repo.h"
 
@@ -49,6 +50,7 @@ private:
 };
 
 AppHarness::AppHarness() {
+    keepBigBuffersApart(); // as the app does, so that what is measured here is what it holds
     // Test-mode paths still sit under the home folder, shared by every test
     // program running at the same time: a private home keeps each program's
     // preferences its own.
