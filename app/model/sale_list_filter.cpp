@@ -249,6 +249,50 @@ QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, c
     return passingRowsOf(rows, from, filter, !filter.query.isEmpty());
 }
 
+void PackedWords::pack(QList<SaleListRow>& rows) {
+    const auto wordsOf = [this, &rows](int row) -> QByteArrayView {
+        const QByteArray& own = rows.at(row).words;
+        return own.isEmpty() ? of(row) : QByteArrayView(own);
+    };
+    qsizetype total = 0;
+    for (int i = 0; i < rows.size(); ++i)
+        total += wordsOf(i).size();
+    QByteArray bytes;
+    bytes.reserve(total);
+    QList<qint32> ends;
+    ends.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        bytes.append(wordsOf(i));
+        ends.append(qint32(bytes.size()));
+    }
+    for (SaleListRow& r : rows)
+        r.words = QByteArray();
+    m_bytes = std::move(bytes);
+    m_ends = std::move(ends);
+}
+
+void PackedWords::clear() {
+    m_bytes = QByteArray();
+    m_ends = QList<qint32>();
+}
+
+namespace {
+
+// The sale list's filter over packed words: the words of the row tried are found by its place.
+struct PackedFilter {
+    const SaleListFilter& filter;
+    const SaleListRow* first;
+    const PackedWords& words;
+    bool matches(const SaleListRow& row) const { return filter.matches(row, words.of(int(&row - first))); }
+};
+
+} // namespace
+
+QList<int> passingRows(const QList<SaleListRow>& rows, const PackedWords& words, const QList<int>& from,
+                       const SaleListFilter& filter) {
+    return passingRowsOf(rows, from, PackedFilter{filter, rows.constData(), words}, !filter.query.isEmpty());
+}
+
 SaleListFigures saleListFigures(const QList<SaleListRow>& rows, const SaleScope& scope) {
     SaleListFigures f;
     for (const SaleListRow& r : rows) {

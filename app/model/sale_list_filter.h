@@ -92,19 +92,23 @@ std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle,
 quint64 searchLetters(QStringView text);
 
 // Whether `words` hold the bytes of `part` (not empty) in a row: the first byte looked for
-// quickly, then the rest compared. Faster than QByteArray::contains over short words.
+// quickly, the second compared in place, then the rest. Faster than QByteArray::contains over
+// short words.
 inline bool holdsBytes(QByteArrayView words, QByteArrayView part) {
     const qsizetype room = words.size() - part.size();
     if (room < 0)
         return false;
     const char first = part.front();
     const char* at = words.data();
+    if (part.size() == 1)
+        return std::memchr(at, first, size_t(room) + 1) != nullptr;
+    const char second = part.at(1);
     const char* const last = at + room;
     while (at <= last) {
         at = static_cast<const char*>(std::memchr(at, first, size_t(last - at) + 1));
         if (!at)
             return false;
-        if (std::memcmp(at + 1, part.data() + 1, size_t(part.size() - 1)) == 0)
+        if (at[1] == second && std::memcmp(at + 2, part.data() + 2, size_t(part.size() - 2)) == 0)
             return true;
         ++at;
     }
@@ -130,21 +134,25 @@ template <class Scope, class Status, class Row> struct ScopedSearchFilter {
 
     // Reads the row's words: fill them before searching.
     bool matches(const Row& row) const {
+        if constexpr (std::is_same_v<std::decay_t<decltype(row.words)>, QByteArray>)
+            return matches(row, QByteArrayView(row.words));
+        else
+            return passesBeforeWords(row) && (decidedBeforeWords() || row.words.contains(query));
+    }
+    // The same rule, the row's words given apart from it (see PackedWords).
+    bool matches(const Row& row, QByteArrayView words) const {
+        return passesBeforeWords(row) && (decidedBeforeWords() || holdsBytes(words, utf8));
+    }
+    // The scope, the status, and every letter of the search among the row's.
+    bool passesBeforeWords(const Row& row) const {
         if (!scope.contains(row))
             return false;
         if (status != Status::all && row.status != status)
             return false;
-        if (query.isEmpty())
-            return true;
-        if ((row.letters & letters) != letters)
-            return false; // a letter of the search is missing: most rows end here
-        if (query.size() == 1 && letters != (quint64(1) << 63))
-            return true; // one letter or digit, and the words hold it
-        if constexpr (std::is_same_v<std::decay_t<decltype(row.words)>, QByteArray>)
-            return holdsBytes(row.words, utf8);
-        else
-            return row.words.contains(query);
+        return query.isEmpty() || (row.letters & letters) == letters; // most rows of a search end here
     }
+    // No search, or one letter or digit: a row holding its letters passes.
+    bool decidedBeforeWords() const { return query.isEmpty() || (query.size() == 1 && letters != (quint64(1) << 63)); }
     bool narrows(const ScopedSearchFilter& previous) const {
         return scope == previous.scope && status == previous.status && query.contains(previous.query);
     }
@@ -158,6 +166,33 @@ using SaleListFilter = ScopedSearchFilter<SaleScope, SaleStatus, SaleListRow>;
 // reads each row's words, and a keystroke over 200 000 sales must stay within
 // a frame.
 QList<int> passingRows(const QList<SaleListRow>& rows, const QList<int>& from, const SaleListFilter& filter);
+
+// The rows' search words side by side in one buffer, each row's found by where it ends. A
+// search over 200 000 rows then reads the words in order, not one allocation per row, and
+// they take less room than a QByteArray each.
+class PackedWords {
+public:
+    // Moves the words of the rows filled since into the buffer, which keeps those of the rows
+    // moved before; every row's own words are left empty.
+    void pack(QList<SaleListRow>& rows);
+    void clear();
+    // The words of row `row` (empty for a row without words or past those packed).
+    QByteArrayView of(int row) const {
+        if (row < 0 || row >= m_ends.size())
+            return {};
+        const qsizetype begin = row == 0 ? 0 : m_ends.at(row - 1);
+        return QByteArrayView(m_bytes.constData() + begin, m_ends.at(row) - begin);
+    }
+    qsizetype size() const { return m_ends.size(); }
+
+private:
+    QByteArray m_bytes;
+    QList<qint32> m_ends; // one per row
+};
+
+// passingRows with the words of the rows in `words`, none in the rows themselves.
+QList<int> passingRows(const QList<SaleListRow>& rows, const PackedWords& words, const QList<int>& from,
+                       const SaleListFilter& filter);
 
 // Tiles over the scoped sales that are not cancelled; chip counts over every
 // scoped sale, in the order all, paid, due, pending, canceled.

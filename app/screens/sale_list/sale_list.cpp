@@ -507,6 +507,8 @@ bool SaleList::showsFailure() const {
 void SaleList::setRowsOfLoad() {
     m_rows = saleListRows(m_sales);
     m_folder = SearchFolder();
+    m_words.clear();
+    m_wordsPacked = true;
     m_table->setRows(int(m_rows.size()), [this](int row) -> QList<TableCell> {
         const SaleListRow& r = m_rows.at(row);
         const SaleTransactionModel& s = m_sales.at(r.sale);
@@ -578,6 +580,7 @@ void SaleList::fillWordsNow() {
     // Before a search: the rows of the scope get their words first.
     addSearchWordsOf(m_rows, m_scoped, m_sales);
     m_wordsDone = m_scoped.size();
+    m_wordsPacked = false;
 }
 
 void SaleList::fillWords() {
@@ -590,10 +593,15 @@ void SaleList::fillWords() {
             SaleListRow& r = m_rows[m_scoped.at(m_wordsDone)];
             addSearchWords(r, m_sales.at(r.sale), &m_folder);
         }
+        m_wordsPacked = false;
     }
     if (m_wordsDone >= m_scoped.size()) {
         m_wordsTimer->stop();
         m_folder = SearchFolder(); // its texts are in the words now
+        if (!m_wordsPacked) {
+            m_words.pack(m_rows); // here rather than at the first keystroke
+            m_wordsPacked = true;
+        }
     }
 }
 
@@ -601,11 +609,16 @@ void SaleList::applyFilter() {
     const SaleListFilter filter = SaleListFilter::of(scope(), m_status, m_search);
     if (!filter.query.isEmpty() && !searchReady())
         fillWordsNow();
+    if (!filter.query.isEmpty() && !m_wordsPacked) {
+        // Once per fill of the words: a search then reads them in order.
+        m_words.pack(m_rows);
+        m_wordsPacked = true;
+    }
     while (!m_steps.isEmpty() && !filter.narrows(m_steps.last().filter))
         m_steps.removeLast();
     if (m_steps.isEmpty() || !(m_steps.last().filter == filter)) {
         const QList<int>& from = m_steps.isEmpty() ? m_scoped : m_steps.last().passing;
-        QList<int> passing = passingRows(m_rows, from, filter);
+        QList<int> passing = passingRows(m_rows, m_words, from, filter);
         if (m_steps.size() >= 64)
             m_steps.removeFirst();
         m_steps.append(Step{filter, std::move(passing)});

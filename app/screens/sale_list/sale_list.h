@@ -139,7 +139,9 @@ private:
     QList<SaleListRow> m_rows; // newest first; the table's source rows
     qsizetype m_wordsDone = 0; // rows of m_scoped before this position have their search words
     SearchFolder m_folder;
-    QList<int> m_scoped; // rows in the scope, in order
+    PackedWords m_words;       // the rows' search words once read, side by side
+    bool m_wordsPacked = true; // no row holds words of its own
+    QList<int> m_scoped;       // rows in the scope, in order
     struct Step {
         SaleListFilter filter;
         QList<int> passing;

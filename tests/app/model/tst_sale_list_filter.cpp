@@ -364,6 +364,58 @@ private slots:
         }
     }
 
+    // Words packed side by side pass the rows the rows' own words pass, also once more rows got
+    // their words after a first packing (a wider scope) and were packed in turn.
+    void packedWords_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no search") << "" << int(SaleStatus::all);
+        QTest::newRow("one letter") << "k" << int(SaleStatus::all);
+        QTest::newRow("one digit, dues") << "7" << int(SaleStatus::due);
+        QTest::newRow("a customer") << "awa" << int(SaleStatus::all);
+        QTest::newRow("accented, any case") << QString::fromUtf8("ZOÉ") << int(SaleStatus::all);
+        QTest::newRow("a product") << "savon noir" << int(SaleStatus::all);
+        QTest::newRow("invoice and blank") << "koffi 12" << int(SaleStatus::all);
+        QTest::newRow("two letters, dues") << "ri" << int(SaleStatus::due);
+        QTest::newRow("nothing") << "xyz" << int(SaleStatus::all);
+    }
+    void packedWords() {
+        QFETCH(QString, search);
+        QFETCH(int, status);
+        QList<SaleTransactionModel> sales;
+        for (int i = 0; i < 3000; ++i) {
+            Sale s;
+            s.invoice = QString::number(i);
+            s.customer = i % 5 == 0 ? QString::fromUtf8("Zoé") : i % 7 == 0 ? "Awa" : "Koffi " + QString::number(i);
+            s.date = QStringLiteral("2026-03-%1 10:00:00.000").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            s.due = i % 3 == 0 ? 10 : 0;
+            s.lines = {line(i % 2 ? "Savon noir" : "Riz", 1, Json("500"))};
+            sales << s.make();
+        }
+        QList<SaleListRow> rows = saleListRows(sales);
+        QList<SaleListRow> own = rows;
+        QList<int> all;
+        QList<int> firstHalf;
+        for (int i = 0; i < rows.size(); ++i) {
+            all << i;
+            if (i < rows.size() / 2)
+                firstHalf << i;
+        }
+        PackedWords packed;
+        addSearchWordsOf(rows, firstHalf, sales);
+        packed.pack(rows);
+        addSearchWordsOf(rows, all, sales);
+        packed.pack(rows);
+        addSearchWordsOf(own, all, sales);
+        QCOMPARE(packed.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY(rows.at(i).words.isEmpty());
+            QCOMPARE(packed.of(i), QByteArrayView(own.at(i).words));
+        }
+        const auto filter = SaleListFilter::of(wholeMarch(), SaleStatus(status), search);
+        QCOMPARE(passingRows(rows, packed, all, filter), passingRows(own, all, filter));
+    }
+
     // On the day the clock moves, each stored time reads as the lenient reader reads it.
     void momentsAcrossAClockChange_data() {
         QTest::addColumn<QString>("date");

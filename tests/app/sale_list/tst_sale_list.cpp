@@ -263,6 +263,26 @@ private slots:
         QCOMPARE(invoices(screen->displayedSales()), rows);
     }
 
+    // A search over today's sales, once their words are read, then the period widened and
+    // narrowed again: the older sales are searched as well, today's are still found.
+    void searchKeptWhileThePeriodChanges() {
+        SaleList* screen = open();
+        QTRY_VERIFY(screen->searchReady());
+        screen->setSearch("sucre");
+        QCOMPARE(invoices(screen->displayedSales()), QStringList{});
+        screen->setPeriod(DatePeriod::of(PeriodPreset::all));
+        QCOMPARE(invoices(screen->displayedSales()), QStringList{"5"});
+        screen->setSearch("awa");
+        QCOMPARE(invoices(screen->displayedSales()), (QStringList{"4", "1"}));
+        QTRY_VERIFY(screen->searchReady());
+        screen->setSearch("bintou");
+        QCOMPARE(invoices(screen->displayedSales()), QStringList{"5"});
+        screen->setPeriod(DatePeriod::of(PeriodPreset::today));
+        QCOMPARE(invoices(screen->displayedSales()), QStringList{});
+        screen->setSearch("savon");
+        QCOMPARE(invoices(screen->displayedSales()), (QStringList{"3", "1"}));
+    }
+
     // A sub-user: its own sales only, three tiles, none of the owner's controls,
     // and the owner's actions refused even when asked for directly.
     void subUserSeesOwnSalesOnly() {
