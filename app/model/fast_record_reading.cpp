@@ -1,7 +1,5 @@
 #include "model/fast_record_reading.h"
 
-#include "core/util/big_buffers.h"
-
 #include <algorithm>
 #include <cstring>
 #include <simdjson.h>
@@ -284,27 +282,12 @@ std::pair<const char*, size_t> padded(QByteArray& body) {
     return {body.constData(), size_t(size + body.data_ptr().freeSpaceAtEnd())};
 }
 
-// The parser's buffers (an index of four bytes per byte read, and room for
-// its texts) are made for at least this many bytes: buffers that big are
-// mapped on their own (see keepBigBuffersApart), so a walker's go back to the
-// system with it rather than staying in the arena of the thread that first
-// used it. Only the part a page fills is ever resident.
-constexpr size_t kLeastParserCapacity = size_t(kMappedApartBytes) * 5 / 8; // its index is four times as big
-
-void makeRoom(od::parser& parser, size_t size) {
-    if (parser.capacity() < size) {
-        const simdjson::error_code failed = parser.allocate(std::max(size, kLeastParserCapacity));
-        (void)failed; // iterate() then asks for its own size, and answers the failure if any
-    }
-}
-
 } // namespace
 
 bool FastNodeWalker::keys(QByteArray& body, const std::function<void(std::string_view key)>& visit) {
     const auto [data, room] = padded(body);
     Parser& p = *m_parser;
     p.indexed = QByteArray();
-    makeRoom(p.parser, size_t(body.size()));
     if (p.parser.iterate(data, size_t(body.size()), room).get(p.document))
         return false;
     od::object top;
@@ -329,7 +312,7 @@ bool FastNodeWalker::walk(QByteArray& body, const Visitor& visit) {
     p.indexed = QByteArray();
     if (indexed)
         document.rewind();
-    else if (makeRoom(p.parser, size_t(size)); p.parser.iterate(data, size_t(size), room).get(document))
+    else if (p.parser.iterate(data, size_t(size), room).get(document))
         return false;
     od::object top;
     if (document.get_object().get(top))

@@ -3,11 +3,9 @@
 // The one walk behind every list repository: GET one whole node, read each
 // entry into a record, and end a failed read by the method's own rule.
 
-#include "core/http/body_buffers.h"
 #include "core/http/cloud_request.h"
 #include "core/http/db_paths.h"
 #include "core/util/background.h"
-#include "core/util/big_buffers.h"
 #include "core/util/json.h"
 #include "model/fast_record_reading.h"
 #include "repository/load_progress.h"
@@ -154,10 +152,9 @@ struct PageCursor {
 // Reads one page (or a whole node) into `records`; on a failure `failure` is
 // set and the records read before it are kept. Big nodes go through the fast
 // reader; a body it cannot read to its end is read again by the tolerant one,
-// which decides what such a body yields. The body is left to the caller,
-// maybe grown by the parser's padding; nothing read keeps a hold on its bytes.
+// which decides what such a body yields.
 template <typename Record>
-void readPage(const NodeSpec& spec, QByteArray& body, bool errorAnswer, bool nullIsFailure,
+void readPage(const NodeSpec& spec, QByteArray body, bool errorAnswer, bool nullIsFailure,
               const std::function<bool(const Record&)>& keep, QList<Record>& records, std::exception_ptr& failure,
               PageCursor& cursor, FastNodeWalker* walker = nullptr) {
     WalkCount count;
@@ -228,8 +225,7 @@ QList<Record> readEntries(const NodeSpec& spec, const HttpResponse& response,
                           const std::function<bool(const Record&)>& keep, std::exception_ptr& failure) {
     QList<Record> records;
     PageCursor cursor;
-    QByteArray body = response.body;
-    readPage<Record>(spec, body, isErrorAnswer(response), spec.nullIsFailure, keep, records, failure, cursor);
+    readPage<Record>(spec, response.body, isErrorAnswer(response), spec.nullIsFailure, keep, records, failure, cursor);
     return records;
 }
 
@@ -245,7 +241,6 @@ inline constexpr int kPagesReadAtOnce = 3;
 template <typename Record>
 QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(const Record&)> keep, int pageSize) {
     LoadProgress& progress = LoadProgress::instance();
-    const body_buffers::ReadScope pagesGoingOn; // the pages' buffers are used again until the read ends
     QList<Record> records;
     std::exception_ptr failure;      // a page that could not be read: the pages behind it are dropped
     std::exception_ptr fetchFailure; // a page that could not be had: the pages before it still count
@@ -267,15 +262,10 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
         std::unique_ptr<Page> page = std::move(reading.front());
         reading.pop_front();
         if (!failure) {
-            if (records.isEmpty()) {
+            if (records.isEmpty())
                 records = std::move(page->records);
-            } else {
-                // A list read over several pages grows in steps mapped on their own (see kMappedApartBytes).
-                const qsizetype least = qsizetype(kMappedApartBytes / qsizetype(sizeof(Record)));
-                if (records.capacity() < least)
-                    records.reserve(least);
+            else
                 records.append(std::move(page->records));
-            }
             failure = page->failure;
             emit progress.recordsRead(spec.node, records.size());
         }
@@ -348,9 +338,8 @@ QCoro::Task<QList<Record>> readNodeInPages(NodeSpec spec, std::function<bool(con
         page->cursor.startAt = startAt;
         Page* raw = page.get();
         page->done = runInPool([&spec, &keep, raw, errorAnswer, nullIsFailure = first && spec.nullIsFailure] {
-            readPage<Record>(spec, raw->body, errorAnswer, nullIsFailure, keep, raw->records, raw->failure, raw->cursor,
-                             raw->walker.get());
-            body_buffers::give(std::move(raw->body)); // for a page to come
+            readPage<Record>(spec, std::move(raw->body), errorAnswer, nullIsFailure, keep, raw->records, raw->failure,
+                             raw->cursor, raw->walker.get());
         });
         reading.push_back(std::move(page));
         PageCursor cursor = look;
@@ -413,7 +402,7 @@ QCoro::Task<QList<Record>> readNode(NodeSpec spec, std::function<bool(const Reco
     QList<Record> records;
     PageCursor cursor;
     const bool errorAnswer = isErrorAnswer(response);
-    readPage<Record>(spec, response.body, errorAnswer, spec.nullIsFailure, keep, records, failure, cursor);
+    readPage<Record>(spec, std::move(response.body), errorAnswer, spec.nullIsFailure, keep, records, failure, cursor);
     if (failure)
         co_return endFailedRead<Record>(spec, std::move(records), failure);
     co_return records;

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     for (QByteArray& batch : batches) {
         std::exception_ptr failure;
         repository::PageCursor cursor;
-        repository::readPage<SaleTransactionModel>(spec, batch, false, false, {}, sales, failure, cursor, &walker);
+        repository::readPage<SaleTransactionModel>(spec, std::move(batch), false, false, {}, sales, failure, cursor,
+                                                   &walker);
         if (failure)
             return 1;
     }

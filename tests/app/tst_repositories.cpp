@@ -391,33 +391,6 @@ private slots:
         QVERIFY(m_app.cloud().put(shopUrl("Products"), "null").status == 200);
     }
 
-    // Pages of a megabyte and more are received into buffers used again from
-    // one page to the next, the later pages shorter than the earlier ones:
-    // every record is read once and whole, none holds bytes of another page.
-    void bigPagesReadIntactThroughReusedBuffers() {
-        const int stored = 4 * repository::kPageSize + 17;
-        const auto nameOf = [](int i) {
-            const int page = i / repository::kPageSize;
-            return QStringLiteral("N%1-").arg(i) + QString(900 - 100 * page, QChar(u'a' + page));
-        };
-        QByteArray whole = "{";
-        for (int i = 0; i < stored; ++i)
-            whole +=
-                "\"p" + QByteArray::number(100000 + i) + "\":" + productEntry(nameOf(i)) + (i + 1 < stored ? "," : "}");
-        QVERIFY(whole.size() / 4 > 1024 * 1024); // each page at least a megabyte
-        QCOMPARE(m_app.cloud().put(shopUrl("Products"), whole).status, 200);
-        for (int round = 0; round < 2; ++round) {
-            const QList<ProductModel> products = awaitTask(productProvider().refresh());
-            QCOMPARE(products.size(), stored);
-            for (int i = 0; i < stored; ++i) {
-                QCOMPARE(products.at(i).keyId, std::optional<QString>(QStringLiteral("p%1").arg(100000 + i)));
-                if (products.at(i).productName != nameOf(i))
-                    QFAIL(qPrintable(QStringLiteral("record %1 read wrong").arg(i)));
-            }
-        }
-        QVERIFY(m_app.cloud().put(shopUrl("Products"), "null").status == 200);
-    }
-
     // Records come in the order of the answer, keyed where the node keeps keys.
     void orderAndKeysFollowTheAnswer() {
         QByteArray whole = "{\"zeta\":" + productEntry("Z") + ",\"alpha\":" + productEntry("A") +

@@ -95,7 +95,7 @@ QCoro::Task<HttpResponse> attempt(Verb verb, QUrl url, QByteArray body, HttpHead
         noteAnswered();
         HttpResponse response;
         response.status = raw->status();
-        response.body = raw->takeBody();
+        response.body = raw->body();
         response.headers = raw->headers();
         co_return response;
     }

@@ -1,8 +1,5 @@
 #include "http_exchange.h"
 
-#include "body_buffers.h"
-#include "core/util/big_buffers.h"
-
 #include <QDateTime>
 #include <QHash>
 #include <QSslSocket>
@@ -253,11 +250,7 @@ bool HttpExchange::parseHead() {
             }
             m_mode = BodyMode::Length;
             // With room after the bytes for the padding a fast JSON reader needs.
-            const qsizetype room = qsizetype(qMin<qint64>(m_remaining, 512 * 1024 * 1024)) + kBodySlack;
-            if (room >= qsizetype(kMapApartFrom))
-                m_body = body_buffers::take(room); // a page of a big read: its buffer is used again
-            else
-                m_body.reserve(room);
+            m_body.reserve(qsizetype(qMin<qint64>(m_remaining, 512 * 1024 * 1024)) + kBodySlack);
         } else {
             m_mode = BodyMode::UntilClose;
             m_keepAlive = false;

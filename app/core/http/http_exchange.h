@@ -32,7 +32,6 @@ public:
     Failure failure() const { return m_failure; }
     int status() const { return m_status; }
     const QByteArray& body() const { return m_body; }
-    QByteArray takeBody() { return std::move(m_body); } // once finished
     const QList<QPair<QByteArray, QByteArray>>& headers() const { return m_responseHeaders; }
 
 signals:

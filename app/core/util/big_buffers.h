@@ -10,11 +10,4 @@ namespace tindrel {
 // early; idempotent.
 void keepBigBuffersApart();
 
-// From this size a buffer is mapped on its own. The buffers a big read holds
-// for a while (the answer of a page of a megabyte or more, the parser's index
-// of it, the list its pages join) are made at least this big, so that they go
-// back to the system when freed; only the part they fill is ever resident.
-inline constexpr long long kMappedApartBytes = 8LL * 1024 * 1024;
-inline constexpr long long kMapApartFrom = 1024LL * 1024;
-
 } // namespace tindrel
