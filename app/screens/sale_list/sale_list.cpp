@@ -598,22 +598,24 @@ void SaleList::fillWords() {
     if (m_wordsDone >= m_scoped.size()) {
         m_wordsTimer->stop();
         m_folder = SearchFolder(); // its texts are in the words now
-        if (!m_wordsPacked) {
-            m_words.pack(m_rows); // here rather than at the first keystroke
-            m_wordsPacked = true;
-        }
+        packWords();               // here rather than at the first keystroke
     }
+}
+
+void SaleList::packWords() {
+    // Once per fill of the words: a search then reads them in order.
+    if (m_wordsPacked)
+        return;
+    m_words.pack(m_rows);
+    m_wordsPacked = true;
 }
 
 void SaleList::applyFilter() {
     const SaleListFilter filter = SaleListFilter::of(scope(), m_status, m_search);
     if (!filter.query.isEmpty() && !searchReady())
         fillWordsNow();
-    if (!filter.query.isEmpty() && !m_wordsPacked) {
-        // Once per fill of the words: a search then reads them in order.
-        m_words.pack(m_rows);
-        m_wordsPacked = true;
-    }
+    if (!filter.query.isEmpty())
+        packWords();
     while (!m_steps.isEmpty() && !filter.narrows(m_steps.last().filter))
         m_steps.removeLast();
     if (m_steps.isEmpty() || !(m_steps.last().filter == filter)) {

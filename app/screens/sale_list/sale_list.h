@@ -130,6 +130,7 @@ private:
     void applyFilter();
     void showView();
     void fillWords();
+    void packWords();
     void fillWordsNow();
     SaleScope scope() const;
     bool isSubUser() const;
