@@ -179,12 +179,18 @@ void TextField::restyle() {
     m_placeholderSet = floating ? m_options.hint : m_options.label;
     m_edit->setPlaceholderText(m_placeholderSet);
     const QRgb border = error ? kRed : (focused ? kGreen : kBorder);
-    m_box->setStyleSheet(
+    // Setting a style sheet polishes the widget and its children again even when the
+    // text is the same; it is set only when the state changed it.
+    const QString boxSheet =
         QStringLiteral("#textFieldBox { background: white; border: %1px solid %2; border-radius: 12px; }")
             .arg(focused || error ? 2 : 1)
-            .arg(cssColor(border)));
-    m_caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                 .arg(cssColor(error ? kRed : (focused ? kGreen : kMuted))));
+            .arg(cssColor(border));
+    if (m_box->styleSheet() != boxSheet)
+        m_box->setStyleSheet(boxSheet);
+    const QString captionSheet =
+        QStringLiteral("color: %1; background: transparent;").arg(cssColor(error ? kRed : (focused ? kGreen : kMuted)));
+    if (m_caption->styleSheet() != captionSheet)
+        m_caption->setStyleSheet(captionSheet);
 }
 
 bool TextFieldGroup::validate() {
