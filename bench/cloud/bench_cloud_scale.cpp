@@ -1,7 +1,9 @@
 // bench_cloud_scale: a big shop on a private tindrel-cloud (loopback), side by side:
 //   - an indexed query (orderBy a child, equalTo, limitToLast) against a GET of the same node;
-//   - writes per second on one shop alone, then while another client repeats big queries and GETs,
-//     and beside threads that only use CPU (what the CPU they take costs, locks apart);
+//   - writes per second on one shop alone, then while another client repeats big queries and GETs
+//     (from a process of its own, as other shops' apps are, and for comparison from threads of the
+//     writers' own process), and beside threads that only use CPU (what the CPU they take costs,
+//     locks apart);
 //   - server memory (peak and kept) for four concurrent GETs of a big node;
 //   - latency of 64 concurrent writers (p50, p99, max) and any request left unanswered.
 //
@@ -14,16 +16,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <httplib.h>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <signal.h>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -143,9 +150,110 @@ double writeRate(const Server& s, const Account& shop, int writers, double secs)
     return double(done) / seconds(t0);
 }
 
+// Repeats each of `paths` on a connection of its own until `stop`; returns the reads done.
+long readUntil(const std::string& database, const std::vector<std::string>& paths, const std::atomic<bool>& stop) {
+    std::atomic<long> done{0};
+    std::vector<std::thread> readers;
+    for (const auto& path : paths)
+        readers.emplace_back([&, path] {
+            httplib::Client c(database);
+            c.set_read_timeout(600, 0);
+            c.set_write_timeout(600, 0);
+            c.set_connection_timeout(30, 0);
+            while (!stop) {
+                timeGet(c, path);
+                ++done;
+            }
+        });
+    for (auto& t : readers)
+        t.join();
+    return done;
+}
+
+// Reader mode (--read): the server's address and the paths to repeat come on standard input,
+// one a line (the paths carry tokens: kept out of the command line); reads until standard
+// input ends, then prints the reads done.
+int readerMain() {
+    std::string database, line;
+    std::vector<std::string> paths;
+    if (!std::getline(std::cin, database))
+        return 1;
+    while (std::getline(std::cin, line) && !line.empty())
+        paths.push_back(line);
+    std::atomic<bool> stop{false};
+    long done = 0;
+    std::thread reading([&] { done = readUntil(database, paths, stop); });
+    while (std::getline(std::cin, line)) {
+    }
+    stop = true;
+    reading.join();
+    std::printf("%ld\n", done);
+    return 0;
+}
+
+// Readers in a process of their own: this program again, in reader mode.
+class ReaderProcess {
+public:
+    ReaderProcess(const std::string& database, const std::vector<std::string>& paths) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        char self[] = "/proc/self/exe", mode[] = "--read";
+        char* args[] = {self, mode, nullptr};
+        int failed = posix_spawn(&pid_, self, &actions, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        toChild_ = in[1];
+        fromChild_ = out[0];
+        if (failed != 0)
+            throw std::runtime_error("reader process did not start");
+        std::string text = database + "\n";
+        for (const auto& p : paths)
+            text += p + "\n";
+        text += "\n";
+        if (::write(toChild_, text.data(), text.size()) != ssize_t(text.size()))
+            throw std::runtime_error("reader process did not take its paths");
+    }
+    ~ReaderProcess() {
+        if (pid_ > 0) {
+            try {
+                stop();
+            } catch (const std::exception&) {
+                // Already failing: the error under way is the one told.
+            }
+        }
+    }
+    // Ends the reads (each finishes the one under way) and returns how many were done.
+    long stop() {
+        close(toChild_);
+        std::string text;
+        char buf[64];
+        for (ssize_t n; (n = ::read(fromChild_, buf, sizeof buf)) > 0;)
+            text.append(buf, size_t(n));
+        close(fromChild_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("reader process failed");
+        return std::atol(text.c_str());
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1, fromChild_ = -1;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--read")
+        return readerMain();
     int records = 200000;
     double secs = 3;
     std::string bin = TINDREL_CLOUD_BIN_DEFAULT;
@@ -210,46 +318,66 @@ int main(int argc, char** argv) {
         std::printf("  query / GET: %.4f (goal under 0.01)\n", q[q.size() / 2] / get);
 
         // 2. Writes on another shop, alone, beside big readers, and beside threads that only use
-        // CPU (what taking CPU from the writers costs on this machine, locks apart). Measured in
-        // alternating rounds, so a change in the machine's load falls on all three alike.
+        // CPU (what taking CPU from the writers costs on this machine, locks apart). Readers are
+        // other shops' apps, so they run in a process of their own; the same readers as threads
+        // of the writers' process are measured too: their big answers' memory churn (faults, maps
+        // freed, the other cores' address caches flushed) then falls on the writers as well.
+        // Measured in alternating rounds, so a change in the machine's load falls on all alike.
         const int writers = 8, rounds = 3;
-        long reads = 0;
-        auto beside = [&](int threads, bool reading) {
+        const std::vector<std::string> readPaths = {query, sales};
+        long reads = 0, readsInProcess = 0;
+        auto besideCpu = [&](int threads) {
             std::atomic<bool> stop{false};
-            std::atomic<long> done{0};
             std::vector<std::thread> others;
             for (int r = 0; r < threads; ++r)
-                others.emplace_back([&, r] {
-                    if (!reading) {
-                        volatile unsigned long x = 0;
-                        while (!stop)
-                            x = x + 1;
-                        return;
-                    }
-                    auto c = client(server);
-                    while (!stop) {
-                        timeGet(*c, r == 0 ? query : sales);
-                        ++done;
-                    }
+                others.emplace_back([&] {
+                    volatile unsigned long x = 0;
+                    while (!stop)
+                        x = x + 1;
                 });
             double rate = writeRate(server, other, writers, secs / rounds);
             stop = true;
             for (auto& t : others)
                 t.join();
-            reads += done;
             return rate;
         };
-        double alone = 0, withReaders = 0, withCpu = 0;
+        auto besideReaderProcess = [&] {
+            ReaderProcess readers(server.database, readPaths);
+            double rate = writeRate(server, other, writers, secs / rounds);
+            reads += readers.stop();
+            return rate;
+        };
+        auto besideReaderThreads = [&] {
+            std::atomic<bool> stop{false};
+            long done = 0;
+            std::thread reading([&] { done = readUntil(server.database, readPaths, stop); });
+            double rate = writeRate(server, other, writers, secs / rounds);
+            stop = true;
+            reading.join();
+            readsInProcess += done;
+            return rate;
+        };
+        double alone = 0, withReaders = 0, withReaderThreads = 0, withCpu = 0;
         for (int round = 0; round < rounds; ++round) {
             alone += writeRate(server, other, writers, secs / rounds) / rounds;
-            withReaders += beside(2, true) / rounds;
-            withCpu += beside(4, false) / rounds;
+            // The two kinds of readers take turns at going first.
+            if (round % 2 == 0) {
+                withReaders += besideReaderProcess() / rounds;
+                withReaderThreads += besideReaderThreads() / rounds;
+            } else {
+                withReaderThreads += besideReaderThreads() / rounds;
+                withReaders += besideReaderProcess() / rounds;
+            }
+            withCpu += besideCpu(4) / rounds;
         }
         std::printf("\n2. writes per second on another shop (%d writers, %d rounds of %.1f s each):\n", writers, rounds,
                     secs / rounds);
         std::printf("  %-52s %10.0f /s\n", "alone", alone);
         std::printf("  %-52s %10.0f /s  (%ld big reads done)\n", "while queries and big GETs repeat", withReaders,
                     reads);
+        std::printf("  %-52s %10.0f /s  (%ld big reads done, %.2f of alone)\n",
+                    "  the same readers as threads of the writers' process", withReaderThreads, readsInProcess,
+                    withReaderThreads / alone);
         std::printf("  %-52s %10.0f /s  (%.2f of alone)\n", "beside four threads that only use CPU", withCpu,
                     withCpu / alone);
         std::printf("  beside readers / alone: %.2f (goal at least 0.80)\n", withReaders / alone);
