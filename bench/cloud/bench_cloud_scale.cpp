@@ -111,12 +111,16 @@ Account signUp(const Server& s, const std::string& email) {
     return {a["localId"], a["idToken"]};
 }
 
-std::unique_ptr<httplib::Client> client(const Server& s) {
-    auto c = std::make_unique<httplib::Client>(s.database);
+std::unique_ptr<httplib::Client> client(const std::string& database) {
+    auto c = std::make_unique<httplib::Client>(database);
     c->set_read_timeout(600, 0);
     c->set_write_timeout(600, 0);
     c->set_connection_timeout(30, 0);
     return c;
+}
+
+std::unique_ptr<httplib::Client> client(const Server& s) {
+    return client(s.database);
 }
 
 double timeGet(httplib::Client& c, const std::string& path, size_t* bytes = nullptr) {
@@ -156,12 +160,9 @@ long readUntil(const std::string& database, const std::vector<std::string>& path
     std::vector<std::thread> readers;
     for (const auto& path : paths)
         readers.emplace_back([&, path] {
-            httplib::Client c(database);
-            c.set_read_timeout(600, 0);
-            c.set_write_timeout(600, 0);
-            c.set_connection_timeout(30, 0);
+            auto c = client(database);
             while (!stop) {
-                timeGet(c, path);
+                timeGet(*c, path);
                 ++done;
             }
         });
@@ -320,8 +321,8 @@ int main(int argc, char** argv) {
         // 2. Writes on another shop, alone, beside big readers, and beside threads that only use
         // CPU (what taking CPU from the writers costs on this machine, locks apart). Readers are
         // other shops' apps, so they run in a process of their own; the same readers as threads
-        // of the writers' process are measured too: their big answers' memory churn (faults, maps
-        // freed, the other cores' address caches flushed) then falls on the writers as well.
+        // of the writers' process are measured too: their big answers' memory churn (page faults, big
+        // buffers unmapped while the process's memory map is held) then falls on the writers as well.
         // Measured in alternating rounds, so a change in the machine's load falls on all alike.
         const int writers = 8, rounds = 3;
         const std::vector<std::string> readPaths = {query, sales};
