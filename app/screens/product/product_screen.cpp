@@ -77,6 +77,17 @@ enum Column {
     ColActions
 };
 
+// Lays out at once, from `changed` up to `top`, what a change of size inside `changed` moves.
+// Posted, the layout requests climb one level a turn of the event loop, with a repaint between.
+void layOutNow(QWidget* changed, QWidget* top) {
+    for (QWidget* w = changed; w; w = w->parentWidget()) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(w, &request);
+        if (w == top)
+            break;
+    }
+}
+
 bool isSet(const QString& text) {
     return !text.isEmpty() && text != QLatin1String("null");
 }
@@ -461,6 +472,7 @@ void Product::buildLoadedView() {
     tableColumn->setContentsMargins(0, 0, 0, 0);
     tableColumn->setSpacing(0);
     m_table = new ModernTable(tableColumns(), m_tableArea);
+    m_table->setBackground(Qt::white); // the card's
     // The table's rows are positions in the whole list; its proxy shows those passing the filters.
     m_table->setOnRowTap([this](int row) {
         if (row >= 0 && row < m_order.size())
@@ -610,15 +622,24 @@ void Product::rebuild() {
     }
     // A longer figure may need more room than its place in the row. Measuring the tiles lays
     // the whole page out again: only when a figure's width changed.
-    if (roomChanged)
+    if (roomChanged) {
+        const int perRow = m_figuresPerRow;
         layoutFigures();
+        if (m_figuresPerRow != perRow)
+            layOutNow(m_figureStrip, m_loadedView); // the tiles moved: the page below them moves too
+    }
 
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setChecked(i == int(m_stockFilter));
     m_categoryBox->setState(m_category, m_categoryOptions);
     m_brandBox->setState(m_brand, m_brandOptions);
     m_dateChip->setText(m_period.preset == PeriodPreset::all ? QStringLiteral("Date d'ajout") : m_period.label());
-    m_reset->setVisible(resetVisible());
+    if (m_reset->isVisibleTo(m_reset->parentWidget()) != resetVisible()) {
+        // The button is taller than the chips: the card moves. Laid out now, the page is
+        // painted once, in its new place, instead of once per level of the layout.
+        m_reset->setVisible(resetVisible());
+        layOutNow(m_reset->parentWidget(), m_loadedView);
+    }
 
     // The table keeps its built rows; only the shown ones change, and only when they do.
     if (m_shown.size() == m_order.size()) {

@@ -302,6 +302,7 @@ void SaleList::buildBody() {
                                {QStringLiteral("Statut"), 2, Qt::AlignCenter, std::nullopt, true},
                                {QString(), 1, Qt::AlignLeft, 44.0}});
     m_table->setObjectName(QStringLiteral("saleListTable"));
+    m_table->setBackground(QColor::fromRgba(colors::kPageBackground)); // the page's, which the body fills
     m_table->setOnRowTap([this](int row) {
         if (row >= 0 && row < m_rows.size())
             showSaleDetails(this, m_sales.at(m_rows.at(row).sale));

@@ -72,6 +72,23 @@ Qt::Alignment horizontal(Qt::Alignment a) {
     return Qt::AlignLeft;
 }
 
+// The view of the rows: on the colour the table lies on, when given, painted under the rows.
+class RowsView : public QTableView {
+public:
+    using QTableView::QTableView;
+    QColor background;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (background.isValid()) {
+            QPainter p(viewport());
+            for (const QRect& r : event->region())
+                p.fillRect(r, background);
+        }
+        QTableView::paintEvent(event);
+    }
+};
+
 const QList<TableCell>& emptyRow() {
     static const QList<TableCell> row;
     return row;
@@ -521,7 +538,7 @@ ModernTable::ModernTable(const QList<ListColumn>& columns, QWidget* parent)
     , m_model(new ModernTableModel(this))
     , m_shownRows(new ShownRowsProxy(this))
     , m_proxy(new QSortFilterProxyModel(this))
-    , m_view(new QTableView(this))
+    , m_view(new RowsView(this))
     , m_hoverAnimation(new QVariantAnimation(this)) {
     m_hoverAnimation->setDuration(150);
     m_hoverAnimation->setStartValue(0.0);
@@ -680,6 +697,14 @@ void ModernTable::setActions(std::function<QList<ActionItem>(int row)> items,
 
 void ModernTable::setRowHeight(int height) {
     m_view->verticalHeader()->setDefaultSectionSize(height);
+}
+
+void ModernTable::setBackground(const QColor& color) {
+    m_background = color;
+    static_cast<RowsView*>(m_view)->background = color;
+    // Opaque, the viewport repaints alone: not the card and the page beneath it.
+    m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+    m_view->viewport()->update();
 }
 
 // The sorting proxy joins between the shown rows and the view only once the
@@ -888,15 +913,18 @@ void ModernTable::layoutColumns() {
         leftOut[drop] = true;
     }
     int used = 0;
-    for (int i = 0; i < n; ++i) {
-        m_view->setColumnHidden(i, leftOut[i]);
-        if (!leftOut[i])
-            m_view->setColumnWidth(i, widths[i]);
+    for (int i = 0; i < n; ++i)
         used += widths[i];
-    }
     // Rounding leftovers go to the last flexible column, so flex columns fill the row exactly.
     if (lastFlex >= 0 && used < available)
-        m_view->setColumnWidth(lastFlex, m_view->columnWidth(lastFlex) + (available - used));
+        widths[lastFlex] += available - used;
+    // Only the columns whose width changes are set: a column set, even to its width, repaints
+    // itself and every column right of it.
+    for (int i = 0; i < n; ++i) {
+        m_view->setColumnHidden(i, leftOut[i]);
+        if (!leftOut[i] && m_view->columnWidth(i) != widths[i])
+            m_view->setColumnWidth(i, widths[i]);
+    }
 }
 
 void ModernTable::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace tindrel::shell;
 
@@ -387,6 +388,48 @@ private slots:
         QVERIFY(body.region.contains(changed.center()));
         QVERIFY(!body.region.intersects(kept));
         QCOMPARE(table.sourceRowAt(4), 4);
+    }
+
+    // On the colour it lies on, the table paints that colour itself, rows or none, the
+    // hovered row blended as on the card: changed rows repaint without what lies beneath.
+    void onItsBackgroundRowsRepaintAlone() {
+        const QColor card = QColor::fromRgba(0xFFF4F6FA);
+        Rows rows;
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, card);
+        page.setPalette(palette);
+        auto* layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto* table = new ModernTable(productColumns(), &page);
+        layout->addWidget(table);
+        table->setRows(100, rows.builder());
+        table->setShownRows({0, 1, 2});
+        page.resize(820, 420);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseMove(table->view()->viewport(), table->visualRowRect(1).center());
+        QTRY_COMPARE(table->hoverLevel(1), 1.0);
+        const QImage seeThrough = page.grab().toImage();
+
+        table->setBackground(card);
+        QWidget* viewport = table->view()->viewport();
+        QVERIFY(viewport->testAttribute(Qt::WA_OpaquePaintEvent));
+        QCOMPARE(page.grab().toImage(), seeThrough);
+        const QPoint belowRows = table->visualRowRect(2).bottomLeft() + QPoint(5, 20);
+        QCOMPARE(viewport->grab().toImage().pixelColor(belowRows), card);
+
+        QTest::qWait(50);
+        PaintSeen rowsPainted(viewport);
+        PaintSeen beneath(&page);
+        table->setShownRows({0, 1, 40});
+        QTRY_VERIFY(rowsPainted.region.contains(table->visualRowRect(2).center()));
+        QTest::qWait(20);
+        QVERIFY(beneath.region.isEmpty());
+
+        table->setBackground(QColor()); // see-through again
+        QVERIFY(!viewport->testAttribute(Qt::WA_OpaquePaintEvent));
     }
 
     void withoutTapRowsHighlightButKeepPointer() {
