@@ -15,8 +15,8 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QVarLengthArray>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
@@ -107,7 +107,6 @@ QLabel* iconTile(KitIcon icon, QRgb color, int iconSize, int padding, int radius
         QStringLiteral("#iconTile { background: %1; border-radius: %2px; }").arg(css(tint(color))).arg(radius));
     return tile;
 }
-
 
 // A figure is written with a few characters (digits, spaces, a point, "XOF"), and laying its whole
 // text out at each step of a count (itemizing and shaping it) cost more than drawing it. So each

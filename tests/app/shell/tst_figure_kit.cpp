@@ -1,5 +1,4 @@
 #include "shell/kit/figure_kit.h"
-
 #include "shell/kit/kit_font.h"
 
 #include <QEnterEvent>
@@ -7,8 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTextLayout>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -122,9 +121,20 @@ private slots:
         QList<double> counted;
         for (double v = 0; v <= 2000000; v += 7919)
             counted << v << v + 0.37 << -v - 0.5;
-        const QList<double> edges{0,      0.01,   -0.01,  7,     -7,    77.7,          1e15,
-                                  -1e15,  1e19,   -98765432109.99,     4747474.74,    1111111.11,
-                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+        const QList<double> edges{0,
+                                  0.01,
+                                  -0.01,
+                                  7,
+                                  -7,
+                                  77.7,
+                                  1e15,
+                                  -1e15,
+                                  1e19,
+                                  -98765432109.99,
+                                  4747474.74,
+                                  1111111.11,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity()};
         for (const qreal ratio : {1.0, 2.0}) {
             const QByteArray at = ratio == 1.0 ? QByteArray() : QByteArray(" at 2x");
             QTest::newRow("tile money" + at) << Figure::tileMoney << counted << ratio;
