@@ -3,6 +3,7 @@
 #include "core/util/dates.h"
 #include "core/util/numbers.h"
 #include "core/util/text_fold.h"
+#include "model/sale_list_filter.h"
 
 namespace tindrel {
 
@@ -26,6 +27,7 @@ CatalogueRow catalogueRow(const ProductModel& p) {
     r.words = foldForSearch(p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
                             p.itemCode.value_or(QString()) + sep + p.productCode);
     r.prices = p.productSalePrice + sep + p.productPurchasePrice;
+    r.letters = searchLetters(r.words) | searchLetters(r.prices);
     r.category = p.productCategory.toLower();
     r.brand = p.brandName.toLower();
     r.added = parseDateTime(p.createAt.value_or(QString()));
@@ -51,8 +53,12 @@ CatalogueFilter CatalogueFilter::of(const QString& searchText, const std::option
 }
 
 bool CatalogueFilter::matches(const CatalogueRow& r) const {
-    if (!query.isEmpty() && !r.words.contains(query) && !r.prices.contains(query))
-        return false;
+    if (!query.isEmpty()) {
+        // A row lacking a letter of the search is passed over without reading its texts.
+        const quint64 wanted = searchLetters(query);
+        if ((r.letters & wanted) != wanted || (!r.words.contains(query) && !r.prices.contains(query)))
+            return false;
+    }
     if (category && r.category != *category)
         return false;
     if (brand && r.brand != *brand)

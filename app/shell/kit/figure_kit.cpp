@@ -277,12 +277,21 @@ FigureGlyphs& figureGlyphs(const QFont& font, int dpi) {
 
 bool drawFigureText(QPainter& p, QPaintDevice* device, const QRect& box, const QString& text, const QFont& font,
                     FigureShaping shaping) {
+    const auto cut = [&] { // narrower than its figure: cut with an ellipsis
+        p.setFont(font);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(font, device).elidedText(text, Qt::ElideRight, box.width()));
+    };
     if (shaping == FigureShaping::perFont) {
         FigureGlyphs& shaped = figureGlyphs(font, device->logicalDpiY());
         QVarLengthArray<quint32, 32> glyphs;
         QVarLengthArray<QPointF, 32> positions;
         qreal width = 0;
-        if (shaped.place(text, device, glyphs, positions, width) && width <= box.width()) {
+        if (shaped.place(text, device, glyphs, positions, width)) {
+            if (width > box.width()) {
+                cut();
+                return false;
+            }
             QGlyphRun run;
             run.setRawFont(shaped.rawFont());
             run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
@@ -301,10 +310,8 @@ bool drawFigureText(QPainter& p, QPaintDevice* device, const QRect& box, const Q
     layout.endLayout();
     if (!line.isValid())
         return false;
-    if (line.naturalTextWidth() > box.width()) { // narrower than its figure: cut with an ellipsis
-        p.setFont(font);
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetrics(font, device).elidedText(text, Qt::ElideRight, box.width()));
+    if (line.naturalTextWidth() > box.width()) {
+        cut();
         return false;
     }
     line.setPosition(QPointF(0, 0));
