@@ -36,6 +36,7 @@ CatalogueRow catalogueRow(const ProductModel& product);
 
 struct CatalogueFilter {
     QString query;                   // folded search text; empty passes all
+    quint64 letters = 0;             // searchLetters(query)
     std::optional<QString> category; // lower case
     std::optional<QString> brand;    // lower case
     StockFilter stock = StockFilter::all;

@@ -108,6 +108,10 @@ private slots:
         QTest::newRow("a blank") << " " << none << none << all
                                  << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu")};
         QTest::newRow("letters in no row") << "zq" << none << none << all << QStringList{};
+        QTest::newRow("found at a later start")
+            << "ulu" << none << none << all << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("longer than any text") << "sac a main maroquinerie sac a main maroquinerie c-sac r-sa 8000 800"
+                                              << none << none << all << QStringList{};
         QTest::newRow("letters of a row, not in its order") << "uomlu" << none << none << all << QStringList{};
         QTest::newRow("sale price only") << "8000" << none << none << all
                                          << QStringList{QString::fromUtf8("Sac à main")};
