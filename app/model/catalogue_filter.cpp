@@ -3,8 +3,33 @@
 #include "core/util/dates.h"
 #include "core/util/numbers.h"
 #include "core/util/text_fold.h"
+#include "model/sale_list_filter.h"
 
 namespace tindrel {
+
+namespace {
+
+// Whether `words` hold `part` (not empty): its first character looked for quickly, the second
+// compared in place, then the rest. Faster than QString::contains, which hashes each character
+// of a short text.
+bool holdsText(QStringView words, QStringView part) {
+    const qsizetype room = words.size() - part.size();
+    if (room < 0)
+        return false;
+    const QStringView starts = words.first(room + 1);
+    const QChar first = part.front();
+    if (part.size() == 1)
+        return starts.contains(first);
+    const QChar second = part[1];
+    const QStringView rest = part.sliced(2);
+    for (qsizetype at = starts.indexOf(first); at >= 0; at = starts.indexOf(first, at + 1)) {
+        if (words[at + 1] == second && words.sliced(at + 2, rest.size()) == rest)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 bool matchesStock(double stock, StockFilter filter, int threshold) {
     switch (filter) {
@@ -26,6 +51,7 @@ CatalogueRow catalogueRow(const ProductModel& p) {
     r.words = foldForSearch(p.productName + sep + p.brandName + sep + p.type + sep + p.productCategory + sep +
                             p.itemCode.value_or(QString()) + sep + p.productCode);
     r.prices = p.productSalePrice + sep + p.productPurchasePrice;
+    r.letters = searchLetters(r.words) | searchLetters(r.prices);
     r.category = p.productCategory.toLower();
     r.brand = p.brandName.toLower();
     r.added = parseDateTime(p.createAt.value_or(QString()));
@@ -40,6 +66,7 @@ CatalogueFilter CatalogueFilter::of(const QString& searchText, const std::option
                                     std::optional<std::pair<QDateTime, QDateTime>> added) {
     CatalogueFilter f;
     f.query = foldForSearch(searchText);
+    f.letters = searchLetters(f.query);
     if (category)
         f.category = category->toLower();
     if (brand)
@@ -51,7 +78,9 @@ CatalogueFilter CatalogueFilter::of(const QString& searchText, const std::option
 }
 
 bool CatalogueFilter::matches(const CatalogueRow& r) const {
-    if (!query.isEmpty() && !r.words.contains(query) && !r.prices.contains(query))
+    // A row lacking a letter of the search is passed over without reading its texts.
+    if (!query.isEmpty() &&
+        ((r.letters & letters) != letters || (!holdsText(r.words, query) && !holdsText(r.prices, query))))
         return false;
     if (category && r.category != *category)
         return false;

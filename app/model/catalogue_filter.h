@@ -21,10 +21,11 @@ bool matchesStock(double stock, StockFilter filter, int threshold);
 
 // What the filters look at in one product; the texts folded here, once per load.
 struct CatalogueRow {
-    QString words;    // folded name, brand, type, category, identifier and code
-    QString prices;   // sale and purchase prices as stored
-    QString category; // lower case
-    QString brand;    // lower case
+    QString words;       // folded name, brand, type, category, identifier and code
+    QString prices;      // sale and purchase prices as stored
+    quint64 letters = 0; // which letters and digits the words and prices hold (searchLetters)
+    QString category;    // lower case
+    QString brand;       // lower case
     std::optional<QDateTime> added;
     double stock = 0;
     double purchase = 0;
@@ -35,6 +36,7 @@ CatalogueRow catalogueRow(const ProductModel& product);
 
 struct CatalogueFilter {
     QString query;                   // folded search text; empty passes all
+    quint64 letters = 0;             // searchLetters(query)
     std::optional<QString> category; // lower case
     std::optional<QString> brand;    // lower case
     StockFilter stock = StockFilter::all;

@@ -6,17 +6,23 @@
 #include "shell/theme/colors.h"
 
 #include <QEnterEvent>
+#include <QGlyphRun>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace tindrel::shell {
 
@@ -102,7 +108,216 @@ QLabel* iconTile(KitIcon icon, QRgb color, int iconSize, int padding, int radius
     return tile;
 }
 
+// A figure is written with a few characters (digits, spaces, a point, "XOF"), and laying its whole
+// text out at each step of a count (itemizing and shaping it) cost more than drawing it. So each
+// character, and each pair of neighbours, is laid out once per font exactly as in a whole text; a
+// text is then drawn from its characters' glyphs, placed by the advances their pairs gave (the
+// kerning between neighbours included). A character whose glyph depends on its neighbours (a
+// dash or a minus raised beside figures and capitals, even across a space), or a pair that is not
+// one glyph per character in one font on one baseline, has its whole text laid out.
+class FigureGlyphs {
+public:
+    FigureGlyphs(const QFont& font, int dpi)
+        : m_font(font)
+        , m_dpi(dpi) {}
+
+    bool isFor(const QFont& font, int dpi) const { return m_dpi == dpi && m_font == font; }
+    const QRawFont& rawFont() const { return m_raw; }
+    qreal lineHeight() const { return m_lineHeight; }
+
+    // The glyphs of `text` from its line's origin, and its natural width; false when the text
+    // must be laid out whole.
+    bool place(QStringView text, const QPaintDevice* device, QVarLengthArray<quint32, 32>& glyphs,
+               QVarLengthArray<QPointF, 32>& positions, qreal& width) {
+        m_device = device;
+        if (!m_hasMetrics) {
+            // The line every figure's text lies on, in the font its digits are drawn with.
+            m_hasMetrics = true;
+            const Laid zero = layOut(QStringLiteral("0"));
+            m_usable = zero.runs.size() == 1 && zero.runs[0].positions().size() == 1;
+            if (m_usable) {
+                m_raw = zero.runs[0].rawFont();
+                m_ascent = zero.runs[0].positions()[0].y();
+                m_lineHeight = zero.height;
+            }
+        }
+        const qsizetype n = text.size();
+        // A line's natural width leaves out its trailing blanks.
+        if (!m_usable || n == 0 || text.back().isSpace())
+            return false;
+        glyphs.resize(n);
+        positions.resize(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const Single& one = single(text[i]);
+            if (!one.usable)
+                return false;
+            glyphs[i] = one.glyph;
+        }
+        int x = 0; // in 1/64 px, as the layout counts
+        for (qsizetype i = 0; i + 1 < n; ++i) {
+            const int advance = pairAdvance(text[i], text[i + 1]);
+            if (advance == kNotAPair)
+                return false;
+            positions[i] = QPointF(x / 64.0, m_ascent);
+            x += advance;
+        }
+        positions[n - 1] = QPointF(x / 64.0, m_ascent);
+        width = (x + single(text[n - 1]).advance) / 64.0;
+        return true;
+    }
+
+private:
+    static constexpr int kNotAPair = std::numeric_limits<int>::min();
+    struct Single {
+        quint32 glyph = 0;
+        int advance = 0; // alone, 1/64 px (none for a blank)
+        bool usable = false;
+    };
+    struct Laid {
+        QList<QGlyphRun> runs;
+        qreal width = 0;
+        qreal height = 0;
+    };
+
+    Laid layOut(const QString& text) const {
+        QTextLayout layout(text, m_font, m_device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            return {};
+        return {layout.glyphRuns(), line.naturalTextWidth(), line.height()};
+    }
+
+    static bool inSixtyFourths(qreal v, int& out) {
+        const qreal scaled = v * 64;
+        out = int(std::lround(scaled));
+        return scaled == out;
+    }
+
+    // One glyph per character from the line's start, in the figure's font, on its baseline.
+    bool oneRun(const Laid& laid, qsizetype count) const {
+        if (laid.runs.size() != 1 || laid.runs[0].glyphIndexes().size() != count)
+            return false;
+        const QGlyphRun& run = laid.runs[0];
+        const QList<QPointF> at = run.positions();
+        return run.rawFont() == m_raw && laid.height == m_lineHeight && at[0].x() == 0 &&
+               std::all_of(at.cbegin(), at.cend(), [this](const QPointF& p) { return p.y() == m_ascent; });
+    }
+
+    const Single& single(QChar c) {
+        const auto found = m_singles.constFind(c.unicode());
+        if (found != m_singles.cend())
+            return *found;
+        Single s;
+        if (!c.isSurrogate()) {
+            const Laid laid = layOut(QString(c));
+            s.usable = oneRun(laid, 1) && (c.isSpace() || inSixtyFourths(laid.width, s.advance));
+            if (s.usable)
+                s.glyph = laid.runs[0].glyphIndexes()[0];
+            // Between the neighbours it has in a figure, digits and capitals, it keeps its glyph.
+            for (const QChar around : {QChar(u'0'), QChar(u'X')}) {
+                const Laid between = layOut(QString(around) + c + around);
+                s.usable = s.usable && oneRun(between, 3) && between.runs[0].glyphIndexes()[1] == s.glyph;
+            }
+        }
+        return *m_singles.insert(c.unicode(), s);
+    }
+
+    // The advance of `a` followed by `b`, in 1/64 px.
+    int pairAdvance(QChar a, QChar b) {
+        const quint32 key = quint32(a.unicode()) << 16 | b.unicode();
+        const auto found = m_pairs.constFind(key);
+        if (found != m_pairs.cend())
+            return *found;
+        int advance = kNotAPair;
+        const Laid laid = layOut(QString(a) + b);
+        if (oneRun(laid, 2)) {
+            const QList<quint32> shaped = laid.runs[0].glyphIndexes();
+            const bool keepsGlyphs = shaped[0] == single(a).glyph && shaped[1] == single(b).glyph;
+            if (!keepsGlyphs || !inSixtyFourths(laid.runs[0].positions()[1].x(), advance))
+                advance = kNotAPair;
+            // A glyph changed by its neighbour may change across a blank as well.
+            if (shaped[0] != single(a).glyph)
+                m_singles[a.unicode()].usable = false;
+            if (shaped[1] != single(b).glyph)
+                m_singles[b.unicode()].usable = false;
+        }
+        m_pairs.insert(key, advance);
+        return advance;
+    }
+
+    QFont m_font;
+    int m_dpi;
+    const QPaintDevice* m_device = nullptr; // of the text being placed, of this dpi
+    QRawFont m_raw;
+    qreal m_ascent = 0;
+    qreal m_lineHeight = 0;
+    bool m_hasMetrics = false;
+    bool m_usable = false;
+    QHash<char16_t, Single> m_singles;
+    QHash<quint32, int> m_pairs;
+};
+
+// The figures' fonts: a handful (the tiles', the cards').
+FigureGlyphs& figureGlyphs(const QFont& font, int dpi) {
+    static std::vector<std::unique_ptr<FigureGlyphs>> known;
+    for (const auto& glyphs : known) {
+        if (glyphs->isFor(font, dpi))
+            return *glyphs;
+    }
+    known.push_back(std::make_unique<FigureGlyphs>(font, dpi));
+    return *known.back();
+}
+
 } // namespace
+
+bool drawFigureText(QPainter& p, QPaintDevice* device, const QRect& box, const QString& text, const QFont& font,
+                    FigureShaping shaping) {
+    const auto cut = [&] { // narrower than its figure: cut with an ellipsis
+        p.setFont(font);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(font, device).elidedText(text, Qt::ElideRight, box.width()));
+    };
+    if (shaping == FigureShaping::perFont) {
+        FigureGlyphs& shaped = figureGlyphs(font, device->logicalDpiY());
+        QVarLengthArray<quint32, 32> glyphs;
+        QVarLengthArray<QPointF, 32> positions;
+        qreal width = 0;
+        if (shaped.place(text, device, glyphs, positions, width)) {
+            if (width > box.width()) {
+                cut();
+                return false;
+            }
+            QGlyphRun run;
+            run.setRawFont(shaped.rawFont());
+            run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
+            p.drawGlyphRun(QPointF(box.left(), box.top() + (box.height() - shaped.lineHeight()) / 2), run);
+            return true;
+        }
+    }
+    // The text laid out once, measured and drawn from the same layout: cutting it first, then
+    // drawing it, shaped it twice.
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return false;
+    if (line.naturalTextWidth() > box.width()) {
+        cut();
+        return false;
+    }
+    line.setPosition(QPointF(0, 0));
+    layout.draw(&p, QPointF(box.left(), box.top() + (box.height() - line.height()) / 2));
+    return false;
+}
 
 // ---- AnimatedNumber ----
 
@@ -189,26 +404,7 @@ void AnimatedNumber::paintEvent(QPaintEvent*) {
     if (m_background.isValid())
         p.fillRect(rect(), m_background);
     p.setPen(m_color);
-    // The text laid out once, measured and drawn from the same layout: each step of a count
-    // paints a new text, and cutting it first, then drawing it, shaped it twice.
-    const QString shown = text();
-    QTextLayout layout(shown, font(), this);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid())
-        return;
-    if (line.naturalTextWidth() > width()) { // narrower than its figure: cut with an ellipsis
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(shown, Qt::ElideRight, width()));
-        return;
-    }
-    line.setPosition(QPointF(0, 0));
-    layout.draw(&p, QPointF(0, (height() - line.height()) / 2));
+    drawFigureText(p, this, rect(), text(), font());
 }
 
 // ---- HoverCard ----

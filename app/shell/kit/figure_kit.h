@@ -16,6 +16,7 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
+class QPainter;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -23,6 +24,17 @@ namespace tindrel::shell {
 
 // Room kept around a card for its soft shadow (left, top, right, bottom).
 inline constexpr QMargins kCardShadowMargins{6, 4, 6, 12};
+
+enum class FigureShaping {
+    perFont, // from the glyphs of its characters and their pairs, shaped once per font, when the text allows
+    whole,   // laid out as a whole, as any text
+};
+
+// Draws a figure's text in `box` of `device` with the painter's pen: on one line, at the left,
+// centred vertically, cut with an ellipsis when it is wider than the box. Both shapings draw the
+// same pixels; returns whether the glyphs shaped once per font drew it.
+bool drawFigureText(QPainter& p, QPaintDevice* device, const QRect& box, const QString& text, const QFont& font,
+                    FigureShaping shaping = FigureShaping::perFont);
 
 // Text that counts from the shown number to its value in 900 ms (ease-out
 // cubic), on one line, cut with an ellipsis.

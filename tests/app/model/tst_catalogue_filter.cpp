@@ -99,6 +99,22 @@ private slots:
         QTest::newRow("price as stored") << "125" << none << none << all
                                          << QStringList{QString::fromUtf8("Café moulu")};
         QTest::newRow("never across two fields") << "moulu nestle" << none << none << all << QStringList{};
+        QTest::newRow("several words") << "cafe moulu" << none << none << all
+                                       << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("capitals with accents typed")
+            << QString::fromUtf8("SAC À MAIN") << none << none << all << QStringList{QString::fromUtf8("Sac à main")};
+        QTest::newRow("ligature typed") << QString::fromUtf8("œu") << none << none << all
+                                        << QStringList{QString::fromUtf8("Œufs")};
+        QTest::newRow("a blank") << " " << none << none << all
+                                 << QStringList{QString::fromUtf8("Sac à main"), QString::fromUtf8("Café moulu")};
+        QTest::newRow("letters in no row") << "zq" << none << none << all << QStringList{};
+        QTest::newRow("found at a later start")
+            << "ulu" << none << none << all << QStringList{QString::fromUtf8("Café moulu")};
+        QTest::newRow("longer than any text") << "sac a main maroquinerie sac a main maroquinerie c-sac r-sa 8000 800"
+                                              << none << none << all << QStringList{};
+        QTest::newRow("letters of a row, not in its order") << "uomlu" << none << none << all << QStringList{};
+        QTest::newRow("sale price only") << "8000" << none << none << all
+                                         << QStringList{QString::fromUtf8("Sac à main")};
         QTest::newRow("category without case")
             << "" << std::optional<QString>("BOISSONS") << none << all << QStringList{"Eau", "Jus"};
         QTest::newRow("category is not a search")

@@ -1,9 +1,13 @@
 #include "shell/kit/figure_kit.h"
+#include "shell/kit/kit_font.h"
 
 #include <QEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -15,7 +19,38 @@ namespace {
 void waitUntilSettled(AnimatedNumber* n) {
     QVERIFY(QTest::qWaitFor([n] { return !n->isAnimating() && n->shownValue() == n->value(); }, 5000));
 }
+
+enum class Figure { tileMoney, tileQuantity, cardMoney };
+
+QString figureText(Figure figure, double value) {
+    return MiniStat::figureText(value, figure != Figure::tileQuantity); // a card writes money as a tile does
+}
+
+QFont figureFont(Figure figure) {
+    return figure == Figure::cardMoney ? tindrel::shell::kitFont(22, 800) : tindrel::shell::kitFont(16, 800);
+}
+
+// The text drawn one way in a white box, as a figure paints it.
+QImage drawn(const QString& text, const QFont& font, QSize box, qreal ratio, FigureShaping shaping, bool* fromGlyphs) {
+    QImage image(box * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QColor::fromRgba(0xFF0F172A));
+    *fromGlyphs = drawFigureText(p, &image, QRect(QPoint(0, 0), box), text, font, shaping);
+    return image;
+}
+
+qreal naturalWidth(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.naturalTextWidth();
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Figure)
 
 class TestFigureKit : public QObject {
     Q_OBJECT
@@ -75,6 +110,71 @@ private slots:
         stat.show();
         waitUntilSettled(stat.figure());
         QCOMPARE(stat.figure()->text(), text);
+    }
+
+    // A figure's text drawn from glyphs shaped once per font gives the pixels of the text laid out
+    // whole: kerning between neighbours, the raised minus, the ellipsis when the box is too narrow.
+    void figureTextPixels_data() {
+        QTest::addColumn<Figure>("figure");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<qreal>("ratio");
+        QList<double> counted;
+        for (double v = 0; v <= 2000000; v += 7919)
+            counted << v << v + 0.37 << -v - 0.5;
+        const QList<double> edges{0,
+                                  0.01,
+                                  -0.01,
+                                  7,
+                                  -7,
+                                  77.7,
+                                  1e15,
+                                  -1e15,
+                                  1e19,
+                                  -98765432109.99,
+                                  4747474.74,
+                                  1111111.11,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity()};
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QByteArray at = ratio == 1.0 ? QByteArray() : QByteArray(" at 2x");
+            QTest::newRow("tile money" + at) << Figure::tileMoney << counted << ratio;
+            QTest::newRow("tile quantity" + at) << Figure::tileQuantity << counted << ratio;
+            QTest::newRow("card money" + at) << Figure::cardMoney << counted << ratio;
+            QTest::newRow("tile money, edges" + at) << Figure::tileMoney << edges << ratio;
+            QTest::newRow("tile quantity, edges" + at) << Figure::tileQuantity << edges << ratio;
+        }
+    }
+    void figureTextPixels() {
+        QFETCH(Figure, figure);
+        QFETCH(QList<double>, values);
+        QFETCH(qreal, ratio);
+        const QFont font = figureFont(figure);
+        const int height = QFontMetrics(font).height();
+        int fromGlyphs = 0;
+        int quick = 0;
+        for (const double value : values) {
+            const QString text = figureText(figure, value);
+            const int fits = int(std::ceil(naturalWidth(text, font)));
+            // Room to spare, just enough, one pixel short (cut), far too little; an odd height
+            // puts the line on a half pixel.
+            const QList<QSize> boxes{QSize(fits + 30, height), QSize(fits, height + 3), QSize(fits - 1, height),
+                                     QSize(fits / 3, height + 1)};
+            for (const QSize box : boxes) {
+                bool whole = false;
+                bool glyphs = false;
+                const QImage expected = drawn(text, font, box, ratio, FigureShaping::whole, &whole);
+                const QImage actual = drawn(text, font, box, ratio, FigureShaping::perFont, &glyphs);
+                QVERIFY(!whole);
+                QVERIFY2(actual == expected, qPrintable(QStringLiteral("\"%1\" in %2 px").arg(text).arg(box.width())));
+                fromGlyphs += glyphs;
+            }
+            // Digits, blanks, the point and the unit take the quick way whenever they fit; a minus
+            // or a dash, raised beside figures, is laid out with its text.
+            static const QRegularExpression plain(QStringLiteral("^[0-9 .A-Z]+$"));
+            if (plain.match(text).hasMatch())
+                quick += 2;
+        }
+        QCOMPARE(fromGlyphs, quick);
     }
 
     void animatedNumberCountsFromZeroAndFromWhereItIs() {
