@@ -700,7 +700,6 @@ void ModernTable::setRowHeight(int height) {
 }
 
 void ModernTable::setBackground(const QColor& color) {
-    m_background = color;
     static_cast<RowsView*>(m_view)->background = color;
     // Opaque, the viewport repaints alone: not the card and the page beneath it.
     m_view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);

@@ -161,7 +161,6 @@ public:
     // The colour the table lies on (its card's): the view then paints it under its rows and its
     // scroll bar itself, so repainting rows repaints nothing beneath them. Invalid: see-through.
     void setBackground(const QColor& color);
-    QColor background() const { return m_background; }
     // The tick boxes of the check cells: their state is read when painted, so
     // ticking never rebuilds rows; a click on one toggles it instead of tapping the row.
     void setCheckBoxes(std::function<bool(int row)> isChecked, std::function<void(int row)> onToggle);
@@ -241,7 +240,6 @@ private:
     QVariantAnimation* m_hoverAnimation;
     int m_pressRow = -1;
     QList<int> m_contentWidths; // widest content seen per fitted column
-    QColor m_background;        // painted under the rows when valid
     bool m_layoutQueued = false;
 };
 
