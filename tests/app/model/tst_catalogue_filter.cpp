@@ -78,13 +78,19 @@ CatalogueFilter filterOf(const QString& step) {
     return CatalogueFilter::of(parts.at(0), category, std::nullopt, stock, 5);
 }
 
-// What filtering the whole list at once gives: its rows and their stock figures.
+// What filtering the whole list at once gives: its rows and their stock figures, the
+// search text looked for with QString::contains.
 void compareWithFreshFilter(const CatalogueSearch::Result& result, const QList<CatalogueRow>& rows,
                             const CatalogueFilter& filter, const QString& step) {
+    CatalogueFilter others = filter;
+    others.query.clear();
+    others.letters = 0;
     QList<int> passing;
     StockValuation valuation;
     for (int i = 0; i < rows.size(); ++i) {
-        if (filter.matches(rows.at(i))) {
+        const CatalogueRow& r = rows.at(i);
+        const bool found = r.words.contains(filter.query) || r.prices.contains(filter.query);
+        if (found && others.matches(r)) {
             passing << i;
             valuation.add(rows.at(i).stock, rows.at(i).purchase, rows.at(i).sale);
         }
@@ -338,7 +344,8 @@ private slots:
                                                               "c-pat",
                                                               "c-aaa",
                                                               "c-oeu",
-                                                              "0\x1f800"};
+                                                              "0\x1f"
+                                                              "800"};
         QTest::newRow("a character repeated") << QStringList{"tt", "ttt", "tttt", "ttttt"};
         QTest::newRow("long words") << QStringList{"pack", "pack de", "pack de 6", "pack de 66"};
         QTest::newRow("prices only") << QStringList{"1", "12", "125", "1250", "18", "1800"};
