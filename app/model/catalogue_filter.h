@@ -2,14 +2,17 @@
 
 // The catalogue's filter: one row per product, prepared once per load, and the
 // pure rule of the search box, the stock chips, the category, brand and
-// added-date filters. The screen runs it through ListFilter (core/util/list_filter.h).
+// added-date filters, and the search of the catalogue screen that runs it (CatalogueSearch).
 
 #include "model/product_models.h"
+#include "model/stock_analytics.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tindrel {
 
@@ -54,6 +57,47 @@ struct CatalogueFilter {
     bool narrows(const CatalogueFilter& previous) const;
 
     bool operator==(const CatalogueFilter& other) const = default;
+
+    // The two halves of matches(): the search text, in a row's words and prices given with
+    // their letters, and the other filters, which pass every row unless filtersOthers().
+    bool matchesSearch(QStringView words, QStringView prices, quint64 rowLetters) const;
+    bool matchesOthers(const CatalogueRow& row) const;
+    bool filtersOthers() const { return category || brand || added || stock != StockFilter::all; }
+};
+
+// The catalogue's rows and the results of the last searches, with the stock figures of each:
+// the rule of CatalogueFilter::matches, as ListFilter (core/util/list_filter.h) applies it.
+// Typing on tries only the rows of the last result; erasing goes back to a result, and its
+// figures, already worked out. The rows' letters are kept side by side, and their texts one
+// after another in one place, so the rows are read in the order they lie in memory; a row
+// lacking a letter of the search costs a few bytes read, and a search of one letter or digit
+// needs no more.
+class CatalogueSearch {
+public:
+    struct Result {
+        QList<int> passing;       // positions in rows(), in order
+        StockValuation valuation; // of the passing rows, summed in their order
+    };
+
+    // The rows in the order the list shows them; forgets every result.
+    void setRows(QList<CatalogueRow> rows);
+    const QList<CatalogueRow>& rows() const { return m_rows; }
+    const Result& apply(const CatalogueFilter& filter);
+
+private:
+    // A search of a few dozen letters; a longer chain loses only its oldest results.
+    static constexpr int kMaxSteps = 64;
+    struct Step {
+        CatalogueFilter filter;
+        Result result;
+    };
+    QList<CatalogueRow> m_rows;
+    std::vector<quint64> m_letters; // the rows' letters, in their order
+    // Each row's words then its prices: row i's words from m_starts[2i] to m_starts[2i + 1],
+    // its prices from there to m_starts[2i + 2].
+    QString m_texts;
+    std::vector<qsizetype> m_starts;
+    QList<Step> m_steps;
 };
 
 // What the article list's search looks at in one article, prepared once per load.

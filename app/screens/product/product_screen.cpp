@@ -598,14 +598,12 @@ void Product::rebuild() {
     const std::optional<std::pair<QDateTime, QDateTime>> added =
         m_period.preset == PeriodPreset::all ? std::nullopt : std::optional(std::pair(m_period.start, m_period.end));
     const QList<int> before = m_shown;
-    // Typing on narrows the last result: ListFilter then tries only the rows shown already.
-    m_shown = m_filter.apply(CatalogueFilter::of(m_searchText, m_category, m_brand, m_stockFilter, m_threshold, added));
-    StockValuation valuation;
-    const QList<CatalogueRow>& rows = m_filter.rows();
-    for (int position : std::as_const(m_shown)) {
-        const CatalogueRow& r = rows.at(position);
-        valuation.add(r.stock, r.purchase, r.sale);
-    }
+    // Typing on narrows the last result: only the rows shown already are tried. Erasing goes
+    // back to a result, and its figures, worked out before.
+    const CatalogueSearch::Result& result =
+        m_filter.apply(CatalogueFilter::of(m_searchText, m_category, m_brand, m_stockFilter, m_threshold, added));
+    m_shown = result.passing;
+    const StockValuation& valuation = result.valuation;
 
     m_countPill->setText(QString::number(m_shown.size()));
     const double figures[] = {double(valuation.references), valuation.units, valuation.purchaseValue,

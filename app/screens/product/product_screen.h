@@ -7,7 +7,6 @@
 // and hands the passing rows to the table's proxy, touching no control whose
 // state did not change, so the list stays instant with tens of thousands of products.
 
-#include "core/util/list_filter.h"
 #include "model/catalogue_filter.h"
 #include "model/product_models.h"
 #include "provider/async_value.h"
@@ -215,8 +214,8 @@ private:
 
     QList<ProductModel> m_products;
     QList<int> m_order; // indices into m_products: the whole list, newest first
-    // One row per position of m_order, folded once per load.
-    ListFilter<CatalogueRow, CatalogueFilter> m_filter;
+    // One row per position of m_order, folded once per load, and the last results.
+    CatalogueSearch m_filter;
     QList<int> m_shown;          // positions in m_order passing the filters, in order
     bool m_tableShowsAll = true; // the table shows every row (no filter set)
     QStringList m_categoryOptions;

@@ -48,6 +48,60 @@ QList<CatalogueRow> rows() {
     return out;
 }
 
+// A longer shelf: texts longer than a few characters, searches found at their start, in
+// the middle and at their very end, in the words or the prices.
+QList<ProductModel> longShelf() {
+    QList<ProductModel> list = shelf();
+    list << product(QString::fromUtf8("Tomate concentrée double 400 g"), QString::fromUtf8("Épicerie"), "Dieg", "40",
+                    "650", "2025-03-02T09:00:00.000")
+         << product(QString::fromUtf8("Eau minérale naturelle 1,5 L pack de 6"), "Boissons", "Kirene", "2", "1800")
+         << product("Tomato ketchup", "Sauces", "Heinz", "0", "1250", "2025-01-05T09:00:00.000")
+         << product("Pâtes tttt", "Epicerie", "Panzani", "7", "725")
+         << product("aaaaaaaaaaaaaaaaaaab", "Test", "Marque", "1", "10");
+    return list;
+}
+
+// A step of a search: "text", or "text|category|stock" (stock: all, in, low or out).
+CatalogueFilter filterOf(const QString& step) {
+    const QStringList parts = step.split(QLatin1Char('|'));
+    std::optional<QString> category;
+    if (parts.size() > 1 && !parts.at(1).isEmpty())
+        category = parts.at(1);
+    StockFilter stock = StockFilter::all;
+    const QString s = parts.value(2);
+    if (s == "in")
+        stock = StockFilter::inStock;
+    else if (s == "low")
+        stock = StockFilter::low;
+    else if (s == "out")
+        stock = StockFilter::out;
+    return CatalogueFilter::of(parts.at(0), category, std::nullopt, stock, 5);
+}
+
+// What filtering the whole list at once gives: its rows and their stock figures, the
+// search text looked for with QString::contains.
+void compareWithFreshFilter(const CatalogueSearch::Result& result, const QList<CatalogueRow>& rows,
+                            const CatalogueFilter& filter, const QString& step) {
+    CatalogueFilter others = filter;
+    others.query.clear();
+    others.letters = 0;
+    QList<int> passing;
+    StockValuation valuation;
+    for (int i = 0; i < rows.size(); ++i) {
+        const CatalogueRow& r = rows.at(i);
+        const bool found = r.words.contains(filter.query) || r.prices.contains(filter.query);
+        if (found && others.matches(r)) {
+            passing << i;
+            valuation.add(rows.at(i).stock, rows.at(i).purchase, rows.at(i).sale);
+        }
+    }
+    QVERIFY2(result.passing == passing, qPrintable(step));
+    QCOMPARE(result.valuation.references, valuation.references);
+    QCOMPARE(result.valuation.units, valuation.units);
+    QCOMPARE(result.valuation.purchaseValue, valuation.purchaseValue);
+    QCOMPARE(result.valuation.saleValue, valuation.saleValue);
+}
+
 using Added = std::optional<std::pair<QDateTime, QDateTime>>;
 
 // Counts the rows a filter is asked about, to see what typing on tries.
@@ -262,6 +316,94 @@ private slots:
         asked = 0;
         QCOMPARE(names(list.apply(filter("ca"))), QStringList{QString::fromUtf8("Café moulu")});
         QCOMPARE(asked, 5);
+    }
+
+    // The screen's search keeps its last results: whatever the strokes, each result and its
+    // figures are those of filtering the whole list at once.
+    void searchAsAFreshFilter_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("typing on") << QStringList{"t", "to", "tom", "toma", "tomate", "tomate ", "tomate c"};
+        QTest::newRow("erasing") << QStringList{"tomate", "tomat", "toma", "tom", "to", "t", ""};
+        QTest::newRow("erased, then typed again") << QStringList{"ca", "c", "co", "con", "co", "c", "ca", "caf"};
+        QTest::newRow("another text pasted") << QStringList{"sac", "moulu", "ulu", "tomato", "to"};
+        QTest::newRow("a chip between strokes")
+            << QStringList{"e", "e||out", "ea||out", "ea||low", "ea", "eau", "eau||in"};
+        QTest::newRow("a category between strokes")
+            << QStringList{"u", "u|boissons", "ju|boissons", "ju", "j", "j|sauces", ""};
+        QTest::newRow("one letter, digit or sign") << QStringList{"8", "0", "-", " ", ",", "g", QString::fromUtf8("é")};
+        QTest::newRow("found at the very end") << QStringList{"b",
+                                                              "ab",
+                                                              "aab",
+                                                              "aaaaaaaaaaaaaaaaaaab",
+                                                              "aaaaaaaaaaaaaaaaaaaab",
+                                                              "c-tom",
+                                                              "c-eau",
+                                                              "c-caf",
+                                                              "c-sac",
+                                                              "c-jus",
+                                                              "c-pat",
+                                                              "c-aaa",
+                                                              "c-oeu",
+                                                              "0\x1f"
+                                                              "800"};
+        QTest::newRow("a character repeated") << QStringList{"tt", "ttt", "tttt", "ttttt"};
+        QTest::newRow("long words") << QStringList{"pack", "pack de", "pack de 6", "pack de 66"};
+        QTest::newRow("prices only") << QStringList{"1", "12", "125", "1250", "18", "1800"};
+        QTest::newRow("never from words into prices or the next row")
+            << QStringList{"c-eau300", "c-sac8000", "800cafe", "800c", "c-pat725"};
+        QTest::newRow("codes and identifiers") << QStringList{"c-", "c-t", "c-to", "r-", "r-aa"};
+    }
+    void searchAsAFreshFilter() {
+        QFETCH(QStringList, steps);
+        QList<CatalogueRow> rows;
+        for (const ProductModel& p : longShelf())
+            rows << catalogueRow(p);
+        CatalogueSearch search;
+        search.setRows(rows);
+        for (const QString& step : steps) {
+            const CatalogueFilter filter = filterOf(step);
+            compareWithFreshFilter(search.apply(filter), rows, filter, step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A product added, changed or removed while a search is typed: the next stroke sees the new list.
+    void searchAfterNewRows_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("added") << "added";
+        QTest::newRow("renamed") << "renamed";
+        QTest::newRow("stock changed") << "stock";
+        QTest::newRow("removed") << "removed";
+    }
+    void searchAfterNewRows() {
+        QFETCH(QString, change);
+        QList<ProductModel> products = longShelf();
+        const auto rowsOf = [](const QList<ProductModel>& list) {
+            QList<CatalogueRow> out;
+            for (const ProductModel& p : list)
+                out << catalogueRow(p);
+            return out;
+        };
+        CatalogueSearch search;
+        search.setRows(rowsOf(products));
+        QCOMPARE(search.apply(filterOf("ca")).passing.size(), 1); // "Café moulu"
+        if (change == "added")
+            products.prepend(product("Cacao en poudre", "Epicerie", "Nestle", "4", "2100"));
+        else if (change == "renamed")
+            products[4].productName = "Cacahuètes";
+        else if (change == "stock")
+            products[1].productStock = "30";
+        else
+            products.removeAt(1);
+        const QList<CatalogueRow> rows = rowsOf(products);
+        search.setRows(rows);
+        for (const QString& step : {QString("cac"), QString("ca"), QString("c"), QString()}) {
+            const CatalogueFilter filter = filterOf(step);
+            compareWithFreshFilter(search.apply(filter), rows, filter, step);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // The article list's search: name and brand folded, prices and code as typed.
