@@ -160,6 +160,22 @@ void drawLine(QPainter* painter, const QRect& rect, Qt::Alignment h, LineFont wh
     painter->drawStaticText(QPoint(x, y), line.text);
 }
 
+// Qt's raster engine hands an antialiased shape or a picture under a rounded clip of more than
+// a few lines to its worker threads and waits for them: on a machine whose cores are all busy,
+// that wait costs more than the fill. A few lines at a time, each fill stays on this thread, and
+// every pixel is covered exactly as in one pass.
+template <class Draw> void drawInBands(QPainter* painter, const QRect& box, Draw draw) {
+    constexpr int kLines = 12;
+    const QRect area = box.adjusted(-1, -1, 1, 1); // antialiased edges included
+    for (int y = area.top(); y <= area.bottom(); y += kLines) {
+        painter->save();
+        painter->setClipRect(QRect(area.left(), y, area.width(), qMin(kLines, area.bottom() + 1 - y)),
+                             Qt::IntersectClip);
+        draw();
+        painter->restore();
+    }
+}
+
 // StatusPill::pillSize and paintPill, with the text laid out once.
 QSize pillSize(const QString& text) {
     return {shapedLine(LineFont::Pill, text, -1).width + 20, lineMetrics(LineFont::Pill).height() + 8};
@@ -173,7 +189,7 @@ void paintPill(QPainter* p, const QRect& rect, const QString& text, const QColor
     p->setPen(Qt::NoPen);
     p->setBrush(fill);
     const double r = qMin(20.0, rect.height() / 2.0);
-    p->drawRoundedRect(QRectF(rect), r, r);
+    drawInBands(p, rect, [&] { p->drawRoundedRect(QRectF(rect), r, r); });
     p->setPen(color);
     drawLine(p, rect, Qt::AlignHCenter, LineFont::Pill, text);
     p->restore();
@@ -480,7 +496,7 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         if (badge) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(cell.iconBackground);
-            painter->drawEllipse(box);
+            drawInBands(painter, box, [&] { painter->drawEllipse(box); });
         }
         const int glyph = badge ? side * 9 / 17 : side;
         const QRect glyphBox(box.center() - QPoint(glyph / 2, glyph / 2), QSize(glyph, glyph));
@@ -493,9 +509,11 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const int side = qMin(36, inner.height() - 8);
         const QRect box = place(QSize(side, side));
         QPointer<QWidget> viewport(m_table->view()->viewport());
-        paintImageSource(painter, box, cell.imageUrl, 8, [viewport] {
-            if (viewport)
-                viewport->update();
+        drawInBands(painter, box, [&] {
+            paintImageSource(painter, box, cell.imageUrl, 8, [viewport] {
+                if (viewport)
+                    viewport->update();
+            });
         });
         break;
     }
@@ -520,7 +538,7 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         if (hovered) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(QColor::fromRgba(kBorder));
-            painter->drawEllipse(box);
+            drawInBands(painter, box, [&] { painter->drawEllipse(box); });
         }
         painter->drawPixmap(box.adjusted(6, 6, -6, -6),
                             kitPixmap(KitIcon::MoreVert, QColor::fromRgba(kMutedText), 20, 2.0));
