@@ -1,5 +1,6 @@
 #include "shell/kit/table_kit.h"
 
+#include "shell/kit/band_paint.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/image_source.h"
 #include "shell/kit/kit_font.h"
@@ -158,22 +159,6 @@ void drawLine(QPainter* painter, const QRect& rect, Qt::Alignment h, LineFont wh
     if (painter->font() != lineFont(which))
         painter->setFont(lineFont(which));
     painter->drawStaticText(QPoint(x, y), line.text);
-}
-
-// Qt's raster engine hands an antialiased shape or a picture under a rounded clip of more than
-// a few lines to its worker threads and waits for them: on a machine whose cores are all busy,
-// that wait costs more than the fill. A few lines at a time, each fill stays on this thread, and
-// every pixel is covered exactly as in one pass.
-template <class Draw> void drawInBands(QPainter* painter, const QRect& box, Draw draw) {
-    constexpr int kLines = 12;
-    const QRect area = box.adjusted(-1, -1, 1, 1); // antialiased edges included
-    for (int y = area.top(); y <= area.bottom(); y += kLines) {
-        painter->save();
-        painter->setClipRect(QRect(area.left(), y, area.width(), qMin(kLines, area.bottom() + 1 - y)),
-                             Qt::IntersectClip);
-        draw();
-        painter->restore();
-    }
 }
 
 // StatusPill::pillSize and paintPill, with the text laid out once.
