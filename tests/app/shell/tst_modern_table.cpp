@@ -1,6 +1,5 @@
-#include "shell/kit/table_kit.h"
-
 #include "shell/kit/band_paint.h"
+#include "shell/kit/table_kit.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
