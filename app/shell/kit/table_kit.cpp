@@ -1,5 +1,6 @@
 #include "shell/kit/table_kit.h"
 
+#include "shell/kit/band_paint.h"
 #include "shell/kit/figure_kit.h"
 #include "shell/kit/image_source.h"
 #include "shell/kit/kit_font.h"
@@ -173,7 +174,7 @@ void paintPill(QPainter* p, const QRect& rect, const QString& text, const QColor
     p->setPen(Qt::NoPen);
     p->setBrush(fill);
     const double r = qMin(20.0, rect.height() / 2.0);
-    p->drawRoundedRect(QRectF(rect), r, r);
+    drawInBands(p, rect, [&] { p->drawRoundedRect(QRectF(rect), r, r); });
     p->setPen(color);
     drawLine(p, rect, Qt::AlignHCenter, LineFont::Pill, text);
     p->restore();
@@ -480,7 +481,7 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         if (badge) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(cell.iconBackground);
-            painter->drawEllipse(box);
+            drawInBands(painter, box, [&] { painter->drawEllipse(box); });
         }
         const int glyph = badge ? side * 9 / 17 : side;
         const QRect glyphBox(box.center() - QPoint(glyph / 2, glyph / 2), QSize(glyph, glyph));
@@ -493,9 +494,11 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const int side = qMin(36, inner.height() - 8);
         const QRect box = place(QSize(side, side));
         QPointer<QWidget> viewport(m_table->view()->viewport());
-        paintImageSource(painter, box, cell.imageUrl, 8, [viewport] {
-            if (viewport)
-                viewport->update();
+        drawInBands(painter, box, [&] {
+            paintImageSource(painter, box, cell.imageUrl, 8, [viewport] {
+                if (viewport)
+                    viewport->update();
+            });
         });
         break;
     }
@@ -520,7 +523,7 @@ void ModernTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         if (hovered) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(QColor::fromRgba(kBorder));
-            painter->drawEllipse(box);
+            drawInBands(painter, box, [&] { painter->drawEllipse(box); });
         }
         painter->drawPixmap(box.adjusted(6, 6, -6, -6),
                             kitPixmap(KitIcon::MoreVert, QColor::fromRgba(kMutedText), 20, 2.0));

@@ -1,3 +1,4 @@
+#include "shell/kit/band_paint.h"
 #include "shell/kit/table_kit.h"
 
 #include <QAbstractItemModelTester>
@@ -5,6 +6,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -500,6 +502,71 @@ private slots:
         QCOMPARE(chosen, QString("delete"));
         QCOMPARE(chosenRow, 2);
         QCOMPARE(tapped, 0); // the menu button is not a row tap
+    }
+
+    // A pill, a badge or a picture under its rounded clip drawn a few lines at a time gives the
+    // pixels of the same drawn in one pass: on a row's veil, inside a paint event's clip or not.
+    void bandsKeepPixels_data() {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("clipped");
+        const QList<QPair<QByteArray, int>> shapes{{"pill", 0}, {"tall pill", 1}, {"badge", 2}, {"picture", 3}};
+        for (const auto& [name, shape] : shapes)
+            for (const int format : {int(QImage::Format_RGB32), int(QImage::Format_ARGB32_Premultiplied)})
+                for (const qreal ratio : {1.0, 2.0})
+                    for (const bool clipped : {false, true})
+                        QTest::addRow("%s, format %d, at %gx%s", name.constData(), format, ratio,
+                                      clipped ? ", clipped" : "")
+                            << shape << format << ratio << clipped;
+    }
+    void bandsKeepPixels() {
+        QFETCH(int, shape);
+        QFETCH(int, format);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, clipped);
+        QImage picture(QSize(36, 36) * ratio, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 3, 255 - y * 3, (x * y) % 256));
+        picture.setDevicePixelRatio(ratio);
+        const QRect boxes[] = {QRect(10, 40, 140, 24), QRect(20, 30, 180, 30), QRect(60, 30, 34, 34),
+                               QRect(30, 35, 36, 36)};
+        const QRect box = boxes[shape];
+        const auto drawn = [&](bool banded) {
+            QImage image(QSize(220, 120) * ratio, QImage::Format(format));
+            image.setDevicePixelRatio(ratio);
+            image.fill(QColor::fromRgba(0xFFF8FAFC));
+            QPainter p(&image);
+            if (clipped) // two rows repainted, the gap between them left alone
+                p.setClipRegion(QRegion(0, 0, 220, 50) + QRegion(0, 60, 220, 60));
+            p.fillRect(QRect(0, 0, 220, 120), QColor::fromRgba(0x332563EB));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(0x1F16A34A));
+            const auto draw = [&] {
+                if (shape == 2) {
+                    p.drawEllipse(box);
+                } else if (shape == 3) {
+                    p.save();
+                    QPainterPath clip;
+                    clip.addRoundedRect(QRectF(box), 8, 8);
+                    p.setClipPath(clip, Qt::IntersectClip);
+                    p.fillRect(box, QColor(0x80, 0x80, 0x80, 80));
+                    p.drawImage(box.topLeft(), picture);
+                    p.restore();
+                } else {
+                    p.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+                }
+            };
+            if (banded)
+                drawInBands(&p, box, draw);
+            else
+                draw();
+            p.end();
+            return image;
+        };
+        QCOMPARE(drawn(true), drawn(false));
     }
 
     void cellTextKeepsSecondLineOnlyWhenGiven() {
