@@ -2,6 +2,7 @@
 
 #include "core/util/format.h"
 #include "core/util/numbers.h"
+#include "shell/kit/band_paint.h"
 #include "shell/kit/kit_font.h"
 #include "shell/theme/colors.h"
 
@@ -789,7 +790,7 @@ void StatusPill::paintPill(QPainter* p, const QRect& rect, const QString& text, 
     p->setPen(Qt::NoPen);
     p->setBrush(fill);
     const double r = qMin(20.0, rect.height() / 2.0);
-    p->drawRoundedRect(QRectF(rect), r, r);
+    drawInBands(p, rect, [&] { p->drawRoundedRect(QRectF(rect), r, r); });
     p->setFont(kitFont(11.5, 700));
     p->setPen(color);
     p->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
