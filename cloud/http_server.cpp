@@ -7,7 +7,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <strings.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -159,66 +161,114 @@ thread_local ConnectionStream* t_stream = nullptr;
 thread_local bool t_closeAfterAnswer = false;
 thread_local bool t_bodyPending = false; // the request declared a body nobody has read yet
 
-// Workers are started as connections need them, up to a cap, and end after a while
-// without work: a crowd of idle connections takes threads, not other clients' turns.
+// Workers take connections from the listening socket themselves and serve them on the
+// thread that took them: a connection costs one wake-up, not one for a listening thread
+// and another for the worker it is handed to. Idle workers all wait in accept(), where
+// the kernel wakes one per connection. A worker that takes one while none is left
+// waiting starts another first, up to the cap, so a worker held by a slow or idle client
+// never keeps the next connection from being taken. httplib's own listening thread takes
+// its share and serves it the same way. Workers above a few end after a while without
+// a connection; the listening socket's shutdown (the server's stop) ends them all.
 class WorkerPool : public httplib::TaskQueue {
 public:
-    explicit WorkerPool(size_t maxWorkers)
-        : max_(maxWorkers) {}
+    WorkerPool(int listening, bool owned, size_t maxWorkers, std::function<void(int)> serve)
+        : listening_(listening)
+        , owned_(owned)
+        , max_(std::max<size_t>(maxWorkers, 1))
+        , serve_(std::move(serve)) {
+        // accept() gives up after this long: an idle worker above the kept ones may end.
+        timeval idle{kIdleSeconds, 0};
+        ::setsockopt(listening_, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+        std::lock_guard lock(mutex_);
+        startOne();
+    }
     ~WorkerPool() override { shutdown(); }
 
+    // A connection httplib's listening thread took: served on that thread, once another
+    // waits for the next one.
     void enqueue(std::function<void()> fn) override {
-        std::unique_lock lock(mutex_);
-        jobs_.push_back(std::move(fn));
-        if (jobs_.size() > idle_ && workers_ < max_) {
-            try {
-                std::thread([this] { work(); }).detach();
-                ++workers_;
-            } catch (const std::system_error&) {
-                // No thread to spare: the job waits for a running worker.
-            }
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_ == 0)
+                startOne();
         }
-        lock.unlock();
-        wake_.notify_one();
+        fn();
     }
 
     void shutdown() override {
         std::unique_lock lock(mutex_);
+        if (stopped_)
+            return;
         stopping_ = true;
-        wake_.notify_all();
+        // Wakes the workers waiting in accept(), whatever ended the listening.
+        if (owned_)
+            ::shutdown(listening_, SHUT_RDWR);
         done_.wait(lock, [this] { return workers_ == 0; });
+        stopped_ = true;
+        if (owned_)
+            ::close(listening_);
     }
 
 private:
     static constexpr size_t kKeptIdle = 8;
+    static constexpr int kIdleSeconds = 30;
+
+    // With the lock held. A new worker counts as waiting from its start.
+    void startOne() {
+        if (stopping_ || workers_ >= max_)
+            return;
+        try {
+            std::thread([this] { work(); }).detach();
+            ++workers_;
+            ++waiting_;
+        } catch (const std::system_error&) {
+            // No thread to spare: the connection waits in the listen queue for a running worker.
+        }
+    }
 
     void work() {
         std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            bool woken = wake_.wait_for(lock, std::chrono::seconds(30), [this] { return !jobs_.empty() || stopping_; });
-            --idle_;
-            if (jobs_.empty()) {
-                if (stopping_ || (!woken && workers_ > kKeptIdle))
-                    break;
+        while (!stopping_) {
+            lock.unlock();
+            const int fd = ::accept4(listening_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int err = errno;
+            lock.lock();
+            --waiting_;
+            if (fd >= 0) {
+                if (waiting_ == 0)
+                    startOne();
+                lock.unlock();
+                serve_(fd);
+                lock.lock();
+                ++waiting_;
                 continue;
             }
-            auto fn = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
+            if (err == EAGAIN || err == EWOULDBLOCK) {
+                // A while without connections: end, if others are kept and one still waits.
+                if (workers_ > kKeptIdle && waiting_ > 0)
+                    break;
+            } else if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) {
+                // Out of descriptors or memory: try again shortly rather than spin.
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                lock.lock();
+            } else if (err != EINTR && err != ECONNABORTED && err != EPROTO) {
+                break; // the socket no longer listens: the server stops
+            }
+            ++waiting_;
         }
         if (--workers_ == 0)
             done_.notify_all();
     }
 
+    const int listening_;
+    const bool owned_;
     const size_t max_;
+    const std::function<void(int)> serve_;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    std::deque<std::function<void()>> jobs_;
-    size_t workers_ = 0, idle_ = 0;
-    bool stopping_ = false;
+    std::condition_variable done_;
+    size_t workers_ = 0, waiting_ = 0;
+    bool stopping_ = false, stopped_ = false;
 };
 
 } // namespace
@@ -236,8 +286,15 @@ HttpServer::HttpServer(const ServerLimits& limits)
     set_keep_alive_timeout(limits.idleSeconds);
     // Room above the cap so a body declared too large reaches our reader and gets a clear 413.
     set_payload_max_length(limits.maxBody + 64 * 1024);
-    const size_t workers = limits.maxWorkers;
-    new_task_queue = [workers] { return new WorkerPool(workers); };
+    // Called by httplib as it starts listening. The workers accept on a socket of their
+    // own for the same listening socket: its number stays theirs after stop() closes the
+    // server's one.
+    new_task_queue = [this] {
+        const int listening = svr_sock_;
+        const int own = ::fcntl(listening, F_DUPFD_CLOEXEC, 0);
+        return new WorkerPool(own >= 0 ? own : listening, own >= 0, limits_.maxWorkers,
+                              [this](int fd) { serveAccepted(fd); });
+    };
 }
 
 int HttpServer::bindPort(const std::string& host, int port) {
@@ -273,6 +330,15 @@ HttpServer::FromFile::FromFile(const char* base, size_t span, int fd) {
 
 HttpServer::FromFile::~FromFile() {
     t_file = {};
+}
+
+void HttpServer::serveAccepted(socket_t sock) {
+    // The time-outs httplib sets on the connections it accepts itself.
+    timeval read{time_t(read_timeout_sec_), suseconds_t(read_timeout_usec_)};
+    timeval write{time_t(write_timeout_sec_), suseconds_t(write_timeout_usec_)};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &read, sizeof read);
+    ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &write, sizeof write);
+    process_and_close_socket(sock);
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {

@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP server each service runs on: httplib's request parsing and routing, with
-// our own connection loop and worker pool so that idle, slow or hostile clients
-// cannot hold the others up, a listen queue sized for bursts, and a port that a
-// second process cannot share.
+// our own connection loop and workers that accept connections themselves, so that
+// idle, slow or hostile clients cannot hold the others up, a listen queue sized for
+// bursts, and a port that a second process cannot share.
 #include <cstddef>
 #include <httplib.h>
 #include <string>
@@ -49,6 +49,7 @@ public:
     };
 
 private:
+    void serveAccepted(socket_t sock);
     bool process_and_close_socket(socket_t sock) override;
     void lingeringClose(socket_t sock);
 

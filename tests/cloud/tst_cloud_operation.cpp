@@ -1,11 +1,13 @@
 // Running tindrel-cloud: command line, printed addresses, seed file, clean stop.
 #include "cloud_fixture.h"
+#include "raw_http.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <vector>
 
 class TestCloudOperation : public QObject {
     Q_OBJECT
@@ -16,6 +18,7 @@ private slots:
     void help();
     void printsAddressesAndStopsCleanly_data();
     void printsAddressesAndStopsCleanly();
+    void stopsWhileClientsHoldConnections();
     void seedFillsOnlyMissingNodes();
     void secondServerOnTheSamePortsIsRefused();
     void secondServerOnTheSameDataFolderIsRefused();
@@ -95,6 +98,54 @@ void TestCloudOperation::printsAddressesAndStopsCleanly() {
     const QUrl version(QString(lines[0]).section(' ', 1) + "/version.json");
     QCOMPARE(client.get(version).status, 200);
     ::kill(pid_t(p.processId()), signal);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+void TestCloudOperation::stopsWhileClientsHoldConnections() {
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(bin(), {"--data", dir.path() + "/data", "--db-port", "0", "--auth-port", "0", "--storage-port", "0",
+                    "--account-port", "0"});
+    QVERIFY(p.waitForStarted(10000));
+    QStringList lines;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            p.waitForReadyRead(50);
+            while (p.canReadLine())
+                lines << QString::fromUtf8(p.readLine()).trimmed();
+            return lines.contains("ready");
+        },
+        20000));
+    QCOMPARE(lines.size(), 5);
+    const QUrl database(lines[0].section(' ', 1)), auth(lines[1].section(' ', 1));
+    // Clients holding connections without a whole request: each keeps a worker until its
+    // time-out, and the stop must not wait for them.
+    struct Held {
+        std::vector<int> fds;
+        ~Held() {
+            for (int fd : fds)
+                ::close(fd);
+        }
+    } held;
+    const QByteArray unfinishedHead = "GET /version.json HTTP/1.1\r\nHost: x\r\n";
+    const QByteArray unfinishedBody = "PUT /x.json HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"a\"";
+    for (int i = 0; i < 60; ++i) {
+        const int silent = rawhttp::connectTo(i % 2 ? database : auth);
+        const int head = rawhttp::connectTo(database);
+        const int body = rawhttp::connectTo(database);
+        for (int fd : {silent, head, body}) {
+            QVERIFY(fd >= 0);
+            held.fds.push_back(fd);
+        }
+        QVERIFY(rawhttp::sendAll(head, unfinishedHead));
+        QVERIFY(rawhttp::sendAll(body, unfinishedBody));
+    }
+    // Meanwhile another client is served.
+    CloudFixture client;
+    QCOMPARE(client.get(QUrl(database.toString() + "/version.json")).status, 200);
+    ::kill(pid_t(p.processId()), SIGTERM);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
