@@ -25,7 +25,27 @@ private slots:
 
 private:
     static QString bin() { return qEnvironmentVariable("TINDREL_CLOUD_BIN"); }
+    static QStringList startOnFreePorts(QProcess& p, const QString& data);
 };
+
+// Starts the server on free ports and returns the lines it printed up to "ready" (none if it
+// did not get there).
+QStringList TestCloudOperation::startOnFreePorts(QProcess& p, const QString& data) {
+    p.start(bin(),
+            {"--data", data, "--db-port", "0", "--auth-port", "0", "--storage-port", "0", "--account-port", "0"});
+    if (!p.waitForStarted(10000))
+        return {};
+    QStringList lines;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            p.waitForReadyRead(50);
+            while (p.canReadLine())
+                lines << QString::fromUtf8(p.readLine()).trimmed();
+            return lines.contains("ready");
+        },
+        20000);
+    return ready ? lines : QStringList();
+}
 
 void TestCloudOperation::badCommandLines_data() {
     QTest::addColumn<QStringList>("args");
@@ -71,18 +91,7 @@ void TestCloudOperation::printsAddressesAndStopsCleanly() {
     QFETCH(int, signal);
     QTemporaryDir dir;
     QProcess p;
-    p.start(bin(), {"--data", dir.path() + "/data", "--db-port", "0", "--auth-port", "0", "--storage-port", "0",
-                    "--account-port", "0"});
-    QVERIFY(p.waitForStarted(10000));
-    QStringList lines;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            p.waitForReadyRead(50);
-            while (p.canReadLine())
-                lines << QString::fromUtf8(p.readLine()).trimmed();
-            return lines.contains("ready");
-        },
-        20000));
+    const QStringList lines = startOnFreePorts(p, dir.path() + "/data");
     QCOMPARE(lines.size(), 5);
     const QStringList names{"database", "auth", "storage", "accounts"};
     const QRegularExpression address("^(\\w+) http://127\\.0\\.0\\.1:(\\d+)$");
@@ -106,18 +115,7 @@ void TestCloudOperation::printsAddressesAndStopsCleanly() {
 void TestCloudOperation::stopsWhileClientsHoldConnections() {
     QTemporaryDir dir;
     QProcess p;
-    p.start(bin(), {"--data", dir.path() + "/data", "--db-port", "0", "--auth-port", "0", "--storage-port", "0",
-                    "--account-port", "0"});
-    QVERIFY(p.waitForStarted(10000));
-    QStringList lines;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            p.waitForReadyRead(50);
-            while (p.canReadLine())
-                lines << QString::fromUtf8(p.readLine()).trimmed();
-            return lines.contains("ready");
-        },
-        20000));
+    const QStringList lines = startOnFreePorts(p, dir.path() + "/data");
     QCOMPARE(lines.size(), 5);
     const QUrl database(lines[0].section(' ', 1)), auth(lines[1].section(' ', 1));
     // Clients holding connections without a whole request: each keeps a worker until its
