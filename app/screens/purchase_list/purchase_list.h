@@ -119,7 +119,7 @@ private:
     SearchFolder m_folder;
     QList<int> m_scoped; // rows in the scope, in order
     FilterChain<PurchaseListFilter, QList<int>> m_steps;
-    QList<int> m_shown;  // rows passing, in order
+    QList<int> m_shown; // rows passing, in order
     bool m_tableShowsAll = true;
     PurchaseListFigures m_figures;
     bool m_loaded = false;

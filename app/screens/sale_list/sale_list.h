@@ -145,7 +145,7 @@ private:
     bool m_wordsPacked = true; // no row holds words of its own
     QList<int> m_scoped;       // rows in the scope, in order
     FilterChain<SaleListFilter, QList<int>> m_steps;
-    QList<int> m_shown;  // rows passing, in order
+    QList<int> m_shown; // rows passing, in order
     bool m_tableShowsAll = true;
     SaleListFigures m_figures;
     bool m_loaded = false;
