@@ -162,11 +162,8 @@ void CatalogueSearch::setRows(QList<CatalogueRow> rows) {
 }
 
 const CatalogueSearch::Result& CatalogueSearch::apply(const CatalogueFilter& filter) {
-    // The remembered results form a chain, each narrowing the one before.
-    while (!m_steps.isEmpty() && !filter.narrows(m_steps.last().filter))
-        m_steps.removeLast();
-    if (!m_steps.isEmpty() && m_steps.last().filter == filter)
-        return m_steps.last().result;
+    if (const Result* kept = m_steps.find(filter))
+        return *kept;
     const CatalogueRow* const rows = m_rows.constData();
     const quint64* const letters = m_letters.data();
     const qsizetype* const starts = m_starts.data();
@@ -180,8 +177,8 @@ const CatalogueSearch::Result& CatalogueSearch::apply(const CatalogueFilter& fil
                (!others || filter.matchesOthers(rows[i]));
     };
     Result result;
-    if (!m_steps.isEmpty()) {
-        const QList<int>& from = m_steps.last().result.passing;
+    if (const Result* narrowed = m_steps.last()) {
+        const QList<int>& from = narrowed->passing;
         result.passing.reserve(from.size());
         for (int i : from) {
             if (passes(i))
@@ -197,10 +194,7 @@ const CatalogueSearch::Result& CatalogueSearch::apply(const CatalogueFilter& fil
     result.passing.squeeze();
     for (int i : std::as_const(result.passing))
         result.valuation.add(rows[i].stock, rows[i].purchase, rows[i].sale);
-    if (m_steps.size() >= kMaxSteps)
-        m_steps.removeFirst();
-    m_steps.append(Step{filter, std::move(result)});
-    return m_steps.last().result;
+    return m_steps.keep(filter, std::move(result));
 }
 
 ArticleRow articleRow(const ArticleModel& a) {

@@ -4,6 +4,7 @@
 // pure rule of the search box, the stock chips, the category, brand and
 // added-date filters, and the search of the catalogue screen that runs it (CatalogueSearch).
 
+#include "core/util/list_filter.h"
 #include "model/product_models.h"
 #include "model/stock_analytics.h"
 
@@ -85,19 +86,13 @@ public:
     const Result& apply(const CatalogueFilter& filter);
 
 private:
-    // A search of a few dozen letters; a longer chain loses only its oldest results.
-    static constexpr int kMaxSteps = 64;
-    struct Step {
-        CatalogueFilter filter;
-        Result result;
-    };
     QList<CatalogueRow> m_rows;
     std::vector<quint64> m_letters; // the rows' letters, in their order
     // Each row's words then its prices: row i's words from m_starts[2i] to m_starts[2i + 1],
     // its prices from there to m_starts[2i + 2].
     QString m_texts;
     std::vector<qsizetype> m_starts;
-    QList<Step> m_steps;
+    FilterChain<CatalogueFilter, Result> m_steps;
 };
 
 // What the article list's search looks at in one article, prepared once per load.

@@ -16,9 +16,13 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tindrel {
 
@@ -91,26 +95,42 @@ std::optional<QString> scopedSeller(bool isSubUser, const QString& subUserTitle,
 // sets the last bit. A row whose words lack a letter of the search cannot match.
 quint64 searchLetters(QStringView text);
 
-// Whether `words` hold the bytes of `part` (not empty) in a row: the first byte looked for
-// quickly, the second compared in place, then the rest. Faster than QByteArray::contains over
-// short words.
+// Whether `words` hold the bytes of `part` (not empty) in a row. Each place where the first two
+// bytes of `part` stand is found sixteen places at a time, then the rest compared there: a call
+// of memchr for each place of the first byte cost most of a search.
 inline bool holdsBytes(QByteArrayView words, QByteArrayView part) {
-    const qsizetype room = words.size() - part.size();
+    const qsizetype length = part.size();
+    const qsizetype room = words.size() - length;
     if (room < 0)
         return false;
+    const char* const w = words.data();
     const char first = part.front();
-    const char* at = words.data();
-    if (part.size() == 1)
-        return std::memchr(at, first, size_t(room) + 1) != nullptr;
+    if (length == 1)
+        return std::memchr(w, first, size_t(room) + 1) != nullptr;
     const char second = part.at(1);
-    const char* const last = at + room;
-    while (at <= last) {
-        at = static_cast<const char*>(std::memchr(at, first, size_t(last - at) + 1));
-        if (!at)
-            return false;
-        if (at[1] == second && std::memcmp(at + 2, part.data() + 2, size_t(part.size() - 2)) == 0)
+    const auto restAt = [&](qsizetype at) {
+        return length == 2 || std::memcmp(w + at + 2, part.data() + 2, size_t(length - 2)) == 0;
+    };
+    qsizetype at = 0;
+#ifdef __SSE2__
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i seconds = _mm_set1_epi8(second);
+    // Sixteen places from `at`: the second byte of the last one stands at most at room + 1.
+    for (; at + 16 <= room + 1; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + at + 1));
+        unsigned found =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, firsts), _mm_cmpeq_epi8(next, seconds))));
+        while (found) {
+            if (restAt(at + std::countr_zero(found)))
+                return true;
+            found &= found - 1;
+        }
+    }
+#endif
+    for (; at <= room; ++at) {
+        if (w[at] == first && w[at + 1] == second && restAt(at))
             return true;
-        ++at;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include "demo_support.h"
 #include "screens/product/product_screen.h"
 #include "screens/sale_list/sale_list.h"
+#include "shell/app_wide.h"
 #include "shell/overlay/app_overlay.h"
 #include "x_keys.h"
 
@@ -88,6 +89,7 @@ void perfControl(const char* command) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    shell::prepareApplication(); // as the application does
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "needs an X server (run under Xvfb)\n");
         return 2;

@@ -23,6 +23,40 @@
 
 namespace tindrel {
 
+// The results of the last filters, each narrowing the one before: typing on
+// narrows the last result, erasing goes back to a result already worked out.
+template <class Filter, class Result> class FilterChain {
+public:
+    // The result kept for `filter`, or null. Forgets first every result `filter`
+    // does not narrow, so last() is then the one it narrows, if any.
+    const Result* find(const Filter& filter) {
+        while (!m_steps.isEmpty() && !filter.narrows(m_steps.last().filter))
+            m_steps.removeLast();
+        if (!m_steps.isEmpty() && m_steps.last().filter == filter)
+            return &m_steps.last().result;
+        return nullptr;
+    }
+    // Keeps `result` as the one of `filter`, which narrows last().
+    const Result& keep(const Filter& filter, Result result) {
+        if (m_steps.size() >= kMaxSteps)
+            m_steps.removeFirst();
+        m_steps.append(Step{filter, std::move(result)});
+        return m_steps.last().result;
+    }
+    // The last result kept, or null.
+    const Result* last() const { return m_steps.isEmpty() ? nullptr : &m_steps.last().result; }
+    void clear() { m_steps.clear(); }
+
+private:
+    // A search of a few dozen letters; a longer chain loses only its oldest results.
+    static constexpr int kMaxSteps = 64;
+    struct Step {
+        Filter filter;
+        Result result;
+    };
+    QList<Step> m_steps;
+};
+
 template <class Row, class Filter> class ListFilter {
 public:
     // The rows in the order the list shows them; forgets every result.
@@ -34,16 +68,12 @@ public:
 
     // The positions in rows() of the rows passing `filter`, in order.
     const QList<int>& apply(const Filter& filter) {
-        // The remembered results form a chain, each narrowing the one before.
-        while (!m_steps.isEmpty() && !filter.narrows(m_steps.last().filter))
-            m_steps.removeLast();
-        if (!m_steps.isEmpty() && m_steps.last().filter == filter)
-            return m_steps.last().passing;
+        if (const QList<int>* kept = m_steps.find(filter))
+            return *kept;
         QList<int> passing;
-        if (!m_steps.isEmpty()) {
-            const QList<int>& from = m_steps.last().passing;
-            passing.reserve(from.size());
-            for (int i : from) {
+        if (const QList<int>* from = m_steps.last()) {
+            passing.reserve(from->size());
+            for (int i : *from) {
                 if (filter.matches(m_rows.at(i)))
                     passing.append(i);
             }
@@ -54,23 +84,17 @@ public:
                     passing.append(i);
             }
         }
-        if (m_steps.size() >= kMaxSteps)
-            m_steps.removeFirst();
-        m_steps.append(Step{filter, std::move(passing)});
-        return m_steps.last().passing;
+        return m_steps.keep(filter, std::move(passing));
     }
     // The last result.
-    const QList<int>& passing() const { return m_steps.isEmpty() ? m_none : m_steps.last().passing; }
+    const QList<int>& passing() const {
+        const QList<int>* last = m_steps.last();
+        return last ? *last : m_none;
+    }
 
 private:
-    // A search of a few dozen letters; a longer chain loses only its oldest results.
-    static constexpr int kMaxSteps = 64;
-    struct Step {
-        Filter filter;
-        QList<int> passing;
-    };
     QList<Row> m_rows;
-    QList<Step> m_steps;
+    FilterChain<Filter, QList<int>> m_steps;
     QList<int> m_none;
 };
 

@@ -411,17 +411,14 @@ void PurchaseList::fillWords() {
 void PurchaseList::applyFilter() {
     // The scope's rows have their words already (scopeChanged reads them).
     const PurchaseListFilter filter = PurchaseListFilter::of(scope(), m_status, m_search);
-    while (!m_steps.isEmpty() && !filter.narrows(m_steps.last().filter))
-        m_steps.removeLast();
-    if (m_steps.isEmpty() || !(m_steps.last().filter == filter)) {
-        const QList<int>& from = m_steps.isEmpty() ? m_scoped : m_steps.last().passing;
-        QList<int> passing = passingPurchaseRows(m_rows, from, filter);
-        if (m_steps.size() >= 64)
-            m_steps.removeFirst();
-        m_steps.append(Step{filter, std::move(passing)});
+    const QList<int>* passing = m_steps.find(filter);
+    if (!passing) {
+        const QList<int>* narrowed = m_steps.last();
+        const QList<int>& from = narrowed ? *narrowed : m_scoped;
+        passing = &m_steps.keep(filter, passingPurchaseRows(m_rows, from, filter));
     }
     const QList<int> before = m_shown;
-    m_shown = m_steps.last().passing;
+    m_shown = *passing;
     if (m_shown.size() == m_rows.size()) {
         if (!m_tableShowsAll)
             m_table->showAllRows();

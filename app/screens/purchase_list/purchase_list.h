@@ -12,6 +12,7 @@
 // keystroke filters the prepared rows, narrowing the last result when the
 // text grows.
 
+#include "core/util/list_filter.h"
 #include "model/purchase_list_filter.h"
 #include "provider/async_value.h"
 #include "repository/purchase_writes.h"
@@ -117,12 +118,8 @@ private:
     qsizetype m_wordsDone = 0;     // rows before this one have their search words
     SearchFolder m_folder;
     QList<int> m_scoped; // rows in the scope, in order
-    struct Step {
-        PurchaseListFilter filter;
-        QList<int> passing;
-    };
-    QList<Step> m_steps; // each narrowing the one before
-    QList<int> m_shown;  // rows passing, in order
+    FilterChain<PurchaseListFilter, QList<int>> m_steps;
+    QList<int> m_shown; // rows passing, in order
     bool m_tableShowsAll = true;
     PurchaseListFigures m_figures;
     bool m_loaded = false;

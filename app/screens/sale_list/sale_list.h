@@ -10,6 +10,7 @@
 // the search words are folded in the background, and a keystroke filters the
 // prepared rows, narrowing the last result when the text grows.
 
+#include "core/util/list_filter.h"
 #include "model/sale_list_filter.h"
 #include "provider/async_value.h"
 #include "shell/kit/period_selector.h"
@@ -143,12 +144,8 @@ private:
     PackedWords m_words;       // the rows' search words once read, side by side
     bool m_wordsPacked = true; // no row holds words of its own
     QList<int> m_scoped;       // rows in the scope, in order
-    struct Step {
-        SaleListFilter filter;
-        QList<int> passing;
-    };
-    QList<Step> m_steps; // each narrowing the one before
-    QList<int> m_shown;  // rows passing, in order
+    FilterChain<SaleListFilter, QList<int>> m_steps;
+    QList<int> m_shown; // rows passing, in order
     bool m_tableShowsAll = true;
     SaleListFigures m_figures;
     bool m_loaded = false;

@@ -235,11 +235,40 @@ private slots:
                                                       "1")
                                         << QByteArray("a\x1f"
                                                       "1");
+        // Long words are scanned sixteen places at a time: matches on and across the edges.
+        const QByteArray line("client 1234\x1f"
+                              "fac-0042\x1f"
+                              "awa\x1f"
+                              "cafe moulu 250g\x1f"
+                              "the vert");
+        QTest::newRow("long, at the start") << line << QByteArray("cl");
+        QTest::newRow("long, at place 15") << QByteArray("aaaaaaaaaaaaaaaxyzaaaa") << QByteArray("xyz");
+        QTest::newRow("long, at place 16") << QByteArray("aaaaaaaaaaaaaaaaxyzaaa") << QByteArray("xyz");
+        QTest::newRow("long, two bytes on the edge") << QByteArray("aaaaaaaaaaaaaaaxyaaaaa") << QByteArray("xy");
+        QTest::newRow("long, at the very end") << line << QByteArray("vert");
+        QTest::newRow("long, last two bytes") << line << QByteArray("rt");
+        QTest::newRow("long, false starts") << QByteArray("cacacacacacacacacacacacacacab") << QByteArray("cacab");
+        QTest::newRow("long, rest differs") << QByteArray("cafe cafe cafe cafe cafe cafe") << QByteArray("cafes");
+        QTest::newRow("long, absent") << line << QByteArray("zz");
+        QTest::newRow("long, accented") << QString::fromUtf8("savon de marseille crème brûlée").toUtf8()
+                                        << QString::fromUtf8("brûl").toUtf8();
+        QTest::newRow("long, accent differs")
+            << QString::fromUtf8("savon de marseille crème brûlée").toUtf8() << QString::fromUtf8("brul").toUtf8();
     }
     void holdsBytes() {
         QFETCH(QByteArray, words);
         QFETCH(QByteArray, part);
         QCOMPARE(tindrel::holdsBytes(words, part), words.contains(part));
+    }
+
+    // A row's words lie among the others' (packed side by side): what follows them is never read.
+    void holdsBytesStaysInItsWords() {
+        const QByteArray all("abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz");
+        for (qsizetype end = 0; end <= all.size(); ++end) {
+            const QByteArrayView words(all.constData(), end);
+            for (const QByteArray& part : {QByteArray("yz0"), QByteArray("9a"), QByteArray("st"), QByteArray("z0123")})
+                QCOMPARE(tindrel::holdsBytes(words, part), words.contains(part));
+        }
     }
 
     // Lines stored as text are read only when their words are asked for.

@@ -6,8 +6,37 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTest>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using namespace tindrel::shell;
+
+namespace {
+
+// The length of the calling thread's turns on the CPU, as the kernel reports it (0: none reported).
+quint64 turnOfThisThread() {
+#ifdef __linux__
+    struct Attributes {
+        quint32 size, policy;
+        quint64 flags;
+        qint32 nice;
+        quint32 priority;
+        quint64 runtime, deadline, period;
+    } attributes{};
+    if (syscall(SYS_sched_getattr, 0, &attributes, unsigned(sizeof attributes), 0u) != 0)
+        return 0;
+    return attributes.runtime;
+#else
+    return 0;
+#endif
+}
+
+} // namespace
 
 class TestAppWide : public QObject {
     Q_OBJECT
@@ -39,6 +68,17 @@ private slots:
     void standardButtonsReadFrench() {
         QDialogButtonBox box(QDialogButtonBox::Cancel);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
+    }
+
+    // The window thread has short turns, and so have the threads it starts afterwards.
+    void windowThreadHasShortTurns() {
+        const quint64 own = turnOfThisThread();
+        if (own == 0)
+            QSKIP("this kernel does not report the length of a thread's turns");
+        QCOMPARE(own, quint64(300 * 1000));
+        quint64 started = 0;
+        std::thread([&started] { started = turnOfThisThread(); }).join();
+        QCOMPARE(started, quint64(300 * 1000));
     }
 
     void preparingTwiceChangesNothing() {
