@@ -2,8 +2,8 @@
 
 // What the whole application needs before the first window shows: Qt's own
 // texts (context menus, file dialogs, calendars, standard buttons) in French,
-// the wheel guard on value fields, and short turns on the CPU for the window
-// thread.
+// the wheel guard on value fields, and short turns on the CPU for the window's
+// threads.
 
 namespace tindrel::shell {
 
